@@ -55,11 +55,11 @@
 #include <string>
 #include <vector>
 
-#include "dicom/TanDDE.h"
-#include "dicom/TanDDEFactory.h"
-#include "dicom/TanDicomFileObject.h"
-#include "dicom/TanIOD.h"
-#include "dicom/TanTransferSyntax.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/encoding/TanDDEFactory.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "dicom/encoding/TanIOD.h"
+#include "dicom/encoding/TanTransferSyntax.h"
 
 // The peers' headers are not -Wall -Wextra clean.
 #pragma GCC diagnostic push

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "dicom/TanDDE.h"
-#include "dicom/TanDDEFactory.h"
-#include "dicom/TanIOD.h"
-#include "dicom/TanIODFactory.h"
-#include "dicom/TanTransferSyntax.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/encoding/TanDDEFactory.h"
+#include "dicom/encoding/TanIOD.h"
+#include "dicom/encoding/TanIODFactory.h"
+#include "dicom/encoding/TanTransferSyntax.h"
 
 using namespace QVN_dicom;
 

@@ -10,6 +10,8 @@ ORVENIX_PACKAGES=(
   libjpeg62-turbo-dev qt6-base-dev
   dcmtk libdcmtk-dev libgdcm-tools libgdcm-dev
   clang libclang-rt-14-dev
+  python3-pydicom python3-numpy locales libxml2-utils
+  xvfb xauth imagemagick libjpeg-turbo-progs
 )
 
 ensure_packages() {

@@ -28,11 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "dicom/TanDDE.h"
-#include "dicom/TanDicomFileObject.h"
-#include "dicom/TanDicomFileObjectInfo.h"
-#include "dicom/TanIODFactory.h"
-#include "dicom/TanTransferSyntax.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "dicom/files/TanDicomFileObjectInfo.h"
+#include "dicom/encoding/TanIODFactory.h"
+#include "dicom/encoding/TanTransferSyntax.h"
 #include "platform/TextFormat.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Generates the DICOM data dictionary table src/dicom/DDEInfoTableData.cpp.
+"""Generates the DICOM data dictionary table src/dicom/elements/DDEInfoTableData.cpp.
 
 How to run (from the repository root; needs only Python 3 and the Debian
 package python3-pydicom, whose data file is read as text, not imported):
 
-    python3 tools/gen_dictionary.py            # rewrite src/dicom/DDEInfoTableData.cpp
+    python3 tools/gen_dictionary.py            # rewrite src/dicom/elements/DDEInfoTableData.cpp
     python3 tools/gen_dictionary.py --check    # exit 1 if the committed file is stale
     python3 tools/gen_dictionary.py --dict /path/to/pydicom/_dicom_dict.py --output FILE
 
@@ -62,7 +62,7 @@ import sys
 
 DEFAULT_DICT = "/usr/lib/python3/dist-packages/pydicom/_dicom_dict.py"
 REPO_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DEFAULT_OUTPUT = os.path.join(REPO_ROOT, "src", "dicom", "DDEInfoTableData.cpp")
+DEFAULT_OUTPUT = os.path.join(REPO_ROOT, "src", "dicom", "elements", "DDEInfoTableData.cpp")
 
 # VRs of the current standard plus the internal "no" of items and delimiters.
 KNOWN_VRS = {
@@ -249,7 +249,7 @@ def render(rows, groups, version):
     w("// %d rows in %d groups, then the terminator row (FFFF,FFFF)." % (len(rows), len(groups)))
     w("// VM: bits 0-7 maximum (0 = n), bits 8-15 minimum, bit 16 retired.")
     w("")
-    w('#include "dicom/DDEInfoTable.h"')
+    w('#include "dicom/elements/DDEInfoTable.h"')
     w("")
     w("namespace ndl {")
     w("")

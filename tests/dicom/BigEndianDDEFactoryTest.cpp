@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "dicom/TanDDE.h"
-#include "dicom/TanDicomFileObject.h"
-#include "dicom/TanExplicitDDEFactory.h"
-#include "dicom/TanIOD.h"
-#include "dicom/TanIODFactory.h"
-#include "dicom/TanImplicitDDEFactory.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "dicom/encoding/TanExplicitDDEFactory.h"
+#include "dicom/encoding/TanIOD.h"
+#include "dicom/encoding/TanIODFactory.h"
+#include "dicom/encoding/TanImplicitDDEFactory.h"
 
 using namespace QVN_dicom;
 

@@ -1,6 +1,6 @@
 // Tests of the data dictionary (with the table generated from the
 // current standard by tools/gen_dictionary.py).
-#include "dicom/DDEInfoTable.h"
+#include "dicom/elements/DDEInfoTable.h"
 
 #include <cctype>
 #include <cstdio>

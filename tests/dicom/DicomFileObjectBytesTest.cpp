@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "DicomBytes.h"
-#include "dicom/TanDicomFileObject.h"
-#include "dicom/TanDicomFileObjectInfo.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "dicom/files/TanDicomFileObjectInfo.h"
 
 using namespace QVN_dicom;
 using namespace testbytes;

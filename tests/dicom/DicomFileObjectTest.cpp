@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "DicomBytes.h"
-#include "dicom/TanDDE.h"
-#include "dicom/TanDDEFactory.h"
-#include "dicom/TanDicomFileObject.h"
-#include "dicom/TanIODFactory.h"
-#include "dicom/TanTransferSyntax.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/encoding/TanDDEFactory.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "dicom/encoding/TanIODFactory.h"
+#include "dicom/encoding/TanTransferSyntax.h"
 
 using namespace QVN_dicom;
 using namespace testbytes;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "DicomBytes.h"
-#include "dicom/TanTransferSyntax.h"
+#include "dicom/encoding/TanTransferSyntax.h"
 
 using namespace testbytes;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "DicomBytes.h"
-#include "dicom/TanElementExtent.h"
-#include "dicom/TanVRCode.h"
+#include "dicom/elements/TanElementExtent.h"
+#include "dicom/elements/TanVRCode.h"
 
 using namespace testbytes;
 using QVN_dicom::TanElementExtent;

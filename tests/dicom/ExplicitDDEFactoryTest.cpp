@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "dicom/TanDDE.h"
-#include "dicom/TanExplicitDDEFactory.h"
-#include "dicom/TanLosslessDDEFactory.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/encoding/TanExplicitDDEFactory.h"
+#include "dicom/encoding/TanLosslessDDEFactory.h"
 
 using namespace QVN_dicom;
 

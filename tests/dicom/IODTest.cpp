@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "DicomBytes.h"
-#include "dicom/TanDDE.h"
-#include "dicom/TanIOD.h"
-#include "dicom/TanIODFactory.h"
-#include "dicom/TanTransferSyntax.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/encoding/TanIOD.h"
+#include "dicom/encoding/TanIODFactory.h"
+#include "dicom/encoding/TanTransferSyntax.h"
 
 using namespace QVN_dicom;
 using namespace testbytes;

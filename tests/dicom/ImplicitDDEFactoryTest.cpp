@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dicom/TanDDE.h"
-#include "dicom/TanImplicitDDEFactory.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/encoding/TanImplicitDDEFactory.h"
 
 using namespace QVN_dicom;
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dicom/TanDDE.h"
-#include "dicom/TanFrames.h"
-#include "dicom/TanLosslessDDEFactory.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/elements/TanFrames.h"
+#include "dicom/encoding/TanLosslessDDEFactory.h"
 
 using namespace QVN_dicom;
 

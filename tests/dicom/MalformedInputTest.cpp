@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "DicomBytes.h"
-#include "dicom/TanDDE.h"
-#include "dicom/TanDicomFileObject.h"
-#include "dicom/TanDicomFileObjectInfo.h"
-#include "dicom/TanTransferSyntax.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "dicom/files/TanDicomFileObjectInfo.h"
+#include "dicom/encoding/TanTransferSyntax.h"
 
 using namespace QVN_dicom;
 using namespace testbytes;

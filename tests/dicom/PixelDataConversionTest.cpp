@@ -19,13 +19,13 @@
 #include "DicomBytes.h"
 #include "PixelSamples.h"
 #include "codecs/TsgImageConverter.h"
-#include "dicom/TanDDE.h"
-#include "dicom/TanDicomFileObject.h"
-#include "dicom/TanExplicitDDEFactory.h"
-#include "dicom/TanFrames.h"
-#include "dicom/TanIODFactory.h"
-#include "dicom/TanLosslessDDEFactory.h"
-#include "dicom/TanTransferSyntax.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "dicom/encoding/TanExplicitDDEFactory.h"
+#include "dicom/elements/TanFrames.h"
+#include "dicom/encoding/TanIODFactory.h"
+#include "dicom/encoding/TanLosslessDDEFactory.h"
+#include "dicom/encoding/TanTransferSyntax.h"
 
 using namespace QVN_dicom;
 using pixeltest::Bytes;

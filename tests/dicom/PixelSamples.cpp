@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DicomBytes.h"
-#include "dicom/TanTransferSyntax.h"
+#include "dicom/encoding/TanTransferSyntax.h"
 
 namespace pixeltest {
 

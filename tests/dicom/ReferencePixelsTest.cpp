@@ -9,7 +9,7 @@
 
 #include "DicomBytes.h"
 #include "PixelSamples.h"
-#include "dicom/TanTransferSyntax.h"
+#include "dicom/encoding/TanTransferSyntax.h"
 
 using namespace pixeltest;
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dicom/TanDDEHeader.h"
+#include "dicom/elements/TanDDEHeader.h"
 
 using namespace QVN_dicom;
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "dicom/TanDDE.h"
-#include "dicom/TanFrames.h"
-#include "dicom/TanItems.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/elements/TanFrames.h"
+#include "dicom/elements/TanItems.h"
 #include "platform/Check.h"
 
 using namespace QVN_dicom;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "dicom/TanDDE.h"
+#include "dicom/elements/TanDDE.h"
 
 using namespace QVN_dicom;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dicom/TanDDE.h"
+#include "dicom/elements/TanDDE.h"
 #include "platform/Check.h"
 
 using namespace QVN_dicom;

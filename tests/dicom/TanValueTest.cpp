@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "dicom/TanCVArray.h"
-#include "dicom/TanCharArray.h"
-#include "dicom/TanValueSet.h"
-#include "dicom/TanVRCode.h"
+#include "dicom/elements/TanCVArray.h"
+#include "dicom/elements/TanCharArray.h"
+#include "dicom/elements/TanValueSet.h"
+#include "dicom/elements/TanVRCode.h"
 #include "platform/Check.h"
 
 using namespace QVN_dicom;

@@ -16,10 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dicom/TanFileDateTime.h"
-#include "dicom/TanStr2Float.h"
-#include "dicom/TanStr2Int.h"
-#include "dicom/UIDGreater.h"
+#include "dicom/elements/TanFileDateTime.h"
+#include "dicom/elements/TanStr2Float.h"
+#include "dicom/elements/TanStr2Int.h"
+#include "dicom/elements/UIDGreater.h"
 
 using QVN_utility::TanFileDateTime;
 using QVN_utility::TanStr2Float;

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "FuzzMemory.h"
-#include "dicom/TanDicomFileObject.h"
-#include "dicom/TanIODFactory.h"
-#include "dicom/TanTransferSyntax.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "dicom/encoding/TanIODFactory.h"
+#include "dicom/encoding/TanTransferSyntax.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "FuzzMemory.h"
-#include "dicom/TanDicomFileObject.h"
-#include "dicom/TanDicomFileObjectInfo.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "dicom/files/TanDicomFileObjectInfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const bool headerOnly = size > 0 && (data[0] & 1) != 0;

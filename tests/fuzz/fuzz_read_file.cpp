@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "FuzzMemory.h"
-#include "dicom/TanDicomFileObject.h"
+#include "dicom/files/TanDicomFileObject.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const bool skip = size > 0 && (data[0] & 1) != 0;

@@ -1,9 +1,0 @@
-#include "dicom/TanLossyDDEFactory.h"
-
-namespace QVN_dicom {
-
-TanLossyDDEFactory::~TanLossyDDEFactory() = default;
-
-iDDE* TanLossyDDEFactory::EncodePixelData(iDDE* source) { return EncodeWith(source, TanPixelCodec::BaselineJpeg); }
-
-}  // namespace QVN_dicom
