@@ -29,6 +29,16 @@ ensure_packages() {
   fi
 }
 
+# Generates a locale if the system lacks it (tests check that number texts
+# never follow a locale whose decimal separator is a comma).
+ensure_locale() {
+  local name="$1"
+  if ! locale -a 2>/dev/null | grep -qix "${name/UTF-8/utf8}"; then
+    grep -q "^${name} UTF-8" /etc/locale.gen 2>/dev/null || echo "${name} UTF-8" >> /etc/locale.gen
+    locale-gen >/dev/null
+  fi
+}
+
 # configure_and_build BUILD_DIR [cmake args...]
 configure_and_build() {
   local dir="$1"; shift
