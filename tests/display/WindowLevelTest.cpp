@@ -53,6 +53,10 @@ TEST(TnaColorTable, RampAndLookup)
     EXPECT_EQ(table.Lookup(863), 0);
     EXPECT_EQ(table.Lookup(100000), 255);
     for (int i = 0; i < 400; ++i) ASSERT_EQ(table.Lookup(864 + i), (i * 255) / 400);
+    for (std::int32_t n : {1, 2, 3, 254, 255, 256, 4095, 65536, 98304}) {
+        table.Build(-32768, -32768 + n, false);
+        for (std::int64_t i = 0; i < n; ++i) ASSERT_EQ(table.GetData()[i], (i * 255) / n) << n << " " << i;
+    }
     table.Build(864, 1264, true);
     EXPECT_EQ(table.Lookup(864), 255);
     EXPECT_EQ(table.Lookup(1263), 1);
