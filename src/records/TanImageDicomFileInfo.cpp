@@ -10,7 +10,11 @@
 #include "dicom/elements/TanItems.h"
 #include "dicom/elements/TanStr2Float.h"
 #include "dicom/elements/TanStr2Int.h"
+#include "dicom/encoding/TanDDEFactory.h"
+#include "dicom/encoding/TanIODFactory.h"
 #include "dicom/encoding/TanTransferSyntax.h"
+#include "dicom/encoding/iDDEFactory.h"
+#include "dicom/encoding/iIODFactory.h"
 #include "dicom/files/TanDicomFileObject.h"
 #include "platform/MappedFile.h"
 #include "records/TabTextTrim.h"
@@ -135,6 +139,30 @@ std::uint64_t ValueOffsetInItem(TanDDESet& item, std::uint32_t tag, std::uint64_
     return 0;
 }
 
+// True when the bytes from `from` to the end of the file, the elements after
+// the Pixel Data, read as they do in a whole read of the file: parsed by the
+// same reader after a stand-in for the Pixel Data, so that the tag order and
+// the zero padding at the end are judged alike.
+bool TrailingElementsRead(const unsigned char* bytes, std::uint64_t from, std::uint64_t size, std::uint8_t syntax)
+{
+    if (from == size) return true;
+    if (from > size || size - from > 0xFFFFFFFFu) return false;
+    TanIOD rest;
+    rest.SetType(syntax);
+    QVN_dicom::TanDDEFactory maker(syntax);
+    if (!maker.Get()) return false;
+    iDDE* mark = maker.Get()->NewElement(0x7FE0, 0x0010, QVN_dicom::TanValueArgs());
+    if (!mark) return false;
+    if (!rest.Append(mark)) {
+        delete mark;
+        return false;
+    }
+    QVN_dicom::TanIODFactory reader(syntax);
+    if (!reader.Get()) return false;
+    std::uint32_t length = static_cast<std::uint32_t>(size - from);
+    return reader.Get()->ReadIOD(rest, bytes + from, length, false);
+}
+
 }  // namespace
 
 TanImageDicomFileInfo::TanImageDicomFileInfo(const std::string& path, const std::string& recordName, ReadMode mode)
@@ -247,8 +275,8 @@ bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFile
     pixels.found = true;
     pixels.valueOffset = e + header;
     if (length != kUndefined) {
-        // Native: the value must end exactly at the end of the file.
-        if ((length & 1) || pixels.valueOffset + length != size) return false;
+        if ((length & 1) || pixels.valueOffset + length > size) return false;
+        if (!TrailingElementsRead(bytes, pixels.valueOffset + length, size, syntax)) return false;
         pixels.length = length;
         FPixels = std::move(pixels);
         return true;
@@ -263,7 +291,7 @@ bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFile
         const std::uint32_t itemTag = std::uint32_t{Le16(q)} << 16 | Le16(q + 2);
         const std::uint32_t itemLength = Le32(q + 4);
         if (itemTag == kSequenceDelimiter) {
-            if (itemLength != 0 || first || at + 8 != size) return false;
+            if (itemLength != 0 || first || !TrailingElementsRead(bytes, at + 8, size, syntax)) return false;
             break;
         }
         if (itemTag != kItem || itemLength == kUndefined || (itemLength & 1) || at + 8 + itemLength > size) return false;

@@ -10,6 +10,7 @@ bits, Window Center and Width, Rescale, Pixel Spacing and the frame offsets
 segment count 64 bytes before each offset). Prints one line per difference
 and exits 1 when there is any.
 """
+import concurrent.futures
 import os
 import re
 import struct
@@ -38,22 +39,31 @@ def close(a, b):
     return abs(a - b) <= 1e-5 * max(1.0, abs(a), abs(b))
 
 
-def record_of(path):
-    out = subprocess.run([FILESET, "record", path], capture_output=True, text=True)
-    fields = {}
-    for line in out.stdout.splitlines()[1:]:
-        if "\t" in line:
+RECORDS = {}
+
+
+def read_records(paths):
+    """Runs `fileset record` once over all the files; fills RECORDS by name."""
+    if not paths:
+        return
+    out = subprocess.run([FILESET, "record"] + paths, capture_output=True, text=True)
+    if "Assertion failed" in out.stderr:
+        problems.append(f"a check failed while reading: {out.stderr.strip()[:300]}")
+    fields = None
+    for line in out.stdout.splitlines():
+        if "\t" in line and fields is not None:
             k, v = line.split("\t", 1)
             fields[k] = v
-    if "Assertion failed" in out.stderr:
-        problems.append(f"{path}: a check failed while reading: {out.stderr.strip()[:300]}")
-    return out.returncode, fields
+        else:
+            fields = RECORDS.setdefault(line, {})
+
+
+def reads_whole(path):
+    return subprocess.run([DICOMLIST, path], capture_output=True).returncode == 0
 
 
 def check(path):
     global checked
-    if subprocess.run([DICOMLIST, path], capture_output=True).returncode != 0:
-        return
     try:
         ds = pydicom.dcmread(path)
     except Exception as e:  # our library reads it, pydicom must too
@@ -63,15 +73,15 @@ def check(path):
         return
     checked += 1
     raw = ds.get_item(0x7FE00010)
-    code, r = record_of(path)
+    r = RECORDS.get(path, {})
     name = os.path.basename(path)
 
     def expect(field, got, want):
         if got != want:
             problems.append(f"{name}: {field} {got!r}, pydicom {want!r}")
 
-    if code != 0 or r.get("FValid") != "1":
-        problems.append(f"{name}: not valid (exit {code})")
+    if r.get("FValid") != "1":
+        problems.append(f"{name}: not valid")
         return
     # A value such as "1A" keeps its sign and digits.
     n = int(re.sub(r"[^0-9-]", "", str(ds.get("NumberOfFrames", 1))) or 1) if "NumberOfFrames" in ds else 1
@@ -143,11 +153,17 @@ def check(path):
         problems.append(f"{name}: compressed syntax {ds.file_meta.TransferSyntaxUID} with FCompression {compression}")
 
 
+candidates = []
 for folder in FOLDERS:
     for entry in sorted(os.listdir(folder)):
         path = os.path.join(folder, entry)
         if os.path.isfile(path) and not entry.endswith((".tsv", ".md")):
-            check(path)
+            candidates.append(path)
+with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+    readable = [p for p, ok in zip(candidates, pool.map(reads_whole, candidates)) if ok]
+read_records(readable)
+for path in readable:
+    check(path)
 
 for p in problems:
     print(p)
