@@ -536,8 +536,9 @@ bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8
         return false;
     }
     if (!pixels.encapsulated) {
+        // No more frames than bytes (and one frame of an empty value).
         std::uint32_t n = static_cast<std::uint32_t>(FFrameCount);
-        if (pixels.length > 0 && n > pixels.length) n = pixels.length;
+        n = std::max<std::uint32_t>(1, std::min(n, pixels.length));
         const std::uint32_t size = pixels.length / n;
         FFrameCount = static_cast<std::int32_t>(n);
         AllocateFrameTables(FFrameCount);

@@ -180,6 +180,17 @@ TEST(EncapsulatedFrames, ElementsAfterPixelData)
     }
 }
 
+TEST(NativeFrames, EmptyValueGivesOneEmptyFrame)
+{
+    TempDir dir;
+    const Bytes file = Part10(Meta(kExplicit), Join({Header("2147483647"), Explicit(0x7FE0, 0x0010, "OW", {})}));
+    auto r = Fill(Write(dir, file));
+    ASSERT_EQ(r->FValid, 1) << r->FError;
+    ASSERT_EQ(r->FFrameCount, 1);
+    EXPECT_EQ(r->FFrameSizes[0], 0u);
+    EXPECT_EQ(r->FFrameOffsets[0], file.size());
+}
+
 TEST(EncapsulatedFrames, HeaderBeyondTheWindowNeedsTheWholeRead)
 {
     TempDir dir;
