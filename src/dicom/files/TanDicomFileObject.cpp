@@ -23,9 +23,8 @@ namespace QVN_dicom {
 
 namespace {
 
-constexpr std::uint32_t kTransferSyntaxTag = 0x00020010;
-constexpr std::uint32_t kMetaGroupLengthTag = 0x00020000;
-constexpr std::uint32_t kPixelDataTag = 0x7FE00010;
+constexpr std::uint32_t kTransferSyntaxTag = tags::TransferSyntaxUID;
+constexpr std::uint32_t kMetaGroupLengthTag = tags::FileMetaInformationGroupLength;
 // The largest file whose data set lengths fit in 32 bits.
 constexpr std::uint64_t kLargestFile = 0xFFFFFFFFull;
 
