@@ -8,6 +8,7 @@
 #include "dicom/encoding/TanExplicitDDEFactory.h"
 #include "dicom/encoding/TanImplicitDDEFactory.h"
 #include "dicom/elements/TanItems.h"
+#include "dicom/elements/TanValueGetters.h"
 #include "dicom/encoding/TanLosslessDDEFactory.h"
 #include "dicom/encoding/TanLossyDDEFactory.h"
 #include "dicom/encoding/TanTransferSyntax.h"
@@ -158,6 +159,7 @@ bool TanIODFactoryTemplate<F>::Parse(TanIOD& set, const unsigned char* buffer, s
     }
     const std::uint32_t tag = e->Tag();
     const bool unexpected = any && tag < last;
+    StampValueOffsets(*e, set.FStreamOffset + p);
     p += e->TotalSize();
     if (unexpected && skip) {
       delete e;

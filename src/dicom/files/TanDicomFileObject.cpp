@@ -288,6 +288,7 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
 
   if (window < TanPreamble::kSize) return "The file " + Quoted(name) + " doesn't correspond with DICOM 3.0.";
   FPreamble.Assign(bytes);
+  FMeta.FStreamOffset = static_cast<std::uint32_t>(TanPreamble::kSize);
   if (!FPreamble.IsDicom()) return "The file " + Quoted(name) + " doesn't correspond with DICOM 3.0.";
 
   std::uint32_t metaLength = window - static_cast<std::uint32_t>(TanPreamble::kSize);
@@ -306,6 +307,7 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   const std::uint32_t start = static_cast<std::uint32_t>(TanPreamble::kSize) + metaLength;
   std::uint32_t dataLength = window - start;
   FData.SetType(FType);
+  FData.FStreamOffset = start;
   TanIODFactory dataFactory(FType);
   iIODFactory* factory = dataFactory.Get();
   const bool read = headerOnly ? factory->ReadIODUpTo(FData, bytes + start, dataLength, 0x7FE0, 0x0000, skip)
