@@ -112,7 +112,8 @@ bool TanIODFactoryTemplate<F>::Parse(TanIOD& set, const unsigned char* buffer, s
   FTarget = &set;
   const std::uint32_t n = buffer ? length : 0;
   const unsigned char* end = buffer + n;
-  const bool bigEndian = set.GetType() == TS_EXPLICIT_BE;
+  const TanTransferSyntaxInfo* syntax = TransferSyntaxInfo(set.GetType());
+  const bool bigEndian = syntax && syntax->bigEndian;
   std::uint32_t p = 0;
   bool ok = true;
   // Tag of the set's last element; the order check compares with it only.

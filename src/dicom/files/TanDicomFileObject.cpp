@@ -32,8 +32,13 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // The syntaxes whose data sets this library reads.
 bool IsReadable(std::uint8_t code) {
-  return code == TS_IMPLICIT_LE || code == TS_EXPLICIT_LE || code == TS_EXPLICIT_BE || code == TS_JPEG_LOSSLESS ||
-         code == TS_JPEG_LOSSLESS_ANY || code == TS_RLE || code == TS_JPEG_BASELINE;
+  const TanTransferSyntaxInfo* syntax = TransferSyntaxInfo(code);
+  return syntax && syntax->readable;
+}
+
+bool IsBigEndian(std::uint8_t code) {
+  const TanTransferSyntaxInfo* syntax = TransferSyntaxInfo(code);
+  return syntax && syntax->bigEndian;
 }
 
 // True when every element, at any depth, is valid, and no list's byte length
@@ -315,7 +320,7 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   if (!read) return "Unable to read a content of the file " + Quoted(name) + " (" + FData.FErrorText + ").";
   if (complete) {
     const std::uint32_t end = start + dataLength;
-    *complete = window - end >= 4 && (FType == TS_EXPLICIT_BE ? MakeTagBE(bytes + end) : MakeTagLE(bytes + end)) >
+    *complete = window - end >= 4 && (IsBigEndian(FType) ? MakeTagBE(bytes + end) : MakeTagLE(bytes + end)) >
                                          MakeTag(0x7FE0, 0x0000);
   }
   return std::string();
