@@ -234,6 +234,9 @@ bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFile
     if (!map.Open(path) || map.Size() == 0) return false;
     const unsigned char* bytes = map.Data();
     const std::uint64_t size = map.Size();
+    // Files of 4 GiB or more are refused by the whole read (and their offsets
+    // would not fit the frame tables).
+    if (size > 0xFFFFFFFFu) return false;
     if (!file.ReadBytes(bytes, size, path, true, false).empty()) return false;
 
     const std::uint8_t syntax = file.GetTransferSyntaxType();
