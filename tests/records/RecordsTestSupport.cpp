@@ -52,6 +52,14 @@ std::string PydicomWalk(const std::string& dicomdir)
     return r.out;
 }
 
+std::string PydicomOffsetWalk(const std::string& dicomdir)
+{
+    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "fileset_walk.py").string();
+    CommandResult r = Run("/usr/bin/python3 " + Quote(script) + " --all " + Quote(dicomdir));
+    EXPECT_EQ(r.status, 0) << "pydicom does not reach every record of " << dicomdir << " through its offsets";
+    return r.out;
+}
+
 std::string FilesetList(const std::string& dicomdir)
 {
     CommandResult r = Run(Quote(FilesetTool()) + " list " + Quote(dicomdir));

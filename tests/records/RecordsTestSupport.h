@@ -27,6 +27,9 @@ std::string Quote(const std::string& text);
 std::string TestData(const std::string& relative);
 std::string FilesetTool();
 std::string PydicomWalk(const std::string& dicomdir);  // the walk's output; fails the test on error
+// The walk through the stored offsets of a DICOMDIR we wrote: the file loads
+// as pydicom's FileSet and every record is reached; fails the test otherwise.
+std::string PydicomOffsetWalk(const std::string& dicomdir);
 std::string FilesetList(const std::string& dicomdir);  // `fileset list` output; fails the test on error
 // dcmdump's messages (stderr) for a file and its exit status folded in: ""
 // when it reads the file without a warning or error.
