@@ -6,7 +6,7 @@ gggg,eeee=value (a sequence as its item count), tab-separated.
 
 With --all, the tree is walked through the stored offsets directly, keeping
 records that FileSet would prune (a PATIENT, STUDY or SERIES without
-children); the file must still load as a FileSet, and the walk fails unless
+children, a PRIVATE record without a Referenced File ID); the file must still load as a FileSet, and the walk fails unless
 it reaches every record of the sequence."""
 import sys
 import warnings
@@ -47,7 +47,10 @@ def chain(records, offset):
 
 
 def walk_offsets(ds):
-    FileSet(ds)
+    # FileSet prunes PRIVATE leaves without a Referenced File ID together with
+    # parents left childless, and would then look for their files: loading
+    # without orphans keeps it to the check that the file loads at all.
+    FileSet().load(ds, include_orphans=False)
     records = {r.seq_item_tell: r for r in ds.DirectoryRecordSequence}
     out = []
     reached = 0
