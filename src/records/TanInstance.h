@@ -10,10 +10,18 @@
 
 #include "records/TanPrivateIE.h"
 
+#include "records/TanImageDicomFileInfo.h"
+
 namespace QVN_dicom {
 
+// The per-image record that an IMAGE record makes of its file, counted while
+// it lives; it is owned by whoever asked for it, not by the IMAGE record.
+class TanImageRecordFileInfo final : public ::TanImageDicomFileInfo, public TanLiveCount<TanImageRecordFileInfo> {
+public:
+    using ::TanImageDicomFileInfo::TanImageDicomFileInfo;
+};
+
 class TanDicomFileObject;
-class TanImageDicomFileInfo;
 
 class TanInstance : public TanDirectoryRecord {
 public:
@@ -85,7 +93,7 @@ public:
     // case-insensitively per component), the file is read and the ID itself
     // is kept as the record's file name. "" on success with `info` set, else
     // the reason and `info` null.
-    std::string CreateFileInfo(const std::string& fileSetFolder, std::unique_ptr<TanImageDicomFileInfo>& info) const;
+    std::string CreateFileInfo(const std::string& fileSetFolder, std::unique_ptr<TanImageRecordFileInfo>& info) const;
 };
 
 class TanSrDocumentIE : public TanInstance {
