@@ -4,13 +4,13 @@ namespace QVN_dicom {
 
 namespace {
 using Rule = TanDirectoryRecord::KeyRule;
-using Spec = TanDirectoryRecord::KeySpec;
+using Entry = TanDirectoryRecord::KeyEntry;
 }  // namespace
 
 TanPatientIE::TanPatientIE(const TanDicomFileObject& file)
 {
     SetRecordType("PATIENT");
-    static constexpr Spec kKeys[] = {
+    static constexpr Entry kKeys[] = {
         {0x00080005, Rule::CopyIfNotEmpty, nullptr}, {0x00100010, Rule::CopyOrEmpty, nullptr},
         {0x00100020, Rule::CopyOrEmpty, nullptr},    {0x00100030, Rule::CopyOrEmpty, nullptr},
         {0x00100040, Rule::CopyOrEmpty, nullptr},

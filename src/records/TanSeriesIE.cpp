@@ -6,7 +6,7 @@ namespace QVN_dicom {
 
 namespace {
 using Rule = TanDirectoryRecord::KeyRule;
-using Spec = TanDirectoryRecord::KeySpec;
+using Entry = TanDirectoryRecord::KeyEntry;
 }  // namespace
 
 std::string CharacterSetOrDefault(const TanDirectoryRecord& record)
@@ -18,7 +18,7 @@ std::string CharacterSetOrDefault(const TanDirectoryRecord& record)
 TanSeriesIE::TanSeriesIE(const TanDicomFileObject& file)
 {
     SetRecordType("SERIES");
-    static constexpr Spec kKeys[] = {
+    static constexpr Entry kKeys[] = {
         {0x00080005, Rule::CopyIfNotEmpty, nullptr}, {0x00080021, Rule::CopyOrEmpty, nullptr},
         {0x00080031, Rule::CopyOrEmpty, nullptr},    {0x00080060, Rule::CopyOrEmpty, nullptr},
         {0x00080080, Rule::CopyOrEmpty, nullptr},    {0x0008103E, Rule::CopyOrEmpty, nullptr},

@@ -4,13 +4,13 @@ namespace QVN_dicom {
 
 namespace {
 using Rule = TanDirectoryRecord::KeyRule;
-using Spec = TanDirectoryRecord::KeySpec;
+using Entry = TanDirectoryRecord::KeyEntry;
 }  // namespace
 
 TanStudyIE::TanStudyIE(const TanDicomFileObject& file)
 {
     SetRecordType("STUDY");
-    static constexpr Spec kKeys[] = {
+    static constexpr Entry kKeys[] = {
         {0x00080005, Rule::CopyIfNotEmpty, nullptr}, {0x00080020, Rule::CopyOrEmpty, nullptr},
         {0x00080030, Rule::CopyOrEmpty, nullptr},    {0x00080050, Rule::CopyOrEmpty, nullptr},
         {0x00080090, Rule::CopyOrEmpty, nullptr},    {0x00081030, Rule::CopyOrEmpty, nullptr},
