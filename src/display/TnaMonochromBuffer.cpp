@@ -7,7 +7,10 @@
 #include <limits>
 #include <vector>
 
+#include "display/TnaColorTable.h"
 #include "display/TnaDisplayLog.h"
+#include "display/TnaLUTProcessing.h"
+#include "display/TnaWindowLevel.h"
 #include "display/TnaResampling.h"
 #include "records/TabDICOMFileInfo.h"
 
@@ -41,7 +44,7 @@ struct GreyOut<TnaPixelFormat::Grey8> {
     static void Put(std::uint8_t* row, std::int32_t j, Entry e) { row[j] = e; }
 };
 
-struct View {
+struct RenderView {
     std::int32_t width, height;       // of the main buffer
     std::int32_t left, bottom;        // of the visible rectangle
     std::int32_t outW, outH;
@@ -49,7 +52,7 @@ struct View {
 };
 
 template <class T, TnaPixelFormat F>
-void RenderGrey(const T* buf, const View& v, const TnaRenderSink& sink, const TnaGreyRamp& ramp)
+void RenderGrey(const T* buf, const RenderView& v, const TnaRenderSink& sink, const TnaColorTable& ramp)
 {
     using Out = GreyOut<F>;
     using Entry = typename Out::Entry;
@@ -57,15 +60,15 @@ void RenderGrey(const T* buf, const View& v, const TnaRenderSink& sink, const Tn
     constexpr std::int64_t hi = std::numeric_limits<T>::max();
     // One entry per possible sample value.
     std::vector<Entry> table(std::size_t(hi - lo + 1));
-    const Entry below = Out::Make(ramp.mask), above = Out::Make(std::uint8_t(ramp.mask ^ 0xFF));
+    const Entry below = Out::Make(ramp.GetMask()), above = Out::Make(std::uint8_t(ramp.GetMask() ^ 0xFF));
     for (std::int64_t s = lo; s <= hi; ++s) {
         Entry e;
-        if (s < ramp.low)
+        if (s < ramp.GetLow())
             e = below;
-        else if (s >= ramp.high)
+        else if (s >= ramp.GetHigh())
             e = above;
         else
-            e = Out::Make(ramp.ramp ? ramp.ramp[s - ramp.low] : ramp.mask);
+            e = Out::Make(ramp.GetData()[s - ramp.GetLow()]);
         table[std::size_t(s - lo)] = e;
     }
     const Entry* tab = table.data() - lo;
@@ -119,7 +122,7 @@ void RenderGrey(const T* buf, const View& v, const TnaRenderSink& sink, const Tn
 }
 
 template <class T>
-void RenderGreyAny(const T* buf, const View& v, const TnaRenderSink& sink, const TnaGreyRamp& ramp)
+void RenderGreyAny(const T* buf, const RenderView& v, const TnaRenderSink& sink, const TnaColorTable& ramp)
 {
     switch (sink.format) {
     case TnaPixelFormat::BGRX32: RenderGrey<T, TnaPixelFormat::BGRX32>(buf, v, sink, ramp); break;
@@ -131,16 +134,12 @@ void RenderGreyAny(const T* buf, const View& v, const TnaRenderSink& sink, const
 // Maps n samples of type S (read little endian) through the lookup table into
 // elements of type D.
 template <class S, class D>
-void MapThrough(const std::uint8_t* src, std::uint8_t* dst, std::int64_t n, const TnaLUTView& lut)
+void MapThrough(const std::uint8_t* src, std::uint8_t* dst, std::int64_t n, const TnaLUTProcessing& lut)
 {
     constexpr std::int64_t lo = std::numeric_limits<S>::min();
     constexpr std::int64_t hi = std::numeric_limits<S>::max();
     std::vector<D> map(std::size_t(hi - lo + 1));
-    const std::int64_t last = lut.entries - 1;
-    for (std::int64_t s = lo; s <= hi; ++s) {
-        std::int64_t index = std::clamp<std::int64_t>(s - lut.firstValue, 0, last);
-        map[std::size_t(s - lo)] = D(lut.table[index]);
-    }
+    for (std::int64_t s = lo; s <= hi; ++s) map[std::size_t(s - lo)] = D(lut.Map(std::int32_t(s)));
     const D* m = map.data() - lo;
     // Source and destination may be the same block when S and D are of one size.
     for (std::int64_t i = 0; i < n; ++i) {
@@ -172,15 +171,22 @@ std::string TnaMonochromBuffer::CheckRecord() const
 TnaPixelsBuffer::Element TnaMonochromBuffer::WantedElement() const
 {
     const bool wide = FInfo->FBytesPerSample == 2;
-    const TnaLUTView* lut = FShowPort ? FShowPort->GetLookupTable() : nullptr;
-    if (lut != nullptr && lut->table != nullptr && lut->entries > 0) {
+    if (const TnaLUTProcessing* lut = Table()) {
         if (wide) return Element::U16;
-        for (std::int64_t i = 0; i < lut->entries; ++i)
-            if (lut->table[i] > 0xFF) return Element::U16;
+        const std::uint16_t* entries = lut->GetEntries();
+        for (std::int32_t i = 0; i < lut->GetEntryCount(); ++i)
+            if (entries[i] > 0xFF) return Element::U16;
         return Element::U8;
     }
     if (FPixelRepresentation != 0) return wide ? Element::S16 : Element::S8;
     return wide ? Element::U16 : Element::U8;
+}
+
+const TnaLUTProcessing* TnaMonochromBuffer::Table() const
+{
+    const TnaLUTProcessing* lut = FShowPort ? FShowPort->GetLookupTable() : nullptr;
+    if (lut == nullptr || !lut->IsLoaded() || lut->GetEntryCount() < 1 || lut->GetEntries() == nullptr) return nullptr;
+    return lut;
 }
 
 TnaPixelsBuffer::Element TnaMonochromBuffer::GetElement() const { return FState == 2 ? FPrepared : WantedElement(); }
@@ -236,8 +242,8 @@ std::string TnaMonochromBuffer::DecodeAndMap()
         samples = decoded.get();
     }
 
-    const TnaLUTView* lut = FShowPort ? FShowPort->GetLookupTable() : nullptr;
-    const bool mapped = lut != nullptr && lut->table != nullptr && lut->entries > 0;
+    const TnaLUTProcessing* lut = Table();
+    const bool mapped = lut != nullptr;
     const int outBytes = (wanted == Element::U16 || wanted == Element::S16) ? 2 : 1;
     const std::int64_t outSize = n * outBytes;
     if (!mapped) {
@@ -278,9 +284,13 @@ std::string TnaMonochromBuffer::DecodeAndMap()
 
 void TnaMonochromBuffer::Render(const TnaRenderSink& sink)
 {
-    if (FMain == nullptr || FShowPort == nullptr) return;
-    TnaGreyRamp ramp = FShowPort->UpdateColorTable();
-    View v{GetWidth(), GetHeight(), FLeft, FBottom, GetOutputWidth(), GetOutputHeight(), FShowPort->GetZoom()};
+    TnaWindowLevel* wl = FShowPort ? FShowPort->GetWindowLevel() : nullptr;
+    if (FMain == nullptr || wl == nullptr) {
+        RenderBlank(sink);
+        return;
+    }
+    const TnaColorTable& ramp = wl->Update();
+    RenderView v{GetWidth(), GetHeight(), FLeft, FBottom, GetOutputWidth(), GetOutputHeight(), ViewZoom()};
     switch (FPrepared) {
     case Element::U8: RenderGreyAny(reinterpret_cast<const std::uint8_t*>(FMain), v, sink, ramp); break;
     case Element::S8: RenderGreyAny(reinterpret_cast<const std::int8_t*>(FMain), v, sink, ramp); break;
@@ -293,8 +303,10 @@ void TnaMonochromBuffer::Render(const TnaRenderSink& sink)
 
 void TnaMonochromBuffer::StoreWindow()
 {
-    FWindowUsed = FShowPort->GetWindow();
-    FCenterUsed = FShowPort->GetLevel();
+    if (TnaWindowLevel* wl = FShowPort ? FShowPort->GetWindowLevel() : nullptr) {
+        FWindowUsed = wl->GetWindow();
+        FCenterUsed = wl->GetLevel();
+    }
 }
 
 std::optional<std::int32_t> TnaMonochromBuffer::GetPixelValue(std::int32_t x, std::int32_t y) const

@@ -27,6 +27,7 @@ protected:
 
 private:
     Element WantedElement() const;
+    const TnaLUTProcessing* Table() const;
     void StoreWindow();
 
     std::int32_t FWindowUsed = 1;

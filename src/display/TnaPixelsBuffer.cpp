@@ -6,7 +6,9 @@
 #include <new>
 #include <utility>
 
+#include "display/TnaDicomProcessingBasis.h"
 #include "display/TnaDisplayLog.h"
+#include "display/TnaMultiFrame.h"
 #include "display/TnaMonochromBuffer.h"
 #include "display/TnaRGBBuffer.h"
 #include "display/TnaYBRFullBuffer.h"
@@ -141,30 +143,35 @@ std::int64_t TnaPixelsBuffer::GetFrameSize() const
     return w * h * GetBytesPerPixel();
 }
 
-std::int32_t TnaPixelsBuffer::GetOutputWidth() const
+std::int32_t TnaPixelsBuffer::OutputHeightFor(float zoom, std::int32_t extent)
 {
-    float zoom = FShowPort ? FShowPort->GetZoom() : FZoom;
-    long double w = static_cast<long double>(zoom) * (FRight - FLeft);
-    if (!(w > 0)) return 0;
-    if (w > 1e9L) w = 1e9L;
-    return static_cast<std::int32_t>(w) & ~3;
-}
-
-std::int32_t TnaPixelsBuffer::GetOutputHeight() const
-{
-    float zoom = FShowPort ? FShowPort->GetZoom() : FZoom;
-    long double h = static_cast<long double>(zoom) * (FBottom - FTop);
+    long double h = static_cast<long double>(zoom) * extent;
     if (!(h > 0)) return 0;
     if (h > 1e9L) h = 1e9L;
     return static_cast<std::int32_t>(h);
 }
 
-void TnaPixelsBuffer::GetRect(std::int32_t& left, std::int32_t& top, std::int32_t& right, std::int32_t& bottom) const
+std::int32_t TnaPixelsBuffer::OutputWidthFor(float zoom, std::int32_t extent)
 {
-    left = FLeft;
-    top = FTop;
-    right = FRight;
-    bottom = FBottom;
+    return OutputHeightFor(zoom, extent) & ~3;
+}
+
+std::int32_t TnaPixelsBuffer::GetOutputWidth() const { return OutputWidthFor(ViewZoom(), FRight - FLeft); }
+std::int32_t TnaPixelsBuffer::GetOutputHeight() const { return OutputHeightFor(ViewZoom(), FBottom - FTop); }
+
+const TnaDicomProcessingBasis* TnaPixelsBuffer::View() const
+{
+    return FShowPort ? FShowPort->GetDicomProcessing() : nullptr;
+}
+
+bool TnaPixelsBuffer::ViewRotatedLeft() const { return View() && View()->IsRotatedLeft(); }
+bool TnaPixelsBuffer::ViewRotatedRight() const { return View() && View()->IsRotatedRight(); }
+float TnaPixelsBuffer::ViewZoom() const { return View() ? View()->GetZoom() : 1.0f; }
+
+std::int32_t TnaPixelsBuffer::ViewFrame() const
+{
+    const TnaMultiFrame* frames = FShowPort ? FShowPort->GetMultiFrame() : nullptr;
+    return frames ? frames->GetFrame() : 0;
 }
 
 std::int32_t TnaPixelsBuffer::GetStoredBitsMask(std::int32_t bits)
@@ -223,9 +230,7 @@ bool TnaPixelsBuffer::IsStale() const
 {
     if (FState == 0) return true;
     if (FState == 1) return false;
-    if (FShowPort == nullptr) return false;
-    return FShowPort->IsRotatedRight() != FRotatedRight || FShowPort->IsRotatedLeft() != FRotatedLeft ||
-           FShowPort->GetFrame() != FFrameIndex;
+    return ViewRotatedRight() != FRotatedRight || ViewRotatedLeft() != FRotatedLeft || ViewFrame() != FFrameIndex;
 }
 
 bool TnaPixelsBuffer::Encapsulated() const { return FInfo->FCompression >= 1 && FInfo->FCompression <= 3; }
@@ -235,11 +240,17 @@ bool TnaPixelsBuffer::Load()
     if (!FRefusal.empty()) return false;
     if (!IsStale()) return false;
     if (FShowPort == nullptr) return true;
-    std::uint64_t offset = 0, size = 0;
-    if (!FShowPort->GetFrameRange(offset, size)) {
-        Refuse("no byte range for frame " + std::to_string(FShowPort->GetFrame()));
+    const TnaMultiFrame* frames = FShowPort->GetMultiFrame();
+    std::optional<std::uint32_t> frameOffset, frameSize;
+    if (frames != nullptr) {
+        frameOffset = frames->GetFrameOffset();
+        frameSize = frames->GetFrameSize();
+    }
+    if (!frameOffset || !frameSize) {
+        Refuse("no byte range for frame " + std::to_string(ViewFrame()));
         return false;
     }
+    std::uint64_t offset = *frameOffset, size = *frameSize;
     std::uint64_t length = size;
     FRequestFrameBytes = size;
     FRequestGather = false;
@@ -352,7 +363,7 @@ void TnaPixelsBuffer::OnFrameLoaded()
     FRowsFlipped = true;
     FRotatedLeft = false;
     FRotatedRight = false;
-    FFrameIndex = FShowPort ? FShowPort->GetFrame() : 0;
+    FFrameIndex = ViewFrame();
     FZoom = 1.0f;
     Prepare();
 }
@@ -386,13 +397,13 @@ void TnaPixelsBuffer::RunPrepare()
         }
         if (FBlank) std::memset(FMain, 0, std::size_t(FMainBytes));
         FlipRows();
-        if (FShowPort && FShowPort->IsRotatedRight()) RotateRight();
-        if (FShowPort && FShowPort->IsRotatedLeft()) RotateLeft();
+        if (ViewRotatedRight()) RotateRight();
+        if (ViewRotatedLeft()) RotateLeft();
         if (FMain == nullptr) return;
     }
-    if (FShowPort) {
-        if (FShowPort->IsFlipVertical() != FRowsFlipped) FlipRows();
-        if (FShowPort->IsFlipHorizontal() != FColumnsFlipped) FlipColumns();
+    if (const TnaDicomProcessingBasis* view = View()) {
+        if (view->IsFlippedVertical() != FRowsFlipped) FlipRows();
+        if (view->IsFlippedHorizontal() != FColumnsFlipped) FlipColumns();
     }
     if (FSink.firstRow != nullptr) {
         if (FBlank)
@@ -400,7 +411,7 @@ void TnaPixelsBuffer::RunPrepare()
         else
             Render(FSink);
     }
-    if (FShowPort) FZoom = FShowPort->GetZoom();
+    FZoom = ViewZoom();
 }
 
 bool TnaPixelsBuffer::ShowRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)

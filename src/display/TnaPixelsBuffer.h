@@ -19,6 +19,7 @@
 
 #include "display/TiaJEPGDecompression.h"
 #include "display/TnaRenderSink.h"
+#include "display/iPixelsGeometry.h"
 #include "display/iShowPortLink.h"
 
 class TabDICOMFileInfo;
@@ -31,7 +32,7 @@ class TnaPixelsBuffer;
 using TnaLoadFrameEvent = std::function<void(const std::string& path, std::uint64_t offset, std::uint64_t length,
                                              TnaPixelsBuffer* destination, TabSeriesContainerNode* series)>;
 
-class TnaPixelsBuffer {
+class TnaPixelsBuffer : public iPixelsGeometry {
 public:
     // The largest prepared frame accepted, in bytes.
     static constexpr std::int64_t kMaxFrameBytes = std::int64_t(1) << 30;
@@ -49,6 +50,10 @@ public:
     virtual std::int32_t GetBytesPerPixel() const = 0;
     std::int32_t GetOutputWidth() const;
     std::int32_t GetOutputHeight() const;
+    // The output size of a render of `extent` visible pixels at `zoom`: the
+    // width rounded down to a multiple of 4.
+    static std::int32_t OutputWidthFor(float zoom, std::int32_t extent);
+    static std::int32_t OutputHeightFor(float zoom, std::int32_t extent);
 
     // Draw: store the rectangle; when the frame must be fetched, fire the loader
     // event and return false; otherwise prepare, render into the output and
@@ -66,17 +71,17 @@ public:
     const std::uint8_t* GetBuffer() const { return FMain; }
     std::uint8_t* GetBuffer() { return FMain; }
     std::int32_t GetState() const { return FState; }
-    std::int32_t GetWidth() const;
-    std::int32_t GetHeight() const;
+    std::int32_t GetWidth() const override;
+    std::int32_t GetHeight() const override;
     std::int32_t GetColumns() const;
     std::int32_t GetRows() const;
     std::int64_t GetFrameSize() const;
-    bool IsRotatedLeft() const { return FRotatedLeft; }
-    bool IsRotatedRight() const { return FRotatedRight; }
-    bool IsRowsFlipped() const { return FRowsFlipped; }
-    bool IsColumnsFlipped() const { return FColumnsFlipped; }
-    float GetZoom() const { return FZoom; }
-    void GetRect(std::int32_t& left, std::int32_t& top, std::int32_t& right, std::int32_t& bottom) const;
+    bool IsRotatedLeft() const override { return FRotatedLeft; }
+    bool IsRotatedRight() const override { return FRotatedRight; }
+    bool IsRowsFlipped() const override { return FRowsFlipped; }
+    bool IsColumnsFlipped() const override { return FColumnsFlipped; }
+    float GetZoom() const override { return FZoom; }
+    TnaRect GetRect() const override { return TnaRect{FLeft, FTop, FRight, FBottom}; }
     void SetPixelRepresentation(std::int32_t value) { FPixelRepresentation = value; }
     std::int32_t GetPixelRepresentation() const { return FPixelRepresentation; }
     static std::int32_t GetStoredBitsMask(std::int32_t bits);
@@ -162,6 +167,13 @@ protected:
     std::uint64_t FRequestLength = 0;
     std::uint64_t FRequestFrameBytes = 0;
     bool FRequestGather = false;
+
+    // The view's state (defaults without a show port).
+    const TnaDicomProcessingBasis* View() const;
+    bool ViewRotatedLeft() const;
+    bool ViewRotatedRight() const;
+    float ViewZoom() const;
+    std::int32_t ViewFrame() const;
 
 private:
     void RunPrepare();

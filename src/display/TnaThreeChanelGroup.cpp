@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "display/TnaDicomProcessingBasis.h"
 #include "display/TnaResampling.h"
 #include "records/TabDICOMFileInfo.h"
 
@@ -168,11 +169,11 @@ std::string TnaThreeChanelGroup::DecodeAndMap()
 
 void TnaThreeChanelGroup::Render(const TnaRenderSink& sink)
 {
-    if (FMain == nullptr || FShowPort == nullptr) return;
+    if (FMain == nullptr) return;
     const auto* buf = reinterpret_cast<const std::uint32_t*>(FMain);
-    const bool invert = FShowPort->GetInvert();
+    const bool invert = View() && View()->GetInvert();
     const std::int32_t w = GetWidth(), h = GetHeight(), ow = GetOutputWidth(), oh = GetOutputHeight();
-    const float zoom = FShowPort->GetZoom();
+    const float zoom = ViewZoom();
     switch (sink.format) {
     case TnaPixelFormat::BGRX32:
         RenderColour<TnaPixelFormat::BGRX32>(buf, w, h, FLeft, FBottom, ow, oh, zoom, sink, invert);
