@@ -60,6 +60,7 @@ public:
     explicit FakeShowPort(const TabDICOMFileInfo* record)
         : FView(record->FColumns, record->FRows, false), FFrames(record), FRecord(record)
     {
+        FView.SetFitMode(0);
         if (record->FPhotometric == 1 || record->FPhotometric == 2) {
             FWindowLevel = std::make_unique<TnaWindowLevel>();
             FWindowLevel->Attach(record, &FView, nullptr);
