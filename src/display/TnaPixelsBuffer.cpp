@@ -257,7 +257,8 @@ bool TnaPixelsBuffer::Load()
     if (Encapsulated()) {
         // The frame's fragments are read with their item headers, starting at
         // the first one, so that a frame split over several is gathered whole.
-        // The slack covers the headers of fragments of 1 KiB and more.
+        // The slack covers the headers of fragments of 1 KiB and more, and of
+        // up to 512 smaller ones.
         std::uint64_t header = FInfo->FCompression == 1 ? 64 : 0;
         if (offset < 8 + header) {
             Refuse("frame offset " + std::to_string(offset) + " before its item header");
@@ -265,7 +266,7 @@ bool TnaPixelsBuffer::Load()
         }
         offset -= 8 + header;
         FRequestFrameBytes = size + header;
-        length = FRequestFrameBytes + 8 + 8 * ((FRequestFrameBytes + 1023) / 1024);
+        length = FRequestFrameBytes + 8 + 8 * ((FRequestFrameBytes + 1023) / 1024) + std::min<std::uint64_t>(FRequestFrameBytes, 4096);
         FRequestGather = true;
     }
     FRequestLength = length;
@@ -323,7 +324,7 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
         return;
     }
     std::size_t n = std::min<std::uint64_t>({count, FRequestFrameBytes, std::uint64_t(FMainBytes)});
-    std::memcpy(FMain, bytes, n);
+    if (n > 0) std::memcpy(FMain, bytes, n);
     FNativeReceived = n;
     if (std::int64_t(n) < NativeImageBytes()) {
         MarkBlank("native frame cut short: " + std::to_string(n) + " of " + std::to_string(NativeImageBytes()) +
