@@ -239,6 +239,12 @@ bool TnaPixelsBuffer::Load()
 {
     if (!FRefusal.empty()) return false;
     if (!IsStale()) return false;
+    if (FMain == nullptr) {
+        // No load goes into a missing buffer: the memory manager allocates it
+        // first, and a failed allocation leaves the picture blank.
+        MarkBlank("no main buffer for the frame");
+        return false;
+    }
     if (FShowPort == nullptr) return true;
     const TnaMultiFrame* frames = FShowPort->GetMultiFrame();
     std::optional<std::uint32_t> frameOffset, frameSize;

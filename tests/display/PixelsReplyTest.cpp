@@ -312,6 +312,22 @@ TEST(PixelsReply, UnusualButShownRecords)
     h.Draw();
     EXPECT_FALSE(h.buffer->IsBlank());
     EXPECT_EQ(*h.buffer->GetPixelValue(0, 0), s[0] | (s[1] << 8));
+    // Without a main buffer no frame is requested: the picture stays blank.
+    {
+        LogScope log;
+        Harness n(NativeRecord(W, H, 2, 2));
+        EXPECT_TRUE(n.buffer->ShowRect(0, 0, W, H));
+        EXPECT_EQ(n.requests, 0);
+        EXPECT_TRUE(n.buffer->IsBlank());
+        EXPECT_FALSE(Log().empty());
+        EXPECT_EQ(n.buffer->ReleaseMainBuffer(), 0);
+        EXPECT_EQ(n.buffer->AllocateMainBuffer(), W * H * 2);
+        EXPECT_EQ(n.buffer->AllocateMainBuffer(), 0);
+        EXPECT_FALSE(n.buffer->ShowRect(0, 0, W, H));
+        EXPECT_EQ(n.requests, 1);
+        EXPECT_EQ(n.buffer->ReleaseMainBuffer(), W * H * 2);
+        EXPECT_EQ(n.buffer->GetState(), 0);
+    }
     // An RLE frame whose offset leaves no room for its header is refused at load.
     auto rle = NativeRecord(W, H, 2, 2);
     rle->FCompression = 1;
