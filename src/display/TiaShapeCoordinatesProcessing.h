@@ -7,13 +7,9 @@
 
 #include <cstdint>
 
-class iPixelsGeometry;
+#include "display/TnaPoint.h"
 
-struct TnaPoint {
-    std::int32_t X = 0;
-    std::int32_t Y = 0;
-    friend bool operator==(const TnaPoint&, const TnaPoint&) = default;
-};
+class iPixelsGeometry;
 
 class TiaShapeCoordinatesProcessing {
 public:

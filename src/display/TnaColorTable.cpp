@@ -15,7 +15,16 @@ void TnaColorTable::Build(std::int32_t low, std::int32_t high, bool invert)
         return;
     }
     FData = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i) FData[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(((i * 255) / n) ^ FMask);
+    // Entry i is (i x 255) / n, stepped without a division per entry.
+    std::int64_t quotient = 0, remainder = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        FData[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(quotient ^ FMask);
+        remainder += 255;
+        while (remainder >= n) {
+            remainder -= n;
+            ++quotient;
+        }
+    }
 }
 
 TnaColorTable* TnaColorTable::Shared() { return g_SharedColorTable.get(); }

@@ -93,7 +93,7 @@ void TnaWindowLevel::SelectPreset(std::int32_t index)
     if (index >= count) index = count - 1;
     if (index < 0) index = 0;
     FPreset = index;
-    if (!FFileInfo || count == 0) return;
+    if (!FFileInfo) return;
     FWidth = TruncToInt32(FFileInfo->FWindowWidth[index]);
     FCenter = TruncToInt32(FFileInfo->FWindowCenter[index]);
 }
