@@ -231,7 +231,7 @@ TnaPixelsBuffer::Element TnaMonochromBuffer::WantedElement() const
             if (entries[i] > 0xFF) return Element::U16;
         return Element::U8;
     }
-    if (FPixelRepresentation != 0) return wide ? Element::S16 : Element::S8;
+    if (FPixelRepresentation != 0 && !FUnsignedOnly) return wide ? Element::S16 : Element::S8;
     return wide ? Element::U16 : Element::U8;
 }
 
@@ -315,7 +315,7 @@ std::string TnaMonochromBuffer::DecodeAndMap()
         if (fresh == nullptr) return "MainBuffer = NULL!";
         dst = fresh;
     }
-    const bool sign = FPixelRepresentation != 0;
+    const bool sign = FPixelRepresentation != 0 && !FUnsignedOnly;
     if (bps == 1) {
         if (outBytes == 1)
             sign ? MapThrough<std::int8_t, std::uint8_t>(samples, dst, n, *lut)
@@ -333,6 +333,21 @@ std::string TnaMonochromBuffer::DecodeAndMap()
         FMainBytes = outSize;
     }
     return {};
+}
+
+void TnaMonochromBuffer::Preprocess(bool noRowFlip)
+{
+    if (!FRefusal.empty() || (FMain == nullptr && !FCompressed)) return;
+    FUnsignedOnly = true;
+    if (!FBlank) {
+        std::string reason = DecodeAndMap();
+        if (!reason.empty()) MarkBlank(reason);
+    }
+    FUnsignedOnly = false;
+    FCompressed.reset();
+    FCompressedSize = 0;
+    if (FBlank && FMain != nullptr) std::memset(FMain, 0, std::size_t(FMainBytes));
+    if (!noRowFlip) FlipRows();
 }
 
 void TnaMonochromBuffer::Render(const TnaRenderSink& sink)
