@@ -1,6 +1,11 @@
 #include "records/TanImageDicomFileInfo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -18,7 +23,6 @@
 #include "dicom/encoding/iDDEFactory.h"
 #include "dicom/encoding/iIODFactory.h"
 #include "dicom/files/TanDicomFileObject.h"
-#include "platform/MappedFile.h"
 #include "records/TabTextTrim.h"
 #include "records/TanReestrModalities.h"
 
@@ -225,29 +229,94 @@ bool TanImageDicomFileInfo::ReadWholeFile(const std::string& path, TanDicomFileO
     return true;
 }
 
-// Reads the header from the first bytes of the file and the Pixel Data's
-// element and item headers from the file's bytes. False when only a whole read
-// can tell the result.
+namespace {
+
+// A file read by position: the header part once, then the few bytes of item
+// headers and of what follows the Pixel Data.
+class PositionalFile {
+public:
+    explicit PositionalFile(const std::string& path)
+    {
+        FDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (FDescriptor >= 0 && ::fstat(FDescriptor, &st) == 0 && S_ISREG(st.st_mode))
+            FSize = static_cast<std::uint64_t>(st.st_size);
+    }
+    ~PositionalFile()
+    {
+        if (FDescriptor >= 0) ::close(FDescriptor);
+    }
+    PositionalFile(const PositionalFile&) = delete;
+    PositionalFile& operator=(const PositionalFile&) = delete;
+
+    std::uint64_t Size() const { return FSize; }
+    // Exactly `count` bytes from `offset`, all inside the file.
+    bool Read(std::uint64_t offset, unsigned char* out, std::size_t count) const
+    {
+        if (FDescriptor < 0 || offset > FSize || count > FSize - offset) return false;
+        while (count > 0) {
+            const ssize_t n = ::pread(FDescriptor, out, count, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            out += n;
+            offset += static_cast<std::uint64_t>(n);
+            count -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int FDescriptor = -1;
+    std::uint64_t FSize = 0;
+};
+
+// The bytes after the Pixel Data read as a whole read reads them (see
+// TrailingElementsRead); at most this many are read for that.
+constexpr std::uint64_t kLargestTrailer = 1 << 20;
+
+bool TrailerReads(const PositionalFile& file, std::uint64_t from, std::uint8_t syntax)
+{
+    const std::uint64_t size = file.Size();
+    if (from == size) return true;
+    if (from > size || size - from > kLargestTrailer) return false;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size - from));
+    return file.Read(from, bytes.data(), bytes.size()) && TrailingElementsRead(bytes.data(), 0, bytes.size(), syntax);
+}
+
+}  // namespace
+
+// Reads the header from the first bytes of the file (its first part, or the
+// whole header window when the header goes on past that part), then the Pixel
+// Data's element and item headers and the elements after it. False when only
+// a whole read can tell the result.
 bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFileObject& file)
 {
-    platform::MappedFile map;
-    if (!map.Open(path) || map.Size() == 0) return false;
-    const unsigned char* bytes = map.Data();
-    const std::uint64_t size = map.Size();
+    const PositionalFile input(path);
+    const std::uint64_t size = input.Size();
     // Files of 4 GiB or more are refused by the whole read (and their offsets
     // would not fit the frame tables).
-    if (size > 0xFFFFFFFFu) return false;
-    if (!file.ReadBytes(bytes, size, path, true, false).empty()) return false;
+    if (size == 0 || size > 0xFFFFFFFFu) return false;
+
+    const std::uint64_t window = std::min<std::uint64_t>(size, TanDicomFileObject::kHeaderWindow);
+    std::vector<unsigned char> head;
+    std::uint64_t e = 0;
+    for (std::uint64_t part = std::min<std::uint64_t>(window, TanDicomFileObject::kHeaderFirstPart);;
+         part = window) {
+        head.resize(static_cast<std::size_t>(part));
+        if (!input.Read(0, head.data(), head.size())) return false;
+        const bool read = file.ReadBytes(head.data(), part, path, true, false).empty();
+        e = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
+        for (int i = 0; read && i < file.FData.Count(); ++i) e += file.FData.At(i)->TotalSize();
+        // Done when the Pixel Data's header lies inside the bytes parsed;
+        // otherwise the whole window is parsed once.
+        if (read && e + 12 <= part) break;
+        if (part == window) return false;
+    }
 
     const std::uint8_t syntax = file.GetTransferSyntaxType();
     const bool bigEndian = syntax == QVN_dicom::TS_EXPLICIT_BE;
     const bool explicitVR = syntax != QVN_dicom::TS_IMPLICIT_LE;
-    std::uint64_t e = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
-    for (int i = 0; i < file.FData.Count(); ++i) e += file.FData.At(i)->TotalSize();
-    // The header read saw only the window: the Pixel Data's header must lie inside it.
-    if (e + 12 > TanDicomFileObject::kHeaderWindow || e + 12 > size) return false;
-
-    const unsigned char* p = bytes + e;
+    const unsigned char* p = head.data() + e;
     const std::uint32_t tag = bigEndian ? std::uint32_t{Be16(p)} << 16 | Be16(p + 2)
                                         : std::uint32_t{Le16(p)} << 16 | Le16(p + 2);
     if (tag != kPixelData) return false;
@@ -266,7 +335,7 @@ bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFile
     pixels.valueOffset = e + header;
     if (length != kUndefined) {
         if ((length & 1) || pixels.valueOffset + length > size) return false;
-        if (!TrailingElementsRead(bytes, pixels.valueOffset + length, size, syntax)) return false;
+        if (!TrailerReads(input, pixels.valueOffset + length, syntax)) return false;
         pixels.length = length;
         FPixels = std::move(pixels);
         return true;
@@ -276,22 +345,25 @@ bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFile
     std::uint64_t at = pixels.valueOffset;
     bool first = true;
     for (;;) {
-        if (at + 8 > size) return false;
-        const unsigned char* q = bytes + at;
+        // The item's header and the first two bytes of its data.
+        unsigned char q[10] = {};
+        if (at + 8 > size || !input.Read(at, q, static_cast<std::size_t>(std::min<std::uint64_t>(10, size - at))))
+            return false;
         const std::uint32_t itemTag = std::uint32_t{Le16(q)} << 16 | Le16(q + 2);
         const std::uint32_t itemLength = Le32(q + 4);
         if (itemTag == kSequenceDelimiter) {
-            if (itemLength != 0 || first || !TrailingElementsRead(bytes, at + 8, size, syntax)) return false;
+            if (itemLength != 0 || first || !TrailerReads(input, at + 8, syntax)) return false;
             break;
         }
         if (itemTag != kItem || itemLength == kUndefined || (itemLength & 1) || at + 8 + itemLength > size) return false;
-        const unsigned char* data = q + 8;
         if (first) {
             if (itemLength % 4 != 0) return false;
-            for (std::uint32_t j = 0; j < itemLength; j += 4) pixels.offsetTable.push_back(Le32(data + j));
+            std::vector<unsigned char> table(itemLength);
+            if (!input.Read(at + 8, table.data(), table.size())) return false;
+            for (std::uint32_t j = 0; j < itemLength; j += 4) pixels.offsetTable.push_back(Le32(table.data() + j));
             first = false;
         } else {
-            const bool jpeg = itemLength >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+            const bool jpeg = itemLength >= 2 && q[8] == 0xFF && q[9] == 0xD8;
             pixels.fragments.push_back({at + 8, itemLength, jpeg});
         }
         at += 8 + std::uint64_t{itemLength};
