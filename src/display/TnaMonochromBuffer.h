@@ -1,0 +1,37 @@
+#pragma once
+// The buffer of MONOCHROME1 and MONOCHROME2 images of 8- or 16-bit samples.
+// Each load decodes the frame (native, RLE, lossless or baseline JPEG), maps
+// every sample through the image's lookup table when it has one, and keeps
+// the stored values otherwise: MONOCHROME1 is inverted by the grey ramp at the
+// output, never on the samples. Renders map the samples through the view's
+// grey ramp.
+
+#include "display/TnaOneChanelGroup.h"
+#include "codecs/TsgImageConverter.h"
+
+class TnaMonochromBuffer : public TnaOneChanelGroup {
+public:
+    TnaMonochromBuffer(const TabDICOMFileInfo* imageRecord, iShowPortLink* showPort);
+
+    std::int32_t GetBytesPerPixel() const override;
+    std::optional<std::int32_t> GetPixelValue(std::int32_t x, std::int32_t y) const override;
+
+    std::int32_t GetWindowUsed() const { return FWindowUsed; }
+    std::int32_t GetCenterUsed() const { return FCenterUsed; }
+
+protected:
+    std::string DecodeAndMap() override;
+    void Render(const TnaRenderSink& sink) override;
+    Element GetElement() const override;
+    std::string CheckRecord() const override;
+
+private:
+    Element WantedElement() const;
+    const TnaLUTProcessing* Table() const;
+    void StoreWindow();
+
+    std::int32_t FWindowUsed = 1;
+    std::int32_t FCenterUsed = 0;
+    Element FPrepared = Element::U8;
+    TsgImageConverter FConverter;
+};

@@ -1,0 +1,188 @@
+#include "display/TnaThreeChanelGroup.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "display/TnaDicomProcessingBasis.h"
+#include "display/TnaResampling.h"
+#include "records/TabDICOMFileInfo.h"
+
+namespace {
+
+std::uint32_t Swap32(std::uint32_t v) { return __builtin_bswap32(v); }
+
+// 0, R, G, B pixel -> output.
+template <TnaPixelFormat F>
+struct ColourOut;
+
+template <>
+struct ColourOut<TnaPixelFormat::BGRX32> {
+    static void Put(std::uint8_t* row, std::int32_t j, std::uint32_t p, std::uint32_t inv)
+    {
+        std::uint32_t e = (Swap32(p) ^ inv) | 0xFF000000u;
+        std::memcpy(row + 4 * std::size_t(j), &e, 4);
+    }
+};
+template <>
+struct ColourOut<TnaPixelFormat::BGR24> {
+    static void Put(std::uint8_t* row, std::int32_t j, std::uint32_t p, std::uint32_t inv)
+    {
+        std::uint8_t* o = row + 3 * std::size_t(j);
+        o[0] = std::uint8_t((p >> 24) ^ inv);
+        o[1] = std::uint8_t((p >> 16) ^ inv);
+        o[2] = std::uint8_t((p >> 8) ^ inv);
+    }
+};
+template <>
+struct ColourOut<TnaPixelFormat::Grey8> {
+    static void Put(std::uint8_t* row, std::int32_t j, std::uint32_t p, std::uint32_t inv)
+    {
+        const std::uint32_t r = (p >> 8) & 0xFF, g = (p >> 16) & 0xFF, b = p >> 24;
+        // trunc(0.299 R + 0.587 G + 0.114 B); the 16-bit weights never round up.
+        const std::uint32_t grey = (19595u * r + 38470u * g + 7471u * b) >> 16;
+        row[j] = std::uint8_t(grey ^ inv);
+    }
+};
+
+template <TnaPixelFormat F>
+void RenderColour(const std::uint32_t* buf, std::int32_t width, std::int32_t height, std::int32_t left,
+                  std::int32_t bottom, std::int32_t outW, std::int32_t outH, float zoom, const TnaRenderSink& sink,
+                  bool invert)
+{
+    using Out = ColourOut<F>;
+    const std::uint32_t inv = invert ? 0xFFFFFFFFu : 0u;
+    const std::uint32_t invBGRX = invert ? 0x00FFFFFFu : 0u;
+    const std::uint32_t use = F == TnaPixelFormat::BGRX32 ? invBGRX : inv;
+    outW = std::min(outW, sink.width);
+    outH = std::min(outH, sink.height);
+    if (outW <= 0 || outH <= 0) return;
+    const std::int64_t origin = std::int64_t(height) - bottom;
+    const std::uint32_t black = invert ? 0xFFFFFF00u : 0u;  // written as black after the XOR
+    if (zoom == 1.0f) {
+        const std::int32_t j0 = std::clamp(-left, 0, outW);
+        const std::int32_t j1 = std::clamp(width - left, j0, outW);
+        for (std::int32_t i = 0; i < outH; ++i) {
+            std::uint8_t* row = sink.firstRow + sink.stride * i;
+            const std::int64_t r = origin + i;
+            if (r < 0 || r >= height) {
+                for (std::int32_t j = 0; j < outW; ++j) Out::Put(row, j, black, use);
+                continue;
+            }
+            const std::uint32_t* src = buf + r * width + left;
+            for (std::int32_t j = 0; j < j0; ++j) Out::Put(row, j, black, use);
+            for (std::int32_t j = j0; j < j1; ++j) Out::Put(row, j, src[j], use);
+            for (std::int32_t j = j1; j < outW; ++j) Out::Put(row, j, black, use);
+        }
+        return;
+    }
+    TnaSampleGrid g;
+    g.Build(zoom, left, std::int32_t(origin), outW, outH, width, height);
+    for (std::int32_t i = 0; i < outH; ++i) {
+        std::uint8_t* row = sink.firstRow + sink.stride * i;
+        const std::uint32_t* r0 = buf + std::int64_t(g.row0[std::size_t(i)]) * width;
+        const std::uint32_t* r1 = buf + std::int64_t(g.row1[std::size_t(i)]) * width;
+        const std::int64_t fy = g.fy[std::size_t(i)];
+        for (std::int32_t j = 0; j < outW; ++j) {
+            const std::uint32_t p00 = r0[g.col0[std::size_t(j)]], p01 = r0[g.col1[std::size_t(j)]];
+            const std::uint32_t p10 = r1[g.col0[std::size_t(j)]], p11 = r1[g.col1[std::size_t(j)]];
+            const std::int64_t fx = g.fx[std::size_t(j)];
+            std::uint32_t p = 0;
+            for (int shift = 8; shift <= 24; shift += 8) {
+                std::int32_t v = TnaSampleGrid::Blend((p00 >> shift) & 0xFF, (p01 >> shift) & 0xFF,
+                                                      (p10 >> shift) & 0xFF, (p11 >> shift) & 0xFF, fx, fy);
+                p |= std::uint32_t(v & 0xFF) << shift;
+            }
+            Out::Put(row, j, p, use);
+        }
+    }
+}
+
+}  // namespace
+
+std::string TnaThreeChanelGroup::CheckRecord() const
+{
+    const TabDICOMFileInfo& r = *FInfo;
+    if (r.FSamplesPerPixel != 3) return "colour image of " + std::to_string(r.FSamplesPerPixel) + " samples per pixel";
+    if (r.FBytesPerSample != 1) return "colour samples of " + std::to_string(r.FBytesPerSample * 8) + " bits";
+    if (r.FPhotometric == 9 && r.FCompression != 3) return "YBR_FULL_422 frames other than baseline JPEG";
+    return TnaPixelsBuffer::CheckRecord();
+}
+
+std::string TnaThreeChanelGroup::DecodeAndMap()
+{
+    const std::int64_t w = FInfo->FColumns, h = FInfo->FRows, n = w * h;
+    const std::size_t triplets = std::size_t(n * 3);
+    const std::uint8_t* stream = Delivered();
+    const std::size_t streamSize = DeliveredSize();
+    std::unique_ptr<std::uint8_t[]> decoded;
+    const std::uint8_t* samples = nullptr;
+    bool planar = false, rgb = false;
+    if (FInfo->FCompression == 0) {
+        samples = FMain;
+        planar = FInfo->FPlanarConfiguration == 1;
+    } else {
+        if (stream == nullptr || streamSize == 0) return "no compressed frame delivered";
+        decoded.reset(new (std::nothrow) std::uint8_t[triplets]);
+        if (!decoded) return "no memory for the decoded frame";
+        std::string reason;
+        bool ok = false;
+        try {
+            switch (FInfo->FCompression) {
+            case 1:
+                ok = FConverter.RLEDecodeRGB(int(w), int(h), false, stream, streamSize, decoded.get(), triplets);
+                planar = true;
+                reason = "RLE frame cannot be decoded";
+                break;
+            case 2:
+                ok = FConverter.LosslessDecodeRGB(int(w), int(h), stream, streamSize, decoded.get(), triplets);
+                reason = "lossless JPEG frame cannot be decoded";
+                break;
+            case 3:
+                reason = FJPEG.Decode(stream, streamSize, int(w), int(h), 3, FInfo->FPhotometric != 3, decoded.get(),
+                                      triplets);
+                ok = reason.empty();
+                rgb = true;
+                break;
+            default: break;
+            }
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok) return reason;
+        samples = decoded.get();
+    }
+    // The conversion reads the samples and writes a new block of pixels.
+    auto* pixels = static_cast<std::uint8_t*>(std::calloc(std::size_t(n) * 4, 1));
+    if (pixels == nullptr) return "MainBuffer = NULL!";
+    auto* out = reinterpret_cast<std::uint32_t*>(pixels);
+    if (planar)
+        PlanarTo32(samples, out, n, rgb);
+    else
+        InterleavedTo32(samples, out, n, rgb);
+    std::free(FMain);
+    FMain = pixels;
+    FMainBytes = n * 4;
+    return {};
+}
+
+void TnaThreeChanelGroup::Render(const TnaRenderSink& sink)
+{
+    if (FMain == nullptr) return;
+    const auto* buf = reinterpret_cast<const std::uint32_t*>(FMain);
+    const bool invert = View() && View()->GetInvert();
+    const std::int32_t w = GetWidth(), h = GetHeight(), ow = GetOutputWidth(), oh = GetOutputHeight();
+    const float zoom = ViewZoom();
+    switch (sink.format) {
+    case TnaPixelFormat::BGRX32:
+        RenderColour<TnaPixelFormat::BGRX32>(buf, w, h, FLeft, FBottom, ow, oh, zoom, sink, invert);
+        break;
+    case TnaPixelFormat::BGR24:
+        RenderColour<TnaPixelFormat::BGR24>(buf, w, h, FLeft, FBottom, ow, oh, zoom, sink, invert);
+        break;
+    case TnaPixelFormat::Grey8:
+        RenderColour<TnaPixelFormat::Grey8>(buf, w, h, FLeft, FBottom, ow, oh, zoom, sink, invert);
+        break;
+    }
+}

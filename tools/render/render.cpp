@@ -1,0 +1,270 @@
+// render: builds what a show port builds for a DICOM file (view geometry,
+// frame index, lookup table, window/level, pixel buffer), delivers the frame's
+// bytes through the reply path and renders the visible rectangle as a canvas
+// draw does, without a window. For tests and benchmarks only.
+//
+//   render FILE [--frame N] [--canvas WxH] [--zoom Z | --fit] [--pan X,Y]
+//          [--wl W,C] [--rotate left|right] [--flip h|v]... [--invert]
+//          [--format bgrx|bgr|grey] [--dump-buffer RAW] -o OUT
+//
+// OUT ends in .pgm (grey, monochrome images only) or .ppm (colour); rows top
+// first. The canvas defaults to the image's size, the zoom to 1 and the window
+// to the image's default. --fit fits the image into the canvas always. The
+// render goes into an image of the --format given (default bgrx, the screen
+// format). --dump-buffer writes the prepared main buffer as it is. A frame
+// that is refused or blank exits with status 1 and its reason.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dicom/elements/TanDDE.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "display/TnaDicomProcessingBasis.h"
+#include "display/TnaDisplayLog.h"
+#include "display/TnaLUTProcessing.h"
+#include "display/TnaMultiFrame.h"
+#include "display/TnaPixelsBuffer.h"
+#include "display/TnaWindowLevel.h"
+#include "display/iShowPortLink.h"
+#include "records/TanImageDicomFileInfo.h"
+
+namespace {
+
+std::string gLog;
+
+void Collect(std::string_view message)
+{
+    if (!gLog.empty()) gLog += "; ";
+    gLog += message;
+}
+
+[[noreturn]] void Fail(const std::string& message, int status = 1)
+{
+    std::fprintf(stderr, "render: %s\n", message.c_str());
+    std::exit(status);
+}
+
+class ShowPort : public iShowPortLink {
+public:
+    ShowPort(const TabDICOMFileInfo* record, std::int32_t pixelRepresentation)
+        : FView(record->FColumns, record->FRows, false), FFrames(record)
+    {
+        if ((record->FPhotometric == 1 || record->FPhotometric == 2) && TnaLUTProcessing::EntryCount(*record) > 0)
+            FLUT = std::make_unique<TnaLUTProcessing>(record, pixelRepresentation);
+        if (record->FPhotometric >= 1 && record->FPhotometric <= 2) {
+            FWindowLevel = std::make_unique<TnaWindowLevel>();
+            FWindowLevel->Attach(record, &FView, nullptr);
+            FView.SetWindowLevel(FWindowLevel.get());
+        }
+    }
+    const TnaDicomProcessingBasis* GetDicomProcessing() const override { return &FView; }
+    const TnaMultiFrame* GetMultiFrame() const override { return &FFrames; }
+    TnaWindowLevel* GetWindowLevel() const override { return FWindowLevel.get(); }
+    const TnaLUTProcessing* GetLookupTable() const override
+    {
+        return FLUT && FLUT->IsLoaded() ? FLUT.get() : nullptr;
+    }
+    std::string GetFolder() const override { return {}; }
+
+    TnaDicomProcessingUsual FView;
+    TnaMultiFrame FFrames;
+    std::unique_ptr<TnaLUTProcessing> FLUT;
+    std::unique_ptr<TnaWindowLevel> FWindowLevel;
+};
+
+// The bytes of [offset, offset + length) of the file, fewer at its end.
+std::vector<std::uint8_t> ReadRange(const std::string& path, std::uint64_t offset, std::uint64_t length)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail("cannot open " + path);
+    in.seekg(0, std::ios::end);
+    const std::uint64_t size = std::uint64_t(in.tellg());
+    if (offset >= size) return {};
+    if (length > size - offset) length = size - offset;
+    std::vector<std::uint8_t> bytes(length);
+    in.seekg(std::streamoff(offset));
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
+    bytes.resize(std::size_t(in.gcount()));
+    return bytes;
+}
+
+bool ParsePair(const char* text, char sep, double& a, double& b)
+{
+    char* end = nullptr;
+    a = std::strtod(text, &end);
+    if (end == text || *end != sep) return false;
+    const char* second = end + 1;
+    b = std::strtod(second, &end);
+    return end != second && *end == '\0';
+}
+
+bool EndsWith(const std::string& s, const char* tail)
+{
+    std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) Fail("usage: render FILE [options] -o OUT", 2);
+    SetDisplayLogHandler(Collect);
+    std::string file = argv[1], out, dump;
+    std::int32_t frame = 0;
+    std::int32_t canvasW = -1, canvasH = -1;
+    double zoom = 1.0;
+    bool fit = false, invert = false, hasPan = false, hasWindow = false;
+    double panX = 0, panY = 0, width = 0, centre = 0;
+    std::vector<std::string> turns;
+    TnaPixelFormat format = TnaPixelFormat::BGRX32;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> const char* {
+            if (i + 1 >= argc) Fail("missing value after " + a, 2);
+            return argv[++i];
+        };
+        double x = 0, y = 0;
+        if (a == "--frame") frame = std::atoi(next());
+        else if (a == "--canvas") {
+            if (!ParsePair(next(), 'x', x, y)) Fail("--canvas takes WxH", 2);
+            canvasW = std::int32_t(x);
+            canvasH = std::int32_t(y);
+        } else if (a == "--zoom") zoom = std::strtod(next(), nullptr);
+        else if (a == "--fit") fit = true;
+        else if (a == "--pan") {
+            if (!ParsePair(next(), ',', panX, panY)) Fail("--pan takes X,Y", 2);
+            hasPan = true;
+        } else if (a == "--wl") {
+            if (!ParsePair(next(), ',', width, centre)) Fail("--wl takes W,C", 2);
+            hasWindow = true;
+        } else if (a == "--rotate") {
+            std::string t = next();
+            if (t != "left" && t != "right") Fail("--rotate takes left or right", 2);
+            turns.push_back(t);
+        } else if (a == "--flip") {
+            std::string t = next();
+            if (t != "h" && t != "v") Fail("--flip takes h or v", 2);
+            turns.push_back(t);
+        } else if (a == "--invert") invert = true;
+        else if (a == "--format") {
+            std::string f = next();
+            format = f == "bgr" ? TnaPixelFormat::BGR24 : f == "grey" ? TnaPixelFormat::Grey8 : TnaPixelFormat::BGRX32;
+            if (f != "bgr" && f != "grey" && f != "bgrx") Fail("--format takes bgrx, bgr or grey", 2);
+        } else if (a == "--dump-buffer") dump = next();
+        else if (a == "-o") out = next();
+        else Fail("unknown option " + a, 2);
+    }
+    if (out.empty() && dump.empty()) Fail("no output (-o OUT)", 2);
+
+    TanImageDicomFileInfo record(file);
+    if (!record.FValid) Fail("not displayable: " + record.FError);
+    std::int32_t pixelRepresentation = 0;
+    {
+        QVN_dicom::TanDicomFileObject header;
+        if (header.ReadHeader(file).empty()) {
+            if (QVN_dicom::iDDE* e = header.FData.Find(0x00280103)) pixelRepresentation = e->GetUShort();
+        }
+    }
+    ShowPort port(&record, pixelRepresentation);
+    port.FFrames.SetFrame(frame);
+    if (port.FLUT) {
+        std::vector<std::uint8_t> bytes =
+            ReadRange(file, std::uint64_t(port.FLUT->GetDataOffset()), std::uint64_t(port.FLUT->GetDataSize()));
+        std::memcpy(port.FLUT->GetTable(), bytes.data(),
+                    std::min<std::size_t>(bytes.size(), std::size_t(port.FLUT->GetDataSize())));
+        port.FLUT->SetLoaded();
+        // Window/level is attached again with the table.
+        port.FWindowLevel->Attach(&record, &port.FView, port.FLUT.get());
+    }
+    std::unique_ptr<TnaPixelsBuffer> buffer = TnaPixelsBuffer::Create(&record, &port, pixelRepresentation);
+    if (!buffer) Fail("not displayable: photometric interpretation code " + std::to_string(record.FPhotometric));
+    const bool colour = record.FPhotometric > 2;
+    if (!out.empty() && EndsWith(out, ".pgm") && colour) Fail(".pgm output of a colour image", 2);
+
+    TnaDicomProcessingUsual& view = port.FView;
+    for (const std::string& t : turns) {
+        if (t == "left") view.RotateLeft();
+        else if (t == "right") view.RotateRight();
+        else if (t == "h") view.FlipHorizontal();
+        else view.FlipVertical();
+    }
+    view.SetInvert(invert);
+    view.SetZoom(float(zoom));
+    if (hasPan) view.SetPan(std::int32_t(panX), std::int32_t(panY));
+    if (canvasW < 0) {
+        canvasW = view.GetCurrentWidth();
+        canvasH = view.GetCurrentHeight();
+    }
+    view.SetFitMode(fit ? 3 : 0);
+    if (hasWindow && port.FWindowLevel) {
+        port.FWindowLevel->SetLevel(std::int32_t(centre));
+        port.FWindowLevel->SetWindow(std::int32_t(width));
+    }
+
+    // The memory manager's allocation, then the draw.
+    buffer->AllocateMainBuffer();
+    TnaRect rect = view.GetVisibleRect(canvasW, canvasH);
+    const float z = view.GetZoom();
+    const std::int32_t w = TnaPixelsBuffer::OutputWidthFor(z, rect.Width());
+    const std::int32_t h = TnaPixelsBuffer::OutputHeightFor(z, rect.Height());
+    const int bpp = TnaRenderSink::BytesPerPixel(format);
+    std::vector<std::uint8_t> image(std::size_t(std::max(w, 1)) * std::max(h, 1) * bpp);
+    TnaRenderSink sink;
+    sink.format = format;
+    sink.width = w;
+    sink.height = h;
+    sink.stride = -std::ptrdiff_t(w) * bpp;
+    sink.firstRow = image.data() + std::size_t(std::max(h - 1, 0)) * w * bpp;
+    buffer->SetOutput(sink);
+
+    struct Request {
+        bool pending = false;
+        std::uint64_t offset = 0, length = 0;
+    } request;
+    buffer->OnLoadFrame = [&](const std::string&, std::uint64_t offset, std::uint64_t length, TnaPixelsBuffer*,
+                              TabSeriesContainerNode*) {
+        request.pending = true;
+        request.offset = offset;
+        request.length = length;
+    };
+    if (!buffer->ShowRect(rect.Left, rect.Top, rect.Right, rect.Bottom)) {
+        if (!request.pending) Fail("no frame requested");
+        std::vector<std::uint8_t> reply = ReadRange(file, request.offset, request.length);
+        buffer->CopyReply(reply.data(), reply.size());
+        buffer->OnFrameLoaded();
+    }
+    if (!buffer->GetRefusal().empty() || buffer->IsBlank() || buffer->GetState() != 2)
+        Fail("frame not shown: " + (gLog.empty() ? std::string("unknown reason") : gLog));
+
+    if (!dump.empty()) {
+        std::ofstream d(dump, std::ios::binary);
+        d.write(reinterpret_cast<const char*>(buffer->GetBuffer()), std::streamsize(buffer->GetFrameSize()));
+        if (!d) Fail("cannot write " + dump);
+    }
+    if (out.empty()) return 0;
+    std::ofstream o(out, std::ios::binary);
+    const bool grey = EndsWith(out, ".pgm");
+    o << (grey ? "P5\n" : "P6\n") << w << ' ' << h << "\n255\n";
+    for (std::int32_t i = 0; i < h; ++i) {
+        const std::uint8_t* row = image.data() + std::size_t(i) * w * bpp;
+        for (std::int32_t j = 0; j < w; ++j) {
+            const std::uint8_t* p = row + std::size_t(j) * bpp;
+            if (format == TnaPixelFormat::Grey8) {
+                if (grey) o.put(char(p[0]));
+                else o.put(char(p[0])).put(char(p[0])).put(char(p[0]));
+            } else if (grey) {
+                o.put(char(p[1]));
+            } else {
+                o.put(char(p[2])).put(char(p[1])).put(char(p[0]));
+            }
+        }
+    }
+    if (!o) Fail("cannot write " + out);
+    return 0;
+}
