@@ -10,7 +10,11 @@
 #include "dicom/elements/TanItems.h"
 #include "dicom/elements/TanStr2Float.h"
 #include "dicom/elements/TanStr2Int.h"
+#include "dicom/encoding/TanDDEFactory.h"
+#include "dicom/encoding/TanIODFactory.h"
 #include "dicom/encoding/TanTransferSyntax.h"
+#include "dicom/encoding/iDDEFactory.h"
+#include "dicom/encoding/iIODFactory.h"
 #include "dicom/files/TanDicomFileObject.h"
 #include "platform/MappedFile.h"
 #include "records/TabTextTrim.h"
@@ -37,11 +41,40 @@ constexpr const char* kPhotometricNames[] = {"MONOCHROME1", "MONOCHROME2", "RGB"
 constexpr const char* kUltrasoundUnits[] = {"",          "Percent", "dB",        "cm",   "seconds",   "hertz", "dB/seconds",
                                             "cm/sec",    "cm 2",    "cm 2 /sec", "cm 3", "cm 3 /sec", "degrees"};
 
+// An element of VR UN (a text element whose VR the writer did not know) holds
+// the text's bytes: they are read as the text.
+bool IsUnknown(iDDE& e) { return e.VRText() == "UN"; }
+
+std::string UnknownText(iDDE& e)
+{
+    const unsigned char* data = e.Data();
+    if (!data) return std::string();
+    return std::string(TrimSpaces(std::string_view(reinterpret_cast<const char*>(data), e.ByteLength())));
+}
+
+// The whole value as text.
+std::string Text(iDDE& e) { return IsUnknown(e) ? UnknownText(e) : e.GetText(); }
+
+// Number of values (0 or more).
+int Count(iDDE& e)
+{
+    if (!IsUnknown(e)) return std::max(e.Count(), 0);
+    const std::string text = UnknownText(e);
+    return text.empty() ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.end(), '\\'));
+}
+
 // Value `index` of an element as text; empty when the element has fewer values.
 std::string TextAt(iDDE& e, int index)
 {
     std::string out;
-    if (index < 0 || index >= e.Count()) return out;
+    if (index < 0 || index >= Count(e)) return out;
+    if (IsUnknown(e)) {
+        const std::string text = UnknownText(e);
+        std::size_t start = 0;
+        for (int k = 0; k < index; ++k) start = text.find('\\', start) + 1;
+        const std::size_t end = text.find('\\', start);
+        return std::string(TrimSpaces(std::string_view(text).substr(start, end == std::string::npos ? end : end - start)));
+    }
     e.GetTextAt(out, index);
     return out;
 }
@@ -104,6 +137,30 @@ std::uint64_t ValueOffsetInItem(TanDDESet& item, std::uint32_t tag, std::uint64_
         start += e->TotalSize();
     }
     return 0;
+}
+
+// True when the bytes from `from` to the end of the file, the elements after
+// the Pixel Data, read as they do in a whole read of the file: parsed by the
+// same reader after a stand-in for the Pixel Data, so that the tag order and
+// the zero padding at the end are judged alike.
+bool TrailingElementsRead(const unsigned char* bytes, std::uint64_t from, std::uint64_t size, std::uint8_t syntax)
+{
+    if (from == size) return true;
+    if (from > size || size - from > 0xFFFFFFFFu) return false;
+    TanIOD rest;
+    rest.SetType(syntax);
+    QVN_dicom::TanDDEFactory maker(syntax);
+    if (!maker.Get()) return false;
+    iDDE* mark = maker.Get()->NewElement(0x7FE0, 0x0010, QVN_dicom::TanValueArgs());
+    if (!mark) return false;
+    if (!rest.Append(mark)) {
+        delete mark;
+        return false;
+    }
+    QVN_dicom::TanIODFactory reader(syntax);
+    if (!reader.Get()) return false;
+    std::uint32_t length = static_cast<std::uint32_t>(size - from);
+    return reader.Get()->ReadIOD(rest, bytes + from, length, false);
 }
 
 }  // namespace
@@ -218,8 +275,8 @@ bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFile
     pixels.found = true;
     pixels.valueOffset = e + header;
     if (length != kUndefined) {
-        // Native: the value must end exactly at the end of the file.
-        if ((length & 1) || pixels.valueOffset + length != size) return false;
+        if ((length & 1) || pixels.valueOffset + length > size) return false;
+        if (!TrailingElementsRead(bytes, pixels.valueOffset + length, size, syntax)) return false;
         pixels.length = length;
         FPixels = std::move(pixels);
         return true;
@@ -234,7 +291,7 @@ bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFile
         const std::uint32_t itemTag = std::uint32_t{Le16(q)} << 16 | Le16(q + 2);
         const std::uint32_t itemLength = Le32(q + 4);
         if (itemTag == kSequenceDelimiter) {
-            if (itemLength != 0 || first || at + 8 != size) return false;
+            if (itemLength != 0 || first || !TrailingElementsRead(bytes, at + 8, size, syntax)) return false;
             break;
         }
         if (itemTag != kItem || itemLength == kUndefined || (itemLength & 1) || at + 8 + itemLength > size) return false;
@@ -263,35 +320,35 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
     for (int i = 0; i < data.Count(); ++i) {
         iDDE& e = *data.At(i);
         switch (e.Tag()) {
-            case 0x00080008: FImageType.Set(e.GetText()); break;
-            case 0x00080013: FTime.Set(e.GetText()); break;
+            case 0x00080008: FImageType.Set(Text(e)); break;
+            case 0x00080013: FTime.Set(Text(e)); break;
             case 0x00080032:
                 if (photographic) {
-                    FTime.Set(e.GetText());
+                    FTime.Set(Text(e));
                     acquisitionTime = true;
                 }
                 break;
             case 0x00080033:
-                if (!acquisitionTime) FTime.Set(e.GetText());
+                if (!acquisitionTime) FTime.Set(Text(e));
                 break;
-            case 0x00080060: FModality = TanReestrModalities::IndexOf(e.GetText()); break;
+            case 0x00080060: FModality = TanReestrModalities::IndexOf(Text(e)); break;
             case 0x00082144: {
-                const std::int32_t rate = IntOf(e.GetText());
+                const std::int32_t rate = IntOf(Text(e));
                 FRecommendedFrameTime = rate;
                 if (rate != 0) FRecommendedFrameTime = 1000 / rate;
                 break;
             }
-            case 0x00180010: FContrastAgent.Set(e.GetText()); break;
+            case 0x00180010: FContrastAgent.Set(Text(e)); break;
             case 0x00180040: {
-                const std::int32_t rate = IntOf(e.GetText());
+                const std::int32_t rate = IntOf(Text(e));
                 if (rate != 0) FFrameTime = 1000 / rate;
                 break;
             }
-            case 0x00180050: FSliceThickness = static_cast<float>(FloatOf(e.GetText())); break;
+            case 0x00180050: FSliceThickness = static_cast<float>(FloatOf(Text(e))); break;
             case 0x00180063:
-                if (FFrameTime < 0) FFrameTime = Truncate(FloatOf(e.GetText()));
+                if (FFrameTime < 0) FFrameTime = Truncate(FloatOf(Text(e)));
                 break;
-            case 0x00180088: FSpacingBetweenSlices = static_cast<float>(FloatOf(e.GetText())); break;
+            case 0x00180088: FSpacingBetweenSlices = static_cast<float>(FloatOf(Text(e))); break;
             case 0x00181164:
             case 0x00280030:
                 FRowSpacing = static_cast<float>(FloatOf(TextAt(e, 0)));
@@ -303,20 +360,20 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
                 if (FShutterShape < 0) ReadShutter(data, e);
                 break;
             case 0x00186011: ReadUltrasoundRegions(e); break;
-            case 0x00200013: FInstanceNumber.Set(QVN_utility::TanStr2Int(e.GetText().c_str()).AsText()); break;
+            case 0x00200013: FInstanceNumber.Set(QVN_utility::TanStr2Int(Text(e).c_str()).AsText()); break;
             case 0x00200032:
                 for (int k = 0; k < 3; ++k) FImagePosition[k] = static_cast<float>(FloatOf(TextAt(e, k)));
                 break;
             case 0x00200037:
                 for (int k = 0; k < 6; ++k) FImageOrientation[k] = static_cast<float>(FloatOf(TextAt(e, k)));
                 break;
-            case 0x00201041: FSliceLocation = static_cast<float>(FloatOf(e.GetText())); break;
+            case 0x00201041: FSliceLocation = static_cast<float>(FloatOf(Text(e))); break;
             case 0x00280002:
                 FSamplesPerPixel = e.GetUShort();
                 if (FSamplesPerPixel == 1) FPlanarConfiguration = 0;
                 break;
             case 0x00280004: {
-                const std::string text = e.GetText();
+                const std::string text = Text(e);
                 FPhotometric = -1;
                 for (int k = 0; k < 10; ++k)
                     if (text == kPhotometricNames[k]) {
@@ -326,7 +383,7 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
                 break;
             }
             case 0x00280006: FPlanarConfiguration = e.GetUShort(); break;
-            case 0x00280008: FFrameCount = IntOf(e.GetText()); break;
+            case 0x00280008: FFrameCount = IntOf(Text(e)); break;
             case 0x00280010: FRows = e.GetUShort(); break;
             case 0x00280011: FColumns = e.GetUShort(); break;
             case 0x00280100: FBytesPerSample = e.GetUShort() / 8; break;
@@ -334,18 +391,18 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
             case 0x00280102: FHighBit = e.GetUShort(); break;
             case 0x00281050: {
                 std::fill(std::begin(FWindowCenter), std::end(FWindowCenter), 0.0);
-                FWindowCount = std::clamp(e.Count(), 0, 5);
+                FWindowCount = std::clamp(Count(e), 0, 5);
                 for (int k = 0; k < FWindowCount; ++k) FWindowCenter[k] = FloatOf(TextAt(e, k));
                 break;
             }
             case 0x00281051: {
                 std::fill(std::begin(FWindowWidth), std::end(FWindowWidth), 0.0);
-                if (FWindowCount <= 0) FWindowCount = std::clamp(e.Count(), 0, 5);
+                if (FWindowCount <= 0) FWindowCount = std::clamp(Count(e), 0, 5);
                 for (int k = 0; k < FWindowCount && k < 5; ++k) FWindowWidth[k] = FloatOf(TextAt(e, k));
                 break;
             }
-            case 0x00281052: FRescaleIntercept = static_cast<float>(FloatOf(e.GetText())); break;
-            case 0x00281053: FRescaleSlope = static_cast<float>(FloatOf(e.GetText())); break;
+            case 0x00281052: FRescaleIntercept = static_cast<float>(FloatOf(Text(e))); break;
+            case 0x00281053: FRescaleSlope = static_cast<float>(FloatOf(Text(e))); break;
             case 0x00283000:
             case 0x00283010: ReadLUT(data, e.Tag(), pos); break;
             case 0x00880200: ReadIcon(e, pos); break;
@@ -357,7 +414,7 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
 
 void TanImageDicomFileInfo::ReadShutter(TanIOD& data, iDDE& shape)
 {
-    const std::string text = shape.GetText();
+    const std::string text = Text(shape);
     const std::uint32_t s = shape.Tag();
     if (text.find("RECTANGULAR") != std::string::npos) {
         FShutterShape = 0;
@@ -373,10 +430,10 @@ void TanImageDicomFileInfo::ReadShutter(TanIOD& data, iDDE& shape)
 
 void TanImageDicomFileInfo::ReadRectangularShutter(TanIOD& data, std::uint32_t s)
 {
-    if (iDDE* e = data.FindNext(s + 2)) FShutterX1 = IntOf(e->GetText());
-    if (iDDE* e = data.FindNext(s + 4)) FShutterX2 = IntOf(e->GetText());
-    if (iDDE* e = data.FindNext(s + 6)) FShutterY1 = IntOf(e->GetText());
-    if (iDDE* e = data.FindNext(s + 8)) FShutterY2 = IntOf(e->GetText());
+    if (iDDE* e = data.FindNext(s + 2)) FShutterX1 = IntOf(Text(*e));
+    if (iDDE* e = data.FindNext(s + 4)) FShutterX2 = IntOf(Text(*e));
+    if (iDDE* e = data.FindNext(s + 6)) FShutterY1 = IntOf(Text(*e));
+    if (iDDE* e = data.FindNext(s + 8)) FShutterY2 = IntOf(Text(*e));
 }
 
 void TanImageDicomFileInfo::ReadCircularShutter(TanIOD& data, std::uint32_t s)
@@ -385,14 +442,14 @@ void TanImageDicomFileInfo::ReadCircularShutter(TanIOD& data, std::uint32_t s)
         FShutterY1 = IntOf(TextAt(*e, 0));
         FShutterX1 = IntOf(TextAt(*e, 1));
     }
-    if (iDDE* e = data.FindNext(s + 18)) FShutterX2 = IntOf(e->GetText());
+    if (iDDE* e = data.FindNext(s + 18)) FShutterX2 = IntOf(Text(*e));
 }
 
 void TanImageDicomFileInfo::ReadPolygonalShutter(TanIOD& data, std::uint32_t s)
 {
     iDDE* e = data.FindNext(s + 32);
     if (!e) return;
-    const int vertices = e->Count() / 2;
+    const int vertices = Count(*e) / 2;
     for (int v = 0; v < vertices; ++v) {
         const std::int32_t row = IntOf(TextAt(*e, 2 * v));
         const std::int32_t column = IntOf(TextAt(*e, 2 * v + 1));
@@ -479,8 +536,9 @@ bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8
         return false;
     }
     if (!pixels.encapsulated) {
+        // No more frames than bytes (and one frame of an empty value).
         std::uint32_t n = static_cast<std::uint32_t>(FFrameCount);
-        if (pixels.length > 0 && n > pixels.length) n = pixels.length;
+        n = std::max<std::uint32_t>(1, std::min(n, pixels.length));
         const std::uint32_t size = pixels.length / n;
         FFrameCount = static_cast<std::int32_t>(n);
         AllocateFrameTables(FFrameCount);

@@ -6,10 +6,11 @@
 //
 // The file is read as far as its Pixel Data element; the pixel data itself is
 // not loaded: a native value gives its offset and length, encapsulated data the
-// headers of its items. Where that cannot give exactly what reading the whole
-// file would (the header beyond the header window, elements after the Pixel
-// Data, a value or item running past the end of the file, anything unusual in
-// the Pixel Data element), the whole file is read instead.
+// headers of its items, and the elements after it are parsed on their own.
+// Where that cannot give exactly what reading the whole file would (the header
+// beyond the header window, elements after the Pixel Data that do not read, a
+// value or item running past the end of the file, anything unusual in the
+// Pixel Data element), the whole file is read instead.
 
 #include <cstdint>
 #include <string>

@@ -55,6 +55,8 @@ TEST(Record, TextFieldsKeepWidthMinusOne)
     r.FSpacingUnit.Set("0123456789ABCDEF");
     EXPECT_EQ(r.FSpacingUnit.View(), "0123456789A");
     EXPECT_EQ(r.FSpacingUnit.data[11], '\0');
+    r.FSpacingUnit.Set(std::string_view("ab\0cdefgh", 9));
+    EXPECT_EQ(r.FSpacingUnit.View(), "ab");
     r.FSpacingUnit.Set("mm");
     for (std::size_t i = 2; i < 12; ++i) EXPECT_EQ(r.FSpacingUnit.data[i], '\0') << i;
 }
