@@ -51,27 +51,48 @@ struct RenderView {
     float zoom;
 };
 
+// The grey ramp as one compact table of output entries: index 0 for values
+// below the window, 1 .. n for the ramp, n + 1 for values at or above it; a
+// value v takes entry clamp(v - low + 1, 0, n + 1).
+template <class Entry, class Make>
+struct RampTable {
+    std::vector<Entry> entries;
+    std::int32_t low = 0;
+    std::int32_t last = 0;
+
+    RampTable(const TnaColorTable& ramp, Make make)
+    {
+        const std::int32_t n = ramp.GetSize();
+        low = ramp.GetLow();
+        last = n + 1;
+        entries.resize(std::size_t(n) + 2);
+        entries[0] = make(ramp.GetMask());
+        for (std::int32_t i = 0; i < n; ++i) entries[std::size_t(i) + 1] = make(ramp.GetData()[i]);
+        entries[std::size_t(n) + 1] = make(std::uint8_t(ramp.GetMask() ^ 0xFF));
+    }
+    std::int32_t Index(std::int64_t v) const
+    {
+        std::int64_t i = v - low + 1;
+        return std::int32_t(i < 0 ? 0 : i > last ? last : i);
+    }
+    Entry operator[](std::int64_t v) const { return entries[std::size_t(Index(v))]; }
+};
+
+// One output row of zoom 1 in whole entries (32-bit or grey output).
+template <class T, class Entry>
+[[gnu::always_inline]] inline void MapRow(const T* __restrict src, Entry* __restrict out, std::int32_t n,
+                                          const Entry* __restrict entries, std::int32_t shift, std::int32_t last)
+{
+    for (std::int32_t j = 0; j < n; ++j) out[j] = entries[std::clamp(std::int32_t(src[j]) + shift, 0, last)];
+}
+
 template <class T, TnaPixelFormat F>
-void RenderGrey(const T* buf, const RenderView& v, const TnaRenderSink& sink, const TnaColorTable& ramp)
+[[gnu::always_inline]] inline void RenderGrey(const T* buf, const RenderView& v, const TnaRenderSink& sink,
+                                              const TnaColorTable& ramp)
 {
     using Out = GreyOut<F>;
     using Entry = typename Out::Entry;
-    constexpr std::int64_t lo = std::numeric_limits<T>::min();
-    constexpr std::int64_t hi = std::numeric_limits<T>::max();
-    // One entry per possible sample value.
-    std::vector<Entry> table(std::size_t(hi - lo + 1));
-    const Entry below = Out::Make(ramp.GetMask()), above = Out::Make(std::uint8_t(ramp.GetMask() ^ 0xFF));
-    for (std::int64_t s = lo; s <= hi; ++s) {
-        Entry e;
-        if (s < ramp.GetLow())
-            e = below;
-        else if (s >= ramp.GetHigh())
-            e = above;
-        else
-            e = Out::Make(ramp.GetData()[s - ramp.GetLow()]);
-        table[std::size_t(s - lo)] = e;
-    }
-    const Entry* tab = table.data() - lo;
+    const RampTable<Entry, Entry (*)(std::uint8_t)> tab(ramp, &Out::Make);
     const Entry black = Out::Make(0);
 
     const std::int32_t outW = std::min(v.outW, sink.width), outH = std::min(v.outH, sink.height);
@@ -81,6 +102,8 @@ void RenderGrey(const T* buf, const RenderView& v, const TnaRenderSink& sink, co
     if (v.zoom == 1.0f) {
         const std::int32_t j0 = std::clamp(-v.left, 0, outW);
         const std::int32_t j1 = std::clamp(v.width - v.left, j0, outW);
+        const Entry* entries = tab.entries.data();
+        const std::int32_t shift = 1 - tab.low, last = tab.last;
         for (std::int32_t i = 0; i < outH; ++i) {
             std::uint8_t* row = sink.firstRow + sink.stride * i;
             const std::int64_t r = origin + i;
@@ -90,7 +113,14 @@ void RenderGrey(const T* buf, const RenderView& v, const TnaRenderSink& sink, co
             }
             const T* src = buf + r * v.width + v.left;
             for (std::int32_t j = 0; j < j0; ++j) Out::Put(row, j, black);
-            for (std::int32_t j = j0; j < j1; ++j) Out::Put(row, j, tab[src[j]]);
+            if (F != TnaPixelFormat::BGR24 && reinterpret_cast<std::uintptr_t>(row) % alignof(Entry) == 0) {
+                MapRow(src + j0, reinterpret_cast<Entry*>(row) + j0, j1 - j0, entries, shift, last);
+            } else {
+                for (std::int32_t j = j0; j < j1; ++j) {
+                    const std::int32_t k = std::clamp(std::int32_t(src[j]) + shift, 0, last);
+                    Out::Put(row, j, entries[k]);
+                }
+            }
             for (std::int32_t j = j1; j < outW; ++j) Out::Put(row, j, black);
         }
         return;
@@ -100,29 +130,39 @@ void RenderGrey(const T* buf, const RenderView& v, const TnaRenderSink& sink, co
     g.Build(v.zoom, v.left, std::int32_t(origin), outW, outH, v.width, v.height);
     const std::int32_t* c0 = g.col0.data();
     const std::int32_t* c1 = g.col1.data();
-    const std::int32_t* fx = g.fx.data();
+    std::vector<float> fxs(g.fx.size());
+    for (std::size_t j = 0; j < fxs.size(); ++j) fxs[j] = float(g.fx[j]) / float(TnaSampleGrid::kOne);
+    const float* fx = fxs.data();
+    // The source columns the output reads.
+    const std::int32_t cFirst = c0[0], cLast = c1[outW - 1];
+    std::vector<float> blended(std::size_t(cLast - cFirst + 1));
+    float* vrow = blended.data() - cFirst;
     for (std::int32_t i = 0; i < outH; ++i) {
         std::uint8_t* row = sink.firstRow + sink.stride * i;
         const T* r0 = buf + std::int64_t(g.row0[std::size_t(i)]) * v.width;
         const T* r1 = buf + std::int64_t(g.row1[std::size_t(i)]) * v.width;
-        const std::int64_t fy = g.fy[std::size_t(i)];
-        if (fy == 0) {
+        const float fy = float(g.fy[std::size_t(i)]) / float(TnaSampleGrid::kOne);
+        if (v.zoom > 1.0f) {
+            // Each source column serves several output columns: blend the two
+            // rows once.
+            for (std::int32_t c = cFirst; c <= cLast; ++c) vrow[c] = float(r0[c]) + (float(r1[c]) - float(r0[c])) * fy;
             for (std::int32_t j = 0; j < outW; ++j) {
-                std::int64_t a = std::int64_t(r0[c0[j]]), b = std::int64_t(r0[c1[j]]);
-                std::int64_t s = a * TnaSampleGrid::kOne + (b - a) * fx[j];
-                Out::Put(row, j, tab[std::int32_t(s / TnaSampleGrid::kOne)]);
+                const float a = vrow[c0[j]], b = vrow[c1[j]];
+                Out::Put(row, j, tab[std::int32_t(a + (b - a) * fx[j])]);
             }
         } else {
             for (std::int32_t j = 0; j < outW; ++j) {
-                std::int32_t value = TnaSampleGrid::Blend(r0[c0[j]], r0[c1[j]], r1[c0[j]], r1[c1[j]], fx[j], fy);
-                Out::Put(row, j, tab[value]);
+                const float a = float(r0[c0[j]]) + (float(r1[c0[j]]) - float(r0[c0[j]])) * fy;
+                const float b = float(r0[c1[j]]) + (float(r1[c1[j]]) - float(r0[c1[j]])) * fy;
+                Out::Put(row, j, tab[std::int32_t(a + (b - a) * fx[j])]);
             }
         }
     }
 }
 
 template <class T>
-void RenderGreyAny(const T* buf, const RenderView& v, const TnaRenderSink& sink, const TnaColorTable& ramp)
+[[gnu::always_inline]] inline void RenderGreyAny(const T* buf, const RenderView& v, const TnaRenderSink& sink,
+                                                 const TnaColorTable& ramp)
 {
     switch (sink.format) {
     case TnaPixelFormat::BGRX32: RenderGrey<T, TnaPixelFormat::BGRX32>(buf, v, sink, ramp); break;
@@ -130,6 +170,21 @@ void RenderGreyAny(const T* buf, const RenderView& v, const TnaRenderSink& sink,
     case TnaPixelFormat::Grey8: RenderGrey<T, TnaPixelFormat::Grey8>(buf, v, sink, ramp); break;
     }
 }
+
+// The renderers, built for the baseline processor and for AVX2, chosen at load
+// time.
+#define TNA_RENDER_GREY(NAME, T)                                                                        \
+    __attribute__((target_clones("avx2", "default"))) void NAME(const T* buf, const RenderView& v,     \
+                                                               const TnaRenderSink& sink,              \
+                                                               const TnaColorTable& ramp)              \
+    {                                                                                                   \
+        RenderGreyAny(buf, v, sink, ramp);                                                              \
+    }
+TNA_RENDER_GREY(RenderGreyU8, std::uint8_t)
+TNA_RENDER_GREY(RenderGreyS8, std::int8_t)
+TNA_RENDER_GREY(RenderGreyU16, std::uint16_t)
+TNA_RENDER_GREY(RenderGreyS16, std::int16_t)
+#undef TNA_RENDER_GREY
 
 // Maps n samples of type S (read little endian) through the lookup table into
 // elements of type D.
@@ -292,10 +347,10 @@ void TnaMonochromBuffer::Render(const TnaRenderSink& sink)
     const TnaColorTable& ramp = wl->Update();
     RenderView v{GetWidth(), GetHeight(), FLeft, FBottom, GetOutputWidth(), GetOutputHeight(), ViewZoom()};
     switch (FPrepared) {
-    case Element::U8: RenderGreyAny(reinterpret_cast<const std::uint8_t*>(FMain), v, sink, ramp); break;
-    case Element::S8: RenderGreyAny(reinterpret_cast<const std::int8_t*>(FMain), v, sink, ramp); break;
-    case Element::U16: RenderGreyAny(reinterpret_cast<const std::uint16_t*>(FMain), v, sink, ramp); break;
-    case Element::S16: RenderGreyAny(reinterpret_cast<const std::int16_t*>(FMain), v, sink, ramp); break;
+    case Element::U8: RenderGreyU8(reinterpret_cast<const std::uint8_t*>(FMain), v, sink, ramp); break;
+    case Element::S8: RenderGreyS8(reinterpret_cast<const std::int8_t*>(FMain), v, sink, ramp); break;
+    case Element::U16: RenderGreyU16(reinterpret_cast<const std::uint16_t*>(FMain), v, sink, ramp); break;
+    case Element::S16: RenderGreyS16(reinterpret_cast<const std::int16_t*>(FMain), v, sink, ramp); break;
     default: break;
     }
     StoreWindow();
