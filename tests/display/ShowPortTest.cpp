@@ -402,4 +402,52 @@ TEST_F(ShowPortTest, FrameCutShortIsShownBlank)
     EXPECT_EQ(lit, 0);
 }
 
+
+TEST_F(ShowPortTest, EightBitScreenPaintsGreysAndExportsOneBytePerPixel)
+{
+    platform::PlatformScreens::SetFakeDepth(8);
+    owner = std::make_unique<platform::PlatformPanel>(nullptr);
+    canvas = std::make_unique<TabCanvasProcessUsual>(owner.get(), 0);
+    canvas->SetWidth(300);
+    canvas->SetHeight(300);
+    fixture::Image image("pydicom__test_files_CT_small.dcm");
+    TiaShowPortBasis& port = *image.Port();
+    EXPECT_EQ(port.GetBitsPerPixel(), 8);
+    port.AttachCanvas(canvas.get());
+    port.Draw();
+    platform::PlatformScreens::SetFakeDepth(std::nullopt);
+    EXPECT_EQ(canvas->GetBitmap()->GetDepth(), 8);
+    const int w = canvas->GetImageWidth(), h = canvas->GetImageHeight();
+    std::uint16_t bits;
+    std::int32_t size;
+    std::memcpy(&bits, port.GetBitmapInfo().data() + 14, 2);
+    std::memcpy(&size, port.GetBitmapInfo().data() + 20, 4);
+    EXPECT_EQ(bits, 8);
+    EXPECT_EQ(size, w * h);
+    const QImage painted = fixture::CanvasPicture(*canvas);
+    EXPECT_EQ(DifferencesOutsideLetters(painted, RenderedByHarness("pydicom__test_files_CT_small.dcm", port,
+                                                                    canvas->GetMaxImageWidth(),
+                                                                    canvas->GetMaxImageHeight())),
+              0);
+    const fs::path path = fs::temp_directory_path() / ("showport8_" + std::to_string(::getpid()) + ".bmp");
+    EXPECT_EQ(port.SaveToFile(path.string()), "");
+    EXPECT_EQ(fs::file_size(path), std::uintmax_t(1078 + w * h));
+    EXPECT_EQ(RunCommand("identify -format '%w %h' " + path.string()), std::to_string(w) + " " + std::to_string(h));
+    fs::remove(path);
+}
+
+TEST(DisplayableObjectTest, NuclearMedicineAlwaysFits)
+{
+    TabSeriesContainerNode series;
+    series.FFolder = std::string(ORVENIX_TESTDATA) + "/files/";
+    auto record = fixture::ReadRecord(series.FFolder, "pydicom__test_files_CT_small.dcm", &series);
+    ASSERT_TRUE(record);
+    for (auto [modality, fit] : {std::pair{3, 3}, std::pair{1, 1}, std::pair{0, 1}}) {
+        record->FModality = modality;
+        TnaAvailableDicomObjectUsual object(record.get());
+        EXPECT_EQ(object.GetShowPort()->GetDicomProcessing()->GetFitMode(), fit) << modality;
+        EXPECT_EQ(object.GetPixelRepresentation(), record->FPixelRepresentation);
+    }
+}
+
 }  // namespace
