@@ -41,6 +41,7 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #pragma GCC diagnostic pop
 
@@ -262,10 +263,16 @@ void Dcmtk(benchmark::State& state, RenderCase c)
     const bool scaled = !(l.width == l.rect.Width() && l.height == l.rect.Height());
     for (auto _ : state) {
         if (scaled) {
-            std::unique_ptr<DicomImage> s(image->createScaledImage(
-                static_cast<signed long>(l.rect.Left), static_cast<signed long>(l.rect.Top),
-                static_cast<unsigned long>(l.rect.Width()), static_cast<unsigned long>(l.rect.Height()),
-                static_cast<unsigned long>(l.width), static_cast<unsigned long>(l.height), 1));
+            // DCMTK interpolates whole images only: clip first where the view shows a part.
+            const bool clipped = l.rect.Width() != l.record->FColumns || l.rect.Height() != l.record->FRows;
+            std::unique_ptr<DicomImage> part;
+            if (clipped)
+                part.reset(image->createClippedImage(
+                    static_cast<signed long>(l.rect.Left), static_cast<signed long>(l.rect.Top),
+                    static_cast<unsigned long>(l.rect.Width()), static_cast<unsigned long>(l.rect.Height())));
+            DicomImage* from = clipped ? part.get() : image.get();
+            std::unique_ptr<DicomImage> s(from->createScaledImage(static_cast<unsigned long>(l.width),
+                                                                  static_cast<unsigned long>(l.height), 1));
             if (c.window) s->setWindow(c.centre, c.window);
             benchmark::DoNotOptimize(s->getOutputData(8));
         } else {

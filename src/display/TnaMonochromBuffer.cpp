@@ -130,9 +130,7 @@ template <class T, TnaPixelFormat F>
     g.Build(v.zoom, v.left, std::int32_t(origin), outW, outH, v.width, v.height);
     const std::int32_t* c0 = g.col0.data();
     const std::int32_t* c1 = g.col1.data();
-    std::vector<float> fxs(g.fx.size());
-    for (std::size_t j = 0; j < fxs.size(); ++j) fxs[j] = float(g.fx[j]) / float(TnaSampleGrid::kOne);
-    const float* fx = fxs.data();
+    const float* fx = g.fxf.data();
     // The source columns the output reads.
     const std::int32_t cFirst = c0[0], cLast = c1[outW - 1];
     std::vector<float> blended(std::size_t(cLast - cFirst + 1));
@@ -141,7 +139,7 @@ template <class T, TnaPixelFormat F>
         std::uint8_t* row = sink.firstRow + sink.stride * i;
         const T* r0 = buf + std::int64_t(g.row0[std::size_t(i)]) * v.width;
         const T* r1 = buf + std::int64_t(g.row1[std::size_t(i)]) * v.width;
-        const float fy = float(g.fy[std::size_t(i)]) / float(TnaSampleGrid::kOne);
+        const float fy = g.fyf[std::size_t(i)];
         if (v.zoom > 1.0f) {
             // Each source column serves several output columns: blend the two
             // rows once.
@@ -233,7 +231,7 @@ TnaPixelsBuffer::Element TnaMonochromBuffer::WantedElement() const
             if (entries[i] > 0xFF) return Element::U16;
         return Element::U8;
     }
-    if (FPixelRepresentation != 0) return wide ? Element::S16 : Element::S8;
+    if (FPixelRepresentation != 0 && !FUnsignedOnly) return wide ? Element::S16 : Element::S8;
     return wide ? Element::U16 : Element::U8;
 }
 
@@ -317,7 +315,7 @@ std::string TnaMonochromBuffer::DecodeAndMap()
         if (fresh == nullptr) return "MainBuffer = NULL!";
         dst = fresh;
     }
-    const bool sign = FPixelRepresentation != 0;
+    const bool sign = FPixelRepresentation != 0 && !FUnsignedOnly;
     if (bps == 1) {
         if (outBytes == 1)
             sign ? MapThrough<std::int8_t, std::uint8_t>(samples, dst, n, *lut)
@@ -335,6 +333,21 @@ std::string TnaMonochromBuffer::DecodeAndMap()
         FMainBytes = outSize;
     }
     return {};
+}
+
+void TnaMonochromBuffer::Preprocess(bool noRowFlip)
+{
+    if (!FRefusal.empty() || (FMain == nullptr && !FCompressed)) return;
+    FUnsignedOnly = true;
+    if (!FBlank) {
+        std::string reason = DecodeAndMap();
+        if (!reason.empty()) MarkBlank(reason);
+    }
+    FUnsignedOnly = false;
+    FCompressed.reset();
+    FCompressedSize = 0;
+    if (FBlank && FMain != nullptr) std::memset(FMain, 0, std::size_t(FMainBytes));
+    if (!noRowFlip) FlipRows();
 }
 
 void TnaMonochromBuffer::Render(const TnaRenderSink& sink)

@@ -16,6 +16,12 @@ public:
     std::int32_t GetBytesPerPixel() const override;
     std::optional<std::int32_t> GetPixelValue(std::int32_t x, std::int32_t y) const override;
 
+    // Stage one for a source slice of a reconstruction: decoding and the
+    // lookup table (samples read unsigned, whatever the pixel representation),
+    // and the bottom-up row order unless noRowFlip. The state stays 1 unless
+    // the rows are flipped; nothing is rendered.
+    void Preprocess(bool noRowFlip);
+
     std::int32_t GetWindowUsed() const { return FWindowUsed; }
     std::int32_t GetCenterUsed() const { return FCenterUsed; }
 
@@ -32,6 +38,7 @@ private:
 
     std::int32_t FWindowUsed = 1;
     std::int32_t FCenterUsed = 0;
+    bool FUnsignedOnly = false;
     Element FPrepared = Element::U8;
     TsgImageConverter FConverter;
 };

@@ -358,12 +358,12 @@ void TnaPixelsBuffer::MarkBlank(const std::string& reason)
     FBlank = true;
 }
 
-void TnaPixelsBuffer::OnFrameLoaded()
+bool TnaPixelsBuffer::MarkFrameLoaded()
 {
-    if (FMain == nullptr && !FCompressed) {
+    if (FMain == nullptr) {
         // Nothing to prepare: the allocation failed or nothing was delivered.
-        if (FMain == nullptr) MarkBlank("frame loaded without a main buffer");
-        return;
+        MarkBlank("frame loaded without a main buffer");
+        return false;
     }
     FState = 1;
     FColumnsFlipped = false;
@@ -372,7 +372,12 @@ void TnaPixelsBuffer::OnFrameLoaded()
     FRotatedRight = false;
     FFrameIndex = ViewFrame();
     FZoom = 1.0f;
-    Prepare();
+    return true;
+}
+
+void TnaPixelsBuffer::OnFrameLoaded()
+{
+    if (MarkFrameLoaded()) Prepare();
 }
 
 void TnaPixelsBuffer::OnLookupTableAttached()

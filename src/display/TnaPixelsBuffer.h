@@ -102,6 +102,10 @@ public:
     // The reply of the request in flight: keeps a compressed frame (gathered
     // over its fragment items), copies a native one into the main buffer.
     void CopyReply(const std::uint8_t* bytes, std::size_t count);
+    // The frame has arrived: state 1, as delivered (top row first, unturned).
+    // False when there is no main buffer to hold it.
+    bool MarkFrameLoaded();
+    // MarkFrameLoaded, then Prepare.
     void OnFrameLoaded();
     // A lookup table that arrived after the frame: the frame is fetched again
     // and mapped through it.

@@ -6,8 +6,8 @@
 // GetHeight - bottom + trunc(s x i) and output column j column
 // left + trunc(s x j), s = 1 / zoom; the fractions weigh the next column to
 // the right and the next row up. At the last column and the top row the edge
-// sample stands in for the missing neighbour. Weights are 16-bit fixed point;
-// a blend may differ from the exact one by one unit.
+// sample stands in for the missing neighbour. Blends in 16-bit fixed point or
+// in single precision may differ from the exact one by one unit.
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +15,15 @@
 #include <vector>
 
 struct TnaSampleGrid {
-    // Per output column: the two source columns and the weight of the second.
+    // Per output column: the two source columns and the weight of the second,
+    // in fixed point and as a real.
     std::vector<std::int32_t> col0, col1;
     std::vector<std::int32_t> fx;
-    // Per output row: the two source rows and the weight of the second.
+    std::vector<float> fxf;
+    // Per output row likewise.
     std::vector<std::int32_t> row0, row1;
     std::vector<std::int32_t> fy;
+    std::vector<float> fyf;
 
     static constexpr int kShift = 16;
     static constexpr std::int64_t kOne = std::int64_t(1) << kShift;
@@ -29,11 +32,12 @@ struct TnaSampleGrid {
     static double Position(double s, std::int64_t k) { return s * double(k); }
 
     static void Axis(double s, std::int32_t count, std::int64_t origin, std::int64_t size, std::vector<std::int32_t>& a,
-                     std::vector<std::int32_t>& b, std::vector<std::int32_t>& f)
+                     std::vector<std::int32_t>& b, std::vector<std::int32_t>& f, std::vector<float>& ff)
     {
         a.resize(std::size_t(count));
         b.resize(std::size_t(count));
         f.resize(std::size_t(count));
+        ff.resize(std::size_t(count));
         for (std::int32_t k = 0; k < count; ++k) {
             double x = Position(s, k);
             double whole = std::floor(x);
@@ -45,6 +49,7 @@ struct TnaSampleGrid {
             a[std::size_t(k)] = std::int32_t(i0);
             b[std::size_t(k)] = std::int32_t(i1);
             f[std::size_t(k)] = std::int32_t(w);
+            ff[std::size_t(k)] = float(x - whole);
         }
     }
 
@@ -52,8 +57,8 @@ struct TnaSampleGrid {
                std::int32_t width, std::int32_t height)
     {
         double s = 1.0 / double(zoom);
-        Axis(s, outW, left, width, col0, col1, fx);
-        Axis(s, outH, rowOrigin, height, row0, row1, fy);
+        Axis(s, outW, left, width, col0, col1, fx, fxf);
+        Axis(s, outH, rowOrigin, height, row0, row1, fy, fyf);
     }
 
     // The blend of four samples, truncated toward zero.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "display/TnaDicomProcessingBasis.h"
 #include "display/TnaResampling.h"
@@ -46,10 +47,17 @@ struct ColourOut<TnaPixelFormat::Grey8> {
     }
 };
 
+// One zoom-1 row into 32-bit output: B, G, R, 255 from 0, R, G, B.
+[[gnu::always_inline]] inline void CopyRow32(const std::uint32_t* __restrict src, std::uint32_t* __restrict out,
+                                             std::int32_t n, std::uint32_t inv)
+{
+    for (std::int32_t j = 0; j < n; ++j) out[j] = (__builtin_bswap32(src[j]) ^ inv) | 0xFF000000u;
+}
+
 template <TnaPixelFormat F>
-void RenderColour(const std::uint32_t* buf, std::int32_t width, std::int32_t height, std::int32_t left,
-                  std::int32_t bottom, std::int32_t outW, std::int32_t outH, float zoom, const TnaRenderSink& sink,
-                  bool invert)
+[[gnu::always_inline]] inline void RenderColour(const std::uint32_t* buf, std::int32_t width, std::int32_t height,
+                                                std::int32_t left, std::int32_t bottom, std::int32_t outW,
+                                                std::int32_t outH, float zoom, const TnaRenderSink& sink, bool invert)
 {
     using Out = ColourOut<F>;
     const std::uint32_t inv = invert ? 0xFFFFFFFFu : 0u;
@@ -72,32 +80,59 @@ void RenderColour(const std::uint32_t* buf, std::int32_t width, std::int32_t hei
             }
             const std::uint32_t* src = buf + r * width + left;
             for (std::int32_t j = 0; j < j0; ++j) Out::Put(row, j, black, use);
-            for (std::int32_t j = j0; j < j1; ++j) Out::Put(row, j, src[j], use);
+            if (F == TnaPixelFormat::BGRX32 && reinterpret_cast<std::uintptr_t>(row) % 4 == 0) {
+                CopyRow32(src + j0, reinterpret_cast<std::uint32_t*>(row) + j0, j1 - j0, use);
+            } else {
+                for (std::int32_t j = j0; j < j1; ++j) Out::Put(row, j, src[j], use);
+            }
             for (std::int32_t j = j1; j < outW; ++j) Out::Put(row, j, black, use);
         }
         return;
     }
     TnaSampleGrid g;
     g.Build(zoom, left, std::int32_t(origin), outW, outH, width, height);
+    // The two rows blended once per output row, three channels per column.
+    const std::int32_t cFirst = g.col0[0], cLast = g.col1[std::size_t(outW) - 1];
+    std::vector<float> blended(std::size_t(cLast - cFirst + 1) * 3);
+    float* vrow = blended.data() - std::ptrdiff_t(cFirst) * 3;
+    const std::int32_t* c0 = g.col0.data();
+    const std::int32_t* c1 = g.col1.data();
+    const float* fx = g.fxf.data();
     for (std::int32_t i = 0; i < outH; ++i) {
         std::uint8_t* row = sink.firstRow + sink.stride * i;
         const std::uint32_t* r0 = buf + std::int64_t(g.row0[std::size_t(i)]) * width;
         const std::uint32_t* r1 = buf + std::int64_t(g.row1[std::size_t(i)]) * width;
-        const std::int64_t fy = g.fy[std::size_t(i)];
-        for (std::int32_t j = 0; j < outW; ++j) {
-            const std::uint32_t p00 = r0[g.col0[std::size_t(j)]], p01 = r0[g.col1[std::size_t(j)]];
-            const std::uint32_t p10 = r1[g.col0[std::size_t(j)]], p11 = r1[g.col1[std::size_t(j)]];
-            const std::int64_t fx = g.fx[std::size_t(j)];
-            std::uint32_t p = 0;
-            for (int shift = 8; shift <= 24; shift += 8) {
-                std::int32_t v = TnaSampleGrid::Blend((p00 >> shift) & 0xFF, (p01 >> shift) & 0xFF,
-                                                      (p10 >> shift) & 0xFF, (p11 >> shift) & 0xFF, fx, fy);
-                p |= std::uint32_t(v & 0xFF) << shift;
+        const float fy = g.fyf[std::size_t(i)];
+        for (std::int32_t c = cFirst; c <= cLast; ++c) {
+            const std::uint32_t a = r0[c], b = r1[c];
+            for (int k = 0; k < 3; ++k) {
+                const float pa = float((a >> (8 + 8 * k)) & 0xFF), pb = float((b >> (8 + 8 * k)) & 0xFF);
+                vrow[std::ptrdiff_t(c) * 3 + k] = pa + (pb - pa) * fy;
             }
+        }
+        for (std::int32_t j = 0; j < outW; ++j) {
+            const float* a = vrow + std::ptrdiff_t(c0[j]) * 3;
+            const float* b = vrow + std::ptrdiff_t(c1[j]) * 3;
+            std::uint32_t p = 0;
+            for (int k = 0; k < 3; ++k)
+                p |= (std::uint32_t(std::int32_t(a[k] + (b[k] - a[k]) * fx[j])) & 0xFF) << (8 + 8 * k);
             Out::Put(row, j, p, use);
         }
     }
 }
+
+#define TNA_RENDER_COLOUR(NAME, F)                                                                            \
+    __attribute__((target_clones("avx2", "default"))) void NAME(                                             \
+        const std::uint32_t* buf, std::int32_t width, std::int32_t height, std::int32_t left,                 \
+        std::int32_t bottom, std::int32_t outW, std::int32_t outH, float zoom, const TnaRenderSink& sink,     \
+        bool invert)                                                                                          \
+    {                                                                                                         \
+        RenderColour<F>(buf, width, height, left, bottom, outW, outH, zoom, sink, invert);                    \
+    }
+TNA_RENDER_COLOUR(RenderColourBGRX, TnaPixelFormat::BGRX32)
+TNA_RENDER_COLOUR(RenderColourBGR, TnaPixelFormat::BGR24)
+TNA_RENDER_COLOUR(RenderColourGrey, TnaPixelFormat::Grey8)
+#undef TNA_RENDER_COLOUR
 
 }  // namespace
 
@@ -176,13 +211,13 @@ void TnaThreeChanelGroup::Render(const TnaRenderSink& sink)
     const float zoom = ViewZoom();
     switch (sink.format) {
     case TnaPixelFormat::BGRX32:
-        RenderColour<TnaPixelFormat::BGRX32>(buf, w, h, FLeft, FBottom, ow, oh, zoom, sink, invert);
+        RenderColourBGRX(buf, w, h, FLeft, FBottom, ow, oh, zoom, sink, invert);
         break;
     case TnaPixelFormat::BGR24:
-        RenderColour<TnaPixelFormat::BGR24>(buf, w, h, FLeft, FBottom, ow, oh, zoom, sink, invert);
+        RenderColourBGR(buf, w, h, FLeft, FBottom, ow, oh, zoom, sink, invert);
         break;
     case TnaPixelFormat::Grey8:
-        RenderColour<TnaPixelFormat::Grey8>(buf, w, h, FLeft, FBottom, ow, oh, zoom, sink, invert);
+        RenderColourGrey(buf, w, h, FLeft, FBottom, ow, oh, zoom, sink, invert);
         break;
     }
 }

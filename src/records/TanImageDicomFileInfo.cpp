@@ -1,22 +1,28 @@
 #include "records/TanImageDicomFileInfo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <string_view>
 
+#include "dicom/elements/DicomTags.h"
 #include "dicom/elements/TanDDESet.h"
 #include "dicom/elements/TanItems.h"
 #include "dicom/elements/TanStr2Float.h"
 #include "dicom/elements/TanStr2Int.h"
+#include "dicom/elements/TanValueGetters.h"
 #include "dicom/encoding/TanDDEFactory.h"
 #include "dicom/encoding/TanIODFactory.h"
 #include "dicom/encoding/TanTransferSyntax.h"
 #include "dicom/encoding/iDDEFactory.h"
 #include "dicom/encoding/iIODFactory.h"
 #include "dicom/files/TanDicomFileObject.h"
-#include "platform/MappedFile.h"
 #include "records/TabTextTrim.h"
 #include "records/TanReestrModalities.h"
 
@@ -29,9 +35,11 @@ using QVN_dicom::TanTags;
 
 namespace {
 
-constexpr std::uint32_t kPixelData = 0x7FE00010;
-constexpr std::uint32_t kItem = 0xFFFEE000;
-constexpr std::uint32_t kSequenceDelimiter = 0xFFFEE0DD;
+namespace tags = QVN_dicom::tags;
+
+constexpr std::uint32_t kPixelData = tags::PixelData;
+constexpr std::uint32_t kItem = tags::Item;
+constexpr std::uint32_t kSequenceDelimiter = tags::SequenceDelimitationItem;
 constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
 constexpr std::string_view kPhotographicUID = "1.2.840.10008.5.1.4.1.1.77.1.4";
 
@@ -58,26 +66,14 @@ std::string Text(iDDE& e) { return IsUnknown(e) ? UnknownText(e) : e.GetText(); 
 // Number of values (0 or more).
 int Count(iDDE& e)
 {
-    if (!IsUnknown(e)) return std::max(e.Count(), 0);
+    if (!IsUnknown(e)) return std::max(QVN_dicom::ValueCount(e).value_or(0), 0);
     const std::string text = UnknownText(e);
     return text.empty() ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.end(), '\\'));
 }
 
-// Value `index` of an element as text; empty when the element has fewer values.
-std::string TextAt(iDDE& e, int index)
-{
-    std::string out;
-    if (index < 0 || index >= Count(e)) return out;
-    if (IsUnknown(e)) {
-        const std::string text = UnknownText(e);
-        std::size_t start = 0;
-        for (int k = 0; k < index; ++k) start = text.find('\\', start) + 1;
-        const std::size_t end = text.find('\\', start);
-        return std::string(TrimSpaces(std::string_view(text).substr(start, end == std::string::npos ? end : end - start)));
-    }
-    e.GetTextAt(out, index);
-    return out;
-}
+// Value `index` of a text element (or of one of VR UN) as text; empty when
+// the element has fewer values.
+std::string TextAt(iDDE& e, int index) { return QVN_dicom::ValueString(e, index).value_or(std::string()); }
 
 std::int32_t IntOf(const std::string& text) { return QVN_utility::TanStr2Int(text.c_str()).AsInt(); }
 double FloatOf(const std::string& text) { return QVN_utility::TanStr2Float(text.c_str()).AsFloat(); }
@@ -89,19 +85,14 @@ std::int32_t Truncate(double v)
     return static_cast<std::int32_t>(v);
 }
 
-// Value `index` of a US, SS or OW element read as an unsigned 16-bit number.
+// Value `index` of a US or SS element as its unsigned 16 bits.
 bool UShortAt(iDDE& e, int index, std::uint16_t& out)
 {
-    if (index < 0 || index >= e.Count()) return false;
-    const std::string vr = e.VRText();
-    if (vr == "US" || vr == "OW") {
-        e.GetUShortAt(out, index);
+    if (const auto v = QVN_dicom::ValueInt32(e, index)) {
+        out = static_cast<std::uint16_t>(*v);
         return true;
     }
-    std::string text;
-    e.GetTextAt(text, index);
-    out = static_cast<std::uint16_t>(std::strtol(text.c_str(), nullptr, 10));
-    return true;
+    return false;
 }
 
 std::uint32_t Le32(const unsigned char* p)
@@ -177,7 +168,7 @@ TanImageDicomFileInfo::TanImageDicomFileInfo(const std::string& path, const std:
         }
         const std::uint8_t syntax = file.GetTransferSyntaxType();
         bool photographic = false;
-        if (iDDE* sop = file.FMeta.Find(0x00020002)) photographic = TrimSpaces(sop->GetText()) == kPhotographicUID;
+        if (iDDE* sop = file.FMeta.Find(tags::MediaStorageSOPClassUID)) photographic = TrimSpaces(sop->GetText()) == kPhotographicUID;
         const std::uint64_t dataStart = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
         Walk(file.FData, dataStart, photographic);
 
@@ -238,26 +229,94 @@ bool TanImageDicomFileInfo::ReadWholeFile(const std::string& path, TanDicomFileO
     return true;
 }
 
-// Reads the header from the first bytes of the file and the Pixel Data's
-// element and item headers from the file's bytes. False when only a whole read
-// can tell the result.
+namespace {
+
+// A file read by position: the header part once, then the few bytes of item
+// headers and of what follows the Pixel Data.
+class PositionalFile {
+public:
+    explicit PositionalFile(const std::string& path)
+    {
+        FDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (FDescriptor >= 0 && ::fstat(FDescriptor, &st) == 0 && S_ISREG(st.st_mode))
+            FSize = static_cast<std::uint64_t>(st.st_size);
+    }
+    ~PositionalFile()
+    {
+        if (FDescriptor >= 0) ::close(FDescriptor);
+    }
+    PositionalFile(const PositionalFile&) = delete;
+    PositionalFile& operator=(const PositionalFile&) = delete;
+
+    std::uint64_t Size() const { return FSize; }
+    // Exactly `count` bytes from `offset`, all inside the file.
+    bool Read(std::uint64_t offset, unsigned char* out, std::size_t count) const
+    {
+        if (FDescriptor < 0 || offset > FSize || count > FSize - offset) return false;
+        while (count > 0) {
+            const ssize_t n = ::pread(FDescriptor, out, count, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            out += n;
+            offset += static_cast<std::uint64_t>(n);
+            count -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int FDescriptor = -1;
+    std::uint64_t FSize = 0;
+};
+
+// The bytes after the Pixel Data read as a whole read reads them (see
+// TrailingElementsRead); at most this many are read for that.
+constexpr std::uint64_t kLargestTrailer = 1 << 20;
+
+bool TrailerReads(const PositionalFile& file, std::uint64_t from, std::uint8_t syntax)
+{
+    const std::uint64_t size = file.Size();
+    if (from == size) return true;
+    if (from > size || size - from > kLargestTrailer) return false;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size - from));
+    return file.Read(from, bytes.data(), bytes.size()) && TrailingElementsRead(bytes.data(), 0, bytes.size(), syntax);
+}
+
+}  // namespace
+
+// Reads the header from the first bytes of the file (its first part, or the
+// whole header window when the header goes on past that part), then the Pixel
+// Data's element and item headers and the elements after it. False when only
+// a whole read can tell the result.
 bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFileObject& file)
 {
-    platform::MappedFile map;
-    if (!map.Open(path) || map.Size() == 0) return false;
-    const unsigned char* bytes = map.Data();
-    const std::uint64_t size = map.Size();
-    if (!file.ReadBytes(bytes, size, path, true, false).empty()) return false;
+    const PositionalFile input(path);
+    const std::uint64_t size = input.Size();
+    // Files of 4 GiB or more are refused by the whole read (and their offsets
+    // would not fit the frame tables).
+    if (size == 0 || size > 0xFFFFFFFFu) return false;
+
+    const std::uint64_t window = std::min<std::uint64_t>(size, TanDicomFileObject::kHeaderWindow);
+    std::vector<unsigned char> head;
+    std::uint64_t e = 0;
+    for (std::uint64_t part = std::min<std::uint64_t>(window, TanDicomFileObject::kHeaderFirstPart);;
+         part = window) {
+        head.resize(static_cast<std::size_t>(part));
+        if (!input.Read(0, head.data(), head.size())) return false;
+        const bool read = file.ReadBytes(head.data(), part, path, true, false).empty();
+        e = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
+        for (int i = 0; read && i < file.FData.Count(); ++i) e += file.FData.At(i)->TotalSize();
+        // Done when the Pixel Data's header lies inside the bytes parsed;
+        // otherwise the whole window is parsed once.
+        if (read && e + 12 <= part) break;
+        if (part == window) return false;
+    }
 
     const std::uint8_t syntax = file.GetTransferSyntaxType();
     const bool bigEndian = syntax == QVN_dicom::TS_EXPLICIT_BE;
     const bool explicitVR = syntax != QVN_dicom::TS_IMPLICIT_LE;
-    std::uint64_t e = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
-    for (int i = 0; i < file.FData.Count(); ++i) e += file.FData.At(i)->TotalSize();
-    // The header read saw only the window: the Pixel Data's header must lie inside it.
-    if (e + 12 > TanDicomFileObject::kHeaderWindow || e + 12 > size) return false;
-
-    const unsigned char* p = bytes + e;
+    const unsigned char* p = head.data() + e;
     const std::uint32_t tag = bigEndian ? std::uint32_t{Be16(p)} << 16 | Be16(p + 2)
                                         : std::uint32_t{Le16(p)} << 16 | Le16(p + 2);
     if (tag != kPixelData) return false;
@@ -276,7 +335,7 @@ bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFile
     pixels.valueOffset = e + header;
     if (length != kUndefined) {
         if ((length & 1) || pixels.valueOffset + length > size) return false;
-        if (!TrailingElementsRead(bytes, pixels.valueOffset + length, size, syntax)) return false;
+        if (!TrailerReads(input, pixels.valueOffset + length, syntax)) return false;
         pixels.length = length;
         FPixels = std::move(pixels);
         return true;
@@ -286,22 +345,25 @@ bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFile
     std::uint64_t at = pixels.valueOffset;
     bool first = true;
     for (;;) {
-        if (at + 8 > size) return false;
-        const unsigned char* q = bytes + at;
+        // The item's header and the first two bytes of its data.
+        unsigned char q[10] = {};
+        if (at + 8 > size || !input.Read(at, q, static_cast<std::size_t>(std::min<std::uint64_t>(10, size - at))))
+            return false;
         const std::uint32_t itemTag = std::uint32_t{Le16(q)} << 16 | Le16(q + 2);
         const std::uint32_t itemLength = Le32(q + 4);
         if (itemTag == kSequenceDelimiter) {
-            if (itemLength != 0 || first || !TrailingElementsRead(bytes, at + 8, size, syntax)) return false;
+            if (itemLength != 0 || first || !TrailerReads(input, at + 8, syntax)) return false;
             break;
         }
         if (itemTag != kItem || itemLength == kUndefined || (itemLength & 1) || at + 8 + itemLength > size) return false;
-        const unsigned char* data = q + 8;
         if (first) {
             if (itemLength % 4 != 0) return false;
-            for (std::uint32_t j = 0; j < itemLength; j += 4) pixels.offsetTable.push_back(Le32(data + j));
+            std::vector<unsigned char> table(itemLength);
+            if (!input.Read(at + 8, table.data(), table.size())) return false;
+            for (std::uint32_t j = 0; j < itemLength; j += 4) pixels.offsetTable.push_back(Le32(table.data() + j));
             first = false;
         } else {
-            const bool jpeg = itemLength >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+            const bool jpeg = itemLength >= 2 && q[8] == 0xFF && q[9] == 0xD8;
             pixels.fragments.push_back({at + 8, itemLength, jpeg});
         }
         at += 8 + std::uint64_t{itemLength};
@@ -320,59 +382,59 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
     for (int i = 0; i < data.Count(); ++i) {
         iDDE& e = *data.At(i);
         switch (e.Tag()) {
-            case 0x00080008: FImageType.Set(Text(e)); break;
-            case 0x00080013: FTime.Set(Text(e)); break;
-            case 0x00080032:
+            case tags::ImageType: FImageType.Set(Text(e)); break;
+            case tags::InstanceCreationTime: FTime.Set(Text(e)); break;
+            case tags::AcquisitionTime:
                 if (photographic) {
                     FTime.Set(Text(e));
                     acquisitionTime = true;
                 }
                 break;
-            case 0x00080033:
+            case tags::ContentTime:
                 if (!acquisitionTime) FTime.Set(Text(e));
                 break;
-            case 0x00080060: FModality = TanReestrModalities::IndexOf(Text(e)); break;
-            case 0x00082144: {
+            case tags::Modality: FModality = TanReestrModalities::IndexOf(Text(e)); break;
+            case tags::RecommendedDisplayFrameRate: {
                 const std::int32_t rate = IntOf(Text(e));
                 FRecommendedFrameTime = rate;
                 if (rate != 0) FRecommendedFrameTime = 1000 / rate;
                 break;
             }
-            case 0x00180010: FContrastAgent.Set(Text(e)); break;
-            case 0x00180040: {
+            case tags::ContrastBolusAgent: FContrastAgent.Set(Text(e)); break;
+            case tags::CineRate: {
                 const std::int32_t rate = IntOf(Text(e));
                 if (rate != 0) FFrameTime = 1000 / rate;
                 break;
             }
-            case 0x00180050: FSliceThickness = static_cast<float>(FloatOf(Text(e))); break;
-            case 0x00180063:
+            case tags::SliceThickness: FSliceThickness = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::FrameTime:
                 if (FFrameTime < 0) FFrameTime = Truncate(FloatOf(Text(e)));
                 break;
-            case 0x00180088: FSpacingBetweenSlices = static_cast<float>(FloatOf(Text(e))); break;
-            case 0x00181164:
-            case 0x00280030:
+            case tags::SpacingBetweenSlices: FSpacingBetweenSlices = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::ImagerPixelSpacing:
+            case tags::PixelSpacing:
                 FRowSpacing = static_cast<float>(FloatOf(TextAt(e, 0)));
                 FColumnSpacing = static_cast<float>(FloatOf(TextAt(e, 1)));
                 FSpacingUnit.Set("mm");
                 break;
-            case 0x00181600:
-            case 0x00181700:
+            case tags::ShutterShape:
+            case tags::CollimatorShape:
                 if (FShutterShape < 0) ReadShutter(data, e);
                 break;
-            case 0x00186011: ReadUltrasoundRegions(e); break;
-            case 0x00200013: FInstanceNumber.Set(QVN_utility::TanStr2Int(Text(e).c_str()).AsText()); break;
-            case 0x00200032:
+            case tags::SequenceOfUltrasoundRegions: ReadUltrasoundRegions(e); break;
+            case tags::InstanceNumber: FInstanceNumber.Set(QVN_utility::TanStr2Int(Text(e).c_str()).AsText()); break;
+            case tags::ImagePositionPatient:
                 for (int k = 0; k < 3; ++k) FImagePosition[k] = static_cast<float>(FloatOf(TextAt(e, k)));
                 break;
-            case 0x00200037:
+            case tags::ImageOrientationPatient:
                 for (int k = 0; k < 6; ++k) FImageOrientation[k] = static_cast<float>(FloatOf(TextAt(e, k)));
                 break;
-            case 0x00201041: FSliceLocation = static_cast<float>(FloatOf(Text(e))); break;
-            case 0x00280002:
+            case tags::SliceLocation: FSliceLocation = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::SamplesPerPixel:
                 FSamplesPerPixel = e.GetUShort();
                 if (FSamplesPerPixel == 1) FPlanarConfiguration = 0;
                 break;
-            case 0x00280004: {
+            case tags::PhotometricInterpretation: {
                 const std::string text = Text(e);
                 FPhotometric = -1;
                 for (int k = 0; k < 10; ++k)
@@ -382,30 +444,30 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
                     }
                 break;
             }
-            case 0x00280006: FPlanarConfiguration = e.GetUShort(); break;
-            case 0x00280008: FFrameCount = IntOf(Text(e)); break;
-            case 0x00280010: FRows = e.GetUShort(); break;
-            case 0x00280011: FColumns = e.GetUShort(); break;
-            case 0x00280100: FBytesPerSample = e.GetUShort() / 8; break;
-            case 0x00280101: FBitsStored = e.GetUShort(); break;
-            case 0x00280102: FHighBit = e.GetUShort(); break;
-            case 0x00281050: {
+            case tags::PlanarConfiguration: FPlanarConfiguration = e.GetUShort(); break;
+            case tags::NumberOfFrames: FFrameCount = IntOf(Text(e)); break;
+            case tags::Rows: FRows = e.GetUShort(); break;
+            case tags::Columns: FColumns = e.GetUShort(); break;
+            case tags::BitsAllocated: FBytesPerSample = e.GetUShort() / 8; break;
+            case tags::BitsStored: FBitsStored = e.GetUShort(); break;
+            case tags::HighBit: FHighBit = e.GetUShort(); break;
+            case tags::WindowCenter: {
                 std::fill(std::begin(FWindowCenter), std::end(FWindowCenter), 0.0);
                 FWindowCount = std::clamp(Count(e), 0, 5);
                 for (int k = 0; k < FWindowCount; ++k) FWindowCenter[k] = FloatOf(TextAt(e, k));
                 break;
             }
-            case 0x00281051: {
+            case tags::WindowWidth: {
                 std::fill(std::begin(FWindowWidth), std::end(FWindowWidth), 0.0);
                 if (FWindowCount <= 0) FWindowCount = std::clamp(Count(e), 0, 5);
                 for (int k = 0; k < FWindowCount && k < 5; ++k) FWindowWidth[k] = FloatOf(TextAt(e, k));
                 break;
             }
-            case 0x00281052: FRescaleIntercept = static_cast<float>(FloatOf(Text(e))); break;
-            case 0x00281053: FRescaleSlope = static_cast<float>(FloatOf(Text(e))); break;
-            case 0x00283000:
-            case 0x00283010: ReadLUT(data, e.Tag(), pos); break;
-            case 0x00880200: ReadIcon(e, pos); break;
+            case tags::RescaleIntercept: FRescaleIntercept = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::RescaleSlope: FRescaleSlope = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::ModalityLUTSequence:
+            case tags::VOILUTSequence: ReadLUT(data, e.Tag(), pos); break;
+            case tags::IconImageSequence: ReadIcon(e, pos); break;
             default: break;
         }
         pos += e.TotalSize();
@@ -476,23 +538,23 @@ void TanImageDicomFileInfo::ReadUltrasoundRegions(iDDE& sequence)
             return e != nullptr;
         };
         if (k == 0) {
-            value(0x00186018, FShutterX1);
-            value(0x0018601A, FShutterY1);
-            value(0x0018601C, FShutterX2);
-            value(0x0018601E, FShutterY2);
-            if (iDDE* e = item->FindNext(0x00186024)) {
+            value(tags::RegionLocationMinX0, FShutterX1);
+            value(tags::RegionLocationMinY0, FShutterY1);
+            value(tags::RegionLocationMaxX1, FShutterX2);
+            value(tags::RegionLocationMaxY1, FShutterY2);
+            if (iDDE* e = item->FindNext(tags::PhysicalUnitsXDirection)) {
                 const std::uint16_t unit = e->GetUShort();
                 FSpacingUnit.Set(unit <= 12 ? kUltrasoundUnits[unit] : "");
             }
-            if (iDDE* e = item->FindNext(0x0018602C)) FColumnSpacing = static_cast<float>(e->GetDouble());
-            if (iDDE* e = item->FindNext(0x0018602E)) FRowSpacing = static_cast<float>(e->GetDouble());
+            if (iDDE* e = item->FindNext(tags::PhysicalDeltaX)) FColumnSpacing = static_cast<float>(e->GetDouble());
+            if (iDDE* e = item->FindNext(tags::PhysicalDeltaY)) FRowSpacing = static_cast<float>(e->GetDouble());
             continue;
         }
         std::int32_t v = 0;
-        if (value(0x00186018, v) && v < FShutterX1) FShutterX1 = v;
-        if (value(0x0018601A, v) && v < FShutterY1) FShutterY1 = v;
-        if (value(0x0018601C, v) && v > FShutterX2) FShutterX2 = v;
-        if (value(0x0018601E, v) && v > FShutterY2) FShutterY2 = v;
+        if (value(tags::RegionLocationMinX0, v) && v < FShutterX1) FShutterX1 = v;
+        if (value(tags::RegionLocationMinY0, v) && v < FShutterY1) FShutterY1 = v;
+        if (value(tags::RegionLocationMaxX1, v) && v > FShutterX2) FShutterX2 = v;
+        if (value(tags::RegionLocationMaxY1, v) && v > FShutterY2) FShutterY2 = v;
     }
 }
 
@@ -503,8 +565,8 @@ void TanImageDicomFileInfo::ReadLUT(TanIOD& data, std::uint32_t tag, std::uint64
     TanDDESet* elements = nullptr;
     iDDE* item = FirstItem(*sequence, elements);
     if (!item) return;
-    iDDE* descriptor = TanTags(elements).Find(0x00283002);
-    iDDE* lutData = TanTags(elements).Find(0x00283006);
+    iDDE* descriptor = TanTags(elements).Find(tags::LUTDescriptor);
+    iDDE* lutData = TanTags(elements).Find(tags::LUTData);
     if (!descriptor || !lutData) return;
     std::uint16_t entries = 0;
     std::uint16_t firstValue = 0;
@@ -513,7 +575,7 @@ void TanImageDicomFileInfo::ReadLUT(TanIOD& data, std::uint32_t tag, std::uint64
     FLUTEntries = entries;
     FLUTFirstValue = firstValue;
     const std::uint64_t start = elementOffset + sequence->HeaderSize() + item->HeaderSize();
-    FLUTDataOffset = static_cast<std::int32_t>(ValueOffsetInItem(*elements, 0x00283006, start));
+    FLUTDataOffset = static_cast<std::int32_t>(ValueOffsetInItem(*elements, tags::LUTData, start));
 }
 
 void TanImageDicomFileInfo::ReadIcon(iDDE& sequence, std::uint64_t elementOffset)

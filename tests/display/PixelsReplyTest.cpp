@@ -8,6 +8,7 @@
 
 #include "PixelsBufferFixture.h"
 #include "codecs/TsgImageConverter.h"
+#include "display/TnaMonochromBuffer.h"
 
 using namespace pixeltest;
 
@@ -398,5 +399,42 @@ TEST(PixelsReply, LookupTables)
         Put16(g.file, 100, c.sample);
         g.Draw();
         EXPECT_EQ(*g.buffer->GetPixelValue(0, 0), c.expected) << c.entries << " " << c.sample;
+    }
+}
+
+// A source slice of a reconstruction: decoded and mapped by the unsigned rule,
+// rows left in file order unless asked, state 1, nothing rendered.
+TEST(PixelsReply, PreprocessOfSourceSlices)
+{
+    for (bool noRowFlip : {true, false}) {
+        auto record = NativeRecord(4, 2, 2, 2);
+        record->FLUTEntries = 0;  // 65536 entries
+        record->FLUTFirstValue = 0;
+        record->FLUTDataOffset = 10;
+        Harness h(std::move(record), 1);
+        TnaLUTProcessing lut(h.record.get(), 1);
+        for (std::int32_t i = 0; i < 65536; ++i) {
+            const std::int32_t value = i ^ 0x5555;
+            lut.GetTable()[2 * i] = std::uint8_t(value);
+            lut.GetTable()[2 * i + 1] = std::uint8_t(value >> 8);
+        }
+        lut.SetLoaded();
+        h.port.FLUT = &lut;
+        h.file.assign(116, 0);
+        Put16(h.file, 100, -1);      // first row
+        Put16(h.file, 108, 1234);    // second row
+        h.buffer->AllocateMainBuffer();
+        ASSERT_FALSE(h.buffer->ShowRect(0, 0, 4, 2));
+        std::vector<std::uint8_t> reply = h.Reply();
+        h.buffer->CopyReply(reply.data(), reply.size());
+        ASSERT_TRUE(h.buffer->MarkFrameLoaded());
+        auto* mono = dynamic_cast<TnaMonochromBuffer*>(h.buffer.get());
+        ASSERT_NE(mono, nullptr);
+        mono->Preprocess(noRowFlip);
+        EXPECT_EQ(h.buffer->GetState(), noRowFlip ? 1 : 2);
+        const auto* main = reinterpret_cast<const std::uint16_t*>(h.buffer->GetBuffer());
+        const std::size_t first = noRowFlip ? 0 : 4, second = noRowFlip ? 4 : 0;
+        EXPECT_EQ(main[first], 65535 ^ 0x5555);
+        EXPECT_EQ(main[second], 1234 ^ 0x5555);
     }
 }

@@ -5,7 +5,7 @@ usage: record_crosscheck.py FILESET DICOMLIST FOLDER...
 
 For every file of the folders that DICOMLIST reads whole and that pydicom
 shows Pixel Data and Rows in, checks Rows, Columns, Number of Frames, the
-bits, Window Center and Width, Rescale, Pixel Spacing and the frame offsets
+bits, the frame time, the lookup table and icon offsets, Window Center and Width, Rescale, Pixel Spacing and the frame offsets
 (native: value offset + i x L/n; JPEG: FF D8 at each offset; RLE: the
 segment count 64 bytes before each offset). Prints one line per difference
 and exits 1 when there is any.
@@ -73,6 +73,10 @@ def check(path):
         return
     checked += 1
     raw = ds.get_item(0x7FE00010)
+    # Top-level sequences as read, before anything converts them: their
+    # value_tell is the file offset of the value; an element inside an item
+    # reports its value_tell from there.
+    raw_sequences = {t: ds.get_item(t) for t in (0x00283000, 0x00283010, 0x00880200) if t in ds}
     r = RECORDS.get(path, {})
     name = os.path.basename(path)
 
@@ -110,6 +114,14 @@ def check(path):
         if not close(float(r[field]), want):
             problems.append(f"{name}: {field} {r[field]}, pydicom {want}")
 
+    frame_time = -1
+    cine = int(float(ds.get("CineRate") or 0)) if ds.get("CineRate") not in (None, "") else 0
+    if cine:
+        frame_time = int(1000 / cine)
+    elif ds.get("FrameTime") not in (None, ""):
+        frame_time = int(float(ds.FrameTime))
+    expect("FFrameTime", int(r["FFrameTime"]), frame_time)
+
     spacing = [1.0, 1.0]
     if ds.get("ImagerPixelSpacing"):
         spacing = values(ds.ImagerPixelSpacing)[:2]
@@ -123,6 +135,26 @@ def check(path):
         spacing = values(ds.PixelSpacing)[:2]
     if not close(float(r["FRowSpacing"]), spacing[0]) or not close(float(r["FColumnSpacing"]), spacing[1]):
         problems.append(f"{name}: spacing {r['FRowSpacing']} {r['FColumnSpacing']}, pydicom {spacing}")
+
+    # Lookup table: the VOI LUT when present, else the Modality LUT.
+    want_lut = (0, 0, 0)
+    for tag in (0x00283000, 0x00283010):
+        seq = raw_sequences.get(tag)
+        if seq is None or seq.length == 0:
+            continue
+        items = ds[tag].value
+        if len(items) and 0x00283002 in items[0] and 0x00283006 in items[0]:
+            descriptor = items[0][0x00283002].value
+            data = items[0].get_item(0x00283006)
+            want_lut = (int(descriptor[0]) & 0xFFFF, int(descriptor[1]) & 0xFFFF, seq.value_tell + data.value_tell)
+    expect("LUT", (int(r["FLUTEntries"]), int(r["FLUTFirstValue"]), int(r["FLUTDataOffset"])), want_lut)
+    want_icon = -1
+    seq = raw_sequences.get(0x00880200)
+    if seq is not None and seq.length != 0 and len(ds[0x00880200].value):
+        item = ds[0x00880200].value[0]
+        if 0x7FE00010 in item and item.get_item(0x7FE00010).length != 0:
+            want_icon = seq.value_tell + item.get_item(0x7FE00010).value_tell
+    expect("FIconDataOffset", int(r["FIconDataOffset"]), want_icon)
 
     offsets = [int(x) for x in r["FFrameOffsets"].split()]
     sizes = [int(x) for x in r["FFrameSizes"].split()]
