@@ -15,42 +15,74 @@ constexpr std::int32_t kTime = 3;
 constexpr std::int32_t kModality = 4;
 constexpr std::int32_t kSeriesNumber = 0;
 
+// Buffers reused from study to study while sorting.
+struct SortScratch {
+    std::vector<std::string_view> tokens;
+    std::vector<std::size_t> order;
+    std::vector<char> placed;
+    std::vector<std::unique_ptr<TabSeriesContainerNode>> moved;
+};
+
 // The tokens of a modality list: the text before each comma; a remainder
 // without a comma gives its first 9 characters and loses its first 10.
-std::vector<std::string> ModalityTokens(std::string_view list)
+void ModalityTokens(std::string_view list, std::vector<std::string_view>& tokens)
 {
-    std::vector<std::string> tokens;
+    tokens.clear();
     while (!list.empty()) {
         std::size_t comma = list.find(',');
         if (comma != std::string_view::npos) {
-            tokens.emplace_back(list.substr(0, comma));
+            tokens.push_back(list.substr(0, comma));
             list.remove_prefix(comma + 1);
         } else {
-            tokens.emplace_back(list.substr(0, 9));
+            tokens.push_back(list.substr(0, 9));
             list.remove_prefix(std::min<std::size_t>(10, list.size()));
         }
     }
-    return tokens;
 }
 
-void GroupByModality(TabStudyContainerNode& study)
+bool NumberLess(const std::unique_ptr<TabSeriesContainerNode>& a, const std::unique_ptr<TabSeriesContainerNode>& b)
+{
+    return TabPatientListSorter::NumberGreater(b->GetField(kSeriesNumber), a->GetField(kSeriesNumber));
+}
+
+// Stable, and without allocation for the short lists of a study.
+void SortByNumber(std::vector<std::unique_ptr<TabSeriesContainerNode>>& series)
+{
+    if (series.size() > 32) {
+        std::stable_sort(series.begin(), series.end(), NumberLess);
+        return;
+    }
+    for (std::size_t i = 1; i < series.size(); ++i) {
+        std::size_t j = i;
+        while (j > 0 && NumberLess(series[i], series[j - 1])) --j;
+        if (j == i) continue;
+        std::rotate(series.begin() + static_cast<std::ptrdiff_t>(j), series.begin() + static_cast<std::ptrdiff_t>(i),
+                    series.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+}
+
+void GroupByModality(TabStudyContainerNode& study, SortScratch& scratch)
 {
     auto& series = study.FSeriesList;
-    const std::vector<std::string> tokens = ModalityTokens(study.GetField(kModality));
-    std::vector<bool> placed(series.size(), false);
-    std::vector<std::unique_ptr<TabSeriesContainerNode>> ordered;
-    ordered.reserve(series.size());
-    for (const std::string& token : tokens) {
+    ModalityTokens(study.GetField(kModality), scratch.tokens);
+    scratch.order.clear();
+    scratch.placed.assign(series.size(), 0);
+    for (std::string_view token : scratch.tokens) {
         for (std::size_t i = 0; i < series.size(); ++i) {
-            if (placed[i] || series[i]->GetField(kModality) != token) continue;
-            placed[i] = true;
-            ordered.push_back(std::move(series[i]));
+            if (scratch.placed[i] || series[i]->GetField(kModality) != token) continue;
+            scratch.placed[i] = 1;
+            scratch.order.push_back(i);
         }
     }
     // Series of no listed modality stay, after the grouped ones.
     for (std::size_t i = 0; i < series.size(); ++i)
-        if (!placed[i]) ordered.push_back(std::move(series[i]));
-    series = std::move(ordered);
+        if (!scratch.placed[i]) scratch.order.push_back(i);
+    bool same = true;
+    for (std::size_t i = 0; i < scratch.order.size() && same; ++i) same = scratch.order[i] == i;
+    if (same) return;
+    scratch.moved.clear();
+    for (std::size_t i : scratch.order) scratch.moved.push_back(std::move(series[i]));
+    for (std::size_t i = 0; i < series.size(); ++i) series[i] = std::move(scratch.moved[i]);
 }
 
 }  // namespace
@@ -94,50 +126,125 @@ bool TabPatientListSorter::NumberGreater(const std::string& a, const std::string
 
 void TabPatientListSorter::Sort(TabPatientList& list) const
 {
-    // std::string compares its bytes as unsigned values, a prefix first.
-    std::stable_sort(list.FPatients.begin(), list.FPatients.end(),
-                     [](const std::unique_ptr<TabPatientContainerNode>& a,
-                        const std::unique_ptr<TabPatientContainerNode>& b) {
-                         return a->GetField(kName) < b->GetField(kName);
-                     });
-    for (auto& patient : list.FPatients) {
-        for (auto& study : patient->FStudies) {
-            std::stable_sort(study->FSeriesList.begin(), study->FSeriesList.end(),
-                             [](const std::unique_ptr<TabSeriesContainerNode>& a,
-                                const std::unique_ptr<TabSeriesContainerNode>& b) {
-                                 return NumberGreater(b->GetField(kSeriesNumber), a->GetField(kSeriesNumber));
-                             });
-            GroupByModality(*study);
+    // Names compare as unsigned bytes, a prefix first. They are copied side
+    // by side first, so that the comparisons do not visit the patients.
+    struct Key {
+        std::size_t offset;
+        std::size_t length;
+        std::unique_ptr<TabPatientContainerNode>* patient;
+    };
+    std::vector<Key> keys;
+    keys.reserve(list.FPatients.size());
+    std::string names;
+    constexpr std::size_t kPatientsAhead = 8;
+    for (std::size_t p = 0; p < list.FPatients.size(); ++p) {
+        if (p + kPatientsAhead < list.FPatients.size()) {
+            __builtin_prefetch(&list.FPatients[p + kPatientsAhead]->GetField(kName));
+            __builtin_prefetch(&list.FPatients[p + kPatientsAhead]->FStudies);
         }
+        auto& patient = list.FPatients[p];
+        const std::string& name = patient->GetField(kName);
+        keys.push_back(Key{names.size(), name.size(), &patient});
+        names += name;
+    }
+    const std::string_view all(names);
+    std::stable_sort(keys.begin(), keys.end(), [all](const Key& a, const Key& b) {
+        return all.substr(a.offset, a.length) < all.substr(b.offset, b.length);
+    });
+    std::vector<std::unique_ptr<TabPatientContainerNode>> sorted;
+    sorted.reserve(keys.size());
+    for (Key& key : keys) sorted.push_back(std::move(*key.patient));
+    list.FPatients = std::move(sorted);
+
+    // The series of large lists lie all over memory: the nodes of a study a
+    // few places ahead are fetched while the current one is sorted.
+    std::vector<TabStudyContainerNode*> studies;
+    studies.reserve(list.FPatients.size() * 3);
+    for (std::size_t p = 0; p < list.FPatients.size(); ++p) {
+        if (p + kPatientsAhead < list.FPatients.size()) {
+            __builtin_prefetch(&list.FPatients[p + kPatientsAhead]->FStudies);
+            if (p + 1 < list.FPatients.size()) __builtin_prefetch(list.FPatients[p + 1]->FStudies.data());
+        }
+        for (auto& study : list.FPatients[p]->FStudies) studies.push_back(study.get());
+    }
+    // Three steps ahead of each other: the study node, its array of series,
+    // the series nodes (number and modality texts).
+    constexpr std::size_t kAhead = 8;
+    auto prefetch = [&](std::size_t i) {
+        if (i + 3 * kAhead < studies.size()) __builtin_prefetch(studies[i + 3 * kAhead]);
+        if (i + 2 * kAhead < studies.size()) __builtin_prefetch(studies[i + 2 * kAhead]->FSeriesList.data());
+        if (i + kAhead < studies.size())
+            for (const auto& series : studies[i + kAhead]->FSeriesList) {
+                __builtin_prefetch(&series->GetField(kSeriesNumber));
+                __builtin_prefetch(&series->GetField(kModality));
+            }
+    };
+    SortScratch scratch;
+    for (std::size_t i = 0; i < studies.size(); ++i) {
+        prefetch(i);
+        SortByNumber(studies[i]->FSeriesList);
+        GroupByModality(*studies[i], scratch);
     }
 }
 
+namespace {
+
+// The first child of a node with a given key text. Short child lists are
+// searched in place; a longer one gets a hash index on its first search,
+// which children added later join.
+template <class Node>
+class TabFirstByKey {
+public:
+    TabFirstByKey(std::vector<std::unique_ptr<Node>>& children, std::int32_t key) : FChildren(children), FKey(key) {}
+
+    Node* Find(std::string_view text)
+    {
+        if (!FIndexed && FChildren.size() <= kScanLimit) {
+            for (const auto& child : FChildren)
+                if (child->GetField(FKey) == text) return child.get();
+            return nullptr;
+        }
+        if (!FIndexed) {
+            FIndex.reserve(FChildren.size() * 2);
+            for (const auto& child : FChildren) FIndex.try_emplace(child->GetField(FKey), child.get());
+            FIndexed = true;
+        }
+        auto found = FIndex.find(text);
+        return found == FIndex.end() ? nullptr : found->second;
+    }
+    // Call after appending a child to the list.
+    void Added(Node* child)
+    {
+        if (FIndexed) FIndex.try_emplace(child->GetField(FKey), child);
+    }
+
+private:
+    static constexpr std::size_t kScanLimit = 16;
+    std::vector<std::unique_ptr<Node>>& FChildren;
+    std::int32_t FKey;
+    bool FIndexed = false;
+    // Keys are texts of the nodes, which the join does not change.
+    std::unordered_map<std::string_view, Node*> FIndex;
+};
+
+}  // namespace
+
 void TabPatientListJoinder::Join(TabPatientList& target, const TabPatientList& source) const
 {
-    using StudyIndex = std::unordered_map<std::string_view, TabStudyContainerNode*>;
-    using SeriesIndex = std::unordered_map<std::string_view, TabSeriesContainerNode*>;
+    using StudyIndex = TabFirstByKey<TabStudyContainerNode>;
+    using SeriesIndex = TabFirstByKey<TabSeriesContainerNode>;
     using RecordIndex = std::unordered_set<const TabDICOMFileInfo*>;
 
-    // The first node of each key; the keys are texts of the nodes, which the
-    // join does not change.
-    std::unordered_map<std::string_view, TabPatientContainerNode*> patients;
-    patients.reserve(target.FPatients.size() + source.FPatients.size());
-    for (const auto& p : target.FPatients) patients.try_emplace(p->GetField(kId), p.get());
+    TabFirstByKey<TabPatientContainerNode> patients(target.FPatients, kId);
     std::unordered_map<const TabPatientContainerNode*, StudyIndex> studyIndexes;
     std::unordered_map<const TabStudyContainerNode*, SeriesIndex> seriesIndexes;
     std::unordered_map<const TabSeriesContainerNode*, RecordIndex> recordIndexes;
 
     auto studiesOf = [&](TabPatientContainerNode* patient) -> StudyIndex& {
-        auto [it, added] = studyIndexes.try_emplace(patient);
-        if (added)
-            for (const auto& s : patient->FStudies) it->second.try_emplace(s->GetField(kUid), s.get());
-        return it->second;
+        return studyIndexes.try_emplace(patient, patient->FStudies, kUid).first->second;
     };
     auto seriesOf = [&](TabStudyContainerNode* study) -> SeriesIndex& {
-        auto [it, added] = seriesIndexes.try_emplace(study);
-        if (added)
-            for (const auto& s : study->FSeriesList) it->second.try_emplace(s->GetField(kUid), s.get());
-        return it->second;
+        return seriesIndexes.try_emplace(study, study->FSeriesList, kUid).first->second;
     };
     auto recordsOf = [&](TabSeriesContainerNode* series) -> RecordIndex& {
         auto [it, added] = recordIndexes.try_emplace(series);
@@ -150,34 +257,29 @@ void TabPatientListJoinder::Join(TabPatientList& target, const TabPatientList& s
     // Indexes, not iterators: the source may be the target itself.
     for (std::size_t pi = 0; pi < source.FPatients.size(); ++pi) {
         const TabPatientContainerNode& p = *source.FPatients[pi];
-        auto found = patients.find(p.GetField(kId));
-        if (found == patients.end()) {
+        TabPatientContainerNode* t = patients.Find(p.GetField(kId));
+        if (!t) {
             target.FPatients.push_back(p.Clone());
-            TabPatientContainerNode* added = target.FPatients.back().get();
-            patients.try_emplace(added->GetField(kId), added);
+            patients.Added(target.FPatients.back().get());
             continue;
         }
-        TabPatientContainerNode* t = found->second;
         for (std::size_t si = 0; si < p.FStudies.size(); ++si) {
             const TabStudyContainerNode& s = *p.FStudies[si];
             StudyIndex& studies = studiesOf(t);
-            auto u = studies.find(s.GetField(kUid));
-            if (u == studies.end()) {
-                TabStudyContainerNode* added = t->AddStudy(s.Clone());
-                studies.try_emplace(added->GetField(kUid), added);
+            TabStudyContainerNode* study = studies.Find(s.GetField(kUid));
+            if (!study) {
+                studies.Added(t->AddStudy(s.Clone()));
                 continue;
             }
-            TabStudyContainerNode* study = u->second;
             for (std::size_t xi = 0; xi < s.FSeriesList.size(); ++xi) {
                 const TabSeriesContainerNode& x = *s.FSeriesList[xi];
                 SeriesIndex& series = seriesOf(study);
-                auto v = series.find(x.GetField(kUid));
-                if (v == series.end()) {
-                    TabSeriesContainerNode* added = study->AddSeries(x.Clone());
-                    series.try_emplace(added->GetField(kUid), added);
+                TabSeriesContainerNode* held = series.Find(x.GetField(kUid));
+                if (!held) {
+                    series.Added(study->AddSeries(x.Clone()));
                     continue;
                 }
-                TabSeriesContainerNode* held = v->second;
+                if (x.FImages.empty()) continue;
                 RecordIndex& records = recordsOf(held);
                 for (std::size_t ri = 0; ri < x.FImages.size(); ++ri) {
                     const TabImageRecord& record = x.FImages[ri];
@@ -186,14 +288,21 @@ void TabPatientListJoinder::Join(TabPatientList& target, const TabPatientList& s
                     records.insert(held->FImages.back().get());
                 }
             }
-            std::string modalities = study->GetField(kModality);
+            const std::string& listed = study->GetField(kModality);
+            std::string modalities;
+            bool changed = false;
             for (const auto& series : study->FSeriesList) {
                 const std::string& modality = series->GetField(kModality);
-                if (modalities.find(modality) != std::string::npos) continue;
+                const std::string& current = changed ? modalities : listed;
+                if (current.find(modality) != std::string::npos) continue;
+                if (!changed) {
+                    modalities = listed;
+                    changed = true;
+                }
                 if (!modalities.empty()) modalities += ',';
                 modalities += modality;
             }
-            study->SetField(kModality, modalities);
+            if (changed) study->SetField(kModality, modalities);
         }
     }
 }

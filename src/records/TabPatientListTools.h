@@ -49,12 +49,6 @@ private:
     TabConvertDateTimeDicomLibrary FConverter;
 };
 
-// Tools without operations of their own.
-class TabPatientListCleaner {};
-class TabPatientListLimiter {};
-class TabPatientListEraser {};
-class TiaMergePatienListPlusStatInfo {};
-
 class TabPatientListTools {
 public:
     // Creating the tools sets the process-wide date and time formats.
@@ -76,12 +70,8 @@ public:
 
 private:
     TabPatientListBuilder FBuilder;
-    TabPatientListCleaner FCleaner;
-    TabPatientListLimiter FLimiter;
     TabPatientListSorter FSorter;
     TabPatientListJoinder FJoinder;
-    TabPatientListEraser FEraser;
     TsgPatientListSetLocationStatus FSetLocationStatus;
     TabPatientListDateTimeConverter FDateTimeConverter;
-    TiaMergePatienListPlusStatInfo FMerger;
 };
