@@ -46,6 +46,7 @@ LockedAppendFile::OpenResult LockedAppendFile::Open(const std::string& path,
   for (;;) {
     int fd = OpenForAppend(path);
     if (fd < 0) return OpenResult::CannotOpen;
+    std::chrono::milliseconds wait(1);
     for (;;) {
       if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
       if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -57,7 +58,10 @@ LockedAppendFile::OpenResult LockedAppendFile::Open(const std::string& path,
         ::close(fd);
         return OpenResult::Busy;
       }
-      std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+      // Short waits first, growing to `pause` but no longer than 10 ms: a
+      // lock held for one record is usually free again within a millisecond.
+      std::this_thread::sleep_for(std::min<Clock::duration>(wait, deadline - now));
+      wait = std::min({wait * 2, pause, std::chrono::milliseconds(10)});
     }
     // The lock is ours; make sure it is on the file the path names now.
     struct stat held {}, named {};

@@ -27,7 +27,8 @@ class LockedAppendFile {
   LockedAppendFile& operator=(const LockedAppendFile&) = delete;
 
   // Opens (creating when missing, mode 0644) and locks the file. While the
-  // lock is held elsewhere it tries again every `pause` until `deadline`.
+  // lock is held elsewhere it tries again, after waits growing from 1 ms to
+  // `pause` (at most 10 ms), until `deadline`.
   // When the path has been replaced by another file while waiting (a writer
   // renamed it away), the new file is opened instead.
   OpenResult Open(const std::string& path, Clock::time_point deadline,

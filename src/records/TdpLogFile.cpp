@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/DateTimeText.h"
 #include "platform/LockedAppendFile.h"
@@ -120,16 +121,19 @@ bool TdpLogFile::OpenLogFile(platform::LockedAppendFile& file) {
     const Clock::time_point deadline = Clock::now() + wait;
     const auto pause = std::chrono::milliseconds(std::max<std::int32_t>(FRetryDelay, 1));
     const std::string path = LogPath();
-    for (;;) {
+    // A fresh log reaches the limit again only when other writers fill it
+    // meanwhile; a few rotations per entry are plenty.
+    for (int rotations = 0;; ++rotations) {
         if (file.Open(path, deadline, pause) != platform::LockedAppendFile::OpenResult::Opened) return false;
         std::int64_t size = file.Size();
         if (size < 0) return false;
         if (FMaxSizeKB <= 0 || size < std::int64_t{FMaxSizeKB} * 1024) return true;
+        if (rotations == 3) return false;
         // Rotated while still locked, so that writers waiting for this file
         // find it renamed and open the fresh one.
         bool rotated = Rotate();
         file.Close();
-        if (!rotated || Clock::now() >= deadline) return false;
+        if (!rotated) return false;
     }
 }
 
@@ -137,19 +141,21 @@ bool TdpLogFile::Rotate() {
     const std::int32_t top = TopNumber();
     bool result = true;
     if (top >= 0 && Exists(NumberedPath(top))) ::unlink(NumberedPath(top).c_str());
-    for (std::int32_t k = top; k >= 1; --k) {
-        std::string older = NumberedPath(k - 1);
-        if (Exists(older) && ::rename(older.c_str(), NumberedPath(k).c_str()) != 0) result = false;
+    // Each numbered file below the top moves up by one, the highest first;
+    // one listing finds them instead of a look at every number.
+    std::vector<std::int32_t> numbers = NumberedFiles();
+    std::sort(numbers.rbegin(), numbers.rend());
+    for (std::int32_t n : numbers) {
+        if (n >= top) continue;
+        if (::rename(NumberedPath(n).c_str(), NumberedPath(n + 1).c_str()) != 0) result = false;
     }
     const std::string path = LogPath();
     if (Exists(path) && ::rename(path.c_str(), NumberedPath(0).c_str()) != 0) result = false;
     return result;
 }
 
-void TdpLogFile::DeleteSurplusFiles() {
-    // One listing of the folder instead of trying every number: the files
-    // FLogName + n + ".log" with n above the highest kept, up to 10000.
-    const std::int32_t top = TopNumber();
+std::vector<std::int32_t> TdpLogFile::NumberedFiles() const {
+    std::vector<std::int32_t> numbers;
     std::error_code ec;
     std::filesystem::directory_iterator it(FLogFolder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
@@ -163,8 +169,17 @@ void TdpLogFile::DeleteSurplusFiles() {
         if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
         std::int32_t n = 0;
         auto r = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-        if (r.ec != std::errc() || n <= top || n > kHighestNumber) continue;
-        ::unlink((FLogFolder + "/" + name).c_str());
+        if (r.ec == std::errc() && n <= kHighestNumber) numbers.push_back(n);
+    }
+    return numbers;
+}
+
+void TdpLogFile::DeleteSurplusFiles() {
+    // One listing of the folder instead of trying every number: the files
+    // FLogName + n + ".log" with n above the highest kept, up to 10000.
+    const std::int32_t top = TopNumber();
+    for (std::int32_t n : NumberedFiles()) {
+        if (n > top) ::unlink(NumberedPath(n).c_str());
     }
 }
 

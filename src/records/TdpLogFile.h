@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 class LockedAppendFile;
@@ -54,4 +55,6 @@ public:
 
 private:
     bool OpenLogFile(platform::LockedAppendFile& file);
+    // Numbers n of the files FLogName + n + ".log" in the folder (0 to 10000).
+    std::vector<std::int32_t> NumberedFiles() const;
 };

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -312,6 +314,52 @@ TEST(TdpLogFile, LogFileThatCannotBeCreatedOrOpened) {
   EXPECT_TRUE(Matches(lines[0], kDate + " " + Quote("Can't write information to logfile. Error of opening file") +
                                     " lost too"))
       << lines[0];
+}
+
+// The last line of an entry cannot be written (the log is a link to
+// /dev/full): the line is reported with itself, then the entry with its message.
+TEST(TdpLogFile, FailedWriteIsReportedTwice) {
+  TempFolder temp;
+  fs::create_symlink("/dev/full", temp.Path + "/logfile.log");
+  TdpLogFile log = LogIn(temp.Path);
+  EXPECT_FALSE(log.Write("P", 1, "no room"));
+  auto lines = Lines(temp.Path + "/error.log");
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string report = Quote("Can't write information to logfile.");
+  EXPECT_TRUE(Matches(lines[0], kDate + " " + report + " \\(P\\) \\(P\\) " + kDate + " no room")) << lines[0];
+  EXPECT_TRUE(Matches(lines[1], kDate + " " + report + " \\(P\\) no room")) << lines[1];
+}
+
+// Several writers share one folder, rotating as they go: every entry lands
+// whole in exactly one file.
+TEST(TdpLogFile, WritersSharingAFolder) {
+  TempFolder temp;
+  constexpr int kWriters = 4, kEntries = 150;
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      TdpLogFile log = LogIn(temp.Path);
+      log.FMaxSizeKB = 1;
+      log.FFileCount = 0;  // keeps numbers 0 to 9998
+      for (int i = 0; i < kEntries; ++i) {
+        if (!log.Write("W" + std::to_string(w), 1, "entry " + std::to_string(i) + " " + std::string(40, '-'))) ++failures;
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  std::set<std::string> seen;
+  const std::regex entry("\\((W\\d)\\) " + kDate + " entry (\\d+) -{40}");
+  for (const std::string& name : Files(temp.Path)) {
+    ASSERT_NE(name, "error.log") << ReadFile(temp.Path + "/error.log");
+    for (const std::string& line : Lines(temp.Path + "/" + name)) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, entry)) << line;
+      EXPECT_TRUE(seen.insert(m[1].str() + "/" + m[3].str()).second) << line;
+    }
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kWriters * kEntries));
 }
 
 // Another process holds the log locked: the entry gives up within about two
