@@ -1,0 +1,82 @@
+#include "display/TabCanvasManagerProcess.h"
+
+#include "display/TabCanvasProcessMPR.h"
+
+TabCanvasManagerProcess::TabCanvasManagerProcess(platform::PlatformControl* owner, std::int32_t count,
+                                                 std::int32_t kind, std::int32_t slot, const std::string& folder)
+    : TabCanvasManagerBasis(owner, folder), FKind(kind)
+{
+    FSlot = slot;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<TabCanvasProcess> canvas;
+        if (kind == 2) canvas = std::make_unique<TabCanvasProcessMPR>(FPanel.get(), i);
+        else if (kind == 3) canvas = std::make_unique<TabCanvasProcessLocalizer>(FPanel.get(), i);
+        else canvas = std::make_unique<TabCanvasProcessUsual>(FPanel.get(), i);
+        canvas->SetPopupMenu(FPanel->GetPopupMenu());
+        TabCanvasProcess* c = canvas.get();
+        c->OnActivate = [this](std::int32_t index) { CanvasActivated(index); };
+        c->OnPan = [this](std::int32_t dx, std::int32_t dy) {
+            if (OnPan) OnPan(dx, dy);
+        };
+        c->OnWindowLevelDrag = [this](std::int32_t dy, std::int32_t dx) {
+            if (OnWindowLevelDrag) OnWindowLevelDrag(dy, dx);
+        };
+        c->OnZoomDrag = [this](float delta) {
+            if (OnZoomDrag) OnZoomDrag(delta);
+        };
+        c->OnMeasureDown = [this](std::int32_t x, std::int32_t y) {
+            if (OnMeasureDown) OnMeasureDown(x, y);
+        };
+        c->OnMeasureMove = [this](std::int32_t dx, std::int32_t dy) {
+            if (OnMeasureMove) OnMeasureMove(dx, dy);
+        };
+        c->OnMeasureUp = [this] {
+            if (OnMeasureUp) OnMeasureUp();
+        };
+        c->OnMagnifierDown = [this](std::int32_t x, std::int32_t y) {
+            if (OnMagnifierDown) OnMagnifierDown(x, y);
+        };
+        c->OnMagnifierMove = [this](std::int32_t x, std::int32_t y) {
+            if (OnMagnifierMove) OnMagnifierMove(x, y);
+        };
+        c->OnMagnifierUp = [this] {
+            if (OnMagnifierUp) OnMagnifierUp();
+        };
+        c->OnStackStep = [this](std::int32_t steps) {
+            if (OnStackStep) OnStackStep(steps);
+        };
+        c->SetCaption(std::to_string(i));
+        c->SetVisible(false);
+        FCanvases.push_back(std::move(canvas));
+    }
+    // The titles' colours follow the first canvas's creation.
+    SetActive(false);
+}
+
+TabCanvasManagerProcess::~TabCanvasManagerProcess() { FCanvases.clear(); }
+
+void TabCanvasManagerProcess::SetPopupMenu(platform::PlatformPopupMenu* menu)
+{
+    FPanel->SetPopupMenu(menu);
+    for (auto& c : FCanvases) c->SetPopupMenu(menu);
+}
+
+void TabCanvasManagerProcess::SetToolMode(std::int32_t mode)
+{
+    FToolMode = mode;
+    for (auto& c : FCanvases) c->SetToolMode(mode);
+}
+
+void TabCanvasManagerProcess::SetActiveCanvas(std::int32_t i)
+{
+    if (FActiveCanvas >= 0 && std::size_t(FActiveCanvas) < FCanvases.size())
+        FCanvases[std::size_t(FActiveCanvas)]->SetFramed(false);
+    FActiveCanvas = i;
+    if (i >= 0 && std::size_t(i) < FCanvases.size()) FCanvases[std::size_t(i)]->SetFramed(true);
+}
+
+void TabCanvasManagerProcess::SetNavigatorSpeed(std::int32_t n)
+{
+    FNavigatorSpeed = n;
+    for (auto& c : FCanvases) c->SetNavigatorSpeed(n);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// Binds one displayable image to a canvas and draws it: owns the image's view
+// geometry, frame index, window/level and pixel buffer. The buffer renders
+// straight into the canvas's image, sized for each paint; the orientation
+// letters go on top. The view can be exported as a BMP or JPEG file.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "display/TnaDicomProcessingBasis.h"
+#include "display/TnaDisplayTools.h"
+#include "display/TnaMultiFrame.h"
+#include "display/TnaPixelsBuffer.h"
+#include "display/TnaWindowLevel.h"
+#include "display/iShowPortLink.h"
+
+class TabCanvasBasis;
+class TnaAvailableDicomObjectBasis;
+class TnaLUTProcessing;
+class TsgDICOMFileInfoWithPixelRepresentation;
+class TnaPaletteManager;
+
+class TiaShowPortBasis : public iShowPortLink {
+public:
+    // The 40-byte header and the 256-entry grey colour table.
+    using TBitmapInfo = std::array<std::uint8_t, 40 + 1024>;
+
+    explicit TiaShowPortBasis(TnaAvailableDicomObjectBasis* owner);
+    ~TiaShowPortBasis() override;
+    TiaShowPortBasis(const TiaShowPortBasis&) = delete;
+    TiaShowPortBasis& operator=(const TiaShowPortBasis&) = delete;
+
+    virtual void CreateBuffer();
+    virtual void AttachCanvas(TabCanvasBasis* canvas);
+    virtual void OnFrameLoaded();
+
+    void Draw();
+    void Paint();
+    void SetFitMode(std::uint8_t mode);
+    void SetPixelRepresentation(std::int32_t value);
+    std::int32_t GetPixelRepresentation() const { return FPixelRepresentation; }
+    void OnLUTLoaded(TnaLUTProcessing* lut);
+
+    TabCanvasBasis* GetCanvas() const { return FCanvas; }
+    TnaDicomProcessingBasis* GetDicomProcessing() { return FView.get(); }
+    TnaMultiFrame* GetMultiFrame() { return FMultiFrame.get(); }
+    TnaWindowLevel* GetWindowLevel() const override { return FWindowLevel.get(); }
+    TnaPixelsBuffer* GetPixelsBuffer() const { return FBuffer.get(); }
+    std::optional<std::int32_t> GetPixelValue(std::int32_t x, std::int32_t y) const;
+    const TsgDICOMFileInfoWithPixelRepresentation* GetFileInfo() const;
+    const TBitmapInfo& GetBitmapInfo() const { return FBitmapInfo; }
+    std::int32_t GetBitsPerPixel() const { return FBitsPerPixel; }
+    std::int32_t GetBytesPerPixel() const { return FBytesPerPixel; }
+
+    // Memory manager.
+    std::int64_t GetBufferSize() const;
+    std::int64_t AllocateBuffer();
+    std::int64_t FreeBuffer();
+
+    // Writes the view to `path` (".bmp" or ".jpg", any case). Returns the
+    // empty text on success, else what went wrong; nothing is written for
+    // another extension.
+    std::string SaveToFile(const std::string& path);
+
+    // iShowPortLink.
+    const TnaDicomProcessingBasis* GetDicomProcessing() const override { return FView.get(); }
+    const TnaMultiFrame* GetMultiFrame() const override { return FMultiFrame.get(); }
+    const TnaLUTProcessing* GetLookupTable() const override;
+    std::string GetFolder() const override;
+
+    TnaLoadFrameEvent OnLoadFrame;
+    std::function<void(TiaShowPortBasis*)> OnAfterDraw;
+
+protected:
+    // Points the buffer's output at the canvas image sized for the visible
+    // rectangle; false when there is nothing to render into.
+    bool PrepareCanvasOutput(const TnaRect& rect);
+    void SetHeaderSize(std::int32_t w, std::int32_t h);
+    TnaRect VisibleRect();
+
+    TBitmapInfo FBitmapInfo{};
+    std::unique_ptr<TnaPaletteManager> FPaletteManager;
+    TnaAvailableDicomObjectBasis* FOwner;
+    std::unique_ptr<TnaDicomProcessingBasis> FView;
+    std::unique_ptr<TnaMultiFrame> FMultiFrame;
+    std::unique_ptr<TnaWindowLevel> FWindowLevel;
+    TabCanvasBasis* FCanvas = nullptr;
+    std::uint8_t FFitMode = 1;
+    TnaDisplayTools FDisplayTools;
+    std::int32_t FBitsPerPixel = 24;
+    std::int32_t FBytesPerPixel = 3;
+    std::unique_ptr<TnaPixelsBuffer> FBuffer;
+    std::int32_t FPixelRepresentation = 0;
+};
+
+class TiaShowPortUsual : public TiaShowPortBasis {
+public:
+    explicit TiaShowPortUsual(TnaAvailableDicomObjectBasis* owner);
+    ~TiaShowPortUsual() override;
+    TnaDicomProcessingUsual* GetDicomProcessingUsual() const { return FViewUsual; }
+
+protected:
+    TnaDicomProcessingUsual* FViewUsual = nullptr;
+};
+
+class TnaAvailableDicomObjectMPRContainer;
+
+// The show port of a slice of a series loaded for reconstruction: it
+// prepares the slice but never paints it.
+class TiaShowPortMPRContainer : public TiaShowPortUsual {
+public:
+    explicit TiaShowPortMPRContainer(TnaAvailableDicomObjectMPRContainer* owner);
+    void OnFrameLoaded() override;
+
+protected:
+    TnaAvailableDicomObjectMPRContainer* FOwnerContainer;
+};

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MouseEvents.h"
+#include "ShowPortFixture.h"
+#include "display/TabCanvasProcess.h"
+#include "display/TabCanvasProcessMPR.h"
+#include "platform/gui/PlatformScreens.h"
+
+namespace {
+
+using platform::PlatformMonitor;
+using platform::PlatformScreens;
+
+// Records every tool event of a canvas as text, in order.
+struct Recorder {
+    std::vector<std::string> events;
+    explicit Recorder(TabCanvasProcess& c)
+    {
+        auto add = [this](std::string s) { events.push_back(std::move(s)); };
+        c.OnActivate = [add](int i) { add("activate " + std::to_string(i)); };
+        c.OnPan = [add](int dx, int dy) { add("pan " + std::to_string(dx) + " " + std::to_string(dy)); };
+        c.OnWindowLevelDrag = [add](int dy, int dx) { add("wl " + std::to_string(dy) + " " + std::to_string(dx)); };
+        c.OnZoomDrag = [add](float d) { add("zoom " + std::to_string(d)); };
+        c.OnMeasureDown = [add](int x, int y) { add("mdown " + std::to_string(x) + " " + std::to_string(y)); };
+        c.OnMeasureMove = [add](int dx, int dy) { add("mmove " + std::to_string(dx) + " " + std::to_string(dy)); };
+        c.OnMeasureUp = [add] { add("mup"); };
+        c.OnMagnifierDown = [add](int x, int y) { add("gdown " + std::to_string(x) + " " + std::to_string(y)); };
+        c.OnMagnifierMove = [add](int x, int y) { add("gmove " + std::to_string(x) + " " + std::to_string(y)); };
+        c.OnMagnifierUp = [add] { add("gup"); };
+        c.OnStackStep = [add](int s) { add("step " + std::to_string(s)); };
+    }
+};
+
+class CanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = std::make_unique<platform::PlatformPanel>(nullptr);
+        owner->SetBounds(0, 0, 800, 600);
+        canvas = std::make_unique<TabCanvasProcessUsual>(owner.get(), 3);
+        canvas->SetWidth(300);
+        canvas->SetHeight(300);
+        canvas->SetImageWidth(200);
+        canvas->SetImageHeight(200);
+        canvas->SetVisible(true);
+    }
+    void TearDown() override { PlatformScreens::SetFakeMonitors(std::nullopt); }
+
+    std::unique_ptr<platform::PlatformPanel> owner;
+    std::unique_ptr<TabCanvasProcessUsual> canvas;
+};
+
+TEST_F(CanvasTest, SizesHaveTheirMinimumsAndImagesAreCutAndCentred)
+{
+    canvas->SetWidth(5);
+    canvas->SetHeight(10);
+    EXPECT_EQ(canvas->GetWidth(), 20);
+    EXPECT_EQ(canvas->GetHeight(), 40);
+    canvas->SetWidth(300);
+    canvas->SetHeight(300);
+    canvas->SetImageWidth(500);
+    EXPECT_EQ(canvas->GetImageWidth(), 292);
+    EXPECT_EQ(canvas->GetImageLeft(), 4);
+    canvas->SetImageHeight(100);
+    EXPECT_EQ(canvas->GetImageHeight(), 100);
+    EXPECT_EQ(canvas->GetImageTop(), 110);
+    EXPECT_EQ(canvas->GetBitmap()->ImageWidth(), 292);
+    EXPECT_EQ(canvas->GetBitmap()->ImageHeight(), 100);
+    EXPECT_EQ(canvas->GetCaption()->Width(), 292);
+}
+
+TEST_F(CanvasTest, FramingAndToolCursors)
+{
+    EXPECT_FALSE(canvas->IsFramed());
+    canvas->SetFramed(true);
+    EXPECT_TRUE(canvas->IsFramed());
+    canvas->SetFramed(false);
+    EXPECT_FALSE(canvas->IsFramed());
+    const std::pair<int, int> cases[] = {{1, 17}, {2, 19}, {3, 20}, {6, 20}, {7, 21}, {8, 23}, {9, 24}, {10, 25}, {0, 0}};
+    for (auto [mode, cursor] : cases) {
+        canvas->SetToolMode(mode);
+        EXPECT_EQ(canvas->GetCursor(), cursor) << "mode " << mode;
+    }
+    canvas->SetToolMode(7);
+    canvas->SetCursor(19);
+    canvas->SetToolMode(7);  // the same mode leaves the cursor alone
+    EXPECT_EQ(canvas->GetCursor(), 19);
+    canvas->SetToolMode(42);  // unknown: cursor unchanged
+    EXPECT_EQ(canvas->GetCursor(), 19);
+}
+
+TEST_F(CanvasTest, PressOnCaptionActivatesOnlyAndOnImageMeasures)
+{
+    Recorder r(*canvas);
+    canvas->SetToolMode(3);
+    mouse::Press(*canvas->GetCaption(), 5, 5);
+    mouse::Release(*canvas->GetCaption(), 5, 5);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"activate 3", "mup"}));
+    r.events.clear();
+    platform::PlatformImageView& image = *canvas->GetImage();
+    mouse::Press(image, 10, 20);
+    mouse::Move(image, 13, 24);
+    mouse::Release(image, 13, 24);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"activate 3", "mdown 10 20", "mmove 3 4", "mup"}));
+}
+
+TEST_F(CanvasTest, RightButtonAndSecondPressFireNothing)
+{
+    Recorder r(*canvas);
+    canvas->SetToolMode(1);
+    platform::PlatformImageView& image = *canvas->GetImage();
+    mouse::Press(image, 10, 10, Qt::RightButton);
+    mouse::Move(image, 20, 20, Qt::RightButton);
+    mouse::Release(image, 20, 20, Qt::RightButton);
+    EXPECT_TRUE(r.events.empty());
+    mouse::Press(image, 10, 10);
+    mouse::Press(image, 12, 12);  // held: ignored
+    mouse::Move(image, 15, 11);
+    mouse::Release(image, 15, 11);
+    mouse::Move(image, 30, 30);  // released: ignored
+    EXPECT_EQ(r.events, (std::vector<std::string>{"activate 3", "pan 5 1"}));
+}
+
+TEST_F(CanvasTest, DragsFireTheirToolEventsWithTheirArguments)
+{
+    struct Case {
+        int mode;
+        int dx, dy;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {1, 7, -3, "pan 7 -3"},
+        {7, 7, -3, "wl -3 7"},
+        {8, 0, 100, "zoom " + std::to_string(0.1f)},
+        {8, 0, -50, "zoom " + std::to_string(-0.05f)},
+        {2, 7, 3, "gmove 17 13"},
+        {9, 7, 3, ""},
+        {0, 7, 3, ""},
+    };
+    platform::PlatformImageView& image = *canvas->GetImage();
+    for (const Case& c : cases) {
+        Recorder r(*canvas);
+        canvas->SetToolMode(c.mode);
+        mouse::Press(image, 10, 10);
+        mouse::Move(image, 10 + c.dx, 10 + c.dy);
+        std::vector<std::string> moves(r.events.begin(), r.events.end());
+        moves.erase(moves.begin(), moves.begin() + (c.mode == 2 ? 2 : 1));  // activation (and lens down)
+        if (c.expected.empty()) EXPECT_TRUE(moves.empty()) << c.mode;
+        else EXPECT_EQ(moves, std::vector<std::string>{c.expected}) << c.mode;
+        mouse::Release(image, 10 + c.dx, 10 + c.dy);
+    }
+}
+
+TEST_F(CanvasTest, StackNavigationStepsByScreenHeight)
+{
+    PlatformScreens::SetFakeMonitors(std::vector<PlatformMonitor>{{0, 0, 1280, 1024}});
+    Recorder r(*canvas);
+    canvas->SetToolMode(10);
+    canvas->SetNavigatorSpeed(3);
+    platform::PlatformImageView& image = *canvas->GetImage();
+    mouse::Press(image, 10, 0);
+    mouse::Move(image, 10, 100);  // 100 * 3 * 2 / 1024 = 0
+    mouse::Move(image, 10, 171);  // 171 * 6 / 1024 = 1: start row becomes 171
+    mouse::Move(image, 10, 250);  // 79 * 6 / 1024 = 0
+    mouse::Move(image, 10, -200); // -371 * 6 / 1024 = -2
+    mouse::Release(image, 10, -200);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"activate 3", "step 1", "step -2"}));
+}
+
+TEST(CanvasMPRTest, SliceIndicatorAndCrossLines)
+{
+    platform::PlatformPanel owner(nullptr);
+    owner.SetBounds(0, 0, 800, 600);
+    TabCanvasProcessMPR canvas(&owner, 1);
+    canvas.SetWidth(300);
+    canvas.SetHeight(300);
+    TiaIndicator* indicator = canvas.GetSliceIndicator();
+    EXPECT_FALSE(indicator->IsHorizontal());
+    EXPECT_EQ(indicator->Width(), 12);
+    EXPECT_EQ(indicator->Height(), 292);
+    EXPECT_EQ(indicator->Left(), 300 - 12 - 4);
+    EXPECT_EQ(canvas.GetMaxImageHeight(), 300 - 8 - 20 - 20);
+    std::vector<int> changed;
+    canvas.OnSliceChanged = [&](int v) { changed.push_back(v); };
+    canvas.SetSliceRange(40);
+    EXPECT_FLOAT_EQ(indicator->GetPosition(), 20.0f);
+    canvas.SetSliceIndicator(55);
+    EXPECT_FLOAT_EQ(indicator->GetPosition(), 40.0f);
+    EXPECT_EQ(canvas.GetSliceLabel()->GetText(), "40");
+    EXPECT_TRUE(changed.empty());
+
+    canvas.SetImageWidth(100);
+    canvas.SetImageHeight(80);
+    canvas.GetBitmap()->Fill(0x000000);
+    canvas.SetVerticalCrossLine(30);
+    canvas.SetHorizontalCrossLine(50);
+    canvas.RedrawCrossLines();
+    QImage picture = fixture::CanvasPicture(canvas);
+    EXPECT_EQ(picture.pixel(30, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(picture.pixel(30, 79), qRgb(255, 0, 0));
+    EXPECT_EQ(picture.pixel(99, 50), qRgb(255, 0, 0));
+    EXPECT_EQ(picture.pixel(31, 49), qRgb(0, 0, 0));
+    // Moving a line restores what it covered.
+    canvas.SetVerticalCrossLine(60);
+    canvas.RedrawCrossLines();
+    picture = fixture::CanvasPicture(canvas);
+    EXPECT_EQ(picture.pixel(30, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(60, 10), qRgb(255, 0, 0));
+}
+
+}  // namespace
