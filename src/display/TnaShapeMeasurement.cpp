@@ -106,8 +106,14 @@ TnaPoint TnaShapeMeasurement::HoldInShutter(TnaPoint p) const
     const std::int32_t shape = FFileInfo ? FFileInfo->FShutterShape : -1;
     if (shape == 0 || shape == 2) {
         // A polygon is held inside its bounding box.
-        p.X = std::max(std::min(p.X, FFileInfo->FShutterX2 - 1), FFileInfo->FShutterX1 + 1);
-        p.Y = std::max(std::min(p.Y, FFileInfo->FShutterY2 - 1), FFileInfo->FShutterY1 + 1);
+        auto hold = [](std::int32_t v, std::int32_t low, std::int32_t high) {
+            std::int64_t r = std::min<std::int64_t>(v, std::int64_t(high) - 1);
+            return std::int32_t(std::max<std::int64_t>(r, std::int64_t(low) + 1) > INT32_MAX
+                                    ? INT32_MAX
+                                    : std::max<std::int64_t>(r, std::int64_t(low) + 1));
+        };
+        p.X = hold(p.X, FFileInfo->FShutterX1, FFileInfo->FShutterX2);
+        p.Y = hold(p.Y, FFileInfo->FShutterY1, FFileInfo->FShutterY2);
         return p;
     }
     if (shape == 1) {
@@ -158,7 +164,10 @@ void TnaShapeMeasurement::Redraw()
     for (std::int32_t i = 0; i < FPointCount; ++i) {
         const TnaPoint held = HoldInShutter(FPoints[std::size_t(i)]);
         const TnaPoint c = FMapping->ImageToCanvas(held.X, held.Y);
-        FShape->SetPoint(c.X, c.Y, i);
+        // Far outside the picture the exact place does not matter; kept well
+        // inside 32 bits for the shape's handle and shadow arithmetic.
+        constexpr std::int32_t kFar = 1 << 24;
+        FShape->SetPoint(std::clamp(c.X, -kFar, kFar), std::clamp(c.Y, -kFar, kFar), i);
     }
     FShape->SaveAndDraw();
 }

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -17,6 +18,10 @@ QColor ToQColor(std::uint32_t color)
 {
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
+
+// Figures far outside any picture are drawn as if they were just outside it:
+// the raster engine works in fixed point and every size stays in 32 bits.
+int Near(std::int64_t v) { return int(std::clamp<std::int64_t>(v, -(1 << 20), 1 << 20)); }
 
 QFont TextFont()
 {
@@ -96,25 +101,28 @@ void PlatformPainter::SetBrush(bool solid, std::uint32_t color)
         FImpl->painter.setBrush(Qt::NoBrush);
 }
 
-void PlatformPainter::MoveTo(std::int32_t x, std::int32_t y) { FImpl->current = QPoint(x, y); }
+void PlatformPainter::MoveTo(std::int32_t x, std::int32_t y) { FImpl->current = QPoint(Near(x), Near(y)); }
 
 void PlatformPainter::LineTo(std::int32_t x, std::int32_t y)
 {
-    if (FImpl->painter.isActive()) FImpl->painter.drawLine(FImpl->current, QPoint(x, y));
-    FImpl->current = QPoint(x, y);
+    const QPoint to(Near(x), Near(y));
+    if (FImpl->painter.isActive()) FImpl->painter.drawLine(FImpl->current, to);
+    FImpl->current = to;
 }
 
 void PlatformPainter::Rectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
 {
     if (!FImpl->painter.isActive()) return;
     // The outline covers columns left .. right - 1 and rows top .. bottom - 1.
-    FImpl->painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+    const int l = Near(left), t = Near(top);
+    FImpl->painter.drawRect(QRect(l, t, Near(right) - l - 1, Near(bottom) - t - 1));
 }
 
 void PlatformPainter::Ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
 {
     if (!FImpl->painter.isActive()) return;
-    FImpl->painter.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+    const int l = Near(left), t = Near(top);
+    FImpl->painter.drawEllipse(QRect(l, t, Near(right) - l - 1, Near(bottom) - t - 1));
 }
 
 void PlatformPainter::ArcAngles(std::int32_t fromDx, std::int32_t fromDy, std::int32_t toDx, std::int32_t toDy,
@@ -133,9 +141,11 @@ void PlatformPainter::Arc(std::int32_t cx, std::int32_t cy, std::int32_t radius,
 {
     if (!FImpl->painter.isActive() || radius <= 0) return;
     double start = 0, span = 0;
-    ArcAngles(fromX - cx, fromY - cy, toX - cx, toY - cy, start, span);
-    FImpl->painter.drawArc(QRect(cx - radius, cy - radius, 2 * radius, 2 * radius), int(std::lround(start * 16)),
-                           int(std::lround(span * 16)));
+    ArcAngles(Near(std::int64_t(fromX) - cx), Near(std::int64_t(fromY) - cy), Near(std::int64_t(toX) - cx),
+              Near(std::int64_t(toY) - cy), start, span);
+    const int r = Near(radius);
+    FImpl->painter.drawArc(QRect(Near(std::int64_t(cx) - r), Near(std::int64_t(cy) - r), 2 * r, 2 * r),
+                           int(std::lround(start * 16)), int(std::lround(span * 16)));
 }
 
 void PlatformPainter::TextOut(std::int32_t x, std::int32_t y, const std::string& text)
