@@ -153,12 +153,6 @@ void TnaShapeMeasurement::Erase()
     FShape->RestoreBackground();
 }
 
-void TnaShapeMeasurement::ForgetBackground()
-{
-    FLabelShown = false;
-    FShape->ForgetBackground();
-}
-
 void TnaShapeMeasurement::Redraw()
 {
     for (std::int32_t i = 0; i < FPointCount; ++i) {

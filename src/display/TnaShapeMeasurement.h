@@ -47,9 +47,6 @@ public:
     void MoveGrabbed(std::int32_t dx, std::int32_t dy);
     void Erase();
     void Redraw();
-    // Forgets the kept pixels of shape and label (after a repaint of the
-    // whole picture).
-    void ForgetBackground();
 
     std::int32_t GetLinePixels() const;
     // The distance between points 0 and 1 in stored pixels, not truncated.
