@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace {
@@ -32,6 +33,22 @@ SlabMode ModeOf(const TsgMPRSingleAlgorithmContainer* algorithm)
 inline std::int64_t Div(std::int64_t x, double divisor)
 {
     return static_cast<std::int64_t>(static_cast<double>(x) / divisor);
+}
+
+// The same for |x| < 2^24 and divisor < 2^24: the single-precision quotient is
+// exact then too, and twice as many lanes fit a vector.
+inline std::int32_t DivSmall(std::int32_t x, float divisor)
+{
+    return static_cast<std::int32_t>(static_cast<float>(x) / divisor);
+}
+
+// Whether every product of a sample and a weight up to `n` stays below 2^24.
+template <typename T>
+bool ProductsSmall(std::int32_t n)
+{
+    const std::int64_t largest = std::max<std::int64_t>(std::numeric_limits<T>::max(),
+                                                        -static_cast<std::int64_t>(std::numeric_limits<T>::min()));
+    return largest * n < (std::int64_t(1) << 24);
 }
 
 // Reduces n rows of `length` samples (src[0] the base sample) into `out`.
@@ -71,11 +88,19 @@ void ReduceRows(const T* const* src, std::int32_t n, std::size_t length, T* out,
         for (std::size_t p = 0; p < length; ++p)
             acc[p] = s0[p];
         const double dn = n;
+        const bool small = ProductsSmall<T>(n);
         for (std::int32_t i = 1; i < n; ++i) {
             const T* s = src[i];
             const Acc w = n - i;
-            for (std::size_t p = 0; p < length; ++p)
-                acc[p] += static_cast<Acc>(Div(static_cast<Acc>(s[p]) * w, dn));
+            if (small) {
+                const float fn = static_cast<float>(n);
+                const std::int32_t w32 = static_cast<std::int32_t>(w);
+                for (std::size_t p = 0; p < length; ++p)
+                    acc[p] += DivSmall(static_cast<std::int32_t>(s[p]) * w32, fn);
+            } else {
+                for (std::size_t p = 0; p < length; ++p)
+                    acc[p] += static_cast<Acc>(Div(static_cast<Acc>(s[p]) * w, dn));
+            }
         }
         const double dn1 = n + 1;
         for (std::size_t p = 0; p < length; ++p)
@@ -87,11 +112,19 @@ void ReduceRows(const T* const* src, std::int32_t n, std::size_t length, T* out,
         for (std::size_t p = 0; p < length; ++p)
             acc[p] = s0[p];
         const double dd = d;
+        const bool small = ProductsSmall<T>(n);
         for (std::int32_t i = 1; i < n; ++i) {
             const T* s = src[i];
             const Acc w = n - i;
-            for (std::size_t p = 0; p < length; ++p)
-                acc[p] = std::max(acc[p], static_cast<Acc>(Div(static_cast<Acc>(s[p]) * w, dd)));
+            if (small) {
+                const float fd = static_cast<float>(d);
+                const std::int32_t w32 = static_cast<std::int32_t>(w);
+                for (std::size_t p = 0; p < length; ++p)
+                    acc[p] = std::max(acc[p], static_cast<Acc>(DivSmall(static_cast<std::int32_t>(s[p]) * w32, fd)));
+            } else {
+                for (std::size_t p = 0; p < length; ++p)
+                    acc[p] = std::max(acc[p], static_cast<Acc>(Div(static_cast<Acc>(s[p]) * w, dd)));
+            }
         }
         for (std::size_t p = 0; p < length; ++p)
             out[p] = static_cast<T>(acc[p]);

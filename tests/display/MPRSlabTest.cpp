@@ -196,6 +196,35 @@ TEST(MPRSlab, WindowStaysInTheListAndMissingSlicesStayZero)
     EXPECT_EQ(small[4], 7);
 }
 
+// Thick slabs of wide samples, whose products reach beyond 2^24, against a
+// plain 64-bit computation.
+TEST(MPRSlab, ThickSlabsOfWideSamples)
+{
+    const std::int32_t count = 700;
+    Volume<std::int16_t> v(count, 1, 3);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    for (auto& s : v.slices)
+        for (auto& x : s)
+            x = static_cast<std::int16_t>(value(random));
+    const auto tdiv = [](std::int64_t a, std::int64_t b) { return a / b; };  // C++ truncates toward zero
+    for (std::uint8_t average : {0, 1}) {
+        for (std::int32_t k0 : {0, 100}) {
+            const std::int32_t n = count - k0;
+            std::vector<std::int16_t> expected(3);
+            for (std::int32_t c = 0; c < 3; ++c) {
+                std::int64_t acc = v.at(k0, 0, c);
+                for (std::int32_t i = 1; i < n; ++i) {
+                    const std::int64_t term = std::int64_t(v.at(k0 + i, 0, c)) * (n - i);
+                    acc = average ? acc + tdiv(term, n) : std::max(acc, tdiv(term, n - 1));
+                }
+                expected[c] = static_cast<std::int16_t>(average ? tdiv(2 * acc, n + 1) : acc);
+            }
+            EXPECT_EQ(FillPlane(v, 0, Slab(count, 0, average), k0, 0, 1), expected) << int(average) << " " << k0;
+        }
+    }
+}
+
 // Random volumes against the numpy reference with the same integer rules.
 template <typename T>
 void CrossCheck(const char* dtype, std::int32_t count, std::int32_t rows, std::int32_t columns, unsigned seed)
