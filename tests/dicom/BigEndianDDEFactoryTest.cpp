@@ -532,7 +532,7 @@ TEST(BigEndianDDEFactoryConvert, OddLengthsArePaddedAndImplicitStructuresGetDefi
   }
 }
 
-TEST(BigEndianDDEFactoryConvert, ItemsLeaveOutGroupLengthsEvenGroupUNAndDelimiters) {
+TEST(BigEndianDDEFactoryConvert, ItemsLeaveOutGroupLengthsAndDelimitersAndGiveKnownUNItsVR) {
   const Bytes item = Cat({LeItem(0xE000, kUndefined), LE(0x0008, 0x0000, "UL", Le32(30)),
                           LE(0x0008, 0x0016, "UI", Text("1.2 ")), LE(0x0009, 0x0010, "LO", Text("ACME")),
                           LE(0x0010, 0x1010, "UN", Text("042Y")), LeItem(0xE00D, 0)});
@@ -542,8 +542,8 @@ TEST(BigEndianDDEFactoryConvert, ItemsLeaveOutGroupLengthsEvenGroupUNAndDelimite
   BigEndian f;
   Owned converted(f.ConvertElement(source.get()));
   ASSERT_NE(converted, nullptr);
-  EXPECT_EQ(Encode(*converted), Cat({BeItem(0xE000, 24), BE(0x0008, 0x0016, "UI", Text("1.2 ")),
-                                      BE(0x0009, 0x0010, "LO", Text("ACME"))}));
+  EXPECT_EQ(Encode(*converted), Cat({BeItem(0xE000, 36), BE(0x0008, 0x0016, "UI", Text("1.2 ")),
+                                      BE(0x0009, 0x0010, "LO", Text("ACME")), BE(0x0010, 0x1010, "AS", Text("042Y"))}));
 }
 
 TEST(BigEndianDDEFactoryConvert, RefusesOrRehousesWhatItCannotHold) {

@@ -469,18 +469,30 @@ TEST(ExplicitDDEFactoryConvert, LUTDataTooLongForAShortHeaderBecomesOW) {
   EXPECT_EQ(v, static_cast<std::uint16_t>(39999 * 3));
 }
 
-TEST(ExplicitDDEFactoryConvert, ItemsLeaveOutGroupLengthsEvenGroupUNAndDelimiters) {
+TEST(ExplicitDDEFactoryConvert, ItemsLeaveOutGroupLengthsAndDelimitersAndGiveKnownUNItsVR) {
   const Bytes item = Cat({kItemUndefined, Short(0x0008, 0x0000, "UL", Le32(30)), Short(0x0008, 0x0016, "UI", Text("1.2")),
                           Short(0x0009, 0x0010, "LO", Text("ACME")), Long(0x0009, 0x1001, "UN", {1, 2}),
-                          Long(0x0010, 0x1010, "UN", Text("042Y")), kItemEnd});
+                          Long(0x0010, 0x1010, "UN", Text("042Y")), Long(0x0018, 0x9999, "UN", {3, 4}), kItemEnd});
   Factory f;
   Owned source = Read(f, item);
   ASSERT_NE(source, nullptr);
   Owned converted(f.ConvertElement(source.get()));
   ASSERT_NE(converted, nullptr);
-  EXPECT_EQ(Tags(*converted->AsItem()), (std::vector<std::uint32_t>{0x00080016, 0x00090010, 0x00091001}));
+  TanDDESet& children = *converted->AsItem();
+  EXPECT_EQ(Tags(children), (std::vector<std::uint32_t>{0x00080016, 0x00090010, 0x00091001, 0x00101010, 0x00189999}));
+  // Patient's Age held as UN takes its dictionary VR; the private and the
+  // unknown element stay UN.
+  EXPECT_EQ(children.Find(0x00101010)->VR(), VR_AS);
+  EXPECT_EQ(children.Find(0x00101010)->GetText(), "042Y");
+  EXPECT_EQ(children.Find(0x00091001)->VR(), VR_UN);
+  EXPECT_EQ(children.Find(0x00189999)->VR(), VR_UN);
   EXPECT_NE(converted->Length(), kUndefinedLength);
   EXPECT_EQ(converted->Length(), converted->AsItem()->ByteLength());
+  // Asked to drop unknown standard elements, the item drops them as the data set does.
+  f.FDropUnknown = true;
+  Owned dropped(f.ConvertElement(source.get()));
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(Tags(*dropped->AsItem()), (std::vector<std::uint32_t>{0x00080016, 0x00090010, 0x00091001, 0x00101010}));
 }
 
 TEST(ExplicitDDEFactoryConvert, AnUNSequenceBecomesUNBytesOfItsImplicitItems) {

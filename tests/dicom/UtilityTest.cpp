@@ -45,7 +45,12 @@ TEST(Str2Int, KeepsSignAndDigitsOfTheFirstValue) {
       {"-", "-", 0},
       {"abc", "", 0},
       {"-12", "-12", -12},
-      {" 12.7 ", "127", 127},  // the point is dropped like any other character
+      // A decimal point ends the integer part; nothing after it counts.
+      {" 12.7 ", "12", 12},
+      {"1.0", "1", 1},
+      {"-3.9", "-3", -3},
+      {".5", "", 0},
+      {"7.5\\8", "7", 7},
       {"+5", "5", 5},
       {"0012", "0012", 12},
       {"12 mm", "12", 12},
