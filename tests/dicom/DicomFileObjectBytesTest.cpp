@@ -51,7 +51,9 @@ TEST(TanDicomFileObjectBytes, FailsAsAFileReadWouldWithTheGivenName) {
   EXPECT_EQ(file.ReadBytes(shortBytes.data(), shortBytes.size(), "short"),
             "The file \"short\" doesn't correspond with DICOM 3.0.");
   const Bytes cut = Part10(Meta("1.2.840.10008.1.2.1"), Explicit(0x0010, 0x0010, "PN", Text("DOE^JOHN"), 40));
-  EXPECT_EQ(file.ReadBytes(cut.data(), cut.size(), "cut"), "Unable to read a content of the file \"cut\" ().");
+  EXPECT_EQ(file.ReadBytes(cut.data(), cut.size(), "cut"),
+            "Unable to read a content of the file \"cut\" (Unable to make DDE. (0010,0010) at byte 0: the element runs "
+            "past the end of the data.).");
 }
 
 TEST(TanDicomFileObjectBytes, HeaderReadLooksOnlyAtTheHeaderWindow) {

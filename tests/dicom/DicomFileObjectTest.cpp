@@ -77,16 +77,21 @@ TEST(TanDicomFileObject, EachFailureHasItsMessage) {
       {"empty", {}, "Unable to open the file NAME to read.", true},
       {"short", Bytes(131, 0), "The file NAME doesn't correspond with DICOM 3.0.", true},
       {"prefix", noPrefix, "The file NAME doesn't correspond with DICOM 3.0.", true},
-      {"metaorder", badMetaOrder, "Unable to read a header of the file NAME ().", true},
+      {"metaorder", badMetaOrder,
+       "Unable to read a header of the file NAME (Unrecognized or unexpected DDE. (0002,0001) follows (0002,0010).).",
+       true},
       {"nouid", noUID, "Transfer Syntax UID is not presented for the file NAME .", true},
       {"j2k", Part10(Meta("1.2.840.10008.1.2.4.91"), kModality),
        "The file NAME has an unsupported representation type (1.2.840.10008.1.2.4.91) .", true},
       {"jpegls", Part10(Meta("1.2.840.10008.1.2.4.80"), kModality),
        "The file NAME has an unsupported representation type (1.2.840.10008.1.2.4.80) .", true},
       {"order", Part10(Meta(kUIDExplicitLE), Join({kName, kModality})),
-       "Unable to read a content of the file NAME ().", true},
+       "Unable to read a content of the file NAME (Unrecognized or unexpected DDE. (0008,0060) follows (0010,0010).).",
+       true},
       {"cut", Part10(Meta(kUIDExplicitLE), Join({kModality, kName, Bytes(kPixels.begin(), kPixels.end() - 7)})),
-       "Unable to read a content of the file NAME ().", false},
+       "Unable to read a content of the file NAME (Unable to make DDE. (7FE0,0010) at byte 26: the element runs past "
+       "the end of the data.).",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -849,6 +849,85 @@ TEST(DicomListHarness, ConvertAndRawReportTheirFailures) {
   EXPECT_FALSE(std::ifstream(dir.File("b.dcm")).good());
 }
 
+// The system's Python, which has the Debian packages pydicom and numpy.
+const std::string kPython = "/usr/bin/python3";
+
+// A segmentation of three 510 x 510 frames of 1 bit: 780,300 bits, so the
+// last of its 97,538 bytes holds four pixels. pydicom writes the file and
+// reads back what our conversions write.
+TEST(DicomListHarness, OneBitPixelDataKeepsItsLastPartialByte) {
+  testbytes::TempDir dir;
+  const std::string made = dir.File("one-bit.dcm");
+  const std::string script = dir.File("make.py");
+  {
+    std::ofstream py(script);
+    py << R"(import sys
+import numpy as np
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+meta = FileMetaDataset()
+meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.66.4"
+meta.MediaStorageSOPInstanceUID = generate_uid()
+meta.TransferSyntaxUID = ExplicitVRLittleEndian
+ds = Dataset()
+ds.file_meta = meta
+ds.SOPClassUID = meta.MediaStorageSOPClassUID
+ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+ds.Modality = "SEG"
+ds.Rows = 510
+ds.Columns = 510
+ds.NumberOfFrames = "3"
+ds.SamplesPerPixel = 1
+ds.PhotometricInterpretation = "MONOCHROME2"
+ds.BitsAllocated = 1
+ds.BitsStored = 1
+ds.HighBit = 0
+ds.PixelRepresentation = 0
+bits = 510 * 510 * 3
+data = bytearray(np.random.default_rng(9).integers(0, 256, (bits + 7) // 8, dtype=np.uint8).tobytes())
+data[-1] = 0x0B  # four pixels in the low bits of the last byte
+ds.PixelData = bytes(data)
+ds.is_little_endian = True
+ds.is_implicit_VR = False
+ds.save_as(sys.argv[1], write_like_original=False)
+)";
+  }
+  ASSERT_EQ(testbytes::RunCommand(kPython + " " + testbytes::Quote(script) + " " + testbytes::Quote(made)), 0)
+      << "pydicom could not write the 1-bit file";
+
+  // pydicom's view of a file's Pixel Data bytes.
+  auto pixelsOf = [&](const std::string& path) {
+    const std::string out = path + ".pixels";
+    const std::string command = kPython + " -c \"import sys, pydicom; "
+                                "open(sys.argv[2], 'wb').write(pydicom.dcmread(sys.argv[1]).PixelData)\" " +
+                                testbytes::Quote(path) + " " + testbytes::Quote(out);
+    EXPECT_EQ(testbytes::RunCommand(command), 0) << "pydicom could not read " << path;
+    return testbytes::ReadBytes(out).value_or(Bytes());
+  };
+  const Bytes original = pixelsOf(made);
+  ASSERT_EQ(original.size(), 97538u);
+  ASSERT_EQ(original.back(), 0x0B);
+
+  Bytes raw;
+  const pixeltest::RunResult listed = pixeltest::RawPixels(made, dir.File("one-bit.raw"), &raw);
+  ASSERT_EQ(listed.status, 0) << listed.error;
+  EXPECT_EQ(raw, original);
+
+  // Through every native syntax and back: every byte stays.
+  std::string from = made;
+  for (const char* uid : {kUIDImplicitLE, kUIDExplicitBE, kUIDExplicitLE}) {
+    SCOPED_TRACE(uid);
+    const std::string to = dir.File("one-bit-" + std::string(uid) + ".dcm");
+    const pixeltest::RunResult converted = pixeltest::ConvertWithDicomList(uid, from, to);
+    ASSERT_EQ(converted.status, 0) << converted.error;
+    EXPECT_EQ(pixelsOf(to), original);
+    Bytes again;
+    ASSERT_EQ(pixeltest::RawPixels(to, dir.File("again.raw"), &again).status, 0);
+    EXPECT_EQ(again, original);
+    from = to;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Every image sample file into each syntax and back, checked with DCMTK
 

@@ -294,7 +294,7 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   std::uint32_t metaLength = window - static_cast<std::uint32_t>(TanPreamble::kSize);
   TanIODFactory metaFactory(TS_EXPLICIT_LE);
   if (!metaFactory.Get()->ReadIODUpTo(FMeta, bytes + TanPreamble::kSize, metaLength, 0x0002, 0xFFFF, skip))
-    return "Unable to read a header of the file " + Quoted(name) + " (" + FMeta.FErrorText + ").";
+    return "Unable to read a header of the file " + Quoted(name) + " (" + metaFactory.Get()->GetLastError() + ").";
 
   iDDE* uid = FMeta.Find(kTransferSyntaxTag);
   if (!uid) return "Transfer Syntax UID is not presented for the file " + Quoted(name) + " .";
@@ -311,7 +311,7 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   iIODFactory* factory = dataFactory.Get();
   const bool read = headerOnly ? factory->ReadIODUpTo(FData, bytes + start, dataLength, 0x7FE0, 0x0000, skip)
                                : factory->ReadIOD(FData, bytes + start, dataLength, skip);
-  if (!read) return "Unable to read a content of the file " + Quoted(name) + " (" + FData.FErrorText + ").";
+  if (!read) return "Unable to read a content of the file " + Quoted(name) + " (" + factory->GetLastError() + ").";
   if (complete) {
     const std::uint32_t end = start + dataLength;
     *complete = window - end >= 4 && (FType == TS_EXPLICIT_BE ? MakeTagBE(bytes + end) : MakeTagLE(bytes + end)) >
