@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -596,15 +597,27 @@ TEST(PixelDataEncode, BaselineJpegGivesConsistentEightBitGrey) {
     EXPECT_EQ(TextOf(*lossy.set, 0x00280101), "8");
     EXPECT_EQ(TextOf(*lossy.set, 0x00280006), "(absent)");
     EXPECT_EQ(TextOf(*lossy.set, 0x00282110), "01");
-    EXPECT_EQ(TextOf(*lossy.set, 0x00282112), "10");
     const std::vector<Bytes> frames = FramesOf(*lossy.set);
     ASSERT_EQ(frames.size(), 2u);
     for (const Bytes& f : frames) EXPECT_EQ(f.size() % 2, 0u);
+    // The ratio is the native bytes over the compressed bytes, as DS text.
+    const std::string ratio = TextOf(*lossy.set, 0x00282112);
+    EXPECT_LE(ratio.size(), 16u);
+    EXPECT_EQ(ratio.find_first_not_of("0123456789.E+-"), std::string::npos) << ratio;
+    const double real = double(im.pixels.size()) / double(frames[0].size() + frames[1].size());
+    EXPECT_NEAR(std::strtod(ratio.c_str(), nullptr), real, real * 1e-6) << ratio;
 
     // Decoded, the grey image is close to the luminance of the source, and
     // MONOCHROME1 is turned over to read as MONOCHROME2.
     Conversion back = Convert(*lossy.set, TS_EXPLICIT_LE);
     ASSERT_TRUE(back.ok) << back.error;
+    // Once lossy, always lossy: the decoded image says so and keeps the ratio.
+    EXPECT_EQ(TextOf(*back.set, 0x00282110), "01");
+    EXPECT_EQ(TextOf(*back.set, 0x00282112), ratio);
+    // Compressed once more, the first ratio stays and the new one follows it.
+    Conversion again = Convert(*back.set, TS_JPEG_BASELINE);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(TextOf(*again.set, 0x00282112).rfind(ratio + "\\", 0), 0u) << TextOf(*again.set, 0x00282112);
     const Bytes decoded = ValueBytes(PixelsOf(*back.set));
     const std::size_t pixels = static_cast<std::size_t>(im.rows * im.columns);
     Bytes expected;
