@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "codecs/JpegMarkers.h"
 #include "dicom/elements/TanDDE.h"
 #include "dicom/encoding/TanDDEFactoryBasis.h"
 #include "dicom/elements/TanFrames.h"
@@ -48,10 +49,7 @@ struct FrameBytes {
   }
 };
 
-bool StartsJpeg(const iDDE* fragment) {
-  const unsigned char* d = fragment->Data();
-  return fragment->ByteLength() >= 2 && d[0] == 0xFF && d[1] == 0xD8;
-}
+bool StartsJpeg(const iDDE* fragment) { return codecs::StartsJpeg(fragment->Data(), fragment->ByteLength()); }
 
 std::uint8_t SyntaxOfStream(const TanFrameStream& s) {
   switch (s.codec) {
