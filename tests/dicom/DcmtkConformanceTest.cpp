@@ -351,7 +351,7 @@ bool HaveTools() { return HaveProgram("dcmdump") && HaveProgram("gdcminfo"); }
 class DcmtkConformance : public testing::TestWithParam<Sample> {
  protected:
   void SetUp() override {
-    if (!HaveTools()) GTEST_SKIP() << "dcmdump and gdcminfo are needed";
+    ASSERT_TRUE(HaveTools()) << "dcmdump and gdcminfo are needed: the test command installs them";
   }
 };
 

@@ -237,7 +237,7 @@ TEST(TanDicomFileObject, FilesOfFourGibibytesAreRefusedWholeButTheirHeaderReads)
   const bool made = ::pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
                     ::ftruncate(fd, static_cast<off_t>(head.size() + 0xFFFFFFF0ull)) == 0;
   ::close(fd);
-  if (!made) GTEST_SKIP() << "the temporary folder cannot hold a sparse 4 GiB file";
+  ASSERT_TRUE(made) << "the temporary folder cannot hold a sparse 4 GiB file";
   TanDicomFileObject file;
   EXPECT_EQ(file.ReadFile(path), "The file " + Q(path) + " is too large to read (4 GiB or more).");
   EXPECT_EQ(file.ReadHeader(path), "");
