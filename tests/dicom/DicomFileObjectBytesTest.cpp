@@ -83,3 +83,14 @@ TEST(TanDicomFileObjectBytes, SaveBytesWritesWhatSaveWrites) {
   EXPECT_TRUE(bytes.empty());
   EXPECT_EQ(empty.GetSaveError(), "Unable to save the file \"memory\" (the data set has no transfer syntax UID).");
 }
+
+TEST(TanDicomFileObjectBytes, AFailedReadKeepsNoSyntaxOfAnEarlierOne) {
+  TanDicomFileObject file;
+  const Bytes good = Part10(Meta("1.2.840.10008.1.2.1"), Explicit(0x0010, 0x0010, "PN", Text("DOE^JOHN")));
+  ASSERT_EQ(file.ReadBytes(good.data(), good.size(), "good"), "");
+  EXPECT_EQ(file.FType, 2);
+  // A meta group that cannot be read: its syntax is unknown, not the last file's.
+  const Bytes badMeta = Part10(Explicit(0x0002, 0x0010, "UI", Text("1.2.840.10008.1.2"), 40), {});
+  EXPECT_NE(file.ReadBytes(badMeta.data(), badMeta.size(), "bad"), "");
+  EXPECT_EQ(file.FType, 0);
+}

@@ -281,6 +281,9 @@ std::string TanDicomFileObject::ReadBytes(const unsigned char* bytes, std::uint6
 // ran to the end of the part is made again over the whole window.
 std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64_t size, const std::string& name,
                                          bool headerOnly, bool skip, bool* complete) {
+  // The syntax is that of these bytes or unknown: none stays from an earlier
+  // read, or from the first part of a header read made again over the window.
+  FType = 0;
   if (!bytes || size == 0) return "Unable to open the file " + Quoted(name) + " to read.";
   if (headerOnly && size > kHeaderWindow) size = kHeaderWindow;
   if (size > kLargestFile) return "The file " + Quoted(name) + " is too large to read (4 GiB or more).";
