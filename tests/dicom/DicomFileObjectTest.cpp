@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -294,6 +297,29 @@ TEST(TanDicomFileObject, SaveAfterReadWritesTheSameBytesWithAZeroPreamble) {
   EXPECT_EQ(ReadBytes(out), expected);
   ASSERT_TRUE(file.Save(path));  // over the file that was read
   EXPECT_EQ(ReadBytes(path), expected);
+}
+
+TEST(TanDicomFileObject, ASaveOverTheFileSizeLimitFailsWithItsReasonAndKeepsTheOldFile) {
+  TempDir dir;
+  const Bytes old = Part10(Meta(kUIDExplicitLE), Join({kModality, kName}));
+  const std::string path = WriteFile(dir, "limited.dcm", old);
+  TanDicomFileObject file;
+  ASSERT_EQ(file.ReadFile(path), "");
+  file.FData.Remove(0x00100010);
+  if (iDDE* big = TanDDEFactory(TS_EXPLICIT_LE).Get()->NewElement(0x0020, 0x4000, {std::string(60000, 'A')}))
+    if (!file.FData.InsertSorted(big)) delete big;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = 8192;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  // Without SIGXFSZ ignored by the writer, the program would end here.
+  const bool saved_ok = file.Save(path);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(saved_ok);
+  EXPECT_EQ(file.GetSaveError().rfind("Unable to save the file \"" + path + "\" (", 0), 0u) << file.GetSaveError();
+  EXPECT_NE(file.GetSaveError().find(std::strerror(EFBIG)), std::string::npos) << file.GetSaveError();
+  EXPECT_EQ(ReadBytes(path), old);
 }
 
 TEST(TanDicomFileObject, SaveBringsTheMetaGroupInLineWithTheDataSet) {

@@ -387,3 +387,42 @@ TYPED_TEST(ExplicitDDEFactoryBothOrders, UndefinedLengthUNHoldsImplicitLittleEnd
   EXPECT_EQ(Encode(*toLittle), Little::El(0x0009, 0x1010, "UN", items));
   EXPECT_EQ(Encode(*toBig), Big::El(0x0009, 0x1010, "UN", items));
 }
+
+namespace {
+
+// Reads Pixel Data as an element whose value could not be allocated.
+template <class F>
+class FailingAllocation : public F {
+ public:
+  iDDE* ReadPixelData(const unsigned char* position, const unsigned char* end) override {
+    iDDE* e = F::ReadPixelData(position, end);
+    if (e) {
+      e->FValue->FValid = false;
+      e->FValue->FErrorText = "Unable to allocate memory.";
+    }
+    return e;
+  }
+};
+
+}  // namespace
+
+TYPED_TEST(ExplicitDDEFactoryBothOrders, AChildThatFailedToHoldItsValueFailsTheReadWithItsReason) {
+  using O = TypeParam;
+  const Bytes pixels = O::El(0x7FE0, 0x0010, "OW", {1, 2, 3, 4});
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"in an item", Cat({O::Item(0xE000, static_cast<std::uint32_t>(pixels.size())), pixels})},
+      {"in an item of a sequence",
+       Cat({O::El(0x0088, 0x0200, "SQ", {}, kUndefined), O::ItemOpen(), pixels, O::ItemEnd(), O::SequenceEnd()})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingAllocation<typename O::Factory> f;
+    typename O::Factory plain;
+    ASSERT_NE(O::Read(plain, c.bytes), nullptr);
+    EXPECT_EQ(O::Read(f, c.bytes), nullptr);
+    EXPECT_EQ(f.FReadError, "(7FE0,0010) Unable to allocate memory.");
+  }
+}
