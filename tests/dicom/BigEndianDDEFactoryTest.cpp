@@ -399,52 +399,6 @@ TEST(BigEndianDDEFactoryNew, ElementsTakeTheDictionaryVRAndBigEndianNumbers) {
   EXPECT_EQ(rows->GetUShort(), 512);
 }
 
-TEST(BigEndianDDEFactoryNew, RefusesDelimitersForeignPixelVRsAndValuesTooLongForTheirHeader) {
-  BigEndian f;
-  EXPECT_EQ(f.NewElement(0xFFFE, 0xE00D, {}), nullptr);
-  EXPECT_EQ(f.NewElement(0xFFFE, 0xE0DD, {}), nullptr);
-  const std::string big(70000, 'x');
-  EXPECT_EQ(f.NewElement(0x0020, 0x4000, {big}), nullptr);
-  std::vector<TanValueArg> many(40000, TanValueArg(7));
-  EXPECT_EQ(f.NewElement(0x0028, 0x0010, TanValueArgs(many)), nullptr);
-  EXPECT_EQ(f.NewPixelData(VR_OF, 4, "abcd"), nullptr);
-  EXPECT_EQ(f.NewPixelData(VR_UN, 4, "abcd"), nullptr);
-  EXPECT_EQ(f.NewPixelData(VR_OB, kUndefinedLength, nullptr), nullptr);
-  const TanBytes fragments[] = {{3, "abc"}};
-  EXPECT_EQ(f.NewPixelDataFromFragments(VR_OF, 1, fragments), nullptr);
-}
-
-TEST(BigEndianDDEFactoryNew, SequencesItemsAndPixelData) {
-  BigEndian f;
-  const TanBytes fragments[] = {{3, "abc"}, {5, "defgh"}};
-  const struct {
-    const char* name;
-    iDDE* made;
-    Bytes expected;
-  } cases[] = {
-      {"sequence, undefined", f.NewSequence(0x0008, 0x1140, true),
-       Cat({BE(0x0008, 0x1140, "SQ", {}, kUndefined), BeItem(0xE0DD, 0)})},
-      {"sequence", f.NewSequence(0x0008, 0x1140, false), BE(0x0008, 0x1140, "SQ", {})},
-      {"item, undefined", f.NewItem(true), Cat({BeItem(0xE000, kUndefined), BeItem(0xE00D, 0)})},
-      {"item", f.NewItem(false), BeItem(0xE000, 0)},
-      {"OB Pixel Data, odd", f.NewPixelData(VR_OB, 5, "abcde"), BE(0x7FE0, 0x0010, "OB", {'a', 'b', 'c', 'd', 'e', 0})},
-      {"OW Pixel Data without bytes", f.NewPixelData(VR_OW, 4, nullptr), BE(0x7FE0, 0x0010, "OW", {0, 0, 0, 0})},
-      {"fragments joined", f.NewPixelDataFromFragments(VR_OB, 2, fragments),
-       BE(0x7FE0, 0x0010, "OB", Text("abcdefgh"))},
-      {"no fragments", f.NewPixelDataFromFragments(VR_OB, 0, nullptr), BE(0x7FE0, 0x0010, "OB", {})},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Owned e(c.made);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(Encode(*e), c.expected);
-  }
-  // An item built new follows the length of what is put into it.
-  Owned item(f.NewItem(false));
-  ASSERT_TRUE(item->AsItem()->InsertSorted(f.NewElement(0x0028, 0x0010, {512})));
-  EXPECT_EQ(Encode(*item), Cat({BeItem(0xE000, 10), BE(0x0028, 0x0010, "US", {0x02, 0x00})}));
-}
-
 // ---------------------------------------------------------------------------
 // Native Pixel Data
 

@@ -426,3 +426,61 @@ TYPED_TEST(ExplicitDDEFactoryBothOrders, AChildThatFailedToHoldItsValueFailsTheR
     EXPECT_EQ(f.FReadError, "(7FE0,0010) Unable to allocate memory.");
   }
 }
+
+// ---------------------------------------------------------------------------
+// Building
+
+TYPED_TEST(ExplicitDDEFactoryBothOrders, NewRefusesDelimitersForeignPixelVRsAndValuesTooLongForTheirHeader) {
+  using O = TypeParam;
+  typename O::Factory f;
+  EXPECT_EQ(f.NewElement(0xFFFE, 0xE00D, {}), nullptr);
+  EXPECT_EQ(f.NewElement(0xFFFE, 0xE0DD, {}), nullptr);
+  const std::string big(70000, 'x');
+  EXPECT_EQ(f.NewElement(0x0020, 0x4000, {big}), nullptr);
+  std::vector<TanValueArg> many(40000, TanValueArg(7));
+  EXPECT_EQ(f.NewElement(0x0028, 0x0010, TanValueArgs(many)), nullptr);
+  // A long header holds it.
+  Owned ut(f.NewElement(0x0040, 0xA160, {big}));
+  ASSERT_NE(ut, nullptr);
+  EXPECT_EQ(ut->Length(), 70000u);
+  EXPECT_EQ(f.NewPixelData(VR_OF, 4, "abcd"), nullptr);
+  EXPECT_EQ(f.NewPixelData(VR_UN, 4, "abcd"), nullptr);
+  EXPECT_EQ(f.NewPixelData(VR_OB, kUndefinedLength, nullptr), nullptr);
+  const TanBytes fragments[] = {{3, "abc"}};
+  EXPECT_EQ(f.NewPixelDataFromFragments(VR_OF, 1, fragments), nullptr);
+  EXPECT_EQ(f.NewPixelDataFromFragments(VR_UN, 1, fragments), nullptr);
+}
+
+TYPED_TEST(ExplicitDDEFactoryBothOrders, NewSequencesItemsAndPixelData) {
+  using O = TypeParam;
+  typename O::Factory f;
+  const TanBytes fragments[] = {{3, "abc"}, {2, "de"}};
+  const struct {
+    const char* name;
+    iDDE* made;
+    Bytes expected;
+  } cases[] = {
+      {"sequence, undefined", f.NewSequence(0x0008, 0x1140, true),
+       Cat({O::El(0x0008, 0x1140, "SQ", {}, kUndefined), O::SequenceEnd()})},
+      {"sequence", f.NewSequence(0x0008, 0x1140, false), O::El(0x0008, 0x1140, "SQ", {})},
+      {"item, undefined", f.NewItem(true), Cat({O::ItemOpen(), O::ItemEnd()})},
+      {"item", f.NewItem(false), O::Item(0xE000, 0)},
+      {"OB Pixel Data, odd", f.NewPixelData(VR_OB, 5, "abcde"), O::El(0x7FE0, 0x0010, "OB", {'a', 'b', 'c', 'd', 'e', 0})},
+      {"OW Pixel Data without bytes", f.NewPixelData(VR_OW, 4, nullptr), O::El(0x7FE0, 0x0010, "OW", {0, 0, 0, 0})},
+      {"empty Pixel Data", f.NewPixelData(VR_OB, 0, nullptr), O::El(0x7FE0, 0x0010, "OB", {})},
+      {"fragments joined in order", f.NewPixelDataFromFragments(VR_OB, 2, fragments),
+       O::El(0x7FE0, 0x0010, "OB", {'a', 'b', 'c', 'd', 'e', 0})},
+      {"no fragments", f.NewPixelDataFromFragments(VR_OB, 0, nullptr), O::El(0x7FE0, 0x0010, "OB", {})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Owned e(c.made);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Encode(*e), c.expected);
+    EXPECT_EQ(e->TotalSize(), c.expected.size());
+  }
+  // An item built new follows the length of what is put into it.
+  Owned item(f.NewItem(false));
+  ASSERT_TRUE(item->AsItem()->InsertSorted(f.NewElement(0x0028, 0x0010, {512})));
+  EXPECT_EQ(Encode(*item), Cat({O::Item(0xE000, 10), O::El(0x0028, 0x0010, "US", O::U16(512))}));
+}

@@ -315,58 +315,6 @@ TEST(ExplicitDDEFactoryNew, ElementsTakeTheDictionaryVRAndTheirValues) {
   }
 }
 
-TEST(ExplicitDDEFactoryNew, RefusesDelimitersAndValuesTooLongForTheirHeader) {
-  Factory f;
-  EXPECT_EQ(f.NewElement(0xFFFE, 0xE00D, {}), nullptr);
-  EXPECT_EQ(f.NewElement(0xFFFE, 0xE0DD, {}), nullptr);
-  const std::string big(70000, 'x');
-  EXPECT_EQ(f.NewElement(0x0020, 0x4000, {big}), nullptr);
-  std::vector<TanValueArg> many(40000, TanValueArg(7));
-  EXPECT_EQ(f.NewElement(0x0028, 0x0010, TanValueArgs(many)), nullptr);
-  // A long header holds it.
-  Owned ut(f.NewElement(0x0040, 0xA160, {big}));
-  ASSERT_NE(ut, nullptr);
-  EXPECT_EQ(ut->Length(), 70000u);
-}
-
-TEST(ExplicitDDEFactoryNew, SequencesItemsAndPixelData) {
-  Factory f;
-  const struct {
-    const char* name;
-    iDDE* made;
-    std::uint32_t length, totalSize;
-  } cases[] = {
-      {"sequence, undefined", f.NewSequence(0x0008, 0x1140, true), kUndefinedLength, 20},
-      {"sequence", f.NewSequence(0x0008, 0x1140, false), 0, 12},
-      {"item, undefined", f.NewItem(true), kUndefinedLength, 16},
-      {"item", f.NewItem(false), 0, 8},
-      {"OB pixel data", f.NewPixelData(VR_OB, 5, "abcde"), 6, 18},
-      {"OW pixel data without bytes", f.NewPixelData(VR_OW, 4, nullptr), 4, 16},
-      {"empty pixel data", f.NewPixelData(VR_OB, 0, nullptr), 0, 12},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Owned e(c.made);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->Length(), c.length);
-    EXPECT_EQ(e->TotalSize(), c.totalSize);
-  }
-  EXPECT_EQ(f.NewPixelData(VR_UN, 2, "ab"), nullptr);
-  EXPECT_EQ(f.NewPixelData(VR_OB, kUndefinedLength, nullptr), nullptr);
-}
-
-TEST(ExplicitDDEFactoryNew, PixelDataFromFragmentsJoinsThemNatively) {
-  Factory f;
-  const TanBytes fragments[] = {{3, "abc"}, {2, "de"}};
-  Owned e(f.NewPixelDataFromFragments(VR_OB, 2, fragments));
-  ASSERT_NE(e, nullptr);
-  EXPECT_EQ(Encode(*e), Long(0x7FE0, 0x0010, "OB", {'a', 'b', 'c', 'd', 'e', 0}));
-  Owned empty(f.NewPixelDataFromFragments(VR_OB, 0, nullptr));
-  ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty->TotalSize(), 12u);
-  EXPECT_EQ(f.NewPixelDataFromFragments(VR_UN, 2, fragments), nullptr);
-}
-
 // ---------------------------------------------------------------------------
 // Pixel Data conversion
 
