@@ -13,8 +13,9 @@
 //
 // --raw decodes every frame of FILE to native pixels and writes them to OUT
 // as frames x rows x columns x samples (colour by pixel), samples of more than
-// one byte little endian, cut to rows x columns x frames x samples x bits
-// allocated / 8 bytes. Stored values are written as they are: no inversion of
+// one byte little endian, cut to the bytes that rows x columns x frames x
+// samples x bits allocated bits take (a partial last byte of 1-bit data is
+// kept). Stored values are written as they are: no inversion of
 // MONOCHROME1, no palette lookup, no rescale; baseline JPEG colour comes as
 // the decoder gives it (RGB).
 //
@@ -163,7 +164,8 @@ std::string WriteRaw(const std::string& name, const std::string& outName) {
   const std::uint64_t samples = static_cast<std::uint64_t>(UShortOf(native, 0x00280002, 1));
   const std::uint64_t bits = static_cast<std::uint64_t>(UShortOf(native, 0x00280100, 0));
   const bool byPlane = samples > 1 && UShortOf(native, 0x00280006, 0) != 0;
-  const std::uint64_t wanted = rows * columns * static_cast<std::uint64_t>(frames) * samples * bits / 8;
+  // Bits of 1-bit data run on across frames: a partial last byte still holds pixels.
+  const std::uint64_t wanted = (rows * columns * static_cast<std::uint64_t>(frames) * samples * bits + 7) / 8;
   const std::uint64_t size = std::min<std::uint64_t>(pixels->ByteLength(), wanted);
 
   std::FILE* out = std::fopen(outName.c_str(), "wb");

@@ -90,7 +90,7 @@ LJ_INLINE int Extend(std::uint32_t v, int category) {
 }
 
 // Codes longer than the lookup, and invalid codes (which set `bad`).
-template <bool Old>
+template <bool SignedForm>
 LJ_NOINLINE int DecodeLongCode(BitReader& br, const Table& t, bool& bad) {
   const std::uint32_t entry = t.fast[br.acc >> (64 - kFastBits)];
   if (entry & Table::kInvalid) {
@@ -115,12 +115,12 @@ LJ_NOINLINE int DecodeLongCode(BitReader& br, const Table& t, bool& bad) {
   const int category = t.symbols[index];
   br.Take(length);
   if (category == 0) return 0;
-  if (category == 16) return Old ? static_cast<int>(br.Take(16)) : 32768;
+  if (category == 16) return SignedForm ? static_cast<int>(br.Take(16)) : 32768;
   return Extend(br.Take(category), category);
 }
 
 // One difference. The result is added to the prediction modulo 2^16.
-template <bool Old>
+template <bool SignedForm>
 LJ_INLINE int DecodeDifference(BitReader& br, const Table& t, bool& bad) {
   br.Fill();
   const std::uint32_t entry = t.fast[br.acc >> (64 - kFastBits)];
@@ -134,14 +134,14 @@ LJ_INLINE int DecodeDifference(BitReader& br, const Table& t, bool& bad) {
     br.acc <<= n;
     br.bits -= n;
     const int category = static_cast<int>(entry >> 8) & 0x1F;
-    if (Old && category == 16) return static_cast<int>(br.Take(16));
+    if (SignedForm && category == 16) return static_cast<int>(br.Take(16));
     return Extend(br.Take(category), category);
   }
-  return DecodeLongCode<Old>(br, t, bad);
+  return DecodeLongCode<SignedForm>(br, t, bad);
 }
 
 // Predictor selection values 1-7; 0 (and values above 7) predict 0. Kinds 15-17
-// are 5-7 with the neighbours read as signed 16-bit numbers (old form).
+// are 5-7 with the neighbours read as signed 16-bit numbers (the signed form).
 template <int Kind>
 LJ_INLINE int Predict(int a, int b, int c) {
   if constexpr (Kind == 1) return a;
@@ -167,7 +167,7 @@ using RowDecoder = void (*)(BitReader&, const Table* const*, int, std::uint16_t*
 
 // First row of the scan or of a restart interval: each sample predicted from
 // its left neighbour, the first from `initial`.
-template <bool Old>
+template <bool SignedForm>
 void DecodeFirstRowSingle(BitReader& in, const Table* const* tables, int, std::uint16_t* cur, const std::uint16_t*,
                           int width, int initial, bool& bad) {
   BitReader br = in;
@@ -175,25 +175,25 @@ void DecodeFirstRowSingle(BitReader& in, const Table* const* tables, int, std::u
   bool failed = false;
   int a = initial;
   for (int x = 0; x < width; ++x) {
-    a = (a + DecodeDifference<Old>(br, t, failed)) & 0xFFFF;
+    a = (a + DecodeDifference<SignedForm>(br, t, failed)) & 0xFFFF;
     cur[x] = static_cast<std::uint16_t>(a);
   }
   in = br;
   bad |= failed;
 }
 
-template <int Kind, bool Old>
+template <int Kind, bool SignedForm>
 void DecodeRowSingle(BitReader& in, const Table* const* tables, int, std::uint16_t* cur, const std::uint16_t* prev,
                      int width, int, bool& bad) {
   BitReader br = in;
   const Table& t = *tables[0];
   bool failed = false;
   int c = prev[0];
-  int a = (c + DecodeDifference<Old>(br, t, failed)) & 0xFFFF;
+  int a = (c + DecodeDifference<SignedForm>(br, t, failed)) & 0xFFFF;
   cur[0] = static_cast<std::uint16_t>(a);
   for (int x = 1; x < width; ++x) {
     const int b = prev[x];
-    a = (Predict<Kind>(a, b, c) + DecodeDifference<Old>(br, t, failed)) & 0xFFFF;
+    a = (Predict<Kind>(a, b, c) + DecodeDifference<SignedForm>(br, t, failed)) & 0xFFFF;
     cur[x] = static_cast<std::uint16_t>(a);
     c = b;
   }
@@ -201,52 +201,52 @@ void DecodeRowSingle(BitReader& in, const Table* const* tables, int, std::uint16
   bad |= failed;
 }
 
-template <bool Old>
+template <bool SignedForm>
 void DecodeFirstRowMulti(BitReader& in, const Table* const* tables, int ns, std::uint16_t* cur, const std::uint16_t*,
                          int width, int initial, bool& bad) {
   BitReader br = in;
   bool failed = false;
-  for (int k = 0; k < ns; ++k) cur[k] = static_cast<std::uint16_t>(initial + DecodeDifference<Old>(br, *tables[k], failed));
+  for (int k = 0; k < ns; ++k) cur[k] = static_cast<std::uint16_t>(initial + DecodeDifference<SignedForm>(br, *tables[k], failed));
   for (int x = 1; x < width; ++x) {
     std::uint16_t* p = cur + x * ns;
-    for (int k = 0; k < ns; ++k) p[k] = static_cast<std::uint16_t>(p[k - ns] + DecodeDifference<Old>(br, *tables[k], failed));
+    for (int k = 0; k < ns; ++k) p[k] = static_cast<std::uint16_t>(p[k - ns] + DecodeDifference<SignedForm>(br, *tables[k], failed));
   }
   in = br;
   bad |= failed;
 }
 
-template <int Kind, bool Old>
+template <int Kind, bool SignedForm>
 void DecodeRowMulti(BitReader& in, const Table* const* tables, int ns, std::uint16_t* cur, const std::uint16_t* prev,
                     int width, int, bool& bad) {
   BitReader br = in;
   bool failed = false;
-  for (int k = 0; k < ns; ++k) cur[k] = static_cast<std::uint16_t>(prev[k] + DecodeDifference<Old>(br, *tables[k], failed));
+  for (int k = 0; k < ns; ++k) cur[k] = static_cast<std::uint16_t>(prev[k] + DecodeDifference<SignedForm>(br, *tables[k], failed));
   for (int x = 1; x < width; ++x) {
     std::uint16_t* p = cur + x * ns;
     const std::uint16_t* q = prev + x * ns;
     for (int k = 0; k < ns; ++k) {
       const int prediction = Predict<Kind>(p[k - ns], q[k], q[k - ns]);
-      p[k] = static_cast<std::uint16_t>(prediction + DecodeDifference<Old>(br, *tables[k], failed));
+      p[k] = static_cast<std::uint16_t>(prediction + DecodeDifference<SignedForm>(br, *tables[k], failed));
     }
   }
   in = br;
   bad |= failed;
 }
 
-template <bool Old>
+template <bool SignedForm>
 RowDecoder PickRowDecoder(int kind, bool single) {
   switch (kind) {
-    case 1: return single ? DecodeRowSingle<1, Old> : DecodeRowMulti<1, Old>;
-    case 2: return single ? DecodeRowSingle<2, Old> : DecodeRowMulti<2, Old>;
-    case 3: return single ? DecodeRowSingle<3, Old> : DecodeRowMulti<3, Old>;
-    case 4: return single ? DecodeRowSingle<4, Old> : DecodeRowMulti<4, Old>;
-    case 5: return single ? DecodeRowSingle<5, Old> : DecodeRowMulti<5, Old>;
-    case 6: return single ? DecodeRowSingle<6, Old> : DecodeRowMulti<6, Old>;
-    case 7: return single ? DecodeRowSingle<7, Old> : DecodeRowMulti<7, Old>;
-    case 15: return single ? DecodeRowSingle<15, Old> : DecodeRowMulti<15, Old>;
-    case 16: return single ? DecodeRowSingle<16, Old> : DecodeRowMulti<16, Old>;
-    case 17: return single ? DecodeRowSingle<17, Old> : DecodeRowMulti<17, Old>;
-    default: return single ? DecodeRowSingle<0, Old> : DecodeRowMulti<0, Old>;
+    case 1: return single ? DecodeRowSingle<1, SignedForm> : DecodeRowMulti<1, SignedForm>;
+    case 2: return single ? DecodeRowSingle<2, SignedForm> : DecodeRowMulti<2, SignedForm>;
+    case 3: return single ? DecodeRowSingle<3, SignedForm> : DecodeRowMulti<3, SignedForm>;
+    case 4: return single ? DecodeRowSingle<4, SignedForm> : DecodeRowMulti<4, SignedForm>;
+    case 5: return single ? DecodeRowSingle<5, SignedForm> : DecodeRowMulti<5, SignedForm>;
+    case 6: return single ? DecodeRowSingle<6, SignedForm> : DecodeRowMulti<6, SignedForm>;
+    case 7: return single ? DecodeRowSingle<7, SignedForm> : DecodeRowMulti<7, SignedForm>;
+    case 15: return single ? DecodeRowSingle<15, SignedForm> : DecodeRowMulti<15, SignedForm>;
+    case 16: return single ? DecodeRowSingle<16, SignedForm> : DecodeRowMulti<16, SignedForm>;
+    case 17: return single ? DecodeRowSingle<17, SignedForm> : DecodeRowMulti<17, SignedForm>;
+    default: return single ? DecodeRowSingle<0, SignedForm> : DecodeRowMulti<0, SignedForm>;
   }
 }
 
@@ -360,13 +360,13 @@ LosslessJpegDecoder::Result LosslessJpegDecoder::Decode(const std::uint8_t* stre
       // Complete, but with entropy-coded data left over: a stream in the old
       // form reads exactly to its end; keep the standard result otherwise.
       std::vector<std::uint8_t> other(static_cast<std::size_t>(needed));
-      if (DecodeScan(Form::kOld, other.data()) == ScanResult::kClean) std::memcpy(out, other.data(), other.size());
+      if (DecodeScan(Form::kSigned, other.data()) == ScanResult::kClean) std::memcpy(out, other.data(), other.size());
       return Result::kDecoded;
     }
     case ScanResult::kFailed:
       break;
   }
-  return DecodeScan(Form::kOld, out) == ScanResult::kFailed ? Result::kFailed : Result::kDecoded;
+  return DecodeScan(Form::kSigned, out) == ScanResult::kFailed ? Result::kFailed : Result::kDecoded;
 }
 
 // Reads the segments between markers (tables, restart interval, others
@@ -484,8 +484,8 @@ LosslessJpegDecoder::Result LosslessJpegDecoder::ReadHeaders(const std::uint8_t*
 }
 
 LosslessJpegDecoder::ScanResult LosslessJpegDecoder::DecodeScan(Form form, std::uint8_t* out) {
-  const bool old = form == Form::kOld;
-  const int category16Bits = old ? 16 : 0;
+  const bool signedForm = form == Form::kSigned;
+  const int category16Bits = signedForm ? 16 : 0;
 
   // Decoding tables for the table numbers the scan uses.
   tableSlot_.fill(-1);
@@ -505,11 +505,11 @@ LosslessJpegDecoder::ScanResult LosslessJpegDecoder::DecodeScan(Form form, std::
   std::uint16_t* prev = cur + rowSamples;
 
   int kind = predictor_ >= 1 && predictor_ <= 7 ? predictor_ : 0;
-  if (old && kind >= 5) kind += 10;
+  if (signedForm && kind >= 5) kind += 10;
   const bool single = ns == 1;
-  const RowDecoder firstRow = single ? (old ? DecodeFirstRowSingle<true> : DecodeFirstRowSingle<false>)
-                                     : (old ? DecodeFirstRowMulti<true> : DecodeFirstRowMulti<false>);
-  const RowDecoder otherRow = old ? PickRowDecoder<true>(kind, single) : PickRowDecoder<false>(kind, single);
+  const RowDecoder firstRow = single ? (signedForm ? DecodeFirstRowSingle<true> : DecodeFirstRowSingle<false>)
+                                     : (signedForm ? DecodeFirstRowMulti<true> : DecodeFirstRowMulti<false>);
+  const RowDecoder otherRow = signedForm ? PickRowDecoder<true>(kind, single) : PickRowDecoder<false>(kind, single);
 
   BitReader br;
   br.pos = stream_ + entropyStart_;

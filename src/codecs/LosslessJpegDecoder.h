@@ -33,10 +33,12 @@ class LosslessJpegDecoder {
                 int bytesPerSample, std::uint8_t* out, std::size_t outSize);
 
  private:
-  // The two ways of reading differences and predictions. Streams that fail in
-  // the standard form are retried in the old form this program once wrote:
-  // category 16 followed by 16 bits, and neighbours taken as signed numbers.
-  enum class Form { kStandard, kOld };
+  // The two ways of reading differences and predictions. In the standard form
+  // a difference of category 16 is 32768 and no bits follow it. In the signed
+  // form category 16 is followed by 16 bits that hold the difference, and
+  // predictors 5 to 7 take the neighbours as signed 16-bit numbers. A stream
+  // that fails in the standard form is decoded again in the signed form.
+  enum class Form { kStandard, kSigned };
   enum class ScanResult { kClean, kTrailingData, kFailed };
 
   class ByteCursor;

@@ -53,7 +53,7 @@ struct LosslessJpegHuffmanDecodeTable {
   int symbolCount = 0;
 
   // `category16Bits` is the number of additional bits after category 16: 0 in
-  // standard streams, 16 in the old form. False for a table that is no prefix code.
+  // standard streams, 16 in the signed form. False for a table that is no prefix code.
   bool Build(const LosslessJpegHuffmanSpec& spec, int category16Bits);
 };
 

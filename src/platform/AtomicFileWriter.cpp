@@ -1,6 +1,7 @@
 #include "platform/AtomicFileWriter.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,24 @@ std::string TempName(const std::string& target) {
   std::string folder = FolderOf(target);
   if (folder != "/") folder += '/';
   return folder + "." + BaseOf(target) + suffix;
+}
+
+// A file growing past the size limit (ulimit -f) raises SIGXFSZ, which by
+// default ends the process. Ignored, the growth fails with EFBIG instead and is
+// reported like any other failed write. A handler the program installed itself
+// is left in place.
+void IgnoreFileSizeSignal() {
+  static const bool done = [] {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigemptyset(&ignore.sa_mask);
+      ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+    return true;
+  }();
+  (void)done;
 }
 
 void SyncFolder(const std::string& folder) {
@@ -103,6 +122,7 @@ bool AtomicFileWriter::Begin(std::uint64_t size) {
   struct stat st {};
   if (::stat(FTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(FFd, st.st_mode & 07777);
   if (size == 0) return true;
+  IgnoreFileSizeSignal();
   // Reserving the blocks first means a full disk is reported here, not as a
   // fault while the mapping is written.
   const int reserved = ::posix_fallocate(FFd, 0, static_cast<off_t>(size));

@@ -67,7 +67,7 @@ const JpegFile kJpegFiles[] = {
 };
 
 TEST(BaselineDcmtkTest, FramesDecodeLikeDcmdjpeg) {
-  if (!testdicom::HaveProgram("dcmdjpeg")) GTEST_SKIP() << "dcmdjpeg not installed";
+  ASSERT_TRUE(testdicom::HaveProgram("dcmdjpeg")) << "dcmdjpeg is needed: the test command installs DCMTK";
   TsgRaw24bitToLossy8bitEngine engine;
   for (const JpegFile& file : kJpegFiles) {
     SCOPED_TRACE(file.name);
@@ -140,7 +140,7 @@ TEST(BaselineDcmtkTest, TwelveBitExtendedFramesAreRefused) {
 }
 
 TEST(BaselineDcmtkTest, OurGreyStreamsDecodeWithDcmdjpeg) {
-  if (!testdicom::HaveProgram("dcmdjpeg")) GTEST_SKIP() << "dcmdjpeg not installed";
+  ASSERT_TRUE(testdicom::HaveProgram("dcmdjpeg")) << "dcmdjpeg is needed: the test command installs DCMTK";
   // Real colour content (the RGB ultrasound) and an odd-sized frame.
   TsgRaw24bitToLossy8bitEngine engine;
   testdicom::TempDir dir;

@@ -92,8 +92,8 @@ TEST(ImageConverterTest, LosslessOperationsGiveTheEngineResults) {
     Bytes direct(viaConverter.size());
     const std::int32_t size = converter.LosslessEncode(columns, rows, bits, samples.data(), samples.size(),
                                                        viaConverter.data(), viaConverter.size());
+    ASSERT_GT(size, 0);
     ASSERT_EQ(size, engine.Encode(columns, rows, bits, samples.data(), samples.size(), direct.data(), direct.size()));
-    if (size <= 0) continue;
     EXPECT_EQ(viaConverter, direct);
     Bytes back(samples.size());
     ASSERT_TRUE(converter.LosslessDecode(columns, rows, bits, viaConverter.data(), static_cast<std::size_t>(size),
@@ -107,11 +107,19 @@ TEST(ImageConverterTest, LosslessOperationsGiveTheEngineResults) {
 }
 
 TEST(ImageConverterTest, ManyConvertersComeAndGoWithEmptyPaletteTables) {
-  // Made per frame by the pixel-data conversion; LeakSanitizer checks that
-  // nothing stays behind.
-  for (int i = 0; i < 1000; ++i) {
+  // Made per frame by the pixel-data conversion: each one codes its frame, and
+  // LeakSanitizer checks that nothing stays behind.
+  const Bytes frame = Frame(5, 3, 1);
+  for (int i = 0; i < 200; ++i) {
     auto converter = std::make_unique<TsgImageConverter>();
-    ASSERT_NE(converter, nullptr);
+    Bytes coded(TsgRLEEngine::MaxEncodedSize(5, 3, 1));
+    const std::int32_t size =
+        converter->RLEEncodeMonochrome(5, 3, 8, frame.data(), frame.size(), coded.data(), coded.size());
+    ASSERT_GT(size, 0);
+    Bytes back(frame.size());
+    ASSERT_TRUE(converter->RLEDecodeMonochrome(5, 3, 8, coded.data(), static_cast<std::size_t>(size), back.data(),
+                                               back.size()));
+    ASSERT_EQ(back, frame);
   }
   const TsgPaletteColorEngine palette;
   for (const TsgPaletteColorLookupTable* table : {&palette.Red(), &palette.Green(), &palette.Blue()}) {

@@ -59,7 +59,7 @@ const char* const kRleFiles[] = {
 };
 
 TEST(RleDcmtkTest, ForeignStreamsDecodeLikeDcmdrle) {
-  if (!HaveDcmtk()) GTEST_SKIP() << "dcmdrle not installed";
+  ASSERT_TRUE(HaveDcmtk()) << "dcmdrle is needed: the test command installs DCMTK";
   for (const char* name : kRleFiles) {
     SCOPED_TRACE(name);
     const std::string path = testdicom::TestDataFile(name);
@@ -89,7 +89,7 @@ TEST(RleDcmtkTest, ForeignStreamsDecodeLikeDcmdrle) {
 }
 
 TEST(RleDcmtkTest, OurStreamsDecodeWithDcmdrle) {
-  if (!HaveDcmtk()) GTEST_SKIP() << "dcmdrle not installed";
+  ASSERT_TRUE(HaveDcmtk()) << "dcmdrle is needed: the test command installs DCMTK";
   // Native frames from DCMTK's decode of real files, re-encoded by this codec.
   const char* const sources[] = {
       "derived/derived__US1__rle.dcm",         // RGB

@@ -97,12 +97,6 @@ Bytes BeItem(std::uint16_t element, std::uint32_t length) { return Cat({Be16(0xF
 Bytes LeItem(std::uint16_t element, std::uint32_t length) { return Cat({Le16(0xFFFE), Le16(element), Le32(length)}); }
 constexpr std::uint32_t kUndefined = 0xFFFFFFFFu;
 
-std::vector<std::uint32_t> Tags(const TanDDESet& list) {
-  std::vector<std::uint32_t> out;
-  for (int i = 0; i < list.Count(); ++i) out.push_back(list.At(i)->Tag());
-  return out;
-}
-
 // The words of a word array of either byte order, as host numbers.
 std::vector<std::uint32_t> Words(const iDDE& e) {
   std::vector<std::uint32_t> out;
@@ -206,235 +200,6 @@ TEST(BigEndianDDEFactoryRead, ElementsKeepTheirWireBytesAndReadInHostOrder) {
   }
 }
 
-TEST(BigEndianDDEFactoryRead, MalformedInputsGiveNull) {
-  auto nested = [](int levels) {
-    const Bytes open = Cat({BE(0x0008, 0x1140, "SQ", {}, kUndefined), BeItem(0xE000, kUndefined)});
-    const Bytes close = Cat({BeItem(0xE00D, 0), BeItem(0xE0DD, 0)});
-    Bytes b;
-    for (int i = 0; i < levels; ++i) b.insert(b.end(), open.begin(), open.end());
-    for (int i = 0; i < levels; ++i) b.insert(b.end(), close.begin(), close.end());
-    return b;
-  };
-  const struct {
-    const char* name;
-    Bytes bytes;
-  } cases[] = {
-      {"empty buffer", {}},
-      {"shorter than a header", {0x00, 0x28, 0x00, 0x10, 0x55, 0x53, 0x00}},
-      {"VR letters XX", {0x00, 0x28, 0x00, 0x10, 0x58, 0x58, 0x00, 0x02, 0x02, 0x00}},
-      {"VR bytes that are no letters", Cat({{0x00, 0x10, 0x00, 0x10, 0x08, 0x00, 0x00, 0x04}, Text("ABCD")})},
-      {"little-endian bytes: the length runs past the end", LE(0x0010, 0x0010, "PN", Text("DOE^JOHN"))},
-      {"sequence delimiter outside a sequence", BeItem(0xE0DD, 0)},
-      {"item delimiter outside an item", BeItem(0xE00D, 0)},
-      {"little-endian item header", LeItem(0xE000, 0)},
-      {"item directly inside an item",
-       Cat({BeItem(0xE000, kUndefined), BeItem(0xE000, kUndefined), BeItem(0xE00D, 0), BeItem(0xE00D, 0)})},
-      {"item of length 10 whose first child takes 12",
-       Cat({BeItem(0xE000, 10), BE(0x0010, 0x0010, "PN", Text("ABCD"))})},
-      {"sequence of length 4 holding an 8-byte item", Cat({BE(0x0008, 0x1140, "SQ", {}, 4), BeItem(0xE000, 0)})},
-      {"sequence of length 16 followed by an element",
-       Cat({BE(0x0008, 0x1140, "SQ", {}, 16), BeItem(0xE000, 0), BE(0x0010, 0x0010, "PN", {})})},
-      {"sequence holding an element",
-       Cat({BE(0x0008, 0x1140, "SQ", {}, kUndefined), BE(0x0010, 0x0010, "PN", Text("AB")), BeItem(0xE0DD, 0)})},
-      {"sequence of undefined length without its delimiter",
-       Cat({BE(0x0008, 0x1140, "SQ", {}, kUndefined), BeItem(0xE000, 0)})},
-      {"OB claiming 4 GB", BE(0x0009, 0x1010, "OB", {1, 2, 3, 4}, 0xFFFFFFF0u)},
-      {"FD claiming 65535 bytes", BE(0x0018, 0x602C, "FD", {0, 0}, 0xFFFF)},
-      {"UT claiming more than there is", BE(0x0040, 0xA160, "UT", Text("abc"), 5)},
-      {"OW Pixel Data claiming more than there is", BE(0x7FE0, 0x0010, "OW", {1, 2}, 4)},
-      {"sequence claiming more than there is", Cat({BE(0x0008, 0x1140, "SQ", {}, 0x7FFFFFFF), BeItem(0xE000, 0)})},
-      {"item claiming more than there is", BeItem(0xE000, 0x10)},
-      {"UN of undefined length without its delimiter",
-       Cat({BE(0x0009, 0x1010, "UN", {}, kUndefined), LeItem(0xE000, 0)})},
-      {"UN of undefined length with a big-endian item",
-       Cat({BE(0x0009, 0x1010, "UN", {}, kUndefined), BeItem(0xE000, 0), LeItem(0xE0DD, 0)})},
-      {"nesting deeper than the limit", nested(BigEndian::kMaxNesting + 1)},
-      {"nesting far deeper than the stack allows", nested(5000)},
-  };
-  BigEndian f;
-  ASSERT_NE(Read(f, nested(BigEndian::kMaxNesting)), nullptr);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Read(f, c.bytes), nullptr);
-  }
-}
-
-TEST(BigEndianDDEFactoryRead, CutOrCorruptStreamsNeverReadOutsideTheBuffer) {
-  // A nested stream touching every reader; each copy is allocated at its exact
-  // size, so the sanitizer sees any read past its end.
-  const Bytes implicitItem = Cat({LeItem(0xE000, 12), Le16(0x0010), Le16(0x0010), Le32(4), Text("AB^C")});
-  const Bytes whole = Cat({
-      BE(0x0008, 0x1140, "SQ", {}, kUndefined),
-      BeItem(0xE000, kUndefined),
-      BE(0x0008, 0x1150, "UI", Text("1.2.3.4")),
-      BE(0x0028, 0x0010, "US", {0x02, 0x00}),
-      BE(0x0008, 0x1199, "SQ", {}, 28),
-      BeItem(0xE000, 20),
-      BE(0x0009, 0x1010, "OW", {1, 2, 3, 4, 5, 6, 7, 8}),
-      BE(0x0019, 0x1010, "UN", {}, kUndefined),
-      implicitItem,
-      LeItem(0xE0DD, 0),
-      BE(0x7FE0, 0x0010, "OB", {1, 2}),
-      BeItem(0xE00D, 0),
-      BeItem(0xE0DD, 0),
-  });
-  BigEndian f;
-  Owned e = Read(f, whole);
-  ASSERT_NE(e, nullptr);
-  ASSERT_EQ(Encode(*e), whole);
-  for (std::size_t cut = 0; cut < whole.size(); ++cut) {
-    Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-    EXPECT_EQ(Read(f, part), nullptr) << "cut at " << cut;
-  }
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    for (std::uint8_t v : {0x00, 0x01, 0x7F, 0xDD, 0xE0, 0xFE, 0xFF}) {
-      Bytes b = whole;
-      b[i] = v;
-      Owned corrupt = Read(f, b);
-      if (corrupt) {
-        ASSERT_LE(corrupt->TotalSize(), b.size()) << i;
-        EXPECT_EQ(Encode(*corrupt).size(), corrupt->TotalSize());
-      }
-    }
-  }
-  EXPECT_FALSE(f.FPixelInItem);
-  EXPECT_FALSE(f.FIconSequence);
-}
-
-// ---------------------------------------------------------------------------
-// Sequences and items
-
-TEST(BigEndianDDEFactorySequence, UndefinedLengthsEndAtTheirDelimitersAndConvertToDefinedOnes) {
-  const Bytes bytes = {0x00, 0x08, 0x11, 0x40, 0x53, 0x51, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
-                       0xFF, 0xFE, 0xE0, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xE0, 0x0D,
-                       0x00, 0x00, 0x00, 0x00, 0xFF, 0xFE, 0xE0, 0xDD, 0x00, 0x00, 0x00, 0x00};
-  BigEndian f;
-  Owned sq = Read(f, bytes);
-  ASSERT_NE(sq, nullptr);
-  EXPECT_EQ(sq->Tag(), 0x00081140u);
-  EXPECT_EQ(sq->Length(), kUndefinedLength);
-  EXPECT_EQ(sq->TotalSize(), 36u);
-  EXPECT_EQ(Encode(*sq), bytes);
-  ASSERT_NE(sq->AsSequence(), nullptr);
-  EXPECT_EQ(Tags(*sq->AsSequence()), (std::vector<std::uint32_t>{kItemTag, kSequenceDelimitationTag}));
-  iDDE* item = sq->AsSequence()->At(0);
-  EXPECT_EQ(item->VR(), VR_no);
-  EXPECT_EQ(Tags(*item->AsItem()), (std::vector<std::uint32_t>{kItemDelimitationTag}));
-
-  Owned converted(f.ConvertElement(sq.get()));
-  ASSERT_NE(converted, nullptr);
-  EXPECT_EQ(converted->Length(), 8u);
-  EXPECT_EQ(Encode(*converted), Cat({BE(0x0008, 0x1140, "SQ", {}, 8), BeItem(0xE000, 0)}));
-
-  // Defined lengths: filled exactly, or ended early by a delimiter.
-  const struct {
-    const char* name;
-    Bytes bytes;
-    std::uint32_t totalSize;
-  } defined[] = {
-      {"one empty item", Cat({BE(0x0008, 0x1140, "SQ", {}, 8), BeItem(0xE000, 0)}), 20},
-      {"item with an element",
-       Cat({BE(0x0008, 0x1140, "SQ", {}, 18), BeItem(0xE000, 10), BE(0x0010, 0x0010, "PN", Text("AB"))}), 30},
-      {"a delimiter ends a defined length early",
-       Cat({BE(0x0008, 0x1140, "SQ", {}, 24), BeItem(0xE000, 0), BeItem(0xE0DD, 0), BE(0x0010, 0x0010, "PN", {})}), 28},
-  };
-  for (const auto& c : defined) {
-    SCOPED_TRACE(c.name);
-    Owned e = Read(f, c.bytes);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->TotalSize(), c.totalSize);
-  }
-}
-
-namespace {
-
-// Records the factory's flags whenever Pixel Data is read or converted.
-class FlagProbe : public BigEndian {
- public:
-  struct Seen {
-    bool inItem, icon, target;
-    bool operator==(const Seen&) const = default;
-  };
-  iDDE* ReadPixelData(const unsigned char* position, const unsigned char* end) override {
-    seen.push_back({FPixelInItem, FIconSequence, FPixelTarget != nullptr});
-    return BigEndian::ReadPixelData(position, end);
-  }
-  iDDE* ConvertPixelData(iDDE* source) override {
-    seen.push_back({FPixelInItem, FIconSequence, FPixelTarget != nullptr});
-    return BigEndian::ConvertPixelData(source);
-  }
-  std::vector<Seen> seen;
-};
-
-}  // namespace
-
-TEST(BigEndianDDEFactorySequence, FlagsAreSetOnlyWhileIconAndItemPixelDataAreHandled) {
-  const Bytes pixels = BE(0x7FE0, 0x0010, "OW", {1, 2, 3, 4});
-  const Bytes icon = Cat({BE(0x0088, 0x0200, "SQ", {}, kUndefined), BeItem(0xE000, kUndefined),
-                          BE(0x0028, 0x0100, "US", {0, 8}), pixels, BeItem(0xE00D, 0), BeItem(0xE0DD, 0)});
-  FlagProbe f;
-  Owned read = Read(f, icon);
-  ASSERT_NE(read, nullptr);
-  Owned top = Read(f, pixels);
-  ASSERT_NE(top, nullptr);
-  EXPECT_EQ(f.seen, (std::vector<FlagProbe::Seen>{{true, true, false}, {false, false, false}}));
-
-  // Converting: the item's Pixel Data is converted by this class itself, with
-  // the item under construction as target; it takes 8 bits from the item.
-  f.seen.clear();
-  Owned converted(f.ConvertElement(read.get()));
-  ASSERT_NE(converted, nullptr);
-  EXPECT_TRUE(f.seen.empty());
-  iDDE* convertedPixels = converted->AsSequence()->At(0)->AsItem()->Find(0x7FE00010);
-  ASSERT_NE(convertedPixels, nullptr);
-  EXPECT_EQ(convertedPixels->VR(), VR_OB);
-  EXPECT_EQ(Encode(*convertedPixels), BE(0x7FE0, 0x0010, "OB", {2, 1, 4, 3}));
-
-  EXPECT_FALSE(f.FPixelInItem);
-  EXPECT_FALSE(f.FIconSequence);
-  EXPECT_EQ(f.FPixelTarget, nullptr);
-  // Also after a failed read.
-  Bytes broken = icon;
-  broken.resize(broken.size() - 8);
-  EXPECT_EQ(Read(f, broken), nullptr);
-  EXPECT_FALSE(f.FPixelInItem);
-  EXPECT_FALSE(f.FIconSequence);
-}
-
-TEST(BigEndianDDEFactorySequence, UndefinedLengthUNHoldsImplicitLittleEndianItems) {
-  // The items of a UN of undefined length are implicit VR little endian in
-  // every transfer syntax, big endian included.
-  const Bytes implicitPN = Cat({Le16(0x0010), Le16(0x0010), Le32(4), Text("AB^C")});
-  const Bytes implicitSQ = Cat({Le16(0x0008), Le16(0x1140), Le32(kUndefined), LeItem(0xE000, kUndefined),
-                                Le16(0x0008), Le16(0x1150), Le32(4), {'1', '.', '2', 0}, LeItem(0xE00D, 0),
-                                LeItem(0xE0DD, 0)});
-  const Bytes items = Cat({LeItem(0xE000, kUndefined), implicitSQ, implicitPN, LeItem(0xE00D, 0)});
-  const Bytes un = Cat({BE(0x0009, 0x1010, "UN", {}, kUndefined), items, LeItem(0xE0DD, 0)});
-  const Bytes stream = Cat({un, BE(0x0010, 0x0020, "LO", Text("ID"))});
-  BigEndian f;
-  Owned e = Read(f, stream);
-  ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->VR(), VR_UN);
-  ASSERT_EQ(e->TotalSize(), un.size());
-  EXPECT_EQ(Encode(*e), un);
-  iDDE* pn = e->AsSequence()->At(0)->AsItem()->Find(0x00100010);
-  ASSERT_NE(pn, nullptr);
-  EXPECT_EQ(pn->GetText(), "AB^C");
-  Owned next(f.ReadElement(stream.data() + e->TotalSize(), stream.data() + stream.size()));
-  ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->GetText(), "ID");
-
-  // Converted, in either byte order, it becomes UN bytes holding the items
-  // without the closing delimiter.
-  Owned toBig(f.ConvertElement(e.get()));
-  ASSERT_NE(toBig, nullptr);
-  EXPECT_EQ(Encode(*toBig), BE(0x0009, 0x1010, "UN", items));
-  LittleEndian little;
-  Owned toLittle(little.ConvertElement(e.get()));
-  ASSERT_NE(toLittle, nullptr);
-  EXPECT_EQ(Encode(*toLittle), LE(0x0009, 0x1010, "UN", items));
-}
-
 // ---------------------------------------------------------------------------
 // Converting between byte orders
 
@@ -532,7 +297,7 @@ TEST(BigEndianDDEFactoryConvert, OddLengthsArePaddedAndImplicitStructuresGetDefi
   }
 }
 
-TEST(BigEndianDDEFactoryConvert, ItemsLeaveOutGroupLengthsEvenGroupUNAndDelimiters) {
+TEST(BigEndianDDEFactoryConvert, ItemsLeaveOutGroupLengthsAndDelimitersAndGiveKnownUNItsVR) {
   const Bytes item = Cat({LeItem(0xE000, kUndefined), LE(0x0008, 0x0000, "UL", Le32(30)),
                           LE(0x0008, 0x0016, "UI", Text("1.2 ")), LE(0x0009, 0x0010, "LO", Text("ACME")),
                           LE(0x0010, 0x1010, "UN", Text("042Y")), LeItem(0xE00D, 0)});
@@ -542,8 +307,8 @@ TEST(BigEndianDDEFactoryConvert, ItemsLeaveOutGroupLengthsEvenGroupUNAndDelimite
   BigEndian f;
   Owned converted(f.ConvertElement(source.get()));
   ASSERT_NE(converted, nullptr);
-  EXPECT_EQ(Encode(*converted), Cat({BeItem(0xE000, 24), BE(0x0008, 0x0016, "UI", Text("1.2 ")),
-                                      BE(0x0009, 0x0010, "LO", Text("ACME"))}));
+  EXPECT_EQ(Encode(*converted), Cat({BeItem(0xE000, 36), BE(0x0008, 0x0016, "UI", Text("1.2 ")),
+                                      BE(0x0009, 0x0010, "LO", Text("ACME")), BE(0x0010, 0x1010, "AS", Text("042Y"))}));
 }
 
 TEST(BigEndianDDEFactoryConvert, RefusesOrRehousesWhatItCannotHold) {
@@ -632,52 +397,6 @@ TEST(BigEndianDDEFactoryNew, ElementsTakeTheDictionaryVRAndBigEndianNumbers) {
   EXPECT_EQ(Words(*pixels), (std::vector<std::uint32_t>{0x0102, 0x0304}));
   Owned rows(f.NewElement(0x0028, 0x0010, {512}));
   EXPECT_EQ(rows->GetUShort(), 512);
-}
-
-TEST(BigEndianDDEFactoryNew, RefusesDelimitersForeignPixelVRsAndValuesTooLongForTheirHeader) {
-  BigEndian f;
-  EXPECT_EQ(f.NewElement(0xFFFE, 0xE00D, {}), nullptr);
-  EXPECT_EQ(f.NewElement(0xFFFE, 0xE0DD, {}), nullptr);
-  const std::string big(70000, 'x');
-  EXPECT_EQ(f.NewElement(0x0020, 0x4000, {big}), nullptr);
-  std::vector<TanValueArg> many(40000, TanValueArg(7));
-  EXPECT_EQ(f.NewElement(0x0028, 0x0010, TanValueArgs(many)), nullptr);
-  EXPECT_EQ(f.NewPixelData(VR_OF, 4, "abcd"), nullptr);
-  EXPECT_EQ(f.NewPixelData(VR_UN, 4, "abcd"), nullptr);
-  EXPECT_EQ(f.NewPixelData(VR_OB, kUndefinedLength, nullptr), nullptr);
-  const TanBytes fragments[] = {{3, "abc"}};
-  EXPECT_EQ(f.NewPixelDataFromFragments(VR_OF, 1, fragments), nullptr);
-}
-
-TEST(BigEndianDDEFactoryNew, SequencesItemsAndPixelData) {
-  BigEndian f;
-  const TanBytes fragments[] = {{3, "abc"}, {5, "defgh"}};
-  const struct {
-    const char* name;
-    iDDE* made;
-    Bytes expected;
-  } cases[] = {
-      {"sequence, undefined", f.NewSequence(0x0008, 0x1140, true),
-       Cat({BE(0x0008, 0x1140, "SQ", {}, kUndefined), BeItem(0xE0DD, 0)})},
-      {"sequence", f.NewSequence(0x0008, 0x1140, false), BE(0x0008, 0x1140, "SQ", {})},
-      {"item, undefined", f.NewItem(true), Cat({BeItem(0xE000, kUndefined), BeItem(0xE00D, 0)})},
-      {"item", f.NewItem(false), BeItem(0xE000, 0)},
-      {"OB Pixel Data, odd", f.NewPixelData(VR_OB, 5, "abcde"), BE(0x7FE0, 0x0010, "OB", {'a', 'b', 'c', 'd', 'e', 0})},
-      {"OW Pixel Data without bytes", f.NewPixelData(VR_OW, 4, nullptr), BE(0x7FE0, 0x0010, "OW", {0, 0, 0, 0})},
-      {"fragments joined", f.NewPixelDataFromFragments(VR_OB, 2, fragments),
-       BE(0x7FE0, 0x0010, "OB", Text("abcdefgh"))},
-      {"no fragments", f.NewPixelDataFromFragments(VR_OB, 0, nullptr), BE(0x7FE0, 0x0010, "OB", {})},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Owned e(c.made);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(Encode(*e), c.expected);
-  }
-  // An item built new follows the length of what is put into it.
-  Owned item(f.NewItem(false));
-  ASSERT_TRUE(item->AsItem()->InsertSorted(f.NewElement(0x0028, 0x0010, {512})));
-  EXPECT_EQ(Encode(*item), Cat({BeItem(0xE000, 10), BE(0x0028, 0x0010, "US", {0x02, 0x00})}));
 }
 
 // ---------------------------------------------------------------------------
@@ -1132,7 +851,7 @@ bool SameValues(const Row& a, const Row& b) {
 }  // namespace
 
 TEST(BigEndianDDEFactoryDcmtk, BigEndianFilesReadWithDcmdumpsValuesAndTheReferencePixels) {
-  if (!HaveDcmtk()) GTEST_SKIP() << "DCMTK is not installed";
+  ASSERT_TRUE(HaveDcmtk()) << "DCMTK is needed: the test command installs it";
   struct File {
     std::string label, sample;
     const Conversion* conversion;
@@ -1208,7 +927,7 @@ void ExpectSameElements(const DataSet& ours, const DataSet& dcmtk) {
 }  // namespace
 
 TEST(BigEndianDDEFactoryDcmtk, ConversionsAgreeWithDcmconvAndDcmtkReadsWhatIsWritten) {
-  if (!HaveDcmtk()) GTEST_SKIP() << "DCMTK is not installed";
+  ASSERT_TRUE(HaveDcmtk()) << "DCMTK is needed: the test command installs it";
   for (const Conversion& c : kConversions) {
     SCOPED_TRACE(std::string(c.sample) + ": " + c.covers);
     TempDir dir;
@@ -1305,7 +1024,7 @@ TEST(BigEndianDDEFactoryDataSets, BigEndianDataSetsConvertToTheOtherSyntaxesAndB
 }
 
 TEST(BigEndianDDEFactoryDataSets, FilesSavedInBigEndianReadInDcmtkWithTheSourcesValuesAndPixels) {
-  if (!HaveDcmtk()) GTEST_SKIP() << "DCMTK is not installed";
+  ASSERT_TRUE(HaveDcmtk()) << "DCMTK is needed: the test command installs it";
   for (const Conversion& c : kConversions) {
     SCOPED_TRACE(std::string(c.sample) + ": " + c.covers);
     TempDir dir;

@@ -41,10 +41,12 @@ const std::set<std::string> kReadable = {kUIDImplicitLE,   kUIDExplicitLE, kUIDE
                                          kUIDJpegLosslessAnyPredictor, kUIDRle, kUIDJpegBaseline};
 
 // Files in a syntax we read that DCMTK reads but this library refuses, and why.
-const std::map<std::string, std::string> kRefused = {
+// File name, why, and the reason our message gives.
+const std::map<std::string, std::pair<std::string, std::string>> kRefused = {
     {"pydicom__test_files_dicomdirtests_DICOMDIR-nooffset",
-     "its last directory record item states 248 bytes, but the file ends 24 bytes earlier (DCMTK reads what is "
-     "there)"},
+     {"its last directory record item states 248 bytes, but the file ends 24 bytes earlier (DCMTK reads what is "
+      "there)",
+      "Unable to make DDE. (0004,1220) at byte 54: the element is malformed."}},
 };
 
 // Differences between our listing and dcmdump's that are expected.
@@ -349,7 +351,7 @@ bool HaveTools() { return HaveProgram("dcmdump") && HaveProgram("gdcminfo"); }
 class DcmtkConformance : public testing::TestWithParam<Sample> {
  protected:
   void SetUp() override {
-    if (!HaveTools()) GTEST_SKIP() << "dcmdump and gdcminfo are needed";
+    ASSERT_TRUE(HaveTools()) << "dcmdump and gdcminfo are needed: the test command installs them";
   }
 };
 
@@ -509,11 +511,11 @@ TEST(DcmtkConformanceRefusals, FilesInOtherSyntaxesAreRefusedWithTheUnsupportedM
 }
 
 TEST(DcmtkConformanceRefusals, KnownRefusalsFailWithTheContentMessage) {
-  for (const auto& [name, reason] : kRefused) {
-    SCOPED_TRACE(name + ": " + reason);
+  for (const auto& [name, why] : kRefused) {
+    SCOPED_TRACE(name + ": " + why.first);
     const std::string path = SampleFile("files/" + name);
     TanDicomFileObject file;
-    EXPECT_EQ(file.ReadFile(path), "Unable to read a content of the file \"" + path + "\" ().");
+    EXPECT_EQ(file.ReadFile(path), "Unable to read a content of the file \"" + path + "\" (" + why.second + ").");
   }
 }
 

@@ -51,7 +51,9 @@ TEST(TanDicomFileObjectBytes, FailsAsAFileReadWouldWithTheGivenName) {
   EXPECT_EQ(file.ReadBytes(shortBytes.data(), shortBytes.size(), "short"),
             "The file \"short\" doesn't correspond with DICOM 3.0.");
   const Bytes cut = Part10(Meta("1.2.840.10008.1.2.1"), Explicit(0x0010, 0x0010, "PN", Text("DOE^JOHN"), 40));
-  EXPECT_EQ(file.ReadBytes(cut.data(), cut.size(), "cut"), "Unable to read a content of the file \"cut\" ().");
+  EXPECT_EQ(file.ReadBytes(cut.data(), cut.size(), "cut"),
+            "Unable to read a content of the file \"cut\" (Unable to make DDE. (0010,0010) at byte 0: the element runs "
+            "past the end of the data.).");
 }
 
 TEST(TanDicomFileObjectBytes, HeaderReadLooksOnlyAtTheHeaderWindow) {
@@ -80,4 +82,15 @@ TEST(TanDicomFileObjectBytes, SaveBytesWritesWhatSaveWrites) {
   EXPECT_FALSE(empty.SaveBytes(bytes, "memory"));
   EXPECT_TRUE(bytes.empty());
   EXPECT_EQ(empty.GetSaveError(), "Unable to save the file \"memory\" (the data set has no transfer syntax UID).");
+}
+
+TEST(TanDicomFileObjectBytes, AFailedReadKeepsNoSyntaxOfAnEarlierOne) {
+  TanDicomFileObject file;
+  const Bytes good = Part10(Meta("1.2.840.10008.1.2.1"), Explicit(0x0010, 0x0010, "PN", Text("DOE^JOHN")));
+  ASSERT_EQ(file.ReadBytes(good.data(), good.size(), "good"), "");
+  EXPECT_EQ(file.FType, 2);
+  // A meta group that cannot be read: its syntax is unknown, not the last file's.
+  const Bytes badMeta = Part10(Explicit(0x0002, 0x0010, "UI", Text("1.2.840.10008.1.2"), 40), {});
+  EXPECT_NE(file.ReadBytes(badMeta.data(), badMeta.size(), "bad"), "");
+  EXPECT_EQ(file.FType, 0);
 }

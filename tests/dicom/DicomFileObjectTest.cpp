@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,16 +80,21 @@ TEST(TanDicomFileObject, EachFailureHasItsMessage) {
       {"empty", {}, "Unable to open the file NAME to read.", true},
       {"short", Bytes(131, 0), "The file NAME doesn't correspond with DICOM 3.0.", true},
       {"prefix", noPrefix, "The file NAME doesn't correspond with DICOM 3.0.", true},
-      {"metaorder", badMetaOrder, "Unable to read a header of the file NAME ().", true},
+      {"metaorder", badMetaOrder,
+       "Unable to read a header of the file NAME (Unrecognized or unexpected DDE. (0002,0001) follows (0002,0010).).",
+       true},
       {"nouid", noUID, "Transfer Syntax UID is not presented for the file NAME .", true},
       {"j2k", Part10(Meta("1.2.840.10008.1.2.4.91"), kModality),
        "The file NAME has an unsupported representation type (1.2.840.10008.1.2.4.91) .", true},
       {"jpegls", Part10(Meta("1.2.840.10008.1.2.4.80"), kModality),
        "The file NAME has an unsupported representation type (1.2.840.10008.1.2.4.80) .", true},
       {"order", Part10(Meta(kUIDExplicitLE), Join({kName, kModality})),
-       "Unable to read a content of the file NAME ().", true},
+       "Unable to read a content of the file NAME (Unrecognized or unexpected DDE. (0008,0060) follows (0010,0010).).",
+       true},
       {"cut", Part10(Meta(kUIDExplicitLE), Join({kModality, kName, Bytes(kPixels.begin(), kPixels.end() - 7)})),
-       "Unable to read a content of the file NAME ().", false},
+       "Unable to read a content of the file NAME (Unable to make DDE. (7FE0,0010) at byte 26: the element runs past "
+       "the end of the data.).",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,7 +240,7 @@ TEST(TanDicomFileObject, FilesOfFourGibibytesAreRefusedWholeButTheirHeaderReads)
   const bool made = ::pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
                     ::ftruncate(fd, static_cast<off_t>(head.size() + 0xFFFFFFF0ull)) == 0;
   ::close(fd);
-  if (!made) GTEST_SKIP() << "the temporary folder cannot hold a sparse 4 GiB file";
+  ASSERT_TRUE(made) << "the temporary folder cannot hold a sparse 4 GiB file";
   TanDicomFileObject file;
   EXPECT_EQ(file.ReadFile(path), "The file " + Q(path) + " is too large to read (4 GiB or more).");
   EXPECT_EQ(file.ReadHeader(path), "");
@@ -289,6 +297,29 @@ TEST(TanDicomFileObject, SaveAfterReadWritesTheSameBytesWithAZeroPreamble) {
   EXPECT_EQ(ReadBytes(out), expected);
   ASSERT_TRUE(file.Save(path));  // over the file that was read
   EXPECT_EQ(ReadBytes(path), expected);
+}
+
+TEST(TanDicomFileObject, ASaveOverTheFileSizeLimitFailsWithItsReasonAndKeepsTheOldFile) {
+  TempDir dir;
+  const Bytes old = Part10(Meta(kUIDExplicitLE), Join({kModality, kName}));
+  const std::string path = WriteFile(dir, "limited.dcm", old);
+  TanDicomFileObject file;
+  ASSERT_EQ(file.ReadFile(path), "");
+  file.FData.Remove(0x00100010);
+  if (iDDE* big = TanDDEFactory(TS_EXPLICIT_LE).Get()->NewElement(0x0020, 0x4000, {std::string(60000, 'A')}))
+    if (!file.FData.InsertSorted(big)) delete big;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = 8192;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  // Without SIGXFSZ ignored by the writer, the program would end here.
+  const bool saved_ok = file.Save(path);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(saved_ok);
+  EXPECT_EQ(file.GetSaveError().rfind("Unable to save the file \"" + path + "\" (", 0), 0u) << file.GetSaveError();
+  EXPECT_NE(file.GetSaveError().find(std::strerror(EFBIG)), std::string::npos) << file.GetSaveError();
+  EXPECT_EQ(ReadBytes(path), old);
 }
 
 TEST(TanDicomFileObject, SaveBringsTheMetaGroupInLineWithTheDataSet) {

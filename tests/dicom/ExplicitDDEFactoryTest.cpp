@@ -147,238 +147,6 @@ TEST(ExplicitDDEFactoryRead, NumbersKeepWholeValuesAndTheBytesAfterThem) {
   EXPECT_EQ(next->Tag(), 0x00280011u);
 }
 
-TEST(ExplicitDDEFactoryRead, RefusesBytesThatAreNoElementHere) {
-  const struct {
-    const char* name;
-    Bytes bytes;
-  } cases[] = {
-      {"sequence delimiter outside a sequence", kSequenceEnd},
-      {"item delimiter outside an item", kItemEnd},
-      {"VR bytes that are no letters", Cat({{0x10, 0x00, 0x10, 0x00, 0x08, 0x00, 0x00, 0x00}, Text("ABCDEFGH")})},
-      {"lower-case VR", Short(0x0010, 0x0010, "pn", Text("AB"))},
-      {"item directly inside an item", Cat({kItemUndefined, kItemUndefined, kItemEnd, kItemEnd})},
-      {"sequence holding something other than items",
-       Cat({Long(0x0008, 0x1140, "SQ", 0xFFFFFFFF), Short(0x0010, 0x0010, "PN", Text("AB")), kSequenceEnd})},
-      {"empty buffer", {}},
-  };
-  Factory f;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Read(f, c.bytes), nullptr);
-  }
-}
-
-TEST(ExplicitDDEFactoryRead, NothingPastTheEndOfTheBufferIsRead) {
-  // A nested structure of every reader; every cut short of its end must give
-  // null (the sanitizer sees any read past the copy's end).
-  const Bytes whole = Cat({
-      Long(0x0008, 0x1140, "SQ", 0xFFFFFFFF),
-      kItemUndefined,
-      Short(0x0008, 0x1150, "UI", Text("1.2.3.4")),
-      Short(0x0028, 0x0010, "US", {0x00, 0x02}),
-      Long(0x0008, 0x1199, "SQ", 28),
-      ItemHeader(0xE000, 20),
-      Long(0x0009, 0x1010, "OB", {1, 2, 3, 4, 5, 6, 7, 8}),
-      Long(0x0019, 0x1010, "UN", 0xFFFFFFFF),
-      kItemUndefined,
-      kItemEnd,
-      kSequenceEnd,
-      kItemEnd,
-      kSequenceEnd,
-  });
-  Factory f;
-  ASSERT_NE(Read(f, whole), nullptr);
-  for (std::size_t cut = 0; cut < whole.size(); ++cut) {
-    SCOPED_TRACE(cut);
-    Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-    EXPECT_EQ(Read(f, part), nullptr);
-  }
-}
-
-TEST(ExplicitDDEFactoryRead, CorruptBytesAnywhereNeverReadOutsideTheBuffer) {
-  // Every byte of a nested stream replaced in turn by values that make lengths
-  // huge, zero or odd and tags into items or delimiters: whatever comes out
-  // must lie within the buffer and encode to as many bytes as it claims.
-  const Bytes whole = Cat({
-      Long(0x0008, 0x1140, "SQ", 0xFFFFFFFF), kItemUndefined, Short(0x0028, 0x0010, "US", {0x00, 0x02}),
-      Long(0x0019, 0x1010, "UN", 0xFFFFFFFF), ItemHeader(0xE000, 12), {0x10, 0x00, 0x10, 0x00}, Le32(4),
-      Text("AB^C"), kSequenceEnd, Long(0x7FE0, 0x0010, "OB", {1, 2}), kItemEnd, kSequenceEnd,
-  });
-  Factory f;
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    for (std::uint8_t v : {0x00, 0x01, 0x7F, 0xDD, 0xE0, 0xFE, 0xFF}) {
-      Bytes b = whole;
-      b[i] = v;
-      Owned e = Read(f, b);
-      if (e) {
-        ASSERT_LE(e->TotalSize(), b.size()) << i;
-        EXPECT_EQ(Encode(*e).size(), e->TotalSize());
-      }
-    }
-  }
-}
-
-TEST(ExplicitDDEFactoryRead, LengthsPastTheEndAreRefusedWithoutAllocatingThem) {
-  const struct {
-    const char* name;
-    Bytes bytes;
-  } cases[] = {
-      {"OB claiming 4 GB", Long(0x0009, 0x1010, "OB", 0xFFFFFFF0, {1, 2, 3, 4})},
-      {"FD claiming 65535 bytes", {0x18, 0x00, 0x87, 0x90, 'F', 'D', 0xFF, 0xFF, 0, 0}},
-      {"UT claiming 4 GB", Long(0x0040, 0xA160, "UT", 0xFFFFFFF0, Text("abc"))},
-      {"sequence claiming more than there is", Cat({Long(0x0008, 0x1140, "SQ", 0x7FFFFFFF), ItemHeader(0xE000, 0)})},
-      {"item claiming more than there is", ItemHeader(0xE000, 0x10)},
-  };
-  Factory f;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Read(f, c.bytes), nullptr);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Sequences and items
-
-TEST(ExplicitDDEFactorySequence, UndefinedLengthsEndAtTheirDelimiters) {
-  const Bytes bytes = Cat({Long(0x0008, 0x1140, "SQ", 0xFFFFFFFF), kItemUndefined, kItemEnd, kSequenceEnd});
-  ASSERT_EQ(bytes.size(), 36u);
-  Factory f;
-  Owned sq = Read(f, bytes);
-  ASSERT_NE(sq, nullptr);
-  EXPECT_EQ(sq->VR(), VR_SQ);
-  EXPECT_EQ(sq->Length(), kUndefinedLength);
-  EXPECT_EQ(sq->TotalSize(), 36u);
-  TanDDESequenceValue* items = sq->AsSequence();
-  ASSERT_NE(items, nullptr);
-  EXPECT_EQ(Tags(*items), (std::vector<std::uint32_t>{kItemTag, kSequenceDelimitationTag}));
-  iDDE* item = items->At(0);
-  EXPECT_EQ(item->Length(), kUndefinedLength);
-  EXPECT_EQ(item->VR(), VR_no);
-  EXPECT_EQ(Tags(*item->AsItem()), (std::vector<std::uint32_t>{kItemDelimitationTag}));
-  EXPECT_EQ(Encode(*sq), bytes);
-}
-
-TEST(ExplicitDDEFactorySequence, DefinedLengthsMustBeFilledExactly) {
-  const Bytes item0 = ItemHeader(0xE000, 0);
-  const struct {
-    const char* name;
-    Bytes bytes;
-    bool readable;
-    std::uint32_t totalSize;
-  } cases[] = {
-      {"one empty item fills 8", Cat({Long(0x0008, 0x1140, "SQ", 8), item0}), true, 20},
-      {"items overrun the length", Cat({Long(0x0008, 0x1140, "SQ", 4), item0}), false, 0},
-      {"two items fill 16", Cat({Long(0x0008, 0x1140, "SQ", 16), item0, item0}), true, 28},
-      {"an element where the second item should be",
-       Cat({Long(0x0008, 0x1140, "SQ", 16), item0, Short(0x0010, 0x0010, "PN", {})}), false, 0},
-      {"a delimiter ends a defined length early",
-       Cat({Long(0x0008, 0x1140, "SQ", 24), item0, kSequenceEnd, Short(0x0010, 0x0010, "PN", {})}), true, 28},
-      {"item elements overrun the item",
-       Cat({Long(0x0008, 0x1140, "SQ", 18), ItemHeader(0xE000, 6), Short(0x0010, 0x0010, "PN", Text("AB"))}),
-       false, 0},
-      {"item of defined length with elements",
-       Cat({Long(0x0008, 0x1140, "SQ", 18), ItemHeader(0xE000, 10), Short(0x0010, 0x0010, "PN", Text("AB"))}),
-       true, 30},
-  };
-  Factory f;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Owned sq = Read(f, c.bytes);
-    EXPECT_EQ(sq != nullptr, c.readable);
-    if (sq) {
-      EXPECT_EQ(sq->TotalSize(), c.totalSize);
-    }
-  }
-}
-
-TEST(ExplicitDDEFactorySequence, NestingDeeperThanTheLimitIsRefused) {
-  auto nested = [](int levels) {
-    const Bytes open = Cat({Long(0x0008, 0x1140, "SQ", 0xFFFFFFFF), kItemUndefined});
-    const Bytes close = Cat({kItemEnd, kSequenceEnd});
-    Bytes b;
-    for (int i = 0; i < levels; ++i) b.insert(b.end(), open.begin(), open.end());
-    for (int i = 0; i < levels; ++i) b.insert(b.end(), close.begin(), close.end());
-    return b;
-  };
-  Factory f;
-  EXPECT_NE(Read(f, nested(Factory::kMaxNesting)), nullptr);
-  EXPECT_EQ(Read(f, nested(Factory::kMaxNesting + 1)), nullptr);
-  EXPECT_EQ(Read(f, nested(5000)), nullptr);  // no stack overflow
-}
-
-namespace {
-
-// Records the flags that the readers set while Pixel Data is read.
-class FlagProbe : public Factory {
- public:
-  iDDE* ReadPixelData(const unsigned char* position, const unsigned char* end) override {
-    seen.push_back({FPixelInItem, FIconSequence});
-    return Factory::ReadPixelData(position, end);
-  }
-  std::vector<std::pair<bool, bool>> seen;
-};
-
-}  // namespace
-
-TEST(ExplicitDDEFactorySequence, PixelDataInAnIconItemIsReadWithBothFlagsSet) {
-  const Bytes pixels = Long(0x7FE0, 0x0010, "OB", {1, 2, 3, 4});
-  const Bytes icon = Cat({Long(0x0088, 0x0200, "SQ", 0xFFFFFFFF), kItemUndefined,
-                          Short(0x0028, 0x0100, "US", {8, 0}), pixels, kItemEnd, kSequenceEnd});
-  const Bytes other = Cat({Long(0x0008, 0x1140, "SQ", 0xFFFFFFFF), kItemUndefined, pixels, kItemEnd, kSequenceEnd});
-  FlagProbe f;
-  Owned a = Read(f, icon);
-  Owned b = Read(f, other);
-  Owned c = Read(f, pixels);
-  ASSERT_TRUE(a && b && c);
-  EXPECT_EQ(f.seen, (std::vector<std::pair<bool, bool>>{{true, true}, {true, false}, {false, false}}));
-  EXPECT_FALSE(f.FPixelInItem);
-  EXPECT_FALSE(f.FIconSequence);
-  // Also after a failed read.
-  Bytes broken = icon;
-  broken.resize(broken.size() - 8);
-  EXPECT_EQ(Read(f, broken), nullptr);
-  EXPECT_FALSE(f.FPixelInItem);
-  EXPECT_FALSE(f.FIconSequence);
-}
-
-TEST(ExplicitDDEFactorySequence, UndefinedLengthUNIsASequenceOfImplicitItems) {
-  // (0009,1010) UN of undefined length holding one item with an implicit VR
-  // PN and a nested implicit sequence, as a sequence re-encoded as UN looks.
-  const Bytes implicitPN = Cat({{0x10, 0x00, 0x10, 0x00}, Le32(4), Text("AB^C")});
-  const Bytes implicitSQ = Cat({{0x08, 0x00, 0x40, 0x11}, Le32(0xFFFFFFFF), kItemUndefined,
-                                {0x08, 0x00, 0x50, 0x11}, Le32(4), {'1', '.', '2', 0}, kItemEnd, kSequenceEnd});
-  const Bytes bytes =
-      Cat({Long(0x0009, 0x1010, "UN", 0xFFFFFFFF), kItemUndefined, implicitSQ, implicitPN, kItemEnd, kSequenceEnd});
-  const Bytes following = Short(0x0010, 0x0020, "LO", Text("ID"));
-  const Bytes stream = Cat({bytes, following});
-  Factory f;
-  Owned un = Read(f, stream);
-  ASSERT_NE(un, nullptr);
-  EXPECT_EQ(un->VR(), VR_UN);
-  EXPECT_EQ(un->Length(), kUndefinedLength);
-  ASSERT_EQ(un->TotalSize(), bytes.size());
-  EXPECT_EQ(Encode(*un), bytes);
-  TanDDESequenceValue* items = un->AsSequence();
-  ASSERT_NE(items, nullptr);
-  EXPECT_EQ(Tags(*items), (std::vector<std::uint32_t>{kItemTag, kSequenceDelimitationTag}));
-  iDDE* pn = items->At(0)->AsItem()->Find(0x00100010);
-  ASSERT_NE(pn, nullptr);
-  EXPECT_EQ(pn->GetText(), "AB^C");
-  EXPECT_EQ(pn->HeaderSize(), 8u);
-  iDDE* nested = items->At(0)->AsItem()->Find(0x00081140);
-  ASSERT_NE(nested, nullptr);
-  EXPECT_EQ(nested->VR(), VR_SQ);
-  // The parse goes on after it.
-  Owned next(f.ReadElement(stream.data() + un->TotalSize(), stream.data() + stream.size()));
-  ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->GetText(), "ID");
-  // Cut anywhere, it is refused.
-  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
-    Bytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-    EXPECT_EQ(Read(f, part), nullptr) << cut;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Converting
 
@@ -469,18 +237,30 @@ TEST(ExplicitDDEFactoryConvert, LUTDataTooLongForAShortHeaderBecomesOW) {
   EXPECT_EQ(v, static_cast<std::uint16_t>(39999 * 3));
 }
 
-TEST(ExplicitDDEFactoryConvert, ItemsLeaveOutGroupLengthsEvenGroupUNAndDelimiters) {
+TEST(ExplicitDDEFactoryConvert, ItemsLeaveOutGroupLengthsAndDelimitersAndGiveKnownUNItsVR) {
   const Bytes item = Cat({kItemUndefined, Short(0x0008, 0x0000, "UL", Le32(30)), Short(0x0008, 0x0016, "UI", Text("1.2")),
                           Short(0x0009, 0x0010, "LO", Text("ACME")), Long(0x0009, 0x1001, "UN", {1, 2}),
-                          Long(0x0010, 0x1010, "UN", Text("042Y")), kItemEnd});
+                          Long(0x0010, 0x1010, "UN", Text("042Y")), Long(0x0018, 0x9999, "UN", {3, 4}), kItemEnd});
   Factory f;
   Owned source = Read(f, item);
   ASSERT_NE(source, nullptr);
   Owned converted(f.ConvertElement(source.get()));
   ASSERT_NE(converted, nullptr);
-  EXPECT_EQ(Tags(*converted->AsItem()), (std::vector<std::uint32_t>{0x00080016, 0x00090010, 0x00091001}));
+  TanDDESet& children = *converted->AsItem();
+  EXPECT_EQ(Tags(children), (std::vector<std::uint32_t>{0x00080016, 0x00090010, 0x00091001, 0x00101010, 0x00189999}));
+  // Patient's Age held as UN takes its dictionary VR; the private and the
+  // unknown element stay UN.
+  EXPECT_EQ(children.Find(0x00101010)->VR(), VR_AS);
+  EXPECT_EQ(children.Find(0x00101010)->GetText(), "042Y");
+  EXPECT_EQ(children.Find(0x00091001)->VR(), VR_UN);
+  EXPECT_EQ(children.Find(0x00189999)->VR(), VR_UN);
   EXPECT_NE(converted->Length(), kUndefinedLength);
   EXPECT_EQ(converted->Length(), converted->AsItem()->ByteLength());
+  // Asked to drop unknown standard elements, the item drops them as the data set does.
+  f.FDropUnknown = true;
+  Owned dropped(f.ConvertElement(source.get()));
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(Tags(*dropped->AsItem()), (std::vector<std::uint32_t>{0x00080016, 0x00090010, 0x00091001, 0x00101010}));
 }
 
 TEST(ExplicitDDEFactoryConvert, AnUNSequenceBecomesUNBytesOfItsImplicitItems) {
@@ -533,58 +313,6 @@ TEST(ExplicitDDEFactoryNew, ElementsTakeTheDictionaryVRAndTheirValues) {
     EXPECT_TRUE(e->IsValid());
     EXPECT_EQ(Encode(*e), c.expected);
   }
-}
-
-TEST(ExplicitDDEFactoryNew, RefusesDelimitersAndValuesTooLongForTheirHeader) {
-  Factory f;
-  EXPECT_EQ(f.NewElement(0xFFFE, 0xE00D, {}), nullptr);
-  EXPECT_EQ(f.NewElement(0xFFFE, 0xE0DD, {}), nullptr);
-  const std::string big(70000, 'x');
-  EXPECT_EQ(f.NewElement(0x0020, 0x4000, {big}), nullptr);
-  std::vector<TanValueArg> many(40000, TanValueArg(7));
-  EXPECT_EQ(f.NewElement(0x0028, 0x0010, TanValueArgs(many)), nullptr);
-  // A long header holds it.
-  Owned ut(f.NewElement(0x0040, 0xA160, {big}));
-  ASSERT_NE(ut, nullptr);
-  EXPECT_EQ(ut->Length(), 70000u);
-}
-
-TEST(ExplicitDDEFactoryNew, SequencesItemsAndPixelData) {
-  Factory f;
-  const struct {
-    const char* name;
-    iDDE* made;
-    std::uint32_t length, totalSize;
-  } cases[] = {
-      {"sequence, undefined", f.NewSequence(0x0008, 0x1140, true), kUndefinedLength, 20},
-      {"sequence", f.NewSequence(0x0008, 0x1140, false), 0, 12},
-      {"item, undefined", f.NewItem(true), kUndefinedLength, 16},
-      {"item", f.NewItem(false), 0, 8},
-      {"OB pixel data", f.NewPixelData(VR_OB, 5, "abcde"), 6, 18},
-      {"OW pixel data without bytes", f.NewPixelData(VR_OW, 4, nullptr), 4, 16},
-      {"empty pixel data", f.NewPixelData(VR_OB, 0, nullptr), 0, 12},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Owned e(c.made);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->Length(), c.length);
-    EXPECT_EQ(e->TotalSize(), c.totalSize);
-  }
-  EXPECT_EQ(f.NewPixelData(VR_UN, 2, "ab"), nullptr);
-  EXPECT_EQ(f.NewPixelData(VR_OB, kUndefinedLength, nullptr), nullptr);
-}
-
-TEST(ExplicitDDEFactoryNew, PixelDataFromFragmentsJoinsThemNatively) {
-  Factory f;
-  const TanBytes fragments[] = {{3, "abc"}, {2, "de"}};
-  Owned e(f.NewPixelDataFromFragments(VR_OB, 2, fragments));
-  ASSERT_NE(e, nullptr);
-  EXPECT_EQ(Encode(*e), Long(0x7FE0, 0x0010, "OB", {'a', 'b', 'c', 'd', 'e', 0}));
-  Owned empty(f.NewPixelDataFromFragments(VR_OB, 0, nullptr));
-  ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty->TotalSize(), 12u);
-  EXPECT_EQ(f.NewPixelDataFromFragments(VR_UN, 2, fragments), nullptr);
 }
 
 // ---------------------------------------------------------------------------

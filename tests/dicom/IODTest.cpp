@@ -6,6 +6,7 @@
 
 #include "DicomBytes.h"
 #include "dicom/elements/TanDDE.h"
+#include "dicom/elements/TanItems.h"
 #include "dicom/encoding/TanIOD.h"
 #include "dicom/encoding/TanIODFactory.h"
 #include "dicom/encoding/TanTransferSyntax.h"
@@ -131,19 +132,26 @@ TEST(TanIODFactory, EmptyBufferReadsAsAnEmptySet) {
 
 TEST(TanIODFactory, AnElementRunningPastTheEndFailsAWholeReadButEndsAReadUpTo) {
   const Bytes head = Join({kModality, kName});
+  const std::string pastEnd = " at byte 26: the element runs past the end of the data.";
+  const std::string cutHeader = "Unable to make DDE. The data ends inside an element header at byte 26.";
   const struct {
     const char* name;
     Bytes last;
+    std::string error;
   } cases[] = {
-      {"defined length past the end", Explicit(0x0010, 0x0020, "LO", Text("ID"), 40)},
-      {"header cut short", Bytes{0x10, 0x00, 0x20, 0x00, 'L', 'O'}},
-      {"three bytes of a tag", Bytes{0x10, 0x00, 0x20}},
+      {"defined length past the end", Explicit(0x0010, 0x0020, "LO", Text("ID"), 40),
+       "Unable to make DDE. (0010,0020)" + pastEnd},
+      {"header cut short", Bytes{0x10, 0x00, 0x20, 0x00, 'L', 'O'}, cutHeader},
+      {"three bytes of a tag", Bytes{0x10, 0x00, 0x20}, cutHeader},
       {"sequence without its end",
-       Join({Explicit(0x0010, 0x1002, "SQ", {}, kUndefined), Item(Explicit(0x0010, 0x0020, "LO", Text("ID")), true)})},
+       Join({Explicit(0x0010, 0x1002, "SQ", {}, kUndefined), Item(Explicit(0x0010, 0x0020, "LO", Text("ID")), true)}),
+       "Unable to make DDE. (0010,1002)" + pastEnd},
       {"nested item cut inside",
        Join({Explicit(0x0010, 0x1002, "SQ", {}, kUndefined),
-             Bytes{0xFE, 0xFF, 0x00, 0xE0, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0x00, 0x20, 0x00, 'L', 'O', 8, 0, 'A'}})},
-      {"pixel data cut inside", Explicit(0x7FE0, 0x0010, "OW", Bytes(100, 7), 200)},
+             Bytes{0xFE, 0xFF, 0x00, 0xE0, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0x00, 0x20, 0x00, 'L', 'O', 8, 0, 'A'}}),
+       "Unable to make DDE. (0010,1002)" + pastEnd},
+      {"pixel data cut inside", Explicit(0x7FE0, 0x0010, "OW", Bytes(100, 7), 200),
+       "Unable to make DDE. (7FE0,0010)" + pastEnd},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,7 +159,7 @@ TEST(TanIODFactory, AnElementRunningPastTheEndFailsAWholeReadButEndsAReadUpTo) {
     TanIOD whole;
     const Parse r = ReadWhole(TS_EXPLICIT_LE, whole, bytes);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "Unable to make DDE.");
+    EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.length, head.size());
 
     TanIOD header;
@@ -168,7 +176,7 @@ TEST(TanIODFactory, AMalformedElementInsideTheBufferFailsAReadUpTo) {
   TanIOD set;
   const Parse r = ReadUpTo(TS_EXPLICIT_LE, set, bytes, 0x7FE00000);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, "Unable to make DDE.");
+  EXPECT_EQ(r.error, "Unable to make DDE. (0010,1002) at byte 10: the element is malformed.");
   EXPECT_EQ(r.length, kModality.size());
   // The placeholder of the element that could not be made closes the set.
   EXPECT_EQ(Tags(set), (std::vector<std::uint32_t>{0x00080060, 0x00101002}));
@@ -187,7 +195,7 @@ TEST(TanIODFactory, TagOrder) {
     TanIOD set;  // a smaller tag stops the read and is the last element kept
     const Parse r = ReadWhole(TS_EXPLICIT_LE, set, bytes);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "Unrecognized or unexpected DDE.");
+    EXPECT_EQ(r.error, "Unrecognized or unexpected DDE. (0008,0060) follows (0010,0010).");
     EXPECT_EQ(Tags(set), (std::vector<std::uint32_t>{0x00100010, 0x00080060}));
     EXPECT_EQ(r.length, kName.size() + kModality.size());
   }
@@ -314,7 +322,119 @@ TEST(TanIODFactory, ConvertIODToExplicitNeverWrapsALength) {
   ASSERT_TRUE(ReadWhole(TS_IMPLICIT_LE, longText, Implicit(0x0020, 0x4000, Bytes(70000, 'A'))).ok);
   TanIOD target;
   EXPECT_FALSE(factory.Get()->ConvertIOD(target, longText, false));
-  EXPECT_STRNE(factory.Get()->GetLastError(), "");
+  EXPECT_STREQ(factory.Get()->GetLastError(),
+               "Unable to make DDE. (0020,4000) LT: a value of 70000 bytes does not fit the 16-bit length of its VR");
+}
+
+namespace {
+
+// The element `tag` in the first item of each sequence of `path`, in turn.
+iDDE* InItems(TanDDESet& set, std::initializer_list<std::uint32_t> path, std::uint32_t tag) {
+  TanDDESet* list = &set;
+  for (std::uint32_t sequence : path) {
+    iDDE* e = list->Find(sequence);
+    if (!e || !e->AsSequence()) return nullptr;
+    TanItems items(e->AsSequence());
+    if (items.IsEmpty()) return nullptr;
+    list = items.Item(0);
+  }
+  return list->Find(tag);
+}
+
+Bytes WriteSet(const TanDDESet& set) {
+  Bytes out(set.ByteLength());
+  set.WriteElements(out.data());
+  return out;
+}
+
+}  // namespace
+
+TEST(TanIODFactory, AKnownAttributeHeldAsUNInsideItemsSurvivesEveryConversion) {
+  // Patient's Age written as UN by a writer that did not know it, one and two
+  // items deep, next to an element no dictionary knows.
+  const Bytes inner = Join({Explicit(0x0010, 0x1010, "UN", Text("045Y")), Explicit(0x0018, 0x9999, "UN", Text("ab"))});
+  const Bytes nested = Join({Explicit(0x0008, 0x1140, "SQ", Item(inner)), Explicit(0x0010, 0x1010, "UN", Text("046Y"))});
+  const Bytes bytes = Join({Explicit(0x0008, 0x1115, "SQ", Join({Item(nested, true), SequenceEnd()}), kUndefined),
+                            Explicit(0x0010, 0x1010, "UN", Text("047Y"))});
+  TanIOD source;
+  const Parse read = ReadWhole(TS_EXPLICIT_LE, source, bytes);
+  ASSERT_TRUE(read.ok) << read.error;
+
+  auto check = [](TanIOD& set, std::uint16_t wantedVR) {
+    ASSERT_NE(set.Find(0x00101010), nullptr);
+    EXPECT_EQ(set.Find(0x00101010)->GetText(), "047Y");
+    iDDE* one = InItems(set, {0x00081115}, 0x00101010);
+    iDDE* two = InItems(set, {0x00081115, 0x00081140}, 0x00101010);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(one->GetText(), "046Y");
+    EXPECT_EQ(two->GetText(), "045Y");
+    EXPECT_EQ(one->VR(), wantedVR);
+    EXPECT_EQ(two->VR(), wantedVR);
+    EXPECT_EQ(set.Find(0x00101010)->VR(), wantedVR);
+    // The unknown element is kept as UN.
+    iDDE* unknown = InItems(set, {0x00081115, 0x00081140}, 0x00189999);
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->VR(), VR_UN);
+  };
+  TanIOD* current = &source;
+  std::vector<std::unique_ptr<TanIOD>> steps;
+  for (std::uint8_t code : {TS_IMPLICIT_LE, TS_EXPLICIT_LE, TS_EXPLICIT_BE, TS_IMPLICIT_LE}) {
+    SCOPED_TRACE(static_cast<int>(code));
+    TanIODFactory factory(code);
+    steps.emplace_back(factory.Get()->NewIOD());
+    ASSERT_TRUE(factory.Get()->ConvertIOD(*steps.back(), *current, false)) << factory.Get()->GetLastError();
+    current = steps.back().get();
+    check(*current, VR_AS);
+  }
+  // Written in implicit VR and read back, the values are where they were.
+  TanIOD reread;
+  const Parse back = ReadWhole(TS_IMPLICIT_LE, reread, WriteSet(*current));
+  ASSERT_TRUE(back.ok) << back.error;
+  check(reread, VR_AS);
+
+  // The request that drops unknown top-level elements drops them inside items too.
+  TanIODFactory factory(TS_IMPLICIT_LE);
+  TanIOD dropped;
+  ASSERT_TRUE(factory.Get()->ConvertIOD(dropped, source, true)) << factory.Get()->GetLastError();
+  EXPECT_EQ(InItems(dropped, {0x00081115, 0x00081140}, 0x00189999), nullptr);
+  ASSERT_NE(InItems(dropped, {0x00081115, 0x00081140}, 0x00101010), nullptr);
+}
+
+TEST(TanIODFactory, ANestedElementThatCannotBeConvertedFailsTheConversionWithItsReason) {
+  // Study Description (LO) of 70,000 bytes: no 16-bit length holds it.
+  const Bytes tooLong = Implicit(0x0008, 0x1030, Bytes(70000, 'A'));
+  const std::string reason = "(0008,1030) LO: a value of 70000 bytes does not fit the 16-bit length of its VR";
+  const struct {
+    const char* name;
+    Bytes set;
+    std::string error;
+  } cases[] = {
+      {"at top level", tooLong, "Unable to make DDE. " + reason},
+      {"in an item", Implicit(0x0008, 0x1115, Item(Join({Implicit(0x0008, 0x1150, Text("1.2 ")), tooLong}))),
+       "Unable to make DDE. " + reason + " in item 1 of (0008,1115)"},
+      {"two items deep, second item",
+       Implicit(0x0008, 0x1115,
+                Join({Item(Implicit(0x0008, 0x1150, Text("1.2 "))),
+                      Item(Implicit(0x0008, 0x1140, Join({Item(Implicit(0x0008, 0x1150, Text("1.3 "))), Item(tooLong)})))})),
+       "Unable to make DDE. " + reason + " in item 2 of (0008,1140) in item 2 of (0008,1115)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TanIOD source;
+    const Parse read = ReadWhole(TS_IMPLICIT_LE, source, c.set);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (std::uint8_t code : {TS_EXPLICIT_LE, TS_EXPLICIT_BE}) {
+      TanIODFactory factory(code);
+      TanIOD target;
+      EXPECT_FALSE(factory.Get()->ConvertIOD(target, source, false));
+      EXPECT_EQ(factory.Get()->GetLastError(), c.error);
+    }
+    // Implicit VR holds such a value: the same data converts.
+    TanIODFactory implicit(TS_IMPLICIT_LE);
+    TanIOD target;
+    EXPECT_TRUE(implicit.Get()->ConvertIOD(target, source, false)) << implicit.Get()->GetLastError();
+  }
 }
 
 TEST(TanIODFactory, MergeInsertsEverySourceInTagOrder) {

@@ -497,7 +497,8 @@ TEST(ImplicitDDEFactoryConvert, ValuesOfOtherSyntaxes) {
   auto add = [&](iDDE* source, Bytes expected) { cases.emplace_back(Element(source), std::move(expected)); };
   {
     auto* us = new BEShortUS(0x0028, 0x0010, VR_US, 0);
-    us->PushUShort(1).PushUShort(2);
+    us->PushUShort(1);
+    us->PushUShort(2);
     add(us, E(0x0028, 0x0010, {1, 0, 2, 0}));
   }
   {
@@ -548,7 +549,8 @@ TEST(ImplicitDDEFactoryConvert, ValuesOfOtherSyntaxes) {
 TEST(ImplicitDDEFactoryConvert, PersonNameGetsTheBackslashSeparator) {
   TanDDE<ExplicitShortLEHeader, TanCharArray> pn(0x0010, 0x0010, VR_PN, 0u);
   pn.FDDEValue.FSeparator = '=';
-  pn.PushText("A").PushText("B");
+  pn.PushText("A");
+  pn.PushText("B");
   TanImplicitDDEFactory factory;
   Element converted(factory.ConvertElement(&pn));
   ASSERT_TRUE(converted);
@@ -575,7 +577,7 @@ TEST(ImplicitDDEFactoryConvert, WhatCannotBeConvertedGivesNull) {
   EXPECT_EQ(factory.ConvertElement(nullptr), nullptr);
 }
 
-TEST(ImplicitDDEFactoryConvert, ItemsLeaveOutStaleAndUnknownElements) {
+TEST(ImplicitDDEFactoryConvert, ItemsLeaveOutStaleElementsAndGiveKnownUNItsVR) {
   using LEUL = TanDDE<ExplicitShortLEHeader, TanCVSingle<std::uint32_t, TanLEV>>;
   using LEText = TanDDE<ExplicitShortLEHeader, TanCharArray>;
   using LEUN = TanDDE<ExplicitLongLEHeader, TanOBArray>;
@@ -589,15 +591,27 @@ TEST(ImplicitDDEFactoryConvert, ItemsLeaveOutStaleAndUnknownElements) {
   list.Append(new LEText(0x0009, 0x0010, VR_LO, 4u, "ACME"));
   list.Append(new LEUN(0x0009, 0x1010, VR_UN, 2u, "ab"));
   list.Append(new LEUN(0x0010, 0x1010, VR_UN, 4u, "045Y"));
+  list.Append(new LEUN(0x0018, 0x9999, VR_UN, 2u, "cd"));
   list.Append(new TanItemDDE(0xFFFE, 0xE000, VR_no));
   list.Append(new TanDelimiterDDE(0xFFFE, 0xE00D, VR_no));
 
   TanImplicitDDEFactory factory;
   Element converted(factory.ConvertElement(&item));
   ASSERT_TRUE(converted);
-  EXPECT_EQ(ChildTags(Children(*converted)),
-            (std::vector<std::uint32_t>{0x00020000, 0x00080016, 0x00090010, 0x00091010, 0x00100020}));
+  EXPECT_EQ(ChildTags(Children(*converted)), (std::vector<std::uint32_t>{0x00020000, 0x00080016, 0x00090010,
+                                                                         0x00091010, 0x00100020, 0x00101010,
+                                                                         0x00189999}));
+  // Patient's Age held as UN is made by its dictionary VR, as this syntax reads it back.
+  EXPECT_EQ(Children(*converted).Find(0x00101010)->VR(), VR_AS);
+  EXPECT_EQ(Children(*converted).Find(0x00101010)->GetText(), "045Y");
+  EXPECT_EQ(Children(*converted).Find(0x00189999)->VR(), VR_UN);
   EXPECT_EQ(converted->Length(), Children(*converted).ByteLength());
+
+  factory.FDropUnknown = true;  // as on the data-set conversion that drops unknown elements
+  Element dropped(factory.ConvertElement(&item));
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(ChildTags(Children(*dropped)), (std::vector<std::uint32_t>{0x00020000, 0x00080016, 0x00090010,
+                                                                       0x00091010, 0x00100020, 0x00101010}));
 }
 
 TEST(ImplicitDDEFactoryConvert, SequenceLengths) {
@@ -780,7 +794,8 @@ TEST(ImplicitDDEFactoryNew, TextsGrowWithTheirSeparator) {
   EXPECT_EQ(pn->Count(), 2);
   Element empty(factory.NewElement(0x0010, 0x0010, {}));
   ASSERT_TRUE(empty);
-  empty->PushText("A").PushText("B");
+  empty->PushText("A");
+  empty->PushText("B");
   EXPECT_EQ(empty->GetText(), "A\\B");
   EXPECT_EQ(empty->Length(), 4u);
   Element rows(factory.NewElement(0x0028, 0x0010, {512}));

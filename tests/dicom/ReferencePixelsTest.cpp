@@ -45,7 +45,7 @@ TEST_P(ReferencePixels, RawPixelsAreTheReferencePixels) {
     return;
   }
   // Lossy JPEG: dcmdjpeg's pixels, in the same colour space, sample by sample.
-  if (!HaveDcmtk()) GTEST_SKIP() << "DCMTK is not installed";
+  ASSERT_TRUE(HaveDcmtk()) << "DCMTK is needed: the test command installs it";
   const RunResult decoded = DcmtkDecode(s.path, dir.File("dcmtk.dcm"));
   ASSERT_EQ(decoded.status, 0) << decoded.error;
   Bytes theirs;

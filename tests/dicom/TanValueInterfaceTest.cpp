@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,8 @@ std::unique_ptr<iDDE> Make(std::uint16_t vr, A&&... args) {
 TEST_F(TanValueInterfaceTest, GetTextByClass) {
   auto us = Make<TanCVSingle<std::uint16_t, TanLEV>>(VR_US, 0);
   EXPECT_EQ(us->GetText(), "");
-  us->PushUShort(1).PushUShort(2);
+  us->PushUShort(1);
+  us->PushUShort(2);
   EXPECT_EQ(us->GetText(), "1|2");
   EXPECT_EQ(Make<TanOWArrayLE>(VR_OW, 4u)->GetText(), "");
   auto ds = Make<TanCharArray>(VR_DS, 5u, "40\\80");
@@ -72,7 +74,8 @@ TEST_F(TanValueInterfaceTest, NeutralResultsForValuesFromFiles) {
   EXPECT_EQ(g_checks.back(), "dynamic_cast<VALUE_SQ*>(FValue) != NULL");
 
   auto us = Make<TanCVSingle<std::uint16_t, TanLEV>>(VR_US, 0);
-  us->PushUShort(7).PushUShort(8);
+  us->PushUShort(7);
+  us->PushUShort(8);
   std::uint16_t w = 99;
   us->GetUShortAt(w, 5);
   EXPECT_EQ(w, 0);  // failed range check, neutral value
@@ -85,7 +88,8 @@ TEST_F(TanValueInterfaceTest, NeutralResultsForValuesFromFiles) {
 
 TEST_F(TanValueInterfaceTest, SettersChangeOnlyTheirClasses) {
   auto us = Make<TanCVSingle<std::uint16_t, TanBEV>>(VR_US, 0);
-  us->PushUShort(7).PushUShort(8);
+  us->PushUShort(7);
+  us->PushUShort(8);
   us->SetUShort(3);
   EXPECT_EQ(us->GetText(), "3|8");
   EXPECT_EQ(us->Length(), 4u);
@@ -110,7 +114,45 @@ TEST_F(TanValueInterfaceTest, PushTextUsesTheSeparator) {
   EXPECT_EQ(pn->GetText(), "A=B");
 }
 
-TEST(TanValueInterfaceDeathTest, PushOnTheWrongClassEndsTheProgram) {
-  auto text = Make<TanCharArray>(VR_CS, 0u);
-  EXPECT_DEATH(text->PushUShort(1), "Assertion failed: success");
+TEST_F(TanValueInterfaceTest, PushOnAnotherClassIsRefusedAndLeavesTheValue) {
+  // A value read from a file may have any class: a text may arrive as UN.
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<iDDE>()> make;
+    std::function<bool(iDDE&)> push;
+  };
+  const std::vector<Case> cases = {
+      {"US into CS", [] { return Make<TanCharArray>(VR_CS, 2u, "AB"); }, [](iDDE& e) { return e.PushUShort(1); }},
+      {"SS into US", [] { return Make<TanCVSingle<std::uint16_t, TanLEV>>(VR_US, 0); },
+       [](iDDE& e) { return e.PushShort(-1); }},
+      {"UL into UN", [] { return Make<TanOBArray>(VR_UN, 4u, "045Y"); }, [](iDDE& e) { return e.PushULong(7); }},
+      {"SL into FD", [] { return Make<TanCVSingle<double, TanLEV>>(VR_FD, 0); },
+       [](iDDE& e) { return e.PushLong(-7); }},
+      {"FL into OW", [] { return Make<TanOWArrayLE>(VR_OW, 4u); }, [](iDDE& e) { return e.PushFloat(1.5f); }},
+      {"FD into LT", [] { return Make<TanTextArray>(VR_LT, std::string_view("note")); },
+       [](iDDE& e) { return e.PushDouble(2.5); }},
+      {"text into UN", [] { return Make<TanOBArray>(VR_UN, 4u, "045Y"); },
+       [](iDDE& e) { return e.PushText("046Y"); }},
+      {"text into US", [] { return Make<TanCVSingle<std::uint16_t, TanLEV>>(VR_US, 0); },
+       [](iDDE& e) { return e.PushText("1"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto e = c.make();
+    const std::uint32_t length = e->ByteLength();
+    const std::string text = e->GetText();
+    EXPECT_FALSE(c.push(*e));
+    EXPECT_EQ(e->ByteLength(), length);
+    EXPECT_EQ(e->GetText(), text);
+    EXPECT_TRUE(e->IsValid());
+  }
+}
+
+TEST_F(TanValueInterfaceTest, PushOnItsOwnClassIsTaken) {
+  auto us = Make<TanCVSingle<std::uint16_t, TanLEV>>(VR_US, 0);
+  EXPECT_TRUE(us->PushUShort(3));
+  auto cs = Make<TanCharArray>(VR_CS, 0u);
+  EXPECT_TRUE(cs->PushText("A"));
+  EXPECT_EQ(us->GetText(), "3");
+  EXPECT_EQ(cs->GetText(), "A");
 }

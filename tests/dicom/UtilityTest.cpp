@@ -45,7 +45,12 @@ TEST(Str2Int, KeepsSignAndDigitsOfTheFirstValue) {
       {"-", "-", 0},
       {"abc", "", 0},
       {"-12", "-12", -12},
-      {" 12.7 ", "127", 127},  // the point is dropped like any other character
+      // A decimal point ends the integer part; nothing after it counts.
+      {" 12.7 ", "12", 12},
+      {"1.0", "1", 1},
+      {"-3.9", "-3", -3},
+      {".5", "", 0},
+      {"7.5\\8", "7", 7},
       {"+5", "5", 5},
       {"0012", "0012", 12},
       {"12 mm", "12", 12},
@@ -151,7 +156,9 @@ TEST(Str2Float, NullAndLongTextsAreBounded) {
 TEST(Str2Float, IgnoresProcessLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+  // The test command generates de_DE.UTF-8 (Debian package locales).
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the locale de_DE.UTF-8 is not installed";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(TanStr2Float("2.5").AsFloat(), 2.5);
   EXPECT_EQ(TanStr2Float("-1.5e-3").AsFloat(), Single(-0.0015));
   std::setlocale(LC_NUMERIC, saved.c_str());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,4 +122,42 @@ TEST(AtomicFileWriter, FailuresGiveAReasonAndLeaveNothingBehind) {
   }
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"taken"});
   EXPECT_TRUE(fs::is_directory(dir.File("taken")));
+}
+
+namespace {
+
+// Lowers the soft file-size limit (ulimit -f) for its life.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+  bool Ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  bool ok_ = false;
+};
+
+}  // namespace
+
+TEST(AtomicFileWriter, AWriteOverTheFileSizeLimitFailsWithItsReasonAndKeepsTheOldFile) {
+  Folder dir;
+  const std::string target = dir.File("limited.dcm");
+  WriteText(target, "old contents");
+  {
+    FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Ok());
+    AtomicFileWriter w(target);
+    // Without the signal ignored, SIGXFSZ would end the test program here.
+    EXPECT_FALSE(w.Begin(1 << 20));
+    EXPECT_NE(w.ErrorText().find(std::strerror(EFBIG)), std::string::npos) << w.ErrorText();
+    EXPECT_FALSE(w.Commit());
+  }
+  EXPECT_EQ(Read(target), "old contents");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"limited.dcm"});
 }

@@ -44,6 +44,13 @@ TEST(LargeBuffer, LargeBuffersStartOnAHugePageBoundary) {
   FreeBytes(bytes, kLargeBufferMinimum * 3);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_purge_allocator();
+void ReleaseHeldBlocks() { __sanitizer_purge_allocator(); }
+#else
+void ReleaseHeldBlocks() {}
+#endif
+
 // Lines of /proc/self/maps: one per mapping of the process.
 int MappingCount() {
   std::ifstream maps("/proc/self/maps");
@@ -53,9 +60,6 @@ int MappingCount() {
 }
 
 TEST(LargeBuffer, FreeingReleasesTheWholeMapping) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "under AddressSanitizer large buffers come from its allocator, which maps arenas of its own";
-#endif
   const int before = MappingCount();
   for (int i = 0; i < 64; ++i) {
     const std::size_t size = kLargeBufferMinimum + static_cast<std::size_t>(i) * 4097;
@@ -65,6 +69,9 @@ TEST(LargeBuffer, FreeingReleasesTheWholeMapping) {
     bytes[size - 1] = 2;
     FreeBytes(bytes, size);
   }
+  // Under AddressSanitizer the buffers come from its allocator, which holds
+  // freed blocks back for a while to catch late uses: they are handed back first.
+  ReleaseHeldBlocks();
   EXPECT_LE(MappingCount(), before + 4);  // a few for the allocator's own arenas at most
 }
 

@@ -109,7 +109,7 @@ TEST(MappedFile, SizesBeyondFourGibibytesAreExact) {
   ASSERT_GE(fd, 0);
   const bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::pwrite(fd, "DICM", 4, 128) == 4;
   ::close(fd);
-  if (!sized) GTEST_SKIP() << "the temporary folder cannot hold a sparse 5 GiB file";
+  ASSERT_TRUE(sized) << "the temporary folder cannot hold a sparse 5 GiB file";
   MappedFile f;
   ASSERT_TRUE(f.Open(path, 102400)) << f.ErrorText();
   EXPECT_EQ(f.FileSize(), size);

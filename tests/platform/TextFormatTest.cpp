@@ -41,7 +41,9 @@ TEST(TextFormat, IgnoresProcessLocale) {
   // A locale with a decimal comma must not change any conversion.
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+  // The test command generates de_DE.UTF-8 (Debian package locales).
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the locale de_DE.UTF-8 is not installed";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(FloatToText(2.5), "2.5");
   EXPECT_DOUBLE_EQ(TextToReal("2.5"), 2.5);
   std::setlocale(LC_NUMERIC, saved.c_str());

@@ -13,7 +13,9 @@ TanStr2Int::TanStr2Int(const char* text) {
     ++p;
   }
   const int digitsStart = n;
-  for (; *p && *p != '\\'; ++p) {  // the first value of a multi-valued text
+  // The first value of a multi-valued text, and of it the integer part: a
+  // fraction ("12.7") counts no more than the text after the value.
+  for (; *p && *p != '\\' && *p != '.'; ++p) {
     if (*p < '0' || *p > '9') continue;
     if (n == kCapacity) {
       // Full. Leading zeros carry no value: drop one to make room. Otherwise the

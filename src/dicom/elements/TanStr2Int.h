@@ -7,7 +7,8 @@ namespace QVN_utility {
 
 // Keeps an optional leading "-" and the decimal digits of a text, dropping every
 // other character, up to the first backslash: of a multi-valued text ("40\80")
-// only the first value counts. The kept text holds at most 12 characters; a
+// only the first value counts. A decimal point ends the number too: "12.7"
+// gives 12 and "1.0" gives 1. The kept text holds at most 12 characters; a
 // longer one never overflows the buffer (see TanStr2Int.cpp).
 class TanStr2Int {
  public:

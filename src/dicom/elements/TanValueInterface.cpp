@@ -40,8 +40,8 @@ void SetFirstValue(TanValueBasis* v, T value) {
 
 template <class T>
 bool PushValue(TanValueBasis* v, T value) {
-  if (auto* s = dynamic_cast<TanValueSet<T, TanLEV>*>(v)) return s->PushBack(value), true;
-  if (auto* s = dynamic_cast<TanValueSet<T, TanBEV>*>(v)) return s->PushBack(value), true;
+  if (auto* s = dynamic_cast<TanValueSet<T, TanLEV>*>(v)) return s->PushBack(value), s->FValid;
+  if (auto* s = dynamic_cast<TanValueSet<T, TanBEV>*>(v)) return s->PushBack(value), s->FValid;
   return false;
 }
 
@@ -104,37 +104,17 @@ TanValueInterface& TanValueInterface::SetText(std::string_view text) {
   return *this;
 }
 
-// A push on a value of the wrong class is a programming error of the element
-// builders, never reachable from file data: it ends the program.
-TanValueInterface& TanValueInterface::PushUShort(std::uint16_t v) {
-  TAN_ASSERT_TEXT(PushValue(FValue, v), "success");
-  return *this;
-}
-TanValueInterface& TanValueInterface::PushShort(std::int16_t v) {
-  TAN_ASSERT_TEXT(PushValue(FValue, v), "success");
-  return *this;
-}
-TanValueInterface& TanValueInterface::PushULong(std::uint32_t v) {
-  TAN_ASSERT_TEXT(PushValue(FValue, v), "success");
-  return *this;
-}
-TanValueInterface& TanValueInterface::PushLong(std::int32_t v) {
-  TAN_ASSERT_TEXT(PushValue(FValue, v), "success");
-  return *this;
-}
-TanValueInterface& TanValueInterface::PushFloat(float v) {
-  TAN_ASSERT_TEXT(PushValue(FValue, v), "success");
-  return *this;
-}
-TanValueInterface& TanValueInterface::PushDouble(double v) {
-  TAN_ASSERT_TEXT(PushValue(FValue, v), "success");
-  return *this;
-}
-TanValueInterface& TanValueInterface::PushText(std::string_view text) {
+bool TanValueInterface::PushUShort(std::uint16_t v) { return PushValue(FValue, v); }
+bool TanValueInterface::PushShort(std::int16_t v) { return PushValue(FValue, v); }
+bool TanValueInterface::PushULong(std::uint32_t v) { return PushValue(FValue, v); }
+bool TanValueInterface::PushLong(std::int32_t v) { return PushValue(FValue, v); }
+bool TanValueInterface::PushFloat(float v) { return PushValue(FValue, v); }
+bool TanValueInterface::PushDouble(double v) { return PushValue(FValue, v); }
+bool TanValueInterface::PushText(std::string_view text) {
   auto* c = dynamic_cast<TanCharArray*>(FValue);
-  TAN_ASSERT_TEXT(c != nullptr, "success");
+  if (!c) return false;
   c->Append(text);
-  return *this;
+  return true;
 }
 
 int TanValueInterface::Count() const {

@@ -42,13 +42,15 @@ class TanValueInterface {
   std::string GetText() const;
   TanValueInterface& SetText(std::string_view text);
 
-  TanValueInterface& PushUShort(std::uint16_t v);
-  TanValueInterface& PushShort(std::int16_t v);
-  TanValueInterface& PushULong(std::uint32_t v);
-  TanValueInterface& PushLong(std::int32_t v);
-  TanValueInterface& PushFloat(float v);
-  TanValueInterface& PushDouble(double v);
-  TanValueInterface& PushText(std::string_view text);
+  // Appends one value. A value of another class (a text read as UN, say)
+  // refuses it: false, and the value stays as it was.
+  bool PushUShort(std::uint16_t v);
+  bool PushShort(std::int16_t v);
+  bool PushULong(std::uint32_t v);
+  bool PushLong(std::int32_t v);
+  bool PushFloat(float v);
+  bool PushDouble(double v);
+  bool PushText(std::string_view text);
 
   // Number of values; -1 (after a failed check) for classes without a count.
   int Count() const;

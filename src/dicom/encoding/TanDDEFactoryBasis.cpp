@@ -1,8 +1,38 @@
 #include "dicom/encoding/TanDDEFactoryBasis.h"
 
+#include "dicom/elements/DDEInfoTable.h"
 #include "platform/TextFormat.h"
 
 namespace QVN_dicom {
+
+std::uint16_t TanDDEFactoryBasis::ConversionVR(const iDDE& source) {
+  const std::uint16_t vr = source.VR();
+  if (vr != VR_UN) return vr;
+  const ndl::DDEInfoTable table;
+  const ndl::DDE_ENTRY* entry = table.Find(source.Group(), source.Element());
+  if (!entry || ndl::DDEInfoTable::IsUnknown(entry)) return vr;
+  const std::uint16_t known = ndl::DDEInfoTable::VRCode(*entry);
+  // Items and delimiters carry no VR; their tags never stand as UN.
+  return known == VR_no || known == VR_NO ? vr : known;
+}
+
+bool TanDDEFactoryBasis::IsUnknownStandardElement(const iDDE& source) {
+  return (source.Group() & 1) == 0 && source.VR() == VR_UN && source.Name() == "UNKNOWN";
+}
+
+bool TanDDEFactoryBasis::LeavesOut(const iDDE& child) const {
+  if (child.Element() == 0 && child.Group() > 0x0002) return true;  // group lengths go stale
+  return FDropUnknown && IsUnknownStandardElement(child);
+}
+
+std::nullptr_t TanDDEFactoryBasis::ConversionFailed(const iDDE& source, const std::string& reason) {
+  if (FConvertError.empty()) FConvertError = "(" + source.TagText() + ") " + source.VRText() + ": " + reason;
+  return nullptr;
+}
+
+void TanDDEFactoryBasis::FailedInItem(int index, const iDDE& sequence) {
+  FConvertError += " in item " + std::to_string(index + 1) + " of (" + sequence.TagText() + ")";
+}
 
 bool TanDDEFactoryBasis::IsLossyCompressed() {
   iDDE* e = nullptr;

@@ -2,6 +2,7 @@
 // conversion, the image-attribute readers, and the value fillers of NewElement.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,23 @@ class TanDDEFactoryBasis : public iDDEFactory {
                           std::int32_t& rows, std::int32_t& bitsStored, std::int32_t& bitsAllocated,
                           std::string& photometric, std::int32_t& planar, std::int32_t& frames);
 
+  // The VR an element is converted by, at every depth: an element held as UN
+  // whose tag the dictionary knows takes the dictionary's VR (Patient's Age
+  // stored as UN by a writer that did not know it becomes AS again); any other
+  // element keeps its own VR.
+  static std::uint16_t ConversionVR(const iDDE& source);
+  // An even-group element held as UN whose tag the dictionary does not know.
+  static bool IsUnknownStandardElement(const iDDE& source);
+  // Whether a conversion leaves `child` out at every depth: group lengths, and
+  // unknown standard elements when FDropUnknown is set.
+  bool LeavesOut(const iDDE& child) const;
+
+  // Records why the element `source` could not be converted (unless a deeper
+  // failure already did) and gives null.
+  std::nullptr_t ConversionFailed(const iDDE& source, const std::string& reason);
+  // Adds where a failed item stood to the recorded reason.
+  void FailedInItem(int index, const iDDE& sequence);
+
   static bool IsUndefinedLength(const iDDE* element) {
     return element && element->Length() == kUndefinedLength;
   }
@@ -52,6 +70,15 @@ class TanDDEFactoryBasis : public iDDEFactory {
   std::uint8_t FSourceSyntax = 0;
   // Why the last Pixel Data conversion gave no element; empty after success.
   std::string FPixelError;
+  // Set by the data-set conversion that drops unknown standard elements: they
+  // are dropped inside items too.
+  bool FDropUnknown = false;
+  // Why the last conversion of an element gave no element, naming the element
+  // that failed and the items it stood in; empty after success.
+  std::string FConvertError;
+  // Why the last read of an element gave no element when something nested in
+  // it could not be made (an allocation that failed); empty otherwise.
+  std::string FReadError;
 };
 
 template <class T>

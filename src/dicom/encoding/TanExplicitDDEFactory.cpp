@@ -1,6 +1,7 @@
 #include "dicom/encoding/TanExplicitDDEFactory.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -68,6 +69,17 @@ constexpr bool IsNewerVR(std::uint16_t vr) {
 constexpr bool LooksLikeVR(std::uint16_t vr) {
   const unsigned lo = vr & 0xFFu, hi = vr >> 8;
   return lo >= 'A' && lo <= 'Z' && hi >= 'A' && hi <= 'Z';
+}
+
+// Records why a nested element could not be kept and gives null: an element
+// that failed to hold its value (an allocation that failed) fails the read of
+// everything around it.
+std::nullptr_t InvalidChild(std::string& error, const iDDE& child) {
+  if (error.empty()) {
+    const std::string why = child.ErrorText();
+    error = "(" + child.TagText() + ") " + (why.empty() ? std::string("its value cannot be held") : why);
+  }
+  return nullptr;
 }
 
 std::size_t Remaining(const unsigned char* p, const unsigned char* end) {
@@ -208,7 +220,7 @@ void SwapWords(unsigned char* data, std::uint32_t length) {
 // A word array of the target byte order BO from a word array of either order
 // (or, when `anyBuffer`, from any byte buffer taken as little endian).
 template <template <class> class BO, class H, class T>
-std::unique_ptr<iDDE> ConvertWordArray(iDDE* source, bool anyBuffer) {
+std::unique_ptr<iDDE> ConvertWordArray(iDDE* source, std::uint16_t vr, bool anyBuffer) {
   const TanValueBuffer* raw = nullptr;
   bool sourceBigEndian = false;
   if (auto* le = source->Cast<TanCVArray<T, TanLEV>>()) {
@@ -221,8 +233,8 @@ std::unique_ptr<iDDE> ConvertWordArray(iDDE* source, bool anyBuffer) {
   }
   if (!raw) return nullptr;
   if (H::kMaxLength == 0xFFFFu && PaddedLength(raw->FLength) > 0xFFFFu) return nullptr;
-  auto e = std::make_unique<TanDDE<H, TanCVArray<T, BO>>>(source->Group(), source->Element(), source->VR(),
-                                                          raw->FLength, raw->FData);
+  auto e = std::make_unique<TanDDE<H, TanCVArray<T, BO>>>(source->Group(), source->Element(), vr, raw->FLength,
+                                                          raw->FData);
   if (sourceBigEndian != BO<T>::kBigEndian) SwapWords<T>(e->FDDEValue.FData, raw->FLength);
   return e;
 }
@@ -231,13 +243,13 @@ std::unique_ptr<iDDE> ConvertWordArray(iDDE* source, bool anyBuffer) {
 // (or, when `anyBuffer`, from any byte buffer taken as little endian). Whole
 // values only. A US or SS value too long for a 16-bit length becomes OW.
 template <template <class> class BO, class H, class T>
-std::unique_ptr<iDDE> ConvertNumbers(iDDE* source, bool anyBuffer) {
+std::unique_ptr<iDDE> ConvertNumbers(iDDE* source, std::uint16_t vr, bool anyBuffer) {
   const TanValueSet<T, TanLEV>* le = source->Cast<TanValueSet<T, TanLEV>>();
   const TanValueSet<T, TanBEV>* be = le ? nullptr : source->Cast<TanValueSet<T, TanBEV>>();
   std::unique_ptr<TanValueSet<T, TanLEV>> fromBytes;
   if (!le && !be && anyBuffer) {
     if (auto* raw = source->Cast<TanValueBuffer>()) {
-      fromBytes = std::make_unique<TanValueSet<T, TanLEV>>(raw->FVR, raw->FData, raw->FLength);
+      fromBytes = std::make_unique<TanValueSet<T, TanLEV>>(vr, raw->FData, raw->FLength);
       le = fromBytes.get();
     }
   }
@@ -261,7 +273,7 @@ std::unique_ptr<iDDE> ConvertNumbers(iDDE* source, bool anyBuffer) {
   }
 
   using E = TanDDE<H, TanCVSingle<T, BO>>;
-  auto e = std::make_unique<E>(source->Group(), source->Element(), source->VR(), static_cast<int>(n));
+  auto e = std::make_unique<E>(source->Group(), source->Element(), vr, static_cast<int>(n));
   if (!e->FDDEValue.FValid) return e;  // the reservation fell short: invalid, with its error text
   auto& out = e->FDDEValue.FValues;
   out.resize(n);
@@ -280,9 +292,13 @@ TanExplicitDDEFactory<BO>::~TanExplicitDDEFactory() = default;
 
 template <template <class> class BO>
 iDDE* TanExplicitDDEFactory<BO>::ReadElement(const unsigned char* position, const unsigned char* end) {
+  FReadError.clear();
   if (!position || !end || position > end) return nullptr;
   try {
     return ReadAt(position, end, 0).release();
+  } catch (const std::bad_alloc&) {
+    FReadError = "Unable to allocate memory.";
+    return nullptr;
   } catch (...) {
     return nullptr;
   }
@@ -354,6 +370,8 @@ typename TanExplicitDDEFactory<BO>::Owned TanExplicitDDEFactory<BO>::ReadItem(co
       child = ReadAt(q, limit, depth + 1);
     }
     if (!child) return nullptr;
+    // A child that could not hold its value no longer tells where the next one starts.
+    if (!child->IsValid()) return Invalid(*child);
     const std::uint32_t size = child->TotalSize();
     if (!item->FDDEValue.Append(child.get())) return nullptr;
     child.release();
@@ -392,6 +410,7 @@ typename TanExplicitDDEFactory<BO>::Owned TanExplicitDDEFactory<BO>::ReadSequenc
       child = std::make_unique<typename W::DelimiterDDE>(typename W::Item(kItemGroup, 0xE0DD, VR_no, W::U32(q + 4)),
                                                          VR_no);
     if (!child) return nullptr;
+    if (!child->IsValid()) return Invalid(*child);
     const std::uint32_t size = child->TotalSize();
     if (!sequence->FDDEValue.Append(child.get())) return nullptr;
     child.release();
@@ -423,7 +442,11 @@ typename TanExplicitDDEFactory<BO>::Owned TanExplicitDDEFactory<BO>::ReadUnknown
       std::memcpy(&length, q + 4, 4);
       child = std::make_unique<TanDelimiterDDE>(ImplicitLEHeader(kItemGroup, 0xE0DD, VR_no, length), VR_no);
     }
-    if (!child || child->Tag() != tag) return nullptr;
+    if (!child || child->Tag() != tag) {
+      if (FReadError.empty()) FReadError = implicit.FReadError;
+      return nullptr;
+    }
+    if (!child->IsValid()) return Invalid(*child);
     const std::uint32_t size = child->TotalSize();
     if (size > Remaining(q, end) || !sequence->FDDEValue.Append(child.get())) return nullptr;
     child.release();
@@ -453,14 +476,24 @@ typename TanExplicitDDEFactory<BO>::Owned TanExplicitDDEFactory<BO>::ReadNativeP
   return nullptr;
 }
 
+template <template <class> class BO>
+std::nullptr_t TanExplicitDDEFactory<BO>::Invalid(const iDDE& child) {
+  return InvalidChild(FReadError, child);
+}
+
 // ---------------------------------------------------------------------------
 // Converting
 
 template <template <class> class BO>
 iDDE* TanExplicitDDEFactory<BO>::ConvertElement(iDDE* source) {
+  FConvertError.clear();
   try {
     return ConvertAt(source, 0).release();
+  } catch (const std::bad_alloc&) {
+    if (source) ConversionFailed(*source, "Unable to allocate memory.");
+    return nullptr;
   } catch (...) {
+    if (source) ConversionFailed(*source, "the element cannot be converted");
     return nullptr;
   }
 }
@@ -472,15 +505,42 @@ iDDE* TanExplicitDDEFactory<BO>::ImportElement(iDDE* source) {
 
 template <template <class> class BO>
 typename TanExplicitDDEFactory<BO>::Owned TanExplicitDDEFactory<BO>::ConvertAt(iDDE* source, int depth) {
-  using W = Wire<BO>;
   if (!source) return nullptr;
   const std::uint32_t tag = source->Tag();
   if (tag == kItemTag) return ConvertItem(source, depth);
-  if (tag == kPixelDataTag) return Owned(ConvertPixelData(source));
+  if (tag == kPixelDataTag) {
+    Owned pixels(ConvertPixelData(source));
+    if (!pixels) return Owned(ConversionFailed(*source, FPixelError.empty() ? "the pixel data cannot be converted"
+                                                                            : FPixelError));
+    return pixels;
+  }
 
-  const std::uint16_t vr = source->VR();
+  const std::uint16_t vr = ConversionVR(*source);
+  if (vr != source->VR()) {
+    // Known to the dictionary but held as UN: made by the dictionary's VR when
+    // the value suits it, kept as UN otherwise.
+    const std::string before = FConvertError;
+    Owned made = ConvertAs(source, vr, depth);
+    if (made && made->IsValid()) return made;
+    FConvertError = before;
+  }
+  Owned made = ConvertAs(source, source->VR(), depth);
+  if (made && !made->IsValid()) {
+    const std::string why = made->ErrorText();
+    return Owned(ConversionFailed(*source, why.empty() ? "the value cannot be held" : why));
+  }
+  return made;
+}
+
+template <template <class> class BO>
+typename TanExplicitDDEFactory<BO>::Owned TanExplicitDDEFactory<BO>::ConvertAs(iDDE* source, std::uint16_t vr,
+                                                                                int depth) {
+  using W = Wire<BO>;
   const Form form = FormOf(vr);
-  if (form == Form::Sequence) return ConvertSequence(source, depth);
+  if (form == Form::Sequence) {
+    if (!source->Cast<TanDDESequenceValue>()) return nullptr;  // UN bytes that only a parse would make items of
+    return ConvertSequence(source, depth);
+  }
 
   if (vr == VR_UN) {
     if (auto* list = source->Cast<TanDDESequenceValue>()) {
@@ -489,7 +549,7 @@ typename TanExplicitDDEFactory<BO>::Owned TanExplicitDDEFactory<BO>::ConvertAt(i
       std::uint64_t total = 0;
       for (int i = 0; i < list->Count(); ++i)
         if (list->At(i)->Tag() != kSequenceDelimitationTag) total += list->At(i)->TotalSize();
-      if (total >= kUndefinedLength) return nullptr;
+      if (total >= kUndefinedLength) return Owned(ConversionFailed(*source, "the items are too long for one value"));
       auto e = std::make_unique<typename W::BytesDDE>(source->Group(), source->Element(), VR_UN,
                                                       static_cast<std::uint32_t>(total), nullptr);
       unsigned char* out = e->FDDEValue.FData;
@@ -504,8 +564,10 @@ typename TanExplicitDDEFactory<BO>::Owned TanExplicitDDEFactory<BO>::ConvertAt(i
     }
   }
 
-  const bool anyBuffer = IsNewerVR(vr);
-  return WithClassOf<BO>(form, [&](auto c) -> Owned {
+  // Values of the newer VRs, and values held as UN, are taken from any byte buffer.
+  const bool anyBuffer = IsNewerVR(vr) || source->VR() == VR_UN;
+  const bool dictionaryAttempt = vr != source->VR();
+  Owned made = WithClassOf<BO>(form, [&](auto c) -> Owned {
     using C = decltype(c);
     using H = typename C::Header;
     using V = typename C::Value;
@@ -516,36 +578,53 @@ typename TanExplicitDDEFactory<BO>::Owned TanExplicitDDEFactory<BO>::ConvertAt(i
       if (C::kShort && PaddedLength(raw->FLength) > 0xFFFFu) return nullptr;
       return std::make_unique<TanDDE<H, V>>(source->Group(), source->Element(), vr, raw->FLength, raw->FData);
     } else if constexpr (ValueTraits<V>::kNumbers) {
-      return ConvertNumbers<BO, H, typename ValueTraits<V>::Type>(source, anyBuffer);
+      return ConvertNumbers<BO, H, typename ValueTraits<V>::Type>(source, vr, anyBuffer);
     } else {
-      return ConvertWordArray<BO, H, typename ValueTraits<V>::Type>(source, anyBuffer);
+      return ConvertWordArray<BO, H, typename ValueTraits<V>::Type>(source, vr, anyBuffer);
     }
   });
+  if (made || dictionaryAttempt) return made;
+  // Why this element has no form in this syntax.
+  const auto* raw = source->Cast<TanValueBuffer>();
+  const std::uint32_t bytes = raw ? raw->FLength : source->ByteLength();
+  if (form == Form::None) return Owned(ConversionFailed(*source, "this syntax has no encoding for the VR"));
+  if (PaddedLength(bytes) > 0xFFFFu)
+    return Owned(ConversionFailed(*source, "a value of " + std::to_string(bytes) +
+                                               " bytes does not fit the 16-bit length of its VR"));
+  return Owned(ConversionFailed(*source, "the value's form does not match its VR"));
 }
 
 template <template <class> class BO>
 typename TanExplicitDDEFactory<BO>::Owned TanExplicitDDEFactory<BO>::ConvertItem(iDDE* source, int depth) {
   using W = Wire<BO>;
-  if (depth >= kMaxNesting) return nullptr;
+  if (depth >= kMaxNesting) return Owned(ConversionFailed(*source, "items are nested too deeply"));
   auto* list = source->Cast<TanDDEItemValue>();
-  if (!list) return nullptr;
+  if (!list) return Owned(ConversionFailed(*source, "the item holds no element list"));
   auto item = std::make_unique<typename W::ItemDDE>(kItemGroup, 0xE000, VR_no);
   for (int i = 0; i < list->Count(); ++i) {
     iDDE* c = list->At(i);
     const std::uint32_t tag = c->Tag();
-    if (c->Element() == 0 && c->Group() > 0x0002) continue;  // group lengths
-    if ((c->Group() & 1) == 0 && c->VR() == VR_UN) continue;
     if (tag == kItemTag || tag == kItemDelimitationTag) continue;
+    if (LeavesOut(*c)) continue;
     Owned converted;
     if (tag == kPixelDataTag) {
       Scoped<bool> inItem(FPixelInItem, true);
       Scoped<TanDDESet*> target(FPixelTarget, &item->FDDEValue);
       // The Pixel Data of an item is always made native.
       converted = Owned(TanExplicitDDEFactory::ConvertPixelData(c));
+      if (!converted)
+        return Owned(ConversionFailed(*c, FPixelError.empty() ? "the pixel data cannot be converted" : FPixelError));
     } else {
       converted = ConvertAt(c, depth + 1);
     }
-    if (converted && item->FDDEValue.InsertSorted(converted.get())) converted.release();
+    // A child that cannot be converted fails the item: nothing is left out unsaid.
+    if (!converted) return nullptr;
+    if (!converted->IsValid()) {
+      const std::string why = converted->ErrorText();
+      return Owned(ConversionFailed(*c, why.empty() ? "the value cannot be held" : why));
+    }
+    if (!item->FDDEValue.InsertSorted(converted.get())) return Owned(ConversionFailed(*c, "the item cannot hold it"));
+    converted.release();
   }
   return item;
 }
@@ -561,7 +640,15 @@ typename TanExplicitDDEFactory<BO>::Owned TanExplicitDDEFactory<BO>::ConvertSequ
     iDDE* c = list->At(i);
     if (c->Tag() != kItemTag) continue;  // delimiters are dropped: the result has a defined length
     Owned item = ConvertItem(c, depth);
-    if (item && sequence->FDDEValue.InsertSorted(item.get())) item.release();
+    if (!item) {
+      FailedInItem(i, *source);
+      return nullptr;
+    }
+    if (!sequence->FDDEValue.InsertSorted(item.get())) {
+      ConversionFailed(*source, "the sequence cannot hold its items");
+      return nullptr;
+    }
+    item.release();
   }
   return sequence;
 }

@@ -57,7 +57,12 @@ class TanExplicitDDEFactory : public TanDDEFactoryBasis {
   // A native OB or OW Pixel Data element from its encoded bytes.
   Owned ReadNativePixelData(const unsigned char* p, const unsigned char* end);
 
+  // Null for the read of a nested element that failed to hold its value, with the reason in FReadError.
+  std::nullptr_t Invalid(const iDDE& child);
+
   Owned ConvertAt(iDDE* source, int depth);
+  // The element made with the VR `vr`; null when its value does not suit it.
+  Owned ConvertAs(iDDE* source, std::uint16_t vr, int depth);
   Owned ConvertItem(iDDE* source, int depth);
   Owned ConvertSequence(iDDE* source, int depth);
   Owned CopyNativePixelData(iDDE* source);

@@ -32,9 +32,11 @@ std::uint32_t PeekTag(const unsigned char* p, bool bigEndian) {
   return bigEndian ? MakeTagBE(p) : MakeTagLE(p);
 }
 
-// An even-group element that the dictionary does not know, held as UN.
-bool IsUnknownStandardElement(const iDDE& e) {
-  return (e.Group() & 1) == 0 && e.VR() == VR_UN && e.Name() == "UNKNOWN";
+bool IsUnknownStandardElement(const iDDE& e) { return TanDDEFactoryBasis::IsUnknownStandardElement(e); }
+
+// "gggg,eeee" of a tag.
+std::string TagName(std::uint32_t tag) {
+  return TagText(static_cast<std::uint16_t>(tag >> 16), static_cast<std::uint16_t>(tag));
 }
 
 template <class F>
@@ -42,13 +44,28 @@ constexpr bool kExplicitVR = !std::is_same_v<F, TanImplicitDDEFactory>;
 template <class F>
 constexpr bool kEncapsulating = std::is_base_of_v<TanLosslessDDEFactory, F>;
 
-// The error text for an element the factory could not make: for Pixel Data
-// with the reason the conversion gave.
+// The error text for an element the factory could not make, with the reason
+// the conversion gave: for Pixel Data the codec's, for any other element the
+// element that failed, however deep in items it stood.
 template <class F>
 std::string UnableToMake(const F& factory, const iDDE& source) {
   if (source.Tag() == 0x7FE00010u && !factory.FPixelError.empty())
     return std::string(kUnableToMake) + " " + factory.FPixelError;
-  return kUnableToMake;
+  if (!factory.FConvertError.empty()) return std::string(kUnableToMake) + " " + factory.FConvertError;
+  return std::string(kUnableToMake) + " (" + source.TagText() + ") " + source.VRText() +
+         ": the element cannot be converted";
+}
+
+// The error text for an element that could not be read at `offset` bytes into
+// the data: what failed inside it, or whether it runs past the end.
+std::string UnableToRead(const std::string& nested, std::uint32_t tag, std::uint32_t offset, bool pastEnd,
+                         bool tooShort) {
+  std::string text = std::string(kUnableToMake) + " ";
+  if (tooShort) return text + "The data ends inside an element header at byte " + std::to_string(offset) + ".";
+  text += "(" + TagName(tag) + ") at byte " + std::to_string(offset) + ": ";
+  if (!nested.empty()) return text + nested;
+  if (pastEnd) return text + "the element runs past the end of the data.";
+  return text + "the element is malformed.";
 }
 
 // Before a conversion: the source's syntax for the factory, and no error or
@@ -57,6 +74,7 @@ template <class F>
 void BeginConversion(F& factory, const TanIOD& source) {
   factory.FSourceSyntax = source.GetType();
   factory.FPixelError.clear();
+  factory.FConvertError.clear();
   if constexpr (kEncapsulating<F>) factory.FWrittenSyntax = 0;
 }
 
@@ -65,6 +83,7 @@ void BeginConversion(F& factory, const TanIOD& source) {
 template <class F>
 void EndConversion(F& factory, TanIOD& target, bool ok) {
   factory.FSourceSyntax = 0;
+  factory.FDropUnknown = false;
   if constexpr (kEncapsulating<F>) {
     if (ok && factory.FWrittenSyntax) target.SetType(factory.FWrittenSyntax);
     factory.FWrittenSyntax = 0;
@@ -140,7 +159,8 @@ bool TanIODFactoryTemplate<F>::Parse(TanIOD& set, const unsigned char* buffer, s
       e = nullptr;
     }
     if (!e) {
-      if (upTo && RunsPastEnd(at, end)) break;  // the element lies partly beyond the buffer
+      const bool pastEnd = RunsPastEnd(at, end);
+      if (upTo && pastEnd) break;  // the element lies partly beyond the buffer
       if (!skip && left >= 4) {
         const std::uint32_t tag = PeekTag(at, bigEndian);
         if (iDDE* placeholder = FFactory.NewElement(static_cast<std::uint16_t>(tag >> 16),
@@ -148,12 +168,14 @@ bool TanIODFactoryTemplate<F>::Parse(TanIOD& set, const unsigned char* buffer, s
           if (!set.Append(placeholder)) delete placeholder;
         }
       }
-      FLastError = kUnableToMake;
+      FLastError = UnableToRead(FFactory.FReadError, left >= 4 ? PeekTag(at, bigEndian) : 0, p, pastEnd, left < 8);
       ok = false;
       break;
     }
     if (!e->IsValid()) {
       FLastError = e->ErrorText();
+      if (FLastError.empty()) FLastError = kUnableToMake;
+      FLastError += " (" + e->TagText() + ") at byte " + std::to_string(p) + ".";
       if (!set.Append(e)) delete e;
       ok = false;
       break;
@@ -173,9 +195,10 @@ bool TanIODFactoryTemplate<F>::Parse(TanIOD& set, const unsigned char* buffer, s
       break;
     }
     any = true;
+    const std::uint32_t last0 = last;
     last = tag;
     if (unexpected) {
-      FLastError = kUnexpected;
+      FLastError = std::string(kUnexpected) + " (" + e->TagText() + ") follows (" + TagName(last0) + ").";
       ok = false;
       break;
     }
@@ -240,6 +263,7 @@ bool TanIODFactoryTemplate<F>::ConvertIOD(TanIOD& target, TanIOD& source, bool d
   FTarget = &target;
   FSource = &source;
   BeginConversion(FFactory, source);
+  FFactory.FDropUnknown = dropUnknown;
   bool ok = true;
   for (int k = 0; k < source.Count(); ++k) {
     iDDE* x = source.At(k);
@@ -248,6 +272,7 @@ bool TanIODFactoryTemplate<F>::ConvertIOD(TanIOD& target, TanIOD& source, bool d
     iDDE* y = FFactory.ImportElement(x);
     if (y) {
       ok = y->IsValid();
+      if (!ok && y->ErrorText()[0]) FLastError = std::string(y->ErrorText()) + " (" + y->TagText() + ")";
     } else {
       ok = false;
       FLastError = UnableToMake(FFactory, *x);

@@ -91,6 +91,11 @@ iDDE* Filled(std::uint16_t vr, TanValueArgs values, iDDE* made) {
   return owned.release();
 }
 
+std::string Reason(const iDDE& e, const char* otherwise) {
+  const std::string why = e.ErrorText();
+  return why.empty() ? std::string(otherwise) : why;
+}
+
 bool AppendChild(TanDDESet& list, iDDE* child) {
   if (list.Append(child)) return true;
   delete child;
@@ -102,6 +107,7 @@ bool AppendChild(TanDDESet& list, iDDE* child) {
 // ---------------------------------------------------------------- reading
 
 iDDE* TanImplicitDDEFactory::ReadElement(const unsigned char* position, const unsigned char* end) {
+  FReadError.clear();
   try {
     RawHeader h;
     if (!PeekHeader(position, end, h)) return nullptr;
@@ -114,28 +120,52 @@ iDDE* TanImplicitDDEFactory::ReadElement(const unsigned char* position, const un
     ndl::DDEInfoTable table;
     const std::uint16_t vr = ndl::DDEInfoTable::VRCode(*table.Find(h.group, h.element));
     switch (vr) {
-      case VR_US: return ReadValue<TanCVSingle<std::uint16_t, TanLEV>>(position, end, vr);
-      case VR_SS: return ReadValue<TanCVSingle<std::int16_t, TanLEV>>(position, end, vr);
-      case VR_UL: return ReadValue<TanCVSingle<std::uint32_t, TanLEV>>(position, end, vr);
-      case VR_SL: return ReadValue<TanCVSingle<std::int32_t, TanLEV>>(position, end, vr);
-      case VR_FL: return ReadValue<TanCVSingle<float, TanLEV>>(position, end, vr);
-      case VR_FD: return ReadValue<TanCVSingle<double, TanLEV>>(position, end, vr);
-      case VR_AE: case VR_CS: case VR_DA: case VR_DS: case VR_DT: case VR_IS:
-      case VR_LO: case VR_PN: case VR_SH: case VR_TM: case VR_UI: case VR_UC:
-        return ReadValue<TanCharArray>(position, end, vr);
-      case VR_AS: case VR_LT: case VR_ST: case VR_UT: case VR_UR:
-        return ReadValue<TanTextArray>(position, end, vr);
-      case VR_OB: case VR_OD: case VR_OL: case VR_OV: case VR_SV: case VR_UV:
-        return ReadValue<TanOBArray>(position, end, vr);
-      case VR_OW: case VR_AT: return ReadValue<TanOWArrayLE>(position, end, vr);
-      case VR_OF: return ReadValue<TanOFArrayLE>(position, end, vr);
       case VR_SQ: return ReadSequence(position, end);
       case VR_UN: return ReadUnknown(position, end);
-      default: return nullptr;  // the delimiters, met outside their item or sequence
+      default: {
+        const std::uint32_t n = h.IsUndefined() ? 0 : h.length;
+        if (n > ValueRoom(position, end)) return nullptr;
+        // The delimiters, met outside their item or sequence, have no VR and give null.
+        return ValueOfVR(Header(h.group, h.element, vr, h.length), vr, position + kHeaderSize, n);
+      }
     }
+  } catch (const std::bad_alloc&) {
+    FReadError = "Unable to allocate memory.";
+    return nullptr;
   } catch (const std::exception&) {
     return nullptr;
   }
+}
+
+// An element of VR `vr` whose value is a copy of `n` bytes at `value` (read
+// in this syntax); null for the VRs that have no such value.
+iDDE* TanImplicitDDEFactory::ValueOfVR(const Header& header, std::uint16_t vr, const unsigned char* value,
+                                        std::uint32_t n) {
+  switch (vr) {
+    case VR_US: return MakeValue<TanCVSingle<std::uint16_t, TanLEV>>(header, vr, value, n);
+    case VR_SS: return MakeValue<TanCVSingle<std::int16_t, TanLEV>>(header, vr, value, n);
+    case VR_UL: return MakeValue<TanCVSingle<std::uint32_t, TanLEV>>(header, vr, value, n);
+    case VR_SL: return MakeValue<TanCVSingle<std::int32_t, TanLEV>>(header, vr, value, n);
+    case VR_FL: return MakeValue<TanCVSingle<float, TanLEV>>(header, vr, value, n);
+    case VR_FD: return MakeValue<TanCVSingle<double, TanLEV>>(header, vr, value, n);
+    case VR_AE: case VR_CS: case VR_DA: case VR_DS: case VR_DT: case VR_IS:
+    case VR_LO: case VR_PN: case VR_SH: case VR_TM: case VR_UI: case VR_UC:
+      return MakeValue<TanCharArray>(header, vr, value, n);
+    case VR_AS: case VR_LT: case VR_ST: case VR_UT: case VR_UR:
+      return MakeValue<TanTextArray>(header, vr, value, n);
+    case VR_OB: case VR_OD: case VR_OL: case VR_OV: case VR_SV: case VR_UV: case VR_UN:
+      return MakeValue<TanOBArray>(header, vr, value, n);
+    case VR_OW: case VR_AT: return MakeValue<TanOWArrayLE>(header, vr, value, n);
+    case VR_OF: return MakeValue<TanOFArrayLE>(header, vr, value, n);
+    default: return nullptr;
+  }
+}
+
+template <class V>
+iDDE* TanImplicitDDEFactory::MakeValue(const Header& header, std::uint16_t vr, const unsigned char* value,
+                                       std::uint32_t n) {
+  if constexpr (std::is_base_of_v<TanValueBuffer, V>) return Make<V>(header, kAsRead, vr, value, n);
+  else return Make<V>(header, vr, static_cast<const void*>(value), n);
 }
 
 // An element whose value is a copy of the bytes after its header. The header
@@ -146,10 +176,13 @@ iDDE* TanImplicitDDEFactory::ReadValue(const unsigned char* position, const unsi
   if (!PeekHeader(position, end, h)) return nullptr;
   const std::uint32_t n = h.IsUndefined() ? 0 : h.length;
   if (n > ValueRoom(position, end)) return nullptr;
-  const Header header(h.group, h.element, vr, h.length);
-  const unsigned char* value = position + kHeaderSize;
-  if constexpr (std::is_base_of_v<TanValueBuffer, V>) return Make<V>(header, kAsRead, vr, value, n);
-  else return Make<V>(header, vr, static_cast<const void*>(value), n);
+  return MakeValue<V>(Header(h.group, h.element, vr, h.length), vr, position + kHeaderSize, n);
+}
+
+iDDE* TanImplicitDDEFactory::InvalidChild(iDDE* child) {
+  if (FReadError.empty()) FReadError = "(" + child->TagText() + ") " + Reason(*child, "its value cannot be held");
+  delete child;
+  return nullptr;
 }
 
 iDDE* TanImplicitDDEFactory::ReadSequence(const unsigned char* position, const unsigned char* end) {
@@ -176,10 +209,7 @@ iDDE* TanImplicitDDEFactory::ReadSequence(const unsigned char* position, const u
     else if (last == kSequenceDelimitationTag) child = ReadDelimiter(q, limit);
     if (!child) return nullptr;
     // A child that could not hold its value no longer tells where the next one starts.
-    if (!child->IsValid()) {
-      delete child;
-      return nullptr;
-    }
+    if (!child->IsValid()) return InvalidChild(child);
     pos += child->TotalSize();
     if (!AppendChild(sequence->FDDEValue, child)) return nullptr;
   }
@@ -216,10 +246,7 @@ iDDE* TanImplicitDDEFactory::ReadItem(const unsigned char* position, const unsig
     }
     if (!child) return nullptr;
     // A child that could not hold its value no longer tells where the next one starts.
-    if (!child->IsValid()) {
-      delete child;
-      return nullptr;
-    }
+    if (!child->IsValid()) return InvalidChild(child);
     pos += child->TotalSize();
     if (!AppendChild(item->FDDEValue, child)) return nullptr;
   }
@@ -253,32 +280,56 @@ iDDE* TanImplicitDDEFactory::ImportElement(iDDE* source) { return ConvertElement
 
 iDDE* TanImplicitDDEFactory::ConvertElement(iDDE* source) {
   if (!source) return nullptr;
+  FConvertError.clear();
   try {
     const std::uint32_t tag = source->Tag();
     if (tag == kItemTag) return ConvertItem(source);
-    if (tag == kPixelDataTag) return ConvertPixelData(source);
+    if (tag == kPixelDataTag) {
+      iDDE* pixels = ConvertPixelData(source);
+      if (!pixels) return ConversionFailed(*source, FPixelError.empty() ? "the pixel data cannot be converted"
+                                                                        : FPixelError);
+      return pixels;
+    }
     // A sequence whatever its VR says (UN of undefined length read as items).
     if (source->Cast<TanDDESequenceValue>()) return ConvertSequence(source);
+    const std::uint16_t vr = ConversionVR(*source);
+    if (vr != source->VR()) {
+      // Known to the dictionary but held as UN: the bytes are what this syntax
+      // stores for the dictionary's VR, and are read as such.
+      if (auto* buffer = source->Cast<TanValueBuffer>()) {
+        std::unique_ptr<iDDE> made(ValueOfVR(Header(source->Group(), source->Element(), vr, buffer->FLength), vr,
+                                             buffer->FData, buffer->FLength));
+        if (made && made->IsValid()) return made.release();
+      }
+    }
+    iDDE* made = nullptr;
     switch (source->VR()) {
       case VR_AE: case VR_CS: case VR_DA: case VR_DS: case VR_DT: case VR_IS:
       case VR_LO: case VR_PN: case VR_SH: case VR_TM: case VR_UI: case VR_UC:
-        return CopyBytes<TanCharArray>(source);
+        made = CopyBytes<TanCharArray>(source);
+        break;
       case VR_AS: case VR_LT: case VR_ST: case VR_UT: case VR_UR:
-        return CopyBytes<TanTextArray>(source);
+        made = CopyBytes<TanTextArray>(source);
+        break;
       case VR_OB: case VR_UN: case VR_OD: case VR_OL: case VR_OV: case VR_SV: case VR_UV:
-        return CopyBytes<TanOBArray>(source);
-      case VR_US: return ConvertNumbers<std::uint16_t>(source);
-      case VR_SS: return ConvertNumbers<std::int16_t>(source);
-      case VR_UL: return ConvertNumbers<std::uint32_t>(source);
-      case VR_SL: return ConvertNumbers<std::int32_t>(source);
-      case VR_FL: return ConvertNumbers<float>(source);
-      case VR_FD: return ConvertNumbers<double>(source);
-      case VR_OW: case VR_AT: return ConvertWords<std::uint16_t>(source);
-      case VR_OF: return ConvertWords<std::uint32_t>(source);
-      default: return nullptr;
+        made = CopyBytes<TanOBArray>(source);
+        break;
+      case VR_US: made = ConvertNumbers<std::uint16_t>(source); break;
+      case VR_SS: made = ConvertNumbers<std::int16_t>(source); break;
+      case VR_UL: made = ConvertNumbers<std::uint32_t>(source); break;
+      case VR_SL: made = ConvertNumbers<std::int32_t>(source); break;
+      case VR_FL: made = ConvertNumbers<float>(source); break;
+      case VR_FD: made = ConvertNumbers<double>(source); break;
+      case VR_OW: case VR_AT: made = ConvertWords<std::uint16_t>(source); break;
+      case VR_OF: made = ConvertWords<std::uint32_t>(source); break;
+      default: return ConversionFailed(*source, "this syntax has no encoding for the VR");
     }
+    if (!made) return ConversionFailed(*source, "the value's form does not match its VR");
+    return made;
+  } catch (const std::bad_alloc&) {
+    return ConversionFailed(*source, "Unable to allocate memory.");
   } catch (const std::exception&) {
-    return nullptr;
+    return ConversionFailed(*source, "the element cannot be converted");
   }
 }
 
@@ -343,7 +394,7 @@ iDDE* TanImplicitDDEFactory::ConvertSequence(iDDE* source) {
   if (!source) return nullptr;
   auto* items = source->Cast<TanDDESequenceValue>();
   if (!items) return nullptr;
-  if (FNesting >= kMaxNesting) return nullptr;
+  if (FNesting >= kMaxNesting) return ConversionFailed(*source, "sequences are nested too deeply");
   NestingLevel level(FNesting);
 
   std::unique_ptr<SequenceDDE> made(MakeSequence(source->Group(), source->Element(), false));
@@ -357,9 +408,12 @@ iDDE* TanImplicitDDEFactory::ConvertSequence(iDDE* source) {
     // The source's own delimiter is not copied: one is added below when needed.
     if (child->Tag() != kItemTag) continue;
     iDDE* item = ConvertItem(child);
-    if (!item) continue;
+    if (!item) {
+      FailedInItem(i, *source);
+      return nullptr;
+    }
     undefined = undefined || IsUndefinedLength(item);
-    AppendChild(made->FDDEValue, item);
+    if (!AppendChild(made->FDDEValue, item)) return ConversionFailed(*source, "the sequence cannot hold its items");
   }
   if (undefined && !CloseWith(*made, NewDelimiter(0xFFFE, 0xE0DD))) return nullptr;
   return made.release();
@@ -375,21 +429,31 @@ iDDE* TanImplicitDDEFactory::ConvertItem(iDDE* source) {
   bool undefined = false;
   for (int i = 0; i < elements->Count(); ++i) {
     iDDE* child = elements->At(i);
-    const std::uint16_t group = child->Group();
     const std::uint32_t tag = child->Tag();
-    if (child->Element() == 0 && group > 0x0002) continue;  // group lengths go stale
-    if ((group & 1) == 0 && child->VR() == VR_UN) continue;
     if (tag == kItemTag || tag == kItemDelimitationTag) continue;
+    if (LeavesOut(*child)) continue;
     iDDE* converted = nullptr;
     if (tag == kPixelDataTag) {
       Override<bool> inItem(FPixelInItem, true);
       Override<TanDDESet*> target(FPixelTarget, &made->FDDEValue);
       converted = ConvertPixelData(child);
+      if (!converted)
+        return ConversionFailed(*child, FPixelError.empty() ? "the pixel data cannot be converted" : FPixelError);
     } else {
+      // A child that cannot be converted fails the item: nothing is left out unsaid.
       converted = ConvertElement(child);
+      if (!converted) return nullptr;
       undefined = undefined || IsUndefinedLength(converted);
     }
-    if (converted && !made->FDDEValue.InsertSorted(converted)) delete converted;
+    if (!converted->IsValid()) {
+      const std::string why = Reason(*converted, "the value cannot be held");
+      delete converted;
+      return ConversionFailed(*child, why);
+    }
+    if (!made->FDDEValue.InsertSorted(converted)) {
+      delete converted;
+      return ConversionFailed(*child, "the item cannot hold it");
+    }
   }
   if (undefined && !CloseWith(*made, NewDelimiter(0xFFFE, 0xE00D))) return nullptr;
   return made.release();

@@ -58,7 +58,10 @@ class TanImplicitDDEFactory : public TanDDEFactoryBasis {
   // undefined length (closed by its delimiter) exactly when one of its children
   // has, or when it is a private (odd-group) sequence, which this syntax can
   // only read back as a sequence when its length is undefined. Items leave out
-  // group lengths above group 0002, even-group UN elements and nested items.
+  // group lengths above group 0002 and nested items, and unknown standard
+  // elements when FDropUnknown is set; an element held as UN that the
+  // dictionary knows takes the dictionary's VR. A child that cannot be
+  // converted fails the whole conversion, with the reason in FConvertError.
   iDDE* ConvertSequence(iDDE* source);
   iDDE* ConvertItem(iDDE* source);
   // Native Pixel Data of this syntax from Pixel Data of any syntax:
@@ -67,6 +70,11 @@ class TanImplicitDDEFactory : public TanDDEFactoryBasis {
   iDDE* ConvertPixelData(iDDE* source);
 
  private:
+  iDDE* ValueOfVR(const ImplicitLEHeader& header, std::uint16_t vr, const unsigned char* value, std::uint32_t n);
+  template <class V>
+  iDDE* MakeValue(const ImplicitLEHeader& header, std::uint16_t vr, const unsigned char* value, std::uint32_t n);
+  // Deletes a nested element that failed to hold its value, records why, gives null.
+  iDDE* InvalidChild(iDDE* child);
   template <class V>
   iDDE* ReadValue(const unsigned char* position, const unsigned char* end, std::uint16_t vr);
   template <class V>

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "codecs/JpegMarkers.h"
 #include "codecs/TsgRLEEngine.h"
 
 namespace QVN_dicom {
@@ -19,8 +20,6 @@ std::uint32_t ReadLE32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-int ReadBE16(const std::uint8_t* p) { return p[0] << 8 | p[1]; }
-
 std::string Decimal(long long v) { return std::to_string(v); }
 
 TanPixelDataCompressor::Buffer NewBuffer(std::size_t size) {
@@ -29,44 +28,6 @@ TanPixelDataCompressor::Buffer NewBuffer(std::size_t size) {
 
 bool IsMonochrome(const std::string& photometric) {
   return photometric == "MONOCHROME1" || photometric == "MONOCHROME2";
-}
-
-// Reads the markers of a JPEG stream from SOI up to the first SOS.
-void InspectJpeg(const std::uint8_t* bytes, std::size_t size, TanFrameStream& out) {
-  out.codec = TanPixelCodec::OtherJpeg;
-  std::size_t p = 2;
-  bool frameSeen = false;
-  while (p + 4 <= size) {
-    if (bytes[p] != 0xFF) return;
-    while (p < size && bytes[p] == 0xFF) ++p;  // fill bytes
-    if (p >= size) return;
-    const std::uint8_t marker = bytes[p++];
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
-    if (marker == 0xD9 || p + 2 > size) return;
-    const std::size_t length = static_cast<std::size_t>(ReadBE16(bytes + p));
-    if (length < 2 || length > size - p) return;
-    const std::uint8_t* segment = bytes + p + 2;
-    const std::size_t n = length - 2;
-    const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (sof && !frameSeen) {
-      if (n < 6) return;
-      frameSeen = true;
-      out.precision = segment[0];
-      out.rows = ReadBE16(segment + 1);
-      out.columns = ReadBE16(segment + 3);
-      out.components = segment[5];
-      if (marker == 0xC3) out.codec = TanPixelCodec::LosslessJpeg;
-      else if ((marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && out.precision == 8)
-        out.codec = TanPixelCodec::BaselineJpeg;
-    } else if (marker == 0xDA) {
-      if (n >= 1) {
-        const std::size_t ns = segment[0];
-        if (n >= 1 + 2 * ns + 1) out.predictor = segment[1 + 2 * ns];
-      }
-      return;
-    }
-    p += length;
-  }
 }
 
 }  // namespace
@@ -86,8 +47,19 @@ std::string TanImageLayout::Text() const {
 TanFrameStream TanFrameStream::Inspect(const std::uint8_t* bytes, std::size_t size) {
   TanFrameStream out;
   if (!bytes) return out;
-  if (size >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
-    InspectJpeg(bytes, size, out);
+  if (size >= 4 && codecs::StartsJpeg(bytes, size)) {
+    const codecs::JpegHeader header = codecs::ReadJpegHeader(bytes, size);
+    out.codec = TanPixelCodec::OtherJpeg;
+    out.precision = header.precision;
+    out.rows = header.rows;
+    out.columns = header.columns;
+    out.components = header.components;
+    out.predictor = header.predictor;
+    if (header.frameMarker == 0xC3)
+      out.codec = TanPixelCodec::LosslessJpeg;
+    else if ((header.frameMarker == 0xC0 || header.frameMarker == 0xC1 || header.frameMarker == 0xC2) &&
+             header.precision == 8)
+      out.codec = TanPixelCodec::BaselineJpeg;
     return out;
   }
   if (size >= TsgRLEEngine::kHeaderSize) {

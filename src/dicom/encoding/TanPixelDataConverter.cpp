@@ -3,10 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "codecs/JpegMarkers.h"
 #include "dicom/elements/TanDDE.h"
 #include "dicom/encoding/TanDDEFactoryBasis.h"
 #include "dicom/elements/TanFrames.h"
 #include "dicom/encoding/TanTransferSyntax.h"
+#include "platform/TextFormat.h"
 
 namespace QVN_dicom {
 
@@ -47,10 +49,7 @@ struct FrameBytes {
   }
 };
 
-bool StartsJpeg(const iDDE* fragment) {
-  const unsigned char* d = fragment->Data();
-  return fragment->ByteLength() >= 2 && d[0] == 0xFF && d[1] == 0xD8;
-}
+bool StartsJpeg(const iDDE* fragment) { return codecs::StartsJpeg(fragment->Data(), fragment->ByteLength()); }
 
 std::uint8_t SyntaxOfStream(const TanFrameStream& s) {
   switch (s.codec) {
@@ -59,6 +58,17 @@ std::uint8_t SyntaxOfStream(const TanFrameStream& s) {
     case TanPixelCodec::BaselineJpeg: return TS_JPEG_BASELINE;
     default: return TS_UNSUPPORTED;
   }
+}
+
+// A compression ratio as Decimal String text: at most 16 characters.
+std::string RatioText(double native, double compressed) {
+  if (compressed <= 0) return "1";
+  const double ratio = native / compressed;
+  for (int digits = 10; digits > 1; --digits) {
+    std::string text = platform::FloatToText(ratio, digits);
+    if (text.size() <= 16) return text;
+  }
+  return platform::FloatToText(ratio, 1);
 }
 
 bool IsColourName(const std::string& photometric) {
@@ -259,7 +269,8 @@ iDDE* TanPixelDataConverter::Decode(const iDDE* source, const MakeNative& make) 
       SetAttribute(0x0101, std::uint16_t{8});
       SetAttribute(0x0102, std::uint16_t{7});
       if (decoded.samplesPerPixel == 1) RemoveAttribute(0x00280006);
-      RemoveAttribute(0x00282112);
+      // Once lossy, always lossy: the decoded image says so, and keeps the ratio.
+      SetAttribute(0x2110, "01");
     }
     return made.release();
   } catch (...) {
@@ -293,6 +304,7 @@ iDDE* TanPixelDataConverter::Encode(const iDDE* source, TanPixelCodec codec, std
     std::vector<std::uint8_t> copy;
     if (swapped) copy.resize(static_cast<std::size_t>(frameBytes));
     bool predictorOne = true;
+    std::uint64_t compressed = 0;
     for (int i = 0; i < image.frames; ++i) {
       const std::uint64_t offset = frameBytes * static_cast<std::uint64_t>(i);
       const std::uint8_t* frame = raw->FData + offset;
@@ -328,6 +340,7 @@ iDDE* TanPixelDataConverter::Encode(const iDDE* source, TanPixelCodec codec, std
       TanFrame added(value->FFrames);
       if (!added.AddFragment(static_cast<std::uint32_t>(size), stream.get(), true))
         return Fail("The encoded frames do not fit one Pixel Data element.");
+      compressed += size + (size & 1u);  // as stored: a fragment has an even length
     }
 
     switch (codec) {
@@ -347,8 +360,16 @@ iDDE* TanPixelDataConverter::Encode(const iDDE* source, TanPixelCodec codec, std
         SetAttribute(0x0101, std::uint16_t{8});
         SetAttribute(0x0102, std::uint16_t{7});
         RemoveAttribute(0x00280006);
+        // Native bytes over compressed bytes. A source already compressed
+        // lossily keeps its ratio, the new one following it.
+        std::string ratio = RatioText(static_cast<double>(frameBytes * frames), static_cast<double>(compressed));
+        if (FFactory.IsLossyCompressed())
+          if (const iDDE* earlier = FindAttribute(0x00282112)) {
+            const std::string text = platform::Trim(earlier->GetText());
+            if (!text.empty()) ratio = text + "\\" + ratio;
+          }
         SetAttribute(0x2110, "01");
-        SetAttribute(0x2112, "10");
+        SetAttribute(0x2112, ratio.c_str());
         break;
     }
     return made.release();

@@ -285,6 +285,9 @@ std::string TanDicomFileObject::ReadBytes(const unsigned char* bytes, std::uint6
 // ran to the end of the part is made again over the whole window.
 std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64_t size, const std::string& name,
                                          bool headerOnly, bool skip, bool* complete) {
+  // The syntax is that of these bytes or unknown: none stays from an earlier
+  // read, or from the first part of a header read made again over the window.
+  FType = 0;
   if (!bytes || size == 0) return "Unable to open the file " + Quoted(name) + " to read.";
   if (headerOnly && size > kHeaderWindow) size = kHeaderWindow;
   if (size > kLargestFile) return "The file " + Quoted(name) + " is too large to read (4 GiB or more).";
@@ -299,7 +302,7 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   std::uint32_t metaLength = window - static_cast<std::uint32_t>(TanPreamble::kSize);
   TanIODFactory metaFactory(TS_EXPLICIT_LE);
   if (!metaFactory.Get()->ReadIODUpTo(FMeta, bytes + TanPreamble::kSize, metaLength, 0x0002, 0xFFFF, skip))
-    return "Unable to read a header of the file " + Quoted(name) + " (" + FMeta.FErrorText + ").";
+    return "Unable to read a header of the file " + Quoted(name) + " (" + metaFactory.Get()->GetLastError() + ").";
 
   iDDE* uid = FMeta.Find(kTransferSyntaxTag);
   if (!uid) return "Transfer Syntax UID is not presented for the file " + Quoted(name) + " .";
@@ -317,7 +320,7 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   iIODFactory* factory = dataFactory.Get();
   const bool read = headerOnly ? factory->ReadIODUpTo(FData, bytes + start, dataLength, 0x7FE0, 0x0000, skip)
                                : factory->ReadIOD(FData, bytes + start, dataLength, skip);
-  if (!read) return "Unable to read a content of the file " + Quoted(name) + " (" + FData.FErrorText + ").";
+  if (!read) return "Unable to read a content of the file " + Quoted(name) + " (" + factory->GetLastError() + ").";
   if (complete) {
     const std::uint32_t end = start + dataLength;
     *complete = window - end >= 4 && (IsBigEndian(FType) ? MakeTagBE(bytes + end) : MakeTagLE(bytes + end)) >
