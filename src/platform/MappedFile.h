@@ -36,6 +36,8 @@ class MappedFile {
   // Size of the whole file when it was opened.
   std::uint64_t FileSize() const { return FFileSize; }
   const std::string& ErrorText() const { return FErrorText; }
+  // True when Data() is a mapping of the file (not a copy or the caller's buffer).
+  bool IsMapped() const { return FMapped; }
 
  private:
   bool Load(const std::string& path, std::uint64_t limit, unsigned char* buffer);

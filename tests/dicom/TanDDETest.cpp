@@ -36,8 +36,8 @@ TEST(TanDDE, UnsignedShortInEveryHeaderKind) {
     // Reached through the part interfaces, the same answers.
     EXPECT_EQ(static_cast<iVL*>(e)->Length(), 2u);
     EXPECT_EQ(static_cast<iVR*>(e)->VR(), VR_US);
-    EXPECT_EQ(e->FTagPart->FElementPart->Element(), 0x0010);
-    EXPECT_EQ(e->FHeaderPart->FVLPart->LengthText(), "2");
+    EXPECT_EQ(e->FTagPart()->FElementPart()->Element(), 0x0010);
+    EXPECT_EQ(e->FHeaderPart()->FVLPart()->LengthText(), "2");
   }
   EXPECT_EQ(Encode(*be), (std::vector<unsigned char>{0x00, 0x28, 0x00, 0x10, 'U', 'S', 0x00, 0x02, 0x02, 0x00}));
   EXPECT_EQ(Encode(*le), (std::vector<unsigned char>{0x28, 0x00, 0x10, 0x00, 'U', 'S', 0x02, 0x00, 0x00, 0x02}));

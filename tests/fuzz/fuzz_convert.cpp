@@ -9,9 +9,15 @@
 // to 0002 in a data set read as part of the meta group, and stray item or
 // delimiter tags take the item form. So this checks only that every step
 // ends cleanly, not that the steps agree, and that the heap held at once
-// stays within a multiple of the input's size plus a few times the image size
-// the data set declares.
+// stays within what the round trip holds by design: four parsed copies of the
+// input's elements (the source, its conversion, the conversion read back and
+// that converted back), each element at most kElementCost bytes besides its
+// value, two encodings, and eight times the image size the data set declares.
+//
+// With ORVENIX_FUZZ_REPORT set in the environment, each input's peak and
+// bound are printed to standard error.
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +26,8 @@
 #include <vector>
 
 #include "FuzzMemory.h"
+#include "dicom/elements/TanDDE.h"
+#include "dicom/elements/TanDDEHeader.h"
 #include "dicom/files/TanDicomFileObject.h"
 #include "dicom/encoding/TanIODFactory.h"
 #include "dicom/encoding/TanTransferSyntax.h"
@@ -44,6 +52,41 @@ bool Convert(TanDicomFileObject& from, std::uint8_t code, bool dropUnknown, bool
   if (!keepMeta) return true;
   QVN_dicom::TanIODFactory meta(QVN_dicom::TS_EXPLICIT_LE);
   return meta.Get()->ConvertIOD(to.FMeta, from.FMeta, false);
+}
+
+// Heap an element object may take besides its value: the largest element
+// class of a list (items, sequences) and two slots of the list holding it
+// (lists grow by doubling). Encapsulated Pixel Data, larger, encodes in at
+// least 20 bytes with its delimiter, where any element takes 8.
+constexpr std::size_t kElementCost = 192;
+static_assert(sizeof(QVN_dicom::TanItemDDE) + 2 * sizeof(void*) <= kElementCost);
+static_assert(sizeof(QVN_dicom::TanDDE<QVN_dicom::ExplicitLongBEHeader, QVN_dicom::TanDDESequenceValue>) +
+                  2 * sizeof(void*) <= kElementCost);
+static_assert(sizeof(QVN_dicom::TanDDE<QVN_dicom::ExplicitLongLEHeader, QVN_dicom::TanEPDValue>) +
+                  sizeof(QVN_dicom::TanDelimiterDDE) + 4 * sizeof(void*) <= kElementCost * 20 / 8);
+static_assert(sizeof(QVN_dicom::TanDDE<QVN_dicom::ExplicitShortLEHeader, QVN_dicom::TanCVSingle<double, QVN_dicom::TanLEV>>) +
+                  2 * sizeof(void*) <= kElementCost);
+
+// Elements at every depth and the bytes of their values.
+struct Held {
+  std::size_t elements = 0;
+  std::size_t valueBytes = 0;
+};
+
+void Count(const QVN_dicom::TanDDESet& list, Held& held) {
+  for (int i = 0; i < list.Count(); ++i) {
+    const QVN_dicom::iDDE* e = list.At(i);
+    ++held.elements;
+    if (const auto* children = e->Cast<QVN_dicom::TanDDESet>()) Count(*children, held);
+    else held.valueBytes += e->ByteLength();
+  }
+}
+
+// Number of frames the data set declares (at least 1, at most 2^31).
+std::size_t DeclaredFrames(const TanDicomFileObject& file) {
+  double frames = 1;
+  if (const QVN_dicom::iDDE* e = file.FData.Find(0x00280008)) frames = std::max(1.0, std::atof(e->GetText().c_str()));
+  return frames < 0x1p31 ? static_cast<std::size_t>(frames) : std::size_t{1} << 31;
 }
 
 // Bytes of the frames the data set's image attributes declare (at most 1 TiB).
@@ -83,12 +126,29 @@ void ConvertAndBack(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::size_t image = 0;
+  std::size_t image = 0, frames = 0;
+  Held held;
   {
     TanDicomFileObject file;
-    if (file.ReadBytes(data, size, "input").empty()) image = DeclaredImage(file);
+    if (file.ReadBytes(data, size, "input").empty()) {
+      image = DeclaredImage(file);
+      frames = DeclaredFrames(file);
+      Count(file.FMeta, held);
+      Count(file.FData, held);
+    }
   }
   const std::size_t peak = fuzzmemory::Peak([&] { ConvertAndBack(data, size); });
-  if (peak > fuzzmemory::ReadBound(size) + 4 * image) __builtin_trap();
+  // Per copy: the elements (with an item per frame that an encapsulation
+  // adds) and their values; per encoding: at most 12 header bytes an element.
+  const std::size_t copy = (held.elements + 2 * frames) * kElementCost + held.valueBytes + held.elements;
+  const std::size_t encoding = 12 * (held.elements + 2 * frames) + held.valueBytes;
+  // The image: native frames in the copies and the encodings, and the codecs'
+  // working buffers (a baseline JPEG decode holds about five times its image).
+  const std::size_t bound = 4 * copy + 2 * encoding + 8 * image + (std::size_t{1} << 20);
+  static const bool report = std::getenv("ORVENIX_FUZZ_REPORT") != nullptr;
+  if (report)
+    std::fprintf(stderr, "input %zu bytes, %zu elements: peak %zu, bound %zu (%.0f %%)\n", size, held.elements, peak,
+                 bound, 100.0 * static_cast<double>(peak) / static_cast<double>(bound));
+  if (peak > bound) __builtin_trap();
   return 0;
 }

@@ -88,13 +88,6 @@ class TanDDE final : public iDDE {
 
  private:
   void Bind() {
-    FGroupPart = this;
-    FElementPart = this;
-    FTagPart = this;
-    FVRPart = this;
-    FVLPart = this;
-    FHeaderPart = this;
-    FValueInterface = this;
     FValue = &FDDEValue;
     FDDEValue.FOnLengthChanged = {&TanDDE::LengthThunk, this};
   }

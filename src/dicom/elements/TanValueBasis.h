@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dicom/elements/TanErrorText.h"
+
 namespace QVN_dicom {
 
 struct TanLengthChangedEvent {
@@ -27,7 +29,7 @@ class TanValueBasis {
   TanLengthChangedEvent FOnLengthChanged;
   std::uint16_t FVR;
   bool FValid = false;
-  std::string FErrorText;
+  TanErrorText FErrorText;
 
  protected:
   void ReportLength(std::uint32_t n) const { FOnLengthChanged(n); }

@@ -4,6 +4,7 @@
 
 #include "dicom/elements/TanVRCode.h"
 #include "platform/LargeBuffer.h"
+#include "platform/MappingRelease.h"
 
 namespace QVN_dicom {
 
@@ -36,7 +37,7 @@ void TanValueBuffer::Construct(const void* source, std::uint32_t sourceLength) {
   // Only the bytes no source byte covers are padded: a large value is written
   // once, not cleared first.
   const std::uint32_t copied = source ? (sourceLength < FLength ? sourceLength : FLength) : 0;
-  if (copied) std::memcpy(FData, source, copied);
+  if (copied) platform::CopyFromMapping(FData, source, copied);
   std::memset(FData + copied, FPad, FLength - copied);
   FValid = true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dicom/elements/TanByteOrder.h"
+#include "dicom/elements/TanSmallValues.h"
 #include "dicom/elements/TanValueBasis.h"
 #include "platform/Check.h"
 #include "platform/TextFormat.h"
@@ -114,9 +115,9 @@ class TanValueSet : public TanValueBasis {
   // The wire bytes of the whole values, contiguous.
   const unsigned char* WireBytes() const { return reinterpret_cast<const unsigned char*>(FValues.data()); }
 
-  std::vector<Field> FValues;
+  TanSmallValues<Field> FValues;
   // Bytes after the last whole value, as read.
-  std::string FTrailing;
+  TanTrailingBytes FTrailing;
 
  private:
   bool Reserve(std::size_t n) {

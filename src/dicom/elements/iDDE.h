@@ -38,8 +38,10 @@ class iTag : public iGroup, public iElement {
   virtual std::uint32_t Tag() const = 0;
   virtual std::string TagText() const = 0;
 
-  iGroup* FGroupPart = nullptr;
-  iElement* FElementPart = nullptr;
+  // The parts, each this object seen through one interface (kept as functions,
+  // not fields: an element costs no memory for them).
+  iGroup* FGroupPart() { return this; }
+  iElement* FElementPart() { return this; }
 };
 
 class iHeader : public iTag, public iVR, public iVL {
@@ -50,9 +52,9 @@ class iHeader : public iTag, public iVR, public iVL {
   std::uint32_t Length() const override = 0;
   std::string LengthText() const override = 0;
 
-  iTag* FTagPart = nullptr;
-  iVR* FVRPart = nullptr;
-  iVL* FVLPart = nullptr;
+  iTag* FTagPart() { return this; }
+  iVR* FVRPart() { return this; }
+  iVL* FVLPart() { return this; }
 };
 
 class iDDE;
@@ -75,8 +77,8 @@ class iDDE : public iHeader, public TanValueInterface {
   // Encodes header and value; the caller provides TotalSize() bytes.
   virtual iDDE* Write(unsigned char* buffer) const = 0;
 
-  iHeader* FHeaderPart = nullptr;
-  TanValueInterface* FValueInterface = nullptr;
+  iHeader* FHeaderPart() { return this; }
+  TanValueInterface* FValueInterface() { return this; }
   TanNotifyParentEvent FNotifyParent;
   // Size this element had when its list last counted it (kept by the list).
   std::uint32_t FSizeInParent = 0;

@@ -17,6 +17,7 @@
 #include "dicom/encoding/TanTransferSyntax.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/MappedFile.h"
+#include "platform/MappingRelease.h"
 #include "platform/TextFormat.h"
 
 namespace QVN_dicom {
@@ -269,6 +270,9 @@ std::string TanDicomFileObject::Read(const std::string& name, bool skip, bool he
     if (!file.Open(name, platform::MappedFile::kWholeFile) || file.Size() == 0) return open();
     if (file.FileSize() > kLargestFile) return "The file " + Quoted(name) + " is too large to read (4 GiB or more).";
   }
+  // Values copied out of the mapping give its pages back: a large value is not held twice.
+  platform::MappingRelease release;
+  if (!headerOnly) release.Watch(file);
   return ReadPart(file.Data(), file.Size(), name, headerOnly, skip, nullptr);
 }
 
