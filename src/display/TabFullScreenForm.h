@@ -1,0 +1,47 @@
+#pragma once
+// The display area of the workstation window: which monitors it spans and
+// its rectangle, read from "QVNQRClient.ini" in the current folder
+// ([Qvnqrclient] CountMonitors, [Monitors] NumberMonitor0.., [Display] Left,
+// Top, Width, Height) and completed from the monitors: a zero left takes the
+// first monitor's left, a zero width the sum of the monitors' widths, a zero
+// height the smallest monitor height.
+//
+// Monitor number n is entry n of the platform's screen list; a number the
+// list lacks stands for the primary screen. At most five monitors count, and
+// at least one.
+
+#include <cstdint>
+#include <string>
+
+class TabFullScreenForm {
+public:
+    static constexpr std::int32_t kMaxMonitors = 5;
+    static constexpr const char* kFileName = "QVNQRClient.ini";
+
+    // Reads "QVNQRClient.ini" of the current folder, then completes.
+    void Load();
+    // Reads "QVNQRClient.ini" of the given folder, then completes.
+    void LoadFrom(const std::string& folder);
+    void CompleteFromMonitors();
+
+    std::int32_t GetTop() const { return FTop; }
+    std::int32_t GetLeft() const { return FLeft; }
+    std::int32_t GetHeight() const { return FHeight; }
+    std::int32_t GetWidth() const { return FWidth; }
+    std::int32_t GetMonitorCount() const { return FMonitorCount; }
+    std::int32_t GetMonitorNumber(std::int32_t i) const
+    {
+        return i >= 0 && i < kMaxMonitors ? FMonitorNumbers[i] : 0;
+    }
+
+private:
+    std::int32_t FMonitorCount = 1;
+    std::int32_t FMonitorNumbers[kMaxMonitors] = {0, 0, 0, 0, 0};
+    std::int32_t FTop = 0;
+    std::int32_t FLeft = 0;
+    std::int32_t FHeight = 0;
+    std::int32_t FWidth = 0;
+};
+
+// The program's one display area, created and loaded by the main window at start.
+extern TabFullScreenForm* FullScreenForm;

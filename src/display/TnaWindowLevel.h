@@ -1,0 +1,66 @@
+#pragma once
+// Window width and centre of one monochrome view, in rescaled units (stored
+// value x slope + intercept): one of the image's presets or a custom pair.
+// Update turns the window into the shared grey ramp in stored units.
+//
+// Input rules: a slope of exactly -1.0 or 0 counts as absent (1.0), an
+// intercept of exactly -1.0 as absent (0); Bits Stored outside 1 .. 16 counts
+// as 8 x bytes per sample; the ramp never spans more than the sample range
+// (-32768 .. 65536). MONOCHROME1 is inverted at the output: the ramp is
+// inverted when exactly one of "view inverted" and "record is MONOCHROME1"
+// holds, while presets, defaults and read-back stay in the record's units.
+
+#include <cstdint>
+
+class TabDICOMFileInfo;
+class TnaLUTProcessing;
+class TnaDicomProcessingBasis;
+class TnaColorTable;
+
+class TnaWindowLevel {
+public:
+    // The bounds of any ramp's stored values.
+    static constexpr std::int32_t kLowestStored = -32768;
+    static constexpr std::int32_t kHighestStored = 65536;
+
+    TnaWindowLevel() = default;
+    // Destroys the shared colour table.
+    ~TnaWindowLevel();
+    TnaWindowLevel(const TnaWindowLevel&) = delete;
+    TnaWindowLevel& operator=(const TnaWindowLevel&) = delete;
+
+    // Stores the record, the view and the lookup table (or null) and applies
+    // the default window.
+    void Attach(const TabDICOMFileInfo* record, const TnaDicomProcessingBasis* view, const TnaLUTProcessing* lut);
+
+    std::int32_t GetBitsStored() const;
+    std::int32_t GetMaxStoredValue() const;
+    float GetIntercept() const;
+    float GetSlope() const;
+    std::int32_t GetMaxWindow() const;
+
+    void SetWindow(std::int32_t width);
+    std::int32_t GetWindow() const { return FWidth; }
+    void SetLevel(std::int32_t centre);
+    std::int32_t GetLevel() const { return FCenter; }
+    std::int32_t GetPresetCount() const;
+    std::int32_t GetPreset() const { return FPreset; }
+    void SelectPreset(std::int32_t index);
+    void SetDefault();
+    void CopyFrom(const TnaWindowLevel* other);
+
+    // Whether the ramp is built inverted (view inverted XOR MONOCHROME1).
+    bool IsOutputInverted() const;
+    // The window in stored units, clamped to the sample range.
+    void GetStoredRange(std::int32_t& low, std::int32_t& high) const;
+    // Rebuilds the shared colour table for this view and returns it.
+    TnaColorTable& Update();
+
+private:
+    const TabDICOMFileInfo* FFileInfo = nullptr;
+    const TnaLUTProcessing* FLUT = nullptr;
+    const TnaDicomProcessingBasis* FView = nullptr;
+    std::int32_t FWidth = 0;
+    std::int32_t FCenter = 0;
+    std::int32_t FPreset = -1;
+};

@@ -1,0 +1,102 @@
+// The byte order read from an image file's meta group, over every sample file.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "display/TnaPixelByteOrder.h"
+#include "records/TabDICOMFileInfo.h"
+
+namespace {
+
+std::vector<std::string> SplitTabs(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, '\t')) cells.push_back(cell);
+    return cells;
+}
+
+}  // namespace
+
+TEST(TnaPixelByteOrder, EverySampleFileAgreesWithTheManifest)
+{
+    const std::string root = ORVENIX_TESTDATA;
+    std::ifstream manifest(root + "/MANIFEST.tsv");
+    ASSERT_TRUE(manifest) << root;
+    std::string line;
+    std::getline(manifest, line);
+    std::vector<std::string> header = SplitTabs(line);
+    auto column = [&](const char* name) {
+        for (std::size_t i = 0; i < header.size(); ++i)
+            if (header[i] == name) return i;
+        ADD_FAILURE() << "no column " << name;
+        return std::size_t(0);
+    };
+    std::size_t nameColumn = column("name"), part10Column = column("part10"), tsColumn = column("transfer_syntax");
+    int bigEndianFiles = 0;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> cells = SplitTabs(line);
+        if (cells.size() <= tsColumn) continue;
+        std::string path = root + "/files/" + cells[nameColumn];
+        if (!std::filesystem::exists(path)) continue;
+        std::optional<bool> bigEndian = ReadBigEndianFromMetaGroup(path);
+        // A meta group without a Transfer Syntax UID answers nothing.
+        if (cells[part10Column] == "part10" && cells[tsColumn].rfind("1.", 0) == 0) {
+            ASSERT_TRUE(bigEndian.has_value()) << cells[nameColumn];
+            EXPECT_EQ(*bigEndian, cells[tsColumn] == "1.2.840.10008.1.2.2") << cells[nameColumn];
+            bigEndianFiles += *bigEndian;
+        } else {
+            EXPECT_FALSE(bigEndian.has_value()) << cells[nameColumn];
+        }
+    }
+    EXPECT_GT(bigEndianFiles, 0);
+}
+
+TEST(TnaPixelByteOrder, CutFilesAndRecords)
+{
+    const std::string source = std::string(ORVENIX_TESTDATA) + "/files/pydicom__test_files_MR_small_bigendian.dcm";
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 400u);
+    auto dir = std::filesystem::temp_directory_path() / ("byteorder_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string cut = (dir / "cut.dcm").string();
+    bool sawAnswer = false;
+    for (std::size_t n = 0; n <= 400; ++n) {
+        std::ofstream(cut, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(n));
+        std::optional<bool> bigEndian = ReadBigEndianFromMetaGroup(cut);
+        if (bigEndian) {
+            EXPECT_TRUE(*bigEndian) << n;
+            sawAnswer = true;
+        }
+    }
+    EXPECT_TRUE(sawAnswer);
+
+    TabDICOMFileInfo record;
+    CompleteByteOrder(record, (dir / "missing.dcm").string());
+    EXPECT_FALSE(record.FByteOrderKnown);
+    CompleteByteOrder(record, source);
+    EXPECT_TRUE(record.FByteOrderKnown);
+    EXPECT_TRUE(record.FBigEndianPixels);
+    // A record that knows its order keeps it.
+    TabDICOMFileInfo known;
+    known.FByteOrderKnown = true;
+    CompleteByteOrder(known, source);
+    EXPECT_FALSE(known.FBigEndianPixels);
+    // A data set without a meta group is little endian.
+    std::ofstream(dir / "raw.dcm", std::ios::binary) << std::string(200, '\x08');
+    TabDICOMFileInfo raw;
+    raw.FBigEndianPixels = true;
+    CompleteByteOrder(raw, (dir / "raw.dcm").string());
+    EXPECT_TRUE(raw.FByteOrderKnown);
+    EXPECT_FALSE(raw.FBigEndianPixels);
+    std::filesystem::remove_all(dir);
+}
