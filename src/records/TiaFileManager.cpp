@@ -10,7 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-// OPTICAL: #include "platform/OpticalDrives.h"
+#include "platform/OpticalDrives.h"
 
 namespace fs = std::filesystem;
 
@@ -317,5 +317,7 @@ std::int32_t TiaFileManager::DiskFreeInUnits(const std::string& path, std::uint6
 
 void TiaFileManager::ListCDDrives(TStringList& list)
 {
-    (void)list;  // OPTICAL
+    // Drives without a mounted medium have no root to offer.
+    for (const platform::OpticalDrive& drive : platform::ListOpticalDrives())
+        if (!drive.MountPoint.empty()) list.push_back(WithBackslash(drive.MountPoint));
 }
