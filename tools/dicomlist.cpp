@@ -152,7 +152,7 @@ std::string WriteRaw(const std::string& name, const std::string& outName) {
   if (!factory.Get()->ConvertIOD(native, file.FData, false))
     return "Unable to decode the pixels of the file " + Quoted(name) + " (" + factory.Get()->GetLastError() + ").";
   file.Clear();
-  const iDDE* pixels = native.Find(0x7FE00010);
+  const iDDE* pixels = native.Find(tags::PixelData);
   if (!pixels || !pixels->Data()) return "The file " + Quoted(name) + " has no Pixel Data.";
 
   const iDDE* nf = native.Find(0x00280008);

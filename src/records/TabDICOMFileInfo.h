@@ -26,6 +26,8 @@ struct TabFixedText {
     void Set(std::string_view text)
     {
         std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+        for (std::size_t i = 0; i < n; ++i)
+            if (text[i] == '\0') n = i;  // a zero byte ends the text
         for (std::size_t i = 0; i < N; ++i) data[i] = i < n ? text[i] : '\0';
     }
     std::string_view View() const

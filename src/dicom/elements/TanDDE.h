@@ -9,6 +9,7 @@
 #include "dicom/elements/TanCVArray.h"
 #include "dicom/elements/TanCharArray.h"
 #include "dicom/elements/TanDDEHeader.h"
+#include "dicom/elements/DicomTags.h"
 #include "dicom/elements/TanDDESet.h"
 #include "dicom/elements/TanValueBasis.h"
 #include "dicom/elements/TanValueSet.h"
@@ -117,8 +118,11 @@ using TanOffsetTableDDE = TanDDE<ImplicitLEHeader, TanOFArrayLE>;
 using TanItemDDEBE = TanDDE<ImplicitBEHeader, TanDDEItemValue>;
 using TanDelimiterDDEBE = TanDDE<ImplicitBEHeader, TanValueNull>;
 
-constexpr std::uint32_t kItemTag = 0xFFFEE000u;
-constexpr std::uint32_t kItemDelimitationTag = 0xFFFEE00Du;
-constexpr std::uint32_t kSequenceDelimitationTag = 0xFFFEE0DDu;
+// Short names of the tags the element readers and writers test most.
+inline constexpr std::uint32_t kItemTag = tags::Item;
+inline constexpr std::uint32_t kItemDelimitationTag = tags::ItemDelimitationItem;
+inline constexpr std::uint32_t kSequenceDelimitationTag = tags::SequenceDelimitationItem;
+inline constexpr std::uint32_t kPixelDataTag = tags::PixelData;
+inline constexpr std::uint32_t kIconImageSequenceTag = tags::IconImageSequence;
 
 }  // namespace QVN_dicom

@@ -80,6 +80,9 @@ class iDDE : public iHeader, public TanValueInterface {
   TanNotifyParentEvent FNotifyParent;
   // Size this element had when its list last counted it (kept by the list).
   std::uint32_t FSizeInParent = 0;
+  // Offset of the value's first byte in the file (or buffer) it was read from;
+  // 0 for an element not read from bytes (a value never starts at byte 0).
+  std::uint32_t FValueOffset = 0;
 
  protected:
   iDDE() = default;

@@ -9,17 +9,15 @@
 namespace QVN_dicom {
 
 std::unique_ptr<iDDEFactory> TanDDEFactory::Make(std::uint8_t code) {
-  switch (code) {
-    case TS_IMPLICIT_LE: return std::make_unique<TanImplicitDDEFactory>();
-    case TS_EXPLICIT_LE: return std::make_unique<TanExplicitDDEFactory<TanLEV>>();
-    case TS_EXPLICIT_BE: return std::make_unique<TanExplicitDDEFactory<TanBEV>>();
-    case TS_LOSSLESS_NO_UID:
-    case TS_JPEG_LOSSLESS:
-    case TS_JPEG_LOSSLESS_ANY:
-    case TS_RLE: return std::make_unique<TanLosslessDDEFactory>(code);
-    case TS_JPEG_BASELINE: return std::make_unique<TanLossyDDEFactory>();
-    default: return nullptr;
+  const TanTransferSyntaxInfo* syntax = TransferSyntaxInfo(code);
+  if (!syntax) return nullptr;
+  if (syntax->encapsulated) {
+    if (syntax->lossy) return std::make_unique<TanLossyDDEFactory>();
+    return std::make_unique<TanLosslessDDEFactory>(code);
   }
+  if (!syntax->explicitVR) return std::make_unique<TanImplicitDDEFactory>();
+  if (syntax->bigEndian) return std::make_unique<TanExplicitDDEFactory<TanBEV>>();
+  return std::make_unique<TanExplicitDDEFactory<TanLEV>>();
 }
 
 TanDDEFactory::TanDDEFactory(std::uint8_t code) : FFactory(Make(code)) {}

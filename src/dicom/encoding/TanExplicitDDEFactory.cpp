@@ -12,8 +12,6 @@ namespace QVN_dicom {
 
 namespace {
 
-constexpr std::uint32_t kPixelDataTag = 0x7FE00010u;
-constexpr std::uint32_t kIconImageSequenceTag = 0x00880200u;
 constexpr std::uint16_t kItemGroup = 0xFFFE;
 
 // How a VR is encoded and held: header kind (short: 16-bit length, long:

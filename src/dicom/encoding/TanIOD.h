@@ -19,6 +19,10 @@ class TanIOD : public TanDDESet {
   std::uint8_t GetType() const { return FType; }
   std::string GetUID() const { return FUID; }
 
+  // Offset in its file of the first byte the set is read from; a read adds it
+  // to each element's position to give the elements' value offsets.
+  std::uint32_t FStreamOffset = 0;
+
  private:
   std::uint8_t FType = 0;
   std::string FUID;

@@ -10,24 +10,20 @@
 namespace QVN_dicom {
 
 std::unique_ptr<iIODFactory> TanIODFactory::Make(std::uint8_t code) {
-  switch (code) {
-    case TS_IMPLICIT_LE: return std::make_unique<TanIODFactoryTemplate<TanImplicitDDEFactory>>(code);
-    case TS_EXPLICIT_LE: return std::make_unique<TanIODFactoryTemplate<TanExplicitDDEFactory<TanLEV>>>(code);
-    case TS_EXPLICIT_BE: return std::make_unique<TanIODFactoryTemplate<TanExplicitDDEFactory<TanBEV>>>(code);
-    case TS_LOSSLESS_NO_UID:
-    case TS_JPEG_LOSSLESS:
-    case TS_JPEG_LOSSLESS_ANY:
-    case TS_RLE: {
-      // Code 4 has no UID of its own: its new data sets get code 0 until a
-      // conversion labels them with the syntax of the codec it used.
-      auto made = std::make_unique<TanIODFactoryTemplate<TanLosslessDDEFactory>>(
-          code == TS_LOSSLESS_NO_UID ? std::uint8_t{TS_UNSUPPORTED} : code);
-      made->FFactory.FSyntax = code;
-      return made;
-    }
-    case TS_JPEG_BASELINE: return std::make_unique<TanIODFactoryTemplate<TanLossyDDEFactory>>(code);
-    default: return nullptr;
+  const TanTransferSyntaxInfo* syntax = TransferSyntaxInfo(code);
+  if (!syntax) return nullptr;
+  if (syntax->encapsulated) {
+    if (syntax->lossy) return std::make_unique<TanIODFactoryTemplate<TanLossyDDEFactory>>(code);
+    // A syntax without a UID of its own (code 4): its new data sets get code 0
+    // until a conversion labels them with the syntax of the codec it used.
+    auto made = std::make_unique<TanIODFactoryTemplate<TanLosslessDDEFactory>>(
+        *syntax->uid ? code : std::uint8_t{TS_UNSUPPORTED});
+    made->FFactory.FSyntax = code;
+    return made;
   }
+  if (!syntax->explicitVR) return std::make_unique<TanIODFactoryTemplate<TanImplicitDDEFactory>>(code);
+  if (syntax->bigEndian) return std::make_unique<TanIODFactoryTemplate<TanExplicitDDEFactory<TanBEV>>>(code);
+  return std::make_unique<TanIODFactoryTemplate<TanExplicitDDEFactory<TanLEV>>>(code);
 }
 
 TanIODFactory::TanIODFactory(std::uint8_t code) : FFactory(Make(code)) {}

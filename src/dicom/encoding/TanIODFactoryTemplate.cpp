@@ -8,6 +8,7 @@
 #include "dicom/encoding/TanExplicitDDEFactory.h"
 #include "dicom/encoding/TanImplicitDDEFactory.h"
 #include "dicom/elements/TanItems.h"
+#include "dicom/elements/TanValueGetters.h"
 #include "dicom/encoding/TanLosslessDDEFactory.h"
 #include "dicom/encoding/TanLossyDDEFactory.h"
 #include "dicom/encoding/TanTransferSyntax.h"
@@ -111,7 +112,8 @@ bool TanIODFactoryTemplate<F>::Parse(TanIOD& set, const unsigned char* buffer, s
   FTarget = &set;
   const std::uint32_t n = buffer ? length : 0;
   const unsigned char* end = buffer + n;
-  const bool bigEndian = set.GetType() == TS_EXPLICIT_BE;
+  const TanTransferSyntaxInfo* syntax = TransferSyntaxInfo(set.GetType());
+  const bool bigEndian = syntax && syntax->bigEndian;
   std::uint32_t p = 0;
   bool ok = true;
   // Tag of the set's last element; the order check compares with it only.
@@ -158,6 +160,7 @@ bool TanIODFactoryTemplate<F>::Parse(TanIOD& set, const unsigned char* buffer, s
     }
     const std::uint32_t tag = e->Tag();
     const bool unexpected = any && tag < last;
+    StampValueOffsets(*e, set.FStreamOffset + p);
     p += e->TotalSize();
     if (unexpected && skip) {
       delete e;

@@ -15,8 +15,6 @@ namespace {
 
 using Header = ImplicitLEHeader;
 
-constexpr std::uint32_t kPixelDataTag = 0x7FE00010u;
-constexpr std::uint32_t kIconImageSequenceTag = 0x00880200u;
 constexpr std::uint32_t kHeaderSize = Header::kSize;
 
 // The three numbers of an encoded header.

@@ -121,30 +121,24 @@ iDDE* TanLosslessDDEFactory::ConvertPixelData(iDDE* source) {
 }
 
 TanPixelCodec TanLosslessDDEFactory::EncodingCodec(const TanImageLayout& layout) {
-  switch (FSyntax) {
-    case TS_JPEG_LOSSLESS:
-    case TS_JPEG_LOSSLESS_ANY: return TanPixelCodec::LosslessJpeg;
-    case TS_RLE: return TanPixelCodec::Rle;
-    case TS_JPEG_BASELINE: return TanPixelCodec::BaselineJpeg;
-    case TS_LOSSLESS_NO_UID:
-      if (layout.photometric == "MONOCHROME1" || layout.photometric == "MONOCHROME2") return TanPixelCodec::LosslessJpeg;
-      if (layout.photometric == "RGB") return TanPixelCodec::Rle;
-      FPixelError = "Lossless compression without a transfer syntax takes MONOCHROME1, MONOCHROME2 or RGB images; "
-                    "the image is " + layout.photometric + ".";
-      return TanPixelCodec::Unknown;
-    default:
-      FPixelError = "The factory has no codec for its transfer syntax.";
-      return TanPixelCodec::Unknown;
+  const TanTransferSyntaxInfo* syntax = TransferSyntaxInfo(FSyntax);
+  if (syntax && syntax->codec != TanPixelCodec::Unknown) return syntax->codec;
+  if (FSyntax == TS_LOSSLESS_NO_UID) {
+    if (layout.photometric == "MONOCHROME1" || layout.photometric == "MONOCHROME2") return TanPixelCodec::LosslessJpeg;
+    if (layout.photometric == "RGB") return TanPixelCodec::Rle;
+    FPixelError = "Lossless compression without a transfer syntax takes MONOCHROME1, MONOCHROME2 or RGB images; "
+                  "the image is " + layout.photometric + ".";
+    return TanPixelCodec::Unknown;
   }
+  FPixelError = "The factory has no codec for its transfer syntax.";
+  return TanPixelCodec::Unknown;
 }
 
 bool TanLosslessDDEFactory::KeepsSyntax(std::uint8_t syntax, const TanImageLayout& layout) {
   if (FSyntax != TS_LOSSLESS_NO_UID) return syntax == FSyntax;
-  switch (EncodingCodec(layout)) {
-    case TanPixelCodec::LosslessJpeg: return syntax == TS_JPEG_LOSSLESS || syntax == TS_JPEG_LOSSLESS_ANY;
-    case TanPixelCodec::Rle: return syntax == TS_RLE;
-    default: return false;
-  }
+  const TanTransferSyntaxInfo* held = TransferSyntaxInfo(syntax);
+  const TanPixelCodec codec = EncodingCodec(layout);
+  return held && codec != TanPixelCodec::Unknown && held->codec == codec;
 }
 
 iDDE* TanLosslessDDEFactory::EncodePixelData(iDDE* source) { return EncodeWith(source, TanPixelCodec::Unknown); }

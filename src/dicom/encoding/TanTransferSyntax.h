@@ -1,4 +1,5 @@
-// Transfer-syntax type codes and their UIDs.
+// Transfer-syntax type codes, their UIDs and what each syntax is: one table
+// that the file object and the factories ask instead of testing codes.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,28 @@ inline constexpr const char* kUIDJpegLossless = "1.2.840.10008.1.2.4.70";
 inline constexpr const char* kUIDJpegLosslessAnyPredictor = "1.2.840.10008.1.2.4.57";
 inline constexpr const char* kUIDRle = "1.2.840.10008.1.2.5";
 inline constexpr const char* kUIDJpegBaseline = "1.2.840.10008.1.2.4.50";
+
+enum class TanPixelCodec;  // dicom/encoding/TanPixelDataCompressor.h
+
+// One row of the table.
+struct TanTransferSyntaxInfo {
+  std::uint8_t code;
+  const char* uid;   // "" for code 4
+  const char* name;  // for messages and listings
+  bool explicitVR;   // the data set's elements carry their VR
+  bool bigEndian;    // numbers of the data set are big endian
+  bool encapsulated; // Pixel Data in fragments
+  bool lossy;        // the codec loses information
+  // The codec of its Pixel Data: TanPixelCodec::Unknown for native data and
+  // for code 4, whose codec is chosen by the image.
+  TanPixelCodec codec;
+  bool readable;     // the file object reads data sets of it
+};
+
+// The row of a code (TS_IMPLICIT_LE to TS_JPEG_LOSSLESS_ANY), or null.
+const TanTransferSyntaxInfo* TransferSyntaxInfo(std::uint8_t code);
+// The row of a Transfer Syntax UID (trimmed as TypeOfTransferSyntax does), or null.
+const TanTransferSyntaxInfo* TransferSyntaxInfoOfUID(std::string_view uid);
 
 // The code of a Transfer Syntax UID (trimmed of characters 00h to 20h, then
 // compared exactly); 0 when the syntax is not one the library handles.

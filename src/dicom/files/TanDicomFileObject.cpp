@@ -23,9 +23,8 @@ namespace QVN_dicom {
 
 namespace {
 
-constexpr std::uint32_t kTransferSyntaxTag = 0x00020010;
-constexpr std::uint32_t kMetaGroupLengthTag = 0x00020000;
-constexpr std::uint32_t kPixelDataTag = 0x7FE00010;
+constexpr std::uint32_t kTransferSyntaxTag = tags::TransferSyntaxUID;
+constexpr std::uint32_t kMetaGroupLengthTag = tags::FileMetaInformationGroupLength;
 // The largest file whose data set lengths fit in 32 bits.
 constexpr std::uint64_t kLargestFile = 0xFFFFFFFFull;
 
@@ -33,8 +32,13 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // The syntaxes whose data sets this library reads.
 bool IsReadable(std::uint8_t code) {
-  return code == TS_IMPLICIT_LE || code == TS_EXPLICIT_LE || code == TS_EXPLICIT_BE || code == TS_JPEG_LOSSLESS ||
-         code == TS_JPEG_LOSSLESS_ANY || code == TS_RLE || code == TS_JPEG_BASELINE;
+  const TanTransferSyntaxInfo* syntax = TransferSyntaxInfo(code);
+  return syntax && syntax->readable;
+}
+
+bool IsBigEndian(std::uint8_t code) {
+  const TanTransferSyntaxInfo* syntax = TransferSyntaxInfo(code);
+  return syntax && syntax->bigEndian;
 }
 
 // True when every element, at any depth, is valid, and no list's byte length
@@ -289,6 +293,7 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
 
   if (window < TanPreamble::kSize) return "The file " + Quoted(name) + " doesn't correspond with DICOM 3.0.";
   FPreamble.Assign(bytes);
+  FMeta.FStreamOffset = static_cast<std::uint32_t>(TanPreamble::kSize);
   if (!FPreamble.IsDicom()) return "The file " + Quoted(name) + " doesn't correspond with DICOM 3.0.";
 
   std::uint32_t metaLength = window - static_cast<std::uint32_t>(TanPreamble::kSize);
@@ -307,6 +312,7 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   const std::uint32_t start = static_cast<std::uint32_t>(TanPreamble::kSize) + metaLength;
   std::uint32_t dataLength = window - start;
   FData.SetType(FType);
+  FData.FStreamOffset = start;
   TanIODFactory dataFactory(FType);
   iIODFactory* factory = dataFactory.Get();
   const bool read = headerOnly ? factory->ReadIODUpTo(FData, bytes + start, dataLength, 0x7FE0, 0x0000, skip)
@@ -314,7 +320,7 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   if (!read) return "Unable to read a content of the file " + Quoted(name) + " (" + FData.FErrorText + ").";
   if (complete) {
     const std::uint32_t end = start + dataLength;
-    *complete = window - end >= 4 && (FType == TS_EXPLICIT_BE ? MakeTagBE(bytes + end) : MakeTagLE(bytes + end)) >
+    *complete = window - end >= 4 && (IsBigEndian(FType) ? MakeTagBE(bytes + end) : MakeTagLE(bytes + end)) >
                                          MakeTag(0x7FE0, 0x0000);
   }
   return std::string();

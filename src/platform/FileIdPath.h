@@ -1,0 +1,24 @@
+// Turns a file ID of a DICOM file set (components joined by "\", as stored in
+// Referenced File ID) into a native path under the file-set folder.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The components of a file ID, split at "\" (and "/"). Nothing when a
+// component is empty, ".", "..", or holds a drive or root marker (":" or
+// a leading "/"), or when the ID itself is empty.
+std::optional<std::vector<std::string>> SplitFileId(std::string_view fileId);
+
+// The native path of the file ID under `folder`: every component is taken as
+// it stands when that name exists, else the one entry of the folder whose name
+// matches it case-insensitively (ASCII; the first in sorted order when several
+// do). Nothing when the ID is refused by SplitFileId or a component matches no
+// entry.
+std::optional<std::string> FileIdToPath(const std::string& folder, std::string_view fileId);
+
+}  // namespace platform

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "records/TabDICOMFileWriteRead.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<unsigned char> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "statinfo-test-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        FPath = pattern;
+    }
+    ~TempFolder() { fs::remove_all(FPath); }
+    fs::path operator/(const char* name) const { return FPath / name; }
+
+private:
+    fs::path FPath;
+};
+
+// A record whose every field holds a value of its own.
+std::unique_ptr<TabDICOMFileInfo> DistinctRecord(int n)
+{
+    auto r = std::make_unique<TabDICOMFileInfo>();
+    r->FFileName.Set("DIR\\SUB\\IM000001");
+    r->FFrameCount = n;
+    r->FRows = 0x01020304;
+    r->FColumns = -2;
+    r->FShutterShape = 2;
+    r->FShutterX1 = 11;
+    r->FShutterY1 = 12;
+    r->FShutterX2 = 13;
+    r->FShutterY2 = 14;
+    for (int i = 0; i < 3; ++i) r->FImagePosition[i] = 1.5f + i;
+    for (int i = 0; i < 6; ++i) r->FImageOrientation[i] = -0.25f * (i + 1);
+    r->FImageType.Set("ORIGINAL\\PRIMARY\\AXIAL");
+    r->FBitsStored = 12;
+    r->FBytesPerSample = 2;
+    r->FHighBit = 11;
+    r->FModality = 39;
+    r->FCompression = 3;
+    r->FPlanarConfiguration = 1;
+    r->FPhotometric = 10;
+    r->FSamplesPerPixel = 3;
+    r->FRescaleIntercept = -1024.0f;
+    r->FRescaleSlope = 0.5f;
+    r->FRowSpacing = 0.3f;
+    r->FColumnSpacing = 0.7f;
+    r->FSpacingUnit.Set("cm 2 /sec");
+    r->FWindowCount = 5;
+    for (int i = 0; i < 5; ++i) {
+        r->FWindowWidth[i] = 100.125 * (i + 1);
+        r->FWindowCenter[i] = -40.0625 * (i + 1);
+    }
+    r->FInstanceNumber.Set("-12345");
+    r->FSliceLocation = -33.5f;
+    r->FSliceThickness = 2.5f;
+    r->FSpacingBetweenSlices = 3.25f;
+    r->FFrameTime = 40;
+    r->FRecommendedFrameTime = 33;
+    r->FTime = {};
+    r->FTime.Set("101112.123456");
+    r->FContrastAgent.Set("IODINE");
+    r->FLUTEntries = 65535;
+    r->FLUTFirstValue = 32768;
+    r->FLUTDataOffset = 0x7FFFFFFF;
+    r->FIconDataOffset = 4444;
+    if (n >= 0) r->AllocateFrameTables(n);
+    for (int i = 0; i < n; ++i) {
+        r->FFrameSizes[i] = 0xA0000000u + i;
+        r->FFrameOffsets[i] = 0xB0000000u + i;
+    }
+    return r;
+}
+
+// The expected bytes, put together from the file layout's table.
+struct Golden {
+    std::vector<unsigned char> b = std::vector<unsigned char>(696, 0);
+    void U32(std::size_t at, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    }
+    void F32(std::size_t at, float v)
+    {
+        std::uint32_t u;
+        std::memcpy(&u, &v, 4);
+        U32(at, u);
+    }
+    void F64(std::size_t at, double v)
+    {
+        std::uint64_t u;
+        std::memcpy(&u, &v, 8);
+        U32(at, static_cast<std::uint32_t>(u));
+        U32(at + 4, static_cast<std::uint32_t>(u >> 32));
+    }
+    void Text(std::size_t at, const char* t) { std::memcpy(&b[at], t, std::strlen(t)); }
+};
+
+TEST(StatInfoFile, GoldenRecordPinsEveryByte)
+{
+    auto r = DistinctRecord(2);
+    Golden g;
+    g.Text(0, "DIR\\SUB\\IM000001");
+    g.U32(256, 2);
+    g.U32(260, 0x01020304);
+    g.U32(264, static_cast<std::uint32_t>(-2));
+    g.U32(268, 2);
+    g.U32(272, 11);
+    g.U32(276, 12);
+    g.U32(280, 13);
+    g.U32(284, 14);
+    for (int i = 0; i < 3; ++i) g.F32(288 + 4 * i, 1.5f + i);
+    for (int i = 0; i < 6; ++i) g.F32(300 + 4 * i, -0.25f * (i + 1));
+    g.Text(324, "ORIGINAL\\PRIMARY\\AXIAL");
+    g.U32(424, 12);
+    g.U32(428, 2);
+    g.U32(432, 11);
+    g.U32(436, 39);
+    g.U32(440, 3);
+    g.U32(444, 1);
+    g.U32(448, 10);
+    g.U32(452, 3);
+    g.F32(456, -1024.0f);
+    g.F32(460, 0.5f);
+    g.F32(464, 0.3f);
+    g.F32(468, 0.7f);
+    g.Text(472, "cm 2 /sec");
+    g.U32(484, 5);
+    for (int i = 0; i < 5; ++i) g.F64(488 + 8 * i, 100.125 * (i + 1));
+    for (int i = 0; i < 5; ++i) g.F64(528 + 8 * i, -40.0625 * (i + 1));
+    g.Text(568, "-12345");
+    g.F32(584, -33.5f);
+    g.F32(588, 2.5f);
+    g.F32(592, 3.25f);
+    g.U32(596, 40);
+    g.U32(600, 33);
+    g.Text(604, "101112.123456");
+    g.Text(623, "IODINE");
+    g.U32(676, 65535);
+    g.U32(680, 32768);
+    g.U32(684, 0x7FFFFFFF);
+    g.U32(688, 4444);
+    // 692..695 stay 0.
+    g.b.resize(696 + 16, 0);
+    g.U32(696, 0xA0000000u);
+    g.U32(700, 0xA0000001u);
+    g.U32(704, 0xB0000000u);
+    g.U32(708, 0xB0000001u);
+
+    const std::vector<unsigned char> bytes = TabDICOMFileWriteRead::Encode(*r);
+    ASSERT_EQ(bytes.size(), g.b.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], g.b[i]) << "byte " << i;
+
+    TabDICOMFileWriteRead reader;
+    TabDICOMFileInfoList back = reader.ReadAll(g.b.data(), g.b.size());
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(TabDICOMFileWriteRead::Encode(*back[0]), g.b);
+    EXPECT_EQ(TabDICOMFileWriteRead::GetRecordSize(), 696u);
+}
+
+TEST(StatInfoFile, ThreeRecordsAppendedAndReadBack)
+{
+    TempFolder dir;
+    const fs::path file = dir / "StatInfo.dat";
+    std::unique_ptr<TabDICOMFileInfo> records[] = {DistinctRecord(1), DistinctRecord(2), DistinctRecord(-1)};
+    records[1]->FFileName.Set("second");
+    EXPECT_EQ(TabDICOMFileWriteRead::AppendRecord(file.string(), *records[0]), 698);
+    EXPECT_EQ(TabDICOMFileWriteRead::AppendRecord(file.string(), *records[1]), 698);
+    EXPECT_EQ(TabDICOMFileWriteRead::AppendRecord(file.string(), *records[2]), 696);
+    const std::vector<unsigned char> bytes = ReadBytes(file);
+    EXPECT_EQ(bytes.size(), 704u + 712u + 696u);
+    TabDICOMFileWriteRead reader;
+    TabDICOMFileInfoList back = reader.ReadAll(bytes.data(), bytes.size());
+    ASSERT_EQ(back.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(TabDICOMFileWriteRead::Encode(*back[i]), TabDICOMFileWriteRead::Encode(*records[i])) << i;
+        EXPECT_EQ(back[i]->FSeries, nullptr);
+        EXPECT_TRUE(back[i]->FFindings.empty());
+    }
+    EXPECT_EQ(back[1]->FFileName.View(), "second");
+    EXPECT_FALSE(back[2]->HasFrameTables());
+    // Nothing stays attached after ReadAll.
+    EXPECT_EQ(reader.ReadRecord(), nullptr);
+}
+
+TEST(StatInfoFile, ZeroFramesReadBackWithTwoEmptyTables)
+{
+    auto r = DistinctRecord(0);
+    const auto bytes = TabDICOMFileWriteRead::Encode(*r);
+    EXPECT_EQ(bytes.size(), 696u);
+    TabDICOMFileWriteRead reader;
+    auto back = reader.ReadAll(bytes.data(), bytes.size());
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->FFrameCount, 0);
+    EXPECT_NE(back[0]->FFrameSizes, nullptr);
+    EXPECT_NE(back[0]->FFrameOffsets, nullptr);
+}
+
+TEST(StatInfoFile, LongestTextsSurvive)
+{
+    auto r = DistinctRecord(-1);
+    const std::string name(255, 'n');
+    r->FFileName.Set(name);
+    r->FTime.Set("123456789012345678");
+    r->FContrastAgent.Set(std::string(52, 'c'));
+    const auto bytes = TabDICOMFileWriteRead::Encode(*r);
+    TabDICOMFileWriteRead reader;
+    auto back = reader.ReadAll(bytes.data(), bytes.size());
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->FFileName.View(), name);
+    EXPECT_EQ(back[0]->FTime.View(), "123456789012345678");
+    EXPECT_EQ(back[0]->FContrastAgent.View(), std::string(52, 'c'));
+}
+
+TEST(StatInfoFile, ReservedBytesAreIgnoredAndTextsWithoutTerminatorAreCut)
+{
+    auto r = DistinctRecord(1);
+    auto bytes = TabDICOMFileWriteRead::Encode(*r);
+    for (int i = 692; i < 696; ++i) bytes[i] = 0xEE;
+    // Every text field filled to its end, no terminator.
+    const struct {
+        std::size_t at, width;
+    } texts[] = {{0, 256}, {324, 100}, {472, 12}, {568, 16}, {604, 19}, {623, 53}};
+    for (auto t : texts) std::memset(&bytes[t.at], 'x', t.width);
+    TabDICOMFileWriteRead reader;
+    auto back = reader.ReadAll(bytes.data(), bytes.size());
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->FFileName.View(), std::string(255, 'x'));
+    EXPECT_EQ(back[0]->FImageType.View(), std::string(99, 'x'));
+    EXPECT_EQ(back[0]->FSpacingUnit.View(), std::string(11, 'x'));
+    EXPECT_EQ(back[0]->FInstanceNumber.View(), std::string(15, 'x'));
+    EXPECT_EQ(back[0]->FTime.View(), std::string(18, 'x'));
+    EXPECT_EQ(back[0]->FContrastAgent.View(), std::string(52, 'x'));
+    EXPECT_EQ(back[0]->FFrameSizes[0], 0xA0000000u);
+    EXPECT_EQ(back[0]->FFrameOffsets[0], 0xB0000000u);
+    EXPECT_EQ(back[0]->FIconDataOffset, 4444);
+}
+
+TEST(StatInfoFile, EmptyMemoryGivesNoRecords)
+{
+    TabDICOMFileWriteRead reader;
+    EXPECT_TRUE(reader.ReadAll(nullptr, 0).empty());
+    unsigned char one = 0;
+    EXPECT_TRUE(reader.ReadAll(&one, 0).empty());
+}
+
+TEST(StatInfoFile, EveryCutKeepsTheWholeRecordsBeforeIt)
+{
+    std::vector<unsigned char> bytes = TabDICOMFileWriteRead::Encode(*DistinctRecord(3));
+    const std::size_t first = bytes.size();
+    const auto second = TabDICOMFileWriteRead::Encode(*DistinctRecord(2));
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        // A copy of exactly `cut` bytes, so that AddressSanitizer sees any read past it.
+        std::vector<unsigned char> part(bytes.begin(), bytes.begin() + cut);
+        TabDICOMFileWriteRead reader;
+        auto back = reader.ReadAll(part.empty() ? nullptr : part.data(), part.size());
+        const std::size_t expected = cut == bytes.size() ? 2 : cut >= first ? 1 : 0;
+        ASSERT_EQ(back.size(), expected) << "cut at " << cut;
+    }
+}
+
+TEST(StatInfoFile, HostileFrameCountsStopTheReading)
+{
+    for (std::int32_t n : {std::int32_t{1} << 30, INT_MIN, INT_MAX, 3}) {
+        SCOPED_TRACE(n);
+        std::vector<unsigned char> bytes = TabDICOMFileWriteRead::Encode(*DistinctRecord(1));
+        std::vector<unsigned char> second = TabDICOMFileWriteRead::Encode(*DistinctRecord(-1));
+        for (int i = 0; i < 4; ++i) second[256 + i] = static_cast<unsigned char>(static_cast<std::uint32_t>(n) >> (8 * i));
+        bytes.insert(bytes.end(), second.begin(), second.end());
+        bytes.resize(bytes.size() + 20, 0x55);  // a little data behind
+        TabDICOMFileWriteRead reader;
+        auto back = reader.ReadAll(bytes.data(), bytes.size());
+        if (n == INT_MIN) {
+            // A negative count is a record without tables; the 20 bytes after it are too few for another.
+            ASSERT_EQ(back.size(), 2u);
+            EXPECT_FALSE(back[1]->HasFrameTables());
+        } else {
+            ASSERT_EQ(back.size(), 1u);
+        }
+    }
+}
+
+TEST(StatInfoFile, AppendCreatesAndKeepsCallOrder)
+{
+    TempFolder dir;
+    const fs::path file = dir / "new.dat";
+    auto a = DistinctRecord(-1);
+    auto b = DistinctRecord(-1);
+    a->FFileName.Set("A");
+    b->FFileName.Set("B");
+    ASSERT_EQ(TabDICOMFileWriteRead::AppendRecord(file.string(), *a), 696);
+    ASSERT_EQ(TabDICOMFileWriteRead::AppendRecord(file.string(), *b), 696);
+    const auto bytes = ReadBytes(file);
+    TabDICOMFileWriteRead reader;
+    auto back = reader.ReadAll(bytes.data(), bytes.size());
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0]->FFileName.View(), "A");
+    EXPECT_EQ(back[1]->FFileName.View(), "B");
+    EXPECT_EQ(TabDICOMFileWriteRead::AppendRecord((dir / "missing/x.dat").string(), *a), 0);
+}
+
+TEST(StatInfoFile, ShortWriteIsCutBackToTheRecordStart)
+{
+    TempFolder dir;
+    const fs::path file = dir / "short.dat";
+    auto first = DistinctRecord(-1);
+    ASSERT_EQ(TabDICOMFileWriteRead::AppendRecord(file.string(), *first), 696);
+    // A child process limited to 1000-byte files: the 696 + 8 x 100 bytes of
+    // the second record cannot be written in full.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        auto big = DistinctRecord(100);
+        ::_exit(TabDICOMFileWriteRead::AppendRecord(file.string(), *big) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "append reported success";
+    EXPECT_EQ(fs::file_size(file), 696u);
+}
+
+TEST(StatInfoFile, TemporaryNamesAreDistinctInAPrivateFolder)
+{
+    const std::string a = TabDICOMFileWriteRead::TemporaryFileName();
+    const std::string b = TabDICOMFileWriteRead::TemporaryFileName();
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.ends_with("_StatInfo.dat"));
+    const fs::path folder = fs::path(a).parent_path();
+    EXPECT_EQ(folder, fs::path(b).parent_path());
+    EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+}
+
+}  // namespace
