@@ -6,10 +6,12 @@
 #include <exception>
 #include <string_view>
 
+#include "dicom/elements/DicomTags.h"
 #include "dicom/elements/TanDDESet.h"
 #include "dicom/elements/TanItems.h"
 #include "dicom/elements/TanStr2Float.h"
 #include "dicom/elements/TanStr2Int.h"
+#include "dicom/elements/TanValueGetters.h"
 #include "dicom/encoding/TanDDEFactory.h"
 #include "dicom/encoding/TanIODFactory.h"
 #include "dicom/encoding/TanTransferSyntax.h"
@@ -29,9 +31,11 @@ using QVN_dicom::TanTags;
 
 namespace {
 
-constexpr std::uint32_t kPixelData = 0x7FE00010;
-constexpr std::uint32_t kItem = 0xFFFEE000;
-constexpr std::uint32_t kSequenceDelimiter = 0xFFFEE0DD;
+namespace tags = QVN_dicom::tags;
+
+constexpr std::uint32_t kPixelData = tags::PixelData;
+constexpr std::uint32_t kItem = tags::Item;
+constexpr std::uint32_t kSequenceDelimiter = tags::SequenceDelimitationItem;
 constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
 constexpr std::string_view kPhotographicUID = "1.2.840.10008.5.1.4.1.1.77.1.4";
 
@@ -58,26 +62,14 @@ std::string Text(iDDE& e) { return IsUnknown(e) ? UnknownText(e) : e.GetText(); 
 // Number of values (0 or more).
 int Count(iDDE& e)
 {
-    if (!IsUnknown(e)) return std::max(e.Count(), 0);
+    if (!IsUnknown(e)) return std::max(QVN_dicom::ValueCount(e).value_or(0), 0);
     const std::string text = UnknownText(e);
     return text.empty() ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.end(), '\\'));
 }
 
-// Value `index` of an element as text; empty when the element has fewer values.
-std::string TextAt(iDDE& e, int index)
-{
-    std::string out;
-    if (index < 0 || index >= Count(e)) return out;
-    if (IsUnknown(e)) {
-        const std::string text = UnknownText(e);
-        std::size_t start = 0;
-        for (int k = 0; k < index; ++k) start = text.find('\\', start) + 1;
-        const std::size_t end = text.find('\\', start);
-        return std::string(TrimSpaces(std::string_view(text).substr(start, end == std::string::npos ? end : end - start)));
-    }
-    e.GetTextAt(out, index);
-    return out;
-}
+// Value `index` of a text element (or of one of VR UN) as text; empty when
+// the element has fewer values.
+std::string TextAt(iDDE& e, int index) { return QVN_dicom::ValueString(e, index).value_or(std::string()); }
 
 std::int32_t IntOf(const std::string& text) { return QVN_utility::TanStr2Int(text.c_str()).AsInt(); }
 double FloatOf(const std::string& text) { return QVN_utility::TanStr2Float(text.c_str()).AsFloat(); }
@@ -89,19 +81,14 @@ std::int32_t Truncate(double v)
     return static_cast<std::int32_t>(v);
 }
 
-// Value `index` of a US, SS or OW element read as an unsigned 16-bit number.
+// Value `index` of a US or SS element as its unsigned 16 bits.
 bool UShortAt(iDDE& e, int index, std::uint16_t& out)
 {
-    if (index < 0 || index >= e.Count()) return false;
-    const std::string vr = e.VRText();
-    if (vr == "US" || vr == "OW") {
-        e.GetUShortAt(out, index);
+    if (const auto v = QVN_dicom::ValueInt32(e, index)) {
+        out = static_cast<std::uint16_t>(*v);
         return true;
     }
-    std::string text;
-    e.GetTextAt(text, index);
-    out = static_cast<std::uint16_t>(std::strtol(text.c_str(), nullptr, 10));
-    return true;
+    return false;
 }
 
 std::uint32_t Le32(const unsigned char* p)
@@ -177,7 +164,7 @@ TanImageDicomFileInfo::TanImageDicomFileInfo(const std::string& path, const std:
         }
         const std::uint8_t syntax = file.GetTransferSyntaxType();
         bool photographic = false;
-        if (iDDE* sop = file.FMeta.Find(0x00020002)) photographic = TrimSpaces(sop->GetText()) == kPhotographicUID;
+        if (iDDE* sop = file.FMeta.Find(tags::MediaStorageSOPClassUID)) photographic = TrimSpaces(sop->GetText()) == kPhotographicUID;
         const std::uint64_t dataStart = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
         Walk(file.FData, dataStart, photographic);
 
@@ -320,59 +307,59 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
     for (int i = 0; i < data.Count(); ++i) {
         iDDE& e = *data.At(i);
         switch (e.Tag()) {
-            case 0x00080008: FImageType.Set(Text(e)); break;
-            case 0x00080013: FTime.Set(Text(e)); break;
-            case 0x00080032:
+            case tags::ImageType: FImageType.Set(Text(e)); break;
+            case tags::InstanceCreationTime: FTime.Set(Text(e)); break;
+            case tags::AcquisitionTime:
                 if (photographic) {
                     FTime.Set(Text(e));
                     acquisitionTime = true;
                 }
                 break;
-            case 0x00080033:
+            case tags::ContentTime:
                 if (!acquisitionTime) FTime.Set(Text(e));
                 break;
-            case 0x00080060: FModality = TanReestrModalities::IndexOf(Text(e)); break;
-            case 0x00082144: {
+            case tags::Modality: FModality = TanReestrModalities::IndexOf(Text(e)); break;
+            case tags::RecommendedDisplayFrameRate: {
                 const std::int32_t rate = IntOf(Text(e));
                 FRecommendedFrameTime = rate;
                 if (rate != 0) FRecommendedFrameTime = 1000 / rate;
                 break;
             }
-            case 0x00180010: FContrastAgent.Set(Text(e)); break;
-            case 0x00180040: {
+            case tags::ContrastBolusAgent: FContrastAgent.Set(Text(e)); break;
+            case tags::CineRate: {
                 const std::int32_t rate = IntOf(Text(e));
                 if (rate != 0) FFrameTime = 1000 / rate;
                 break;
             }
-            case 0x00180050: FSliceThickness = static_cast<float>(FloatOf(Text(e))); break;
-            case 0x00180063:
+            case tags::SliceThickness: FSliceThickness = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::FrameTime:
                 if (FFrameTime < 0) FFrameTime = Truncate(FloatOf(Text(e)));
                 break;
-            case 0x00180088: FSpacingBetweenSlices = static_cast<float>(FloatOf(Text(e))); break;
-            case 0x00181164:
-            case 0x00280030:
+            case tags::SpacingBetweenSlices: FSpacingBetweenSlices = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::ImagerPixelSpacing:
+            case tags::PixelSpacing:
                 FRowSpacing = static_cast<float>(FloatOf(TextAt(e, 0)));
                 FColumnSpacing = static_cast<float>(FloatOf(TextAt(e, 1)));
                 FSpacingUnit.Set("mm");
                 break;
-            case 0x00181600:
-            case 0x00181700:
+            case tags::ShutterShape:
+            case tags::CollimatorShape:
                 if (FShutterShape < 0) ReadShutter(data, e);
                 break;
-            case 0x00186011: ReadUltrasoundRegions(e); break;
-            case 0x00200013: FInstanceNumber.Set(QVN_utility::TanStr2Int(Text(e).c_str()).AsText()); break;
-            case 0x00200032:
+            case tags::SequenceOfUltrasoundRegions: ReadUltrasoundRegions(e); break;
+            case tags::InstanceNumber: FInstanceNumber.Set(QVN_utility::TanStr2Int(Text(e).c_str()).AsText()); break;
+            case tags::ImagePositionPatient:
                 for (int k = 0; k < 3; ++k) FImagePosition[k] = static_cast<float>(FloatOf(TextAt(e, k)));
                 break;
-            case 0x00200037:
+            case tags::ImageOrientationPatient:
                 for (int k = 0; k < 6; ++k) FImageOrientation[k] = static_cast<float>(FloatOf(TextAt(e, k)));
                 break;
-            case 0x00201041: FSliceLocation = static_cast<float>(FloatOf(Text(e))); break;
-            case 0x00280002:
+            case tags::SliceLocation: FSliceLocation = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::SamplesPerPixel:
                 FSamplesPerPixel = e.GetUShort();
                 if (FSamplesPerPixel == 1) FPlanarConfiguration = 0;
                 break;
-            case 0x00280004: {
+            case tags::PhotometricInterpretation: {
                 const std::string text = Text(e);
                 FPhotometric = -1;
                 for (int k = 0; k < 10; ++k)
@@ -382,30 +369,30 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
                     }
                 break;
             }
-            case 0x00280006: FPlanarConfiguration = e.GetUShort(); break;
-            case 0x00280008: FFrameCount = IntOf(Text(e)); break;
-            case 0x00280010: FRows = e.GetUShort(); break;
-            case 0x00280011: FColumns = e.GetUShort(); break;
-            case 0x00280100: FBytesPerSample = e.GetUShort() / 8; break;
-            case 0x00280101: FBitsStored = e.GetUShort(); break;
-            case 0x00280102: FHighBit = e.GetUShort(); break;
-            case 0x00281050: {
+            case tags::PlanarConfiguration: FPlanarConfiguration = e.GetUShort(); break;
+            case tags::NumberOfFrames: FFrameCount = IntOf(Text(e)); break;
+            case tags::Rows: FRows = e.GetUShort(); break;
+            case tags::Columns: FColumns = e.GetUShort(); break;
+            case tags::BitsAllocated: FBytesPerSample = e.GetUShort() / 8; break;
+            case tags::BitsStored: FBitsStored = e.GetUShort(); break;
+            case tags::HighBit: FHighBit = e.GetUShort(); break;
+            case tags::WindowCenter: {
                 std::fill(std::begin(FWindowCenter), std::end(FWindowCenter), 0.0);
                 FWindowCount = std::clamp(Count(e), 0, 5);
                 for (int k = 0; k < FWindowCount; ++k) FWindowCenter[k] = FloatOf(TextAt(e, k));
                 break;
             }
-            case 0x00281051: {
+            case tags::WindowWidth: {
                 std::fill(std::begin(FWindowWidth), std::end(FWindowWidth), 0.0);
                 if (FWindowCount <= 0) FWindowCount = std::clamp(Count(e), 0, 5);
                 for (int k = 0; k < FWindowCount && k < 5; ++k) FWindowWidth[k] = FloatOf(TextAt(e, k));
                 break;
             }
-            case 0x00281052: FRescaleIntercept = static_cast<float>(FloatOf(Text(e))); break;
-            case 0x00281053: FRescaleSlope = static_cast<float>(FloatOf(Text(e))); break;
-            case 0x00283000:
-            case 0x00283010: ReadLUT(data, e.Tag(), pos); break;
-            case 0x00880200: ReadIcon(e, pos); break;
+            case tags::RescaleIntercept: FRescaleIntercept = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::RescaleSlope: FRescaleSlope = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::ModalityLUTSequence:
+            case tags::VOILUTSequence: ReadLUT(data, e.Tag(), pos); break;
+            case tags::IconImageSequence: ReadIcon(e, pos); break;
             default: break;
         }
         pos += e.TotalSize();
@@ -476,23 +463,23 @@ void TanImageDicomFileInfo::ReadUltrasoundRegions(iDDE& sequence)
             return e != nullptr;
         };
         if (k == 0) {
-            value(0x00186018, FShutterX1);
-            value(0x0018601A, FShutterY1);
-            value(0x0018601C, FShutterX2);
-            value(0x0018601E, FShutterY2);
-            if (iDDE* e = item->FindNext(0x00186024)) {
+            value(tags::RegionLocationMinX0, FShutterX1);
+            value(tags::RegionLocationMinY0, FShutterY1);
+            value(tags::RegionLocationMaxX1, FShutterX2);
+            value(tags::RegionLocationMaxY1, FShutterY2);
+            if (iDDE* e = item->FindNext(tags::PhysicalUnitsXDirection)) {
                 const std::uint16_t unit = e->GetUShort();
                 FSpacingUnit.Set(unit <= 12 ? kUltrasoundUnits[unit] : "");
             }
-            if (iDDE* e = item->FindNext(0x0018602C)) FColumnSpacing = static_cast<float>(e->GetDouble());
-            if (iDDE* e = item->FindNext(0x0018602E)) FRowSpacing = static_cast<float>(e->GetDouble());
+            if (iDDE* e = item->FindNext(tags::PhysicalDeltaX)) FColumnSpacing = static_cast<float>(e->GetDouble());
+            if (iDDE* e = item->FindNext(tags::PhysicalDeltaY)) FRowSpacing = static_cast<float>(e->GetDouble());
             continue;
         }
         std::int32_t v = 0;
-        if (value(0x00186018, v) && v < FShutterX1) FShutterX1 = v;
-        if (value(0x0018601A, v) && v < FShutterY1) FShutterY1 = v;
-        if (value(0x0018601C, v) && v > FShutterX2) FShutterX2 = v;
-        if (value(0x0018601E, v) && v > FShutterY2) FShutterY2 = v;
+        if (value(tags::RegionLocationMinX0, v) && v < FShutterX1) FShutterX1 = v;
+        if (value(tags::RegionLocationMinY0, v) && v < FShutterY1) FShutterY1 = v;
+        if (value(tags::RegionLocationMaxX1, v) && v > FShutterX2) FShutterX2 = v;
+        if (value(tags::RegionLocationMaxY1, v) && v > FShutterY2) FShutterY2 = v;
     }
 }
 
@@ -503,8 +490,8 @@ void TanImageDicomFileInfo::ReadLUT(TanIOD& data, std::uint32_t tag, std::uint64
     TanDDESet* elements = nullptr;
     iDDE* item = FirstItem(*sequence, elements);
     if (!item) return;
-    iDDE* descriptor = TanTags(elements).Find(0x00283002);
-    iDDE* lutData = TanTags(elements).Find(0x00283006);
+    iDDE* descriptor = TanTags(elements).Find(tags::LUTDescriptor);
+    iDDE* lutData = TanTags(elements).Find(tags::LUTData);
     if (!descriptor || !lutData) return;
     std::uint16_t entries = 0;
     std::uint16_t firstValue = 0;
@@ -513,7 +500,7 @@ void TanImageDicomFileInfo::ReadLUT(TanIOD& data, std::uint32_t tag, std::uint64
     FLUTEntries = entries;
     FLUTFirstValue = firstValue;
     const std::uint64_t start = elementOffset + sequence->HeaderSize() + item->HeaderSize();
-    FLUTDataOffset = static_cast<std::int32_t>(ValueOffsetInItem(*elements, 0x00283006, start));
+    FLUTDataOffset = static_cast<std::int32_t>(ValueOffsetInItem(*elements, tags::LUTData, start));
 }
 
 void TanImageDicomFileInfo::ReadIcon(iDDE& sequence, std::uint64_t elementOffset)

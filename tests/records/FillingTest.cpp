@@ -133,11 +133,11 @@ const FieldCase kFieldCases[] = {
          EXPECT_EQ(r.FWindowWidth[0], 9.0);
          EXPECT_EQ(r.FWindowWidth[1], 0.0);
      }},
-    {"CineRate", "(0018,0040) IS [25]\n(0018,0063) DS [33.3]\n",
+    {"CineRate", "(0018,0040) IS [25]\n(0018,1063) DS [33.3]\n",
      [](auto& r) { EXPECT_EQ(r.FFrameTime, 40); }},
-    {"CineRateZeroFrameTime", "(0018,0040) IS [0]\n(0018,0063) DS [33.3]\n",
+    {"CineRateZeroFrameTime", "(0018,0040) IS [0]\n(0018,1063) DS [33.3]\n",
      [](auto& r) { EXPECT_EQ(r.FFrameTime, 33); }},
-    {"HugeFrameTime", "(0018,0063) DS [1e300]\n", [](auto& r) { EXPECT_EQ(r.FFrameTime, 0); }},
+    {"HugeFrameTime", "(0018,1063) DS [1e300]\n", [](auto& r) { EXPECT_EQ(r.FFrameTime, 0); }},
     {"RecommendedRate", "(0008,2144) IS [30]\n", [](auto& r) { EXPECT_EQ(r.FRecommendedFrameTime, 33); }},
     {"ContentTimeElsewhere", "(0008,0013) TM [010101]\n(0008,0032) TM [020202]\n(0008,0033) TM [030303]\n",
      [](auto& r) { EXPECT_EQ(r.FTime.View(), "030303"); }},

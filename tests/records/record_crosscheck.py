@@ -5,7 +5,7 @@ usage: record_crosscheck.py FILESET DICOMLIST FOLDER...
 
 For every file of the folders that DICOMLIST reads whole and that pydicom
 shows Pixel Data and Rows in, checks Rows, Columns, Number of Frames, the
-bits, Window Center and Width, Rescale, Pixel Spacing and the frame offsets
+bits, the frame time, Window Center and Width, Rescale, Pixel Spacing and the frame offsets
 (native: value offset + i x L/n; JPEG: FF D8 at each offset; RLE: the
 segment count 64 bytes before each offset). Prints one line per difference
 and exits 1 when there is any.
@@ -109,6 +109,14 @@ def check(path):
         want = float(ds.get(key, default)) if ds.get(key) not in (None, "") else default
         if not close(float(r[field]), want):
             problems.append(f"{name}: {field} {r[field]}, pydicom {want}")
+
+    frame_time = -1
+    cine = int(float(ds.get("CineRate") or 0)) if ds.get("CineRate") not in (None, "") else 0
+    if cine:
+        frame_time = int(1000 / cine)
+    elif ds.get("FrameTime") not in (None, ""):
+        frame_time = int(float(ds.FrameTime))
+    expect("FFrameTime", int(r["FFrameTime"]), frame_time)
 
     spacing = [1.0, 1.0]
     if ds.get("ImagerPixelSpacing"):
