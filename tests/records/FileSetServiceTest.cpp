@@ -461,6 +461,7 @@ TEST(FileSetIndexes, FirstIndicesPast65535)
 {
     TempDir set;
     Make(set.Path(), R"([{"path":"IM","patient_id":"P00","study_uid":"1.00","series_uid":"2.0000",
+                          
                           "sop_uid":"3.0000000"}])");
     TanDicomFileObject file;
     ASSERT_EQ(file.ReadHeader(set.File("IM"), false), "");
@@ -468,7 +469,8 @@ TEST(FileSetIndexes, FirstIndicesPast65535)
     iDDE* studyUid = file.FData.Find(0x0020000D);
     iDDE* seriesUid = file.FData.Find(0x0020000E);
     iDDE* sopUid = file.FData.Find(0x00080018);
-    ASSERT_TRUE(patientId && studyUid && seriesUid && sopUid);
+    iDDE* metaUid = file.FMeta.Find(0x00020003);
+    ASSERT_TRUE(patientId && studyUid && seriesUid && sopUid && metaUid);
     TanDicomDirObject object;
     constexpr int kLevel = 16, kImages = 17;
     char text[64];
@@ -483,8 +485,9 @@ TEST(FileSetIndexes, FirstIndicesPast65535)
                 seriesUid->SetText(text);
                 for (int i = 0; i < kImages; ++i) {
                     std::snprintf(text, sizeof text, "3.%02d%02d%02d%01d", p, st, se, i % 10);
-                    if (i >= 10) text[1] = '4';
+                    if (i >= 10) text[0] = '4';
                     sopUid->SetText(text);
+                    metaUid->SetText(text);
                     ASSERT_EQ(object.DirectoryInfo().AddFileObject(file, "IM"), "");
                 }
             }
