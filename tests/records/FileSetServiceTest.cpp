@@ -510,3 +510,35 @@ TEST(FileSetIndexes, FirstIndicesPast65535)
     EXPECT_EQ(expected, static_cast<std::uint32_t>(kLevel * kLevel * kLevel * kImages));
     EXPECT_GT(list.FPatients.back()->FStudies.back()->FSeriesList.back()->FFirstIndex, 65535u);
 }
+
+TEST(FileSetHarness, BuildThenListPatientsFiltered)
+{
+    TempDir set, errors;
+    Make(set.Path(), R"([{"path":"A/IM1","patient_name":"ANN","patient_id":"1","study_uid":"1.1","study_date":"20040101"},
+                         {"path":"A/IM2","patient_name":"ANN","patient_id":"1","study_uid":"1.2","study_date":"20060101",
+                          "series_uid":"2.2"},
+                         {"path":"BOB","patient_name":"BOB","patient_id":"2","study_uid":"1.3","series_uid":"2.3"}])");
+    testbytes::WriteBytes(set.File("A/BAD"), testbytes::Text("bad"));
+    std::string out;
+    EXPECT_EQ(RunCommand(std::string(FILESET_EXE) + " build " + Quote(set.Path()) + " --errors " + Quote(errors.Path()) +
+                             " 2>/dev/null | sort",
+                         &out),
+              0);
+    EXPECT_NE(out.find("added\tA/IM1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("refused\tA/BAD\t"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tmoved\t" + errors.File("BAD") + "\n"), std::string::npos) << out;
+
+    const std::string list = std::string(FILESET_EXE) + " list --patients " + Quote(set.File("DICOMDIR"));
+    out.clear();
+    ASSERT_EQ(RunCommand(list + " PATIENT_NAME=A* STUDY_DATE_FROM=20050101", &out), 0);
+    EXPECT_EQ(out,
+              "PATIENT\t1\tANN\t\t\tISO_IR 6\n"
+              "  STUDY\tS1\t1.2\t20060101\t120000\tCT\t\t\t\tISO_IR 6\n"
+              "    SERIES\t1\t2.2\t\t\tCT\t\t\tISO_IR 6\tfirst=1\timages=1\tothers=0\tfolder=" +
+                  set.Path() + "/A/\n"
+                               "      IMAGE\tA\\IM2\n");
+    out.clear();
+    ASSERT_EQ(RunCommand(list + " SERIES_UID=2.3", &out), 0);
+    EXPECT_NE(out.find("first=2\timages=1"), std::string::npos) << out;
+    EXPECT_NE(RunCommand(list + " NOT_A_FIELD=1 2>/dev/null", &out), 0);
+}
