@@ -193,10 +193,10 @@ std::uint64_t TanDirectoryRecord::SubtreeLength() const
     return sum;
 }
 
-void TanDirectoryRecord::AddKeys(const TanDicomFileObject& file, std::span<const KeySpec> keys)
+void TanDirectoryRecord::AddKeys(const TanDicomFileObject& file, std::span<const KeyEntry> keys)
 {
     iDDEFactory& f = DirectoryFactory();
-    for (const KeySpec& k : keys) {
+    for (const KeyEntry& k : keys) {
         const std::uint16_t group = static_cast<std::uint16_t>(k.tag >> 16);
         const std::uint16_t element = static_cast<std::uint16_t>(k.tag & 0xFFFF);
         if (k.rule == KeyRule::EmptySequence) {

@@ -175,7 +175,7 @@ public:
         CopyIfNotEmpty,  // copied when present with a value, else no key
         EmptySequence,   // always a new empty sequence of defined length
     };
-    struct KeySpec {
+    struct KeyEntry {
         std::uint32_t tag;
         KeyRule rule;
         const char* fallback;
@@ -184,7 +184,7 @@ public:
 protected:
     // Adds the keys, in tag order, from the data set of `file`; a key copied
     // from the file is converted into explicit VR little endian.
-    void AddKeys(const TanDicomFileObject& file, std::span<const KeySpec> keys);
+    void AddKeys(const TanDicomFileObject& file, std::span<const KeyEntry> keys);
     // Inserts a key in tag order; a null key (the factory could not make it)
     // is left out.
     void InsertKey(iDDE* key);

@@ -24,10 +24,10 @@ std::string MetaText(const TanDicomFileObject& file, std::uint32_t tag)
     return e ? platform::Trim(e->GetText()) : std::string();
 }
 
-using Spec = TanDirectoryRecord::KeySpec;
+using Entry = TanDirectoryRecord::KeyEntry;
 using Rule = TanDirectoryRecord::KeyRule;
 
-constexpr Spec kNumber{0x00200013, Rule::CopyOrDefault, "1"};
+constexpr Entry kNumber{0x00200013, Rule::CopyOrDefault, "1"};
 
 }  // namespace
 
@@ -39,7 +39,7 @@ TanInstance::TanInstance(const TanDicomFileObject& file, std::string_view fileId
     SetReferencedSOPClassUID(MetaText(file, 0x00020002));
     SetReferencedSOPInstanceUID(MetaText(file, 0x00020003));
     SetReferencedTransferSyntaxUID(MetaText(file, 0x00020010));
-    static constexpr Spec kCommon[] = {
+    static constexpr Entry kCommon[] = {
         {0x00080012, Rule::CopyOrEmpty, nullptr},
         {0x00080013, Rule::CopyOrEmpty, nullptr},
     };
@@ -83,7 +83,7 @@ struct TypeKeys;
 #define ORVENIX_TYPE_KEYS(kind, ...)                                            \
     template <>                                                                 \
     struct TypeKeys<TanRecordKind::kind> {                                      \
-        static constexpr Spec kKeys[] = {__VA_ARGS__};                          \
+        static constexpr Entry kKeys[] = {__VA_ARGS__};                          \
     };
 
 ORVENIX_TYPE_KEYS(Overlay, {0x00200022, Rule::CopyOrDefault, "1"})
@@ -135,7 +135,7 @@ template class TanInstanceIE<TanRecordKind::KeyObjectDoc, 0x00200013>;
 TanImageIE::TanImageIE(const TanDicomFileObject& file, std::string_view fileId)
     : TanInstance(file, fileId, "IMAGE")
 {
-    static constexpr Spec kKeys[] = {{0x00080008, Rule::CopyIfPresent, nullptr}, kNumber};
+    static constexpr Entry kKeys[] = {{0x00080008, Rule::CopyIfPresent, nullptr}, kNumber};
     AddKeys(file, kKeys);
 }
 
@@ -144,7 +144,7 @@ TanImageIE::TanImageIE(const TanDicomFileObject& file, std::string_view fileId)
 TanSrDocumentIE::TanSrDocumentIE(const TanDicomFileObject& file, std::string_view fileId)
     : TanInstance(file, fileId, "SR DOCUMENT")
 {
-    static constexpr Spec kKeys[] = {
+    static constexpr Entry kKeys[] = {
         {0x00080023, Rule::CopyOrEmpty, nullptr},   {0x00080033, Rule::CopyOrEmpty, nullptr}, kNumber,
         {0x0040A043, Rule::EmptySequence, nullptr}, {0x0040A491, Rule::CopyOrDefault, "PARTIAL"},
         {0x0040A493, Rule::CopyOrDefault, "UNVERIFIED"},

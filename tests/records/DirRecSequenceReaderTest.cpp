@@ -34,18 +34,18 @@ std::string Shape(TanChildSets sets)
     return out;
 }
 
-struct ItemSpec {
+struct ItemEntry {
     const char* type;  // null: no (0004,1430)
     std::uint16_t inUse = 0xFFFF;
 };
 
 // The items with the key each type needs to be told apart by other readers
 // (Patient ID, Study, Series, Private Record or Referenced SOP Instance UID).
-std::unique_ptr<TanDicomFileObject> DirectoryOf(const std::vector<ItemSpec>& specs)
+std::unique_ptr<TanDicomFileObject> DirectoryOf(const std::vector<ItemEntry>& entries)
 {
     std::vector<iDDE*> items;
     int n = 0;
-    for (const ItemSpec& s : specs) {
+    for (const ItemEntry& s : entries) {
         const std::string type = s.type ? s.type : "";
         const std::string uid = "1.2.826.0.1." + std::to_string(++n);
         const std::uint32_t tag = type == "PATIENT" ? 0x00100020
@@ -67,23 +67,23 @@ std::string TypesOnly(const std::string& listing)
     return out;
 }
 
-std::vector<ItemSpec> Items(const std::string& words)
+std::vector<ItemEntry> Items(const std::string& words)
 {
     // Types separated by "/"; a trailing "!" marks an inactive record.
-    std::vector<ItemSpec> specs;
-    static std::deque<std::string> keep;  // the type texts outlive the specs
+    std::vector<ItemEntry> entries;
+    static std::deque<std::string> keep;  // the type texts outlive the entries
     std::istringstream in(words);
     for (std::string w; std::getline(in, w, '/');) {
-        ItemSpec s;
+        ItemEntry s;
         if (!w.empty() && w.back() == '!') {
             w.pop_back();
             s.inUse = 0;
         }
         keep.push_back(w);
         s.type = w == "-" ? nullptr : keep.back().c_str();
-        specs.push_back(s);
+        entries.push_back(s);
     }
-    return specs;
+    return entries;
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ TEST(DirRecSequenceReader, TreeFollowsItemOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.items);
-        auto file = DirectoryOf(c.items[0] ? Items(c.items) : std::vector<ItemSpec>{});
+        auto file = DirectoryOf(c.items[0] ? Items(c.items) : std::vector<ItemEntry>{});
         TanDicomDirObject dir(*file);
         EXPECT_TRUE(dir.IsValid());
         const TanDirRecSequence& seq = dir.DirectoryInfo().FRecords;
