@@ -2,7 +2,7 @@
 # Building a file set, side by side, over the same generated folders:
 #   fileset build FOLDER            (this library: DICOMDIR and StatInfo.dat)
 #   dcmmkdir +r -Pgp +id FOLDER     (DCMTK, DICOMDIR only)
-#   gdcmgendir -i FOLDER -o DICOMDIR (GDCM, DICOMDIR only)
+#   gdcmgendir -r -i FOLDER -o DICOMDIR (GDCM, DICOMDIR only)
 # over one series of 300 files and over 50 series of 100 files (small CT
 # images). Reports each tool's best wall time and its peak memory (maximum
 # resident set, GNU time). The DICOMDIR and StatInfo.dat are removed between
@@ -55,7 +55,9 @@ measure() {
   while [ "$i" -lt "$runs" ]; do
     rm -f "$folder/DICOMDIR" "$folder/StatInfo.dat"
     /usr/bin/time -f "%e %M" -o "$work/time" sh -c 'cd "$1" && shift && "$@" >/dev/null 2>&1' sh "$folder" "$@" || true
-    read -r secs kb < "$work/time"
+    read -r secs kb <<EOT
+$(tail -n 1 "$work/time")
+EOT
     if [ -z "$best" ] || [ "$(echo "$secs < $best" | bc)" = 1 ]; then best=$secs; peak=$kb; fi
     i=$((i + 1))
   done
@@ -69,6 +71,6 @@ for name in one many; do
   printf '%-8s %-12s %10s %12s\n' "$name" "fileset" "$1" "$2"
   set -- $(measure "$folder" dcmmkdir +r -Pgp +id .)
   printf '%-8s %-12s %10s %12s\n' "$name" "dcmmkdir" "$1" "$2"
-  set -- $(measure "$folder" gdcmgendir -i . -o DICOMDIR)
+  set -- $(measure "$folder" gdcmgendir -r -i . -o DICOMDIR)
   printf '%-8s %-12s %10s %12s\n' "$name" "gdcmgendir" "$1" "$2"
 done
