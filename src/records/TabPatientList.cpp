@@ -113,6 +113,7 @@ std::unique_ptr<TabSeriesContainerNode> TabSeriesContainerNode::Clone() const
     copy->CopyTexts(*this);
     copy->FStudy = FStudy;
     copy->FFolder = FFolder;
+    copy->FFileSetFolder = FFileSetFolder;
     copy->FFirstIndex = FFirstIndex;
     copy->FLocationStatus = FLocationStatus;
     if (FSourceAddress) {

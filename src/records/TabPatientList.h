@@ -175,6 +175,9 @@ public:
     std::vector<TabImageRecord> FImages;
     std::vector<std::string> FFiles;
     std::string FFolder;
+    // The folder of the file set the series was listed from, where its
+    // "StatInfo.dat" lies; empty for series of other sources.
+    std::string FFileSetFolder;
     std::uint32_t FFirstIndex = 0;
     std::int32_t FLocationStatus = 1;
 };

@@ -27,6 +27,12 @@ public:
     // its offsets.
     std::string Save(const std::string& name);
 
+    // Takes one file into the directory (TanGeneralDirectoryInfo::AddFile).
+    std::string AddFile(const std::string& folder, const std::string& fileName)
+    {
+        return FDirectoryInfo->AddFile(folder, fileName);
+    }
+
     const TanFileMetaInfo& FileMetaInfo() const { return *FFileMetaInfo; }
     const TanFileSetIdentification& FileSetIdentification() const { return *FFileSetIdentification; }
     TanGeneralDirectoryInfo& DirectoryInfo() const { return *FDirectoryInfo; }

@@ -2,6 +2,13 @@
 // per record, two spaces of indent per level: the record type, then every
 // element after (0004,1430) as gggg,eeee=value (a sequence as its item count),
 // tab-separated.
+//
+// fileset list --patients FOLDER/DICOMDIR [FIELD=PATTERN ...]: the patient list
+// the file-set service fills from the DICOMDIR (image records and file names),
+// filtered when fields are given (keys PATIENT_NAME, PATIENT_ID, ...,
+// STUDY_DATE_FROM and STUDY_DATE_TO as yyyymmdd). One line per patient,
+// study and series, indented by two spaces per level, texts tab-separated;
+// a series line ends with first=, images=, others= and folder=.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,7 +18,10 @@
 #include "dicom/elements/TanItems.h"
 #include "dicom/files/TanDicomFileObject.h"
 #include "platform/TextFormat.h"
+#include "records/TabFiltersContainer.h"
+#include "records/TabPatientList.h"
 #include "records/TanDicomDirObject.h"
+#include "records/TanDicomFileSet.h"
 
 using namespace QVN_dicom;
 
@@ -42,8 +52,80 @@ void AppendRecord(std::string& out, const TanDirectoryRecord& record, std::size_
     out += '\n';
 }
 
+void AppendTexts(std::string& out, const auto& container)
+{
+    for (std::int32_t i = 0; i < container.GetCount(); ++i) {
+        if (i) out += '\t';
+        out += container.GetField(i);
+    }
+}
+
+int RunPatients(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: fileset list --patients FOLDER/DICOMDIR [FIELD=PATTERN ...]\n");
+        return 2;
+    }
+    TabFiltersContainer filter;
+    for (std::int32_t i = 0; i < filter.GetCount(); ++i) filter.GetField(i)->SetText("");
+    bool filtered = false;
+    for (int a = 3; a < argc; ++a) {
+        const std::string arg = argv[a];
+        const std::size_t eq = arg.find('=');
+        const std::string key = arg.substr(0, eq);
+        std::int32_t index = -1;
+        if (key == "STUDY_DATE_FROM") index = TabFiltersContainer::kStudyDateFrom;
+        else if (key == "STUDY_DATE_TO") index = TabFiltersContainer::kStudyDateTo;
+        else
+            for (std::int32_t i = 0; i < filter.GetCount(); ++i)
+                if (i != TabFiltersContainer::kStudyDateFrom && i != TabFiltersContainer::kStudyDateTo &&
+                    key == TabFiltersContainer::kKeys[static_cast<std::size_t>(i)])
+                    index = i;
+        if (eq == std::string::npos || index < 0) {
+            std::fprintf(stderr, "unknown filter field: %s\n", arg.c_str());
+            return 2;
+        }
+        *filter.GetField(index) = TabStringFieldString(arg.substr(eq + 1));
+        filtered = true;
+    }
+    TanDicomFileSet set;
+    if (!set.OpenDicomDir(argv[2])) {
+        std::fprintf(stderr, "%s\n", set.LastError().c_str());
+        return 1;
+    }
+    TabPatientList list(3);
+    if (!(filtered ? set.FillPatientListFiltered(list, filter) : set.FillPatientList(list))) {
+        std::fprintf(stderr, "%s\n", set.LastError().c_str());
+        return 1;
+    }
+    std::string out;
+    for (const auto& patient : list.FPatients) {
+        out += "PATIENT\t";
+        AppendTexts(out, *patient);
+        out += '\n';
+        for (const auto& study : patient->FStudies) {
+            out += "  STUDY\t";
+            AppendTexts(out, *study);
+            out += '\n';
+            for (const auto& series : study->FSeriesList) {
+                out += "    SERIES\t";
+                AppendTexts(out, *series);
+                out += "\tfirst=" + std::to_string(series->FFirstIndex) +
+                       "\timages=" + std::to_string(series->GetImageCount()) +
+                       "\tothers=" + std::to_string(series->GetOtherCount()) + "\tfolder=" + series->FFolder + '\n';
+                for (const auto& image : series->FImages)
+                    out += "      IMAGE\t" + std::string(image->FFileName.View()) + '\n';
+                for (const auto& file : series->FFiles) out += "      FILE\t" + file + '\n';
+            }
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
 int RunList(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "--patients") return RunPatients(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: fileset list DICOMDIR\n");
         return 2;
@@ -90,6 +172,6 @@ int RunList(int argc, char** argv)
     return 0;
 }
 
-const FilesetCommand kList("list", "list DICOMDIR", RunList);
+const FilesetCommand kList("list", "list DICOMDIR | list --patients FOLDER/DICOMDIR [FIELD=PATTERN ...]", RunList);
 
 }  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// File and folder operations of the file-set service and the local database:
+// listing a folder tree, copying and moving files, moving and deleting whole
+// folders, whole-file reads and writes, free space and the optical drives.
+//
+// Paths are native paths; the folder delimiter is "/". Lists are plain
+// vectors of paths.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TiaFileManager {
+public:
+    using TStringList = std::vector<std::string>;
+
+    // Events of a file-by-file folder move; each is called only when set.
+    std::function<void(int count)> OnTotal;
+    std::function<void(int moved, const std::string& destination)> OnFileMoved;
+    std::function<void()> OnDone;
+
+    // Called between the chunks of a whole-file read or write, so that the
+    // caller's event loop keeps running while the disk works.
+    std::function<void()> OnPump;
+
+    // Folders under which DeleteFolder may delete. Empty: it deletes nothing.
+    TStringList FDeleteRoots;
+
+    // The rename used by folder moves (tests inject cross-device failures).
+    std::function<int(const char* from, const char* to)> FRename;
+    // The delete of a moved file's source (tests inject failures).
+    std::function<void(const std::string& path)> FDeleteSource;
+
+    TiaFileManager();
+
+    // Listing.
+    std::uint64_t ListFilesRecursive(TStringList& list, const std::string& folder);
+    std::uint64_t ListFiles(TStringList& list, const std::string& folder);
+    static void MakeRelative(TStringList& list, const std::string& folder);
+    static void PrefixAll(TStringList& list, const std::string& folder);
+    static void CopyList(const TStringList& source, TStringList& destination);
+    static std::string WithBackslash(const std::string& text);
+
+    // Files.
+    static bool EnsureFolderOf(const std::string& path);
+    bool CopyFile(const std::string& source, const std::string& destination);
+    bool MoveFile(const std::string& source, const std::string& destination);
+    static void DeleteFile(const std::string& path);
+    bool CopyFileCore(const std::string& source, const std::string& destination);
+    bool MoveFileCore(const std::string& source, const std::string& destination);
+    bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+    bool WriteWholeFile(std::vector<std::uint8_t>&& bytes, const std::string& path);
+
+    // Folders.
+    bool DeleteFolder(const std::string& folder);
+    bool MoveFolder(const std::string& source, const std::string& destination);
+    int ShellMoveFolder(const std::string& source, const std::string& destination);
+    bool MoveFolderByFiles(const std::string& source, const std::string& destination);
+
+    // Drives.
+    static std::int32_t DiskFreeInUnits(const std::string& path, std::uint64_t unit);
+    static void ListCDDrives(TStringList& list);
+
+private:
+    bool MayDelete(const std::string& folder) const;
+};

@@ -1,0 +1,55 @@
+// fileset build FOLDER [--errors DIR]: builds the file set of FOLDER, writes
+// its DICOMDIR and "StatInfo.dat", and prints one line per file:
+//   added<TAB>NAME
+//   refused<TAB>NAME<TAB>TEXT[<TAB>moved<TAB>DESTINATION]
+//   displaced<TAB>NAME<TAB>by<TAB>KEPT[<TAB>moved<TAB>DESTINATION]
+// Exits 1 when a file was refused or a write failed.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "FilesetCommand.h"
+#include "records/TanDicomFileSet.h"
+
+using namespace QVN_dicom;
+
+namespace {
+
+int RunBuild(int argc, char** argv)
+{
+    std::string folder, errors;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--errors") == 0 && i + 1 < argc) errors = argv[++i];
+        else if (folder.empty()) folder = argv[i];
+        else folder.clear(), i = argc;
+    }
+    if (folder.empty()) {
+        std::fprintf(stderr, "usage: fileset build FOLDER [--errors DIR]\n");
+        return 2;
+    }
+    TanDicomFileSet set(errors);
+    set.OnFileResult = [](const std::string& name, const std::string& text, const std::string& moved) {
+        if (text.empty()) std::printf("added\t%s\n", name.c_str());
+        else if (moved.empty()) std::printf("refused\t%s\t%s\n", name.c_str(), text.c_str());
+        else std::printf("refused\t%s\t%s\tmoved\t%s\n", name.c_str(), text.c_str(), moved.c_str());
+    };
+    set.OnDisplaced = [](const std::string& loser, const std::string& winner, const std::string& moved) {
+        if (moved.empty()) std::printf("displaced\t%s\tby\t%s\n", loser.c_str(), winner.c_str());
+        else std::printf("displaced\t%s\tby\t%s\tmoved\t%s\n", loser.c_str(), winner.c_str(), moved.c_str());
+    };
+    bool ok = set.BuildFromFolder(folder);
+    if (!ok) std::fprintf(stderr, "%s\n", set.LastError().c_str());
+    if (!set.SaveDicomDir()) {
+        std::fprintf(stderr, "%s\n", set.LastError().c_str());
+        ok = false;
+    }
+    if (!set.SaveStatInfo()) {
+        std::fprintf(stderr, "%s\n", set.LastError().c_str());
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}
+
+const FilesetCommand kBuild("build", "build FOLDER [--errors DIR]", RunBuild);
+
+}  // namespace
