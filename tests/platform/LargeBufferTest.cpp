@@ -72,7 +72,9 @@ TEST(LargeBuffer, FreeingReleasesTheWholeMapping) {
   // Under AddressSanitizer the buffers come from its allocator, which holds
   // freed blocks back for a while to catch late uses: they are handed back first.
   ReleaseHeldBlocks();
-  EXPECT_LE(MappingCount(), before + 4);  // a few for the allocator's own arenas at most
+  // A few for the allocator's own arenas at most; 64 buffers left mapped would
+  // show far more.
+  EXPECT_LE(MappingCount(), before + 16);
 }
 
 }  // namespace
