@@ -52,8 +52,8 @@ void TabCanvasManagerMPR::UpdateCrossLines()
 {
     for (std::int32_t i = 0; i < 3; ++i) {
         TabCanvasProcessMPR* c = GetCanvasMPR(i);
-        TnaShapeLine* v = c->GetVerticalCrossLine();
-        TnaShapeLine* h = c->GetHorizontalCrossLine();
+        TnaCrossLine* v = c->GetVerticalCrossLine();
+        TnaCrossLine* h = c->GetHorizontalCrossLine();
         v->SetPoint(1, v->GetX(1), c->GetImageHeight() - 1);
         h->SetPoint(1, c->GetImageWidth() - 1, h->GetY(1));
     }

@@ -7,7 +7,7 @@
 
 // Visits every pixel of the line (Bresenham), clipped to the bitmap.
 template <class F>
-void TnaShapeLine::Walk(F f) const
+void TnaCrossLine::Walk(F f) const
 {
     std::int32_t x0 = FX[0], y0 = FY[0];
     const std::int32_t x1 = FX[1], y1 = FY[1];
@@ -30,13 +30,13 @@ void TnaShapeLine::Walk(F f) const
     }
 }
 
-void TnaShapeLine::SetPoint(int index, std::int32_t x, std::int32_t y)
+void TnaCrossLine::SetPoint(int index, std::int32_t x, std::int32_t y)
 {
     FX[index] = x;
     FY[index] = y;
 }
 
-void TnaShapeLine::SaveBackground()
+void TnaCrossLine::SaveBackground()
 {
     FSaved.clear();
     const int bpp = FImage->GetDepth() == 8 ? 1 : 4;
@@ -46,7 +46,7 @@ void TnaShapeLine::SaveBackground()
     });
 }
 
-void TnaShapeLine::RestoreBackground()
+void TnaCrossLine::RestoreBackground()
 {
     const int bpp = FImage->GetDepth() == 8 ? 1 : 4;
     for (const Saved& s : FSaved) {
@@ -55,7 +55,7 @@ void TnaShapeLine::RestoreBackground()
     }
 }
 
-void TnaShapeLine::Draw()
+void TnaCrossLine::Draw()
 {
     if (FImage->GetDepth() == 8) {
         Walk([&](std::int32_t x, std::int32_t y) { FImage->ScanLine(y)[x] = 255; });
@@ -98,8 +98,8 @@ TabCanvasProcessMPR::TabCanvasProcessMPR(platform::PlatformControl* owner, std::
     FSliceRule->SetAutoSize(false);
     FSliceRule->SetBackground(0x808040);
     FSliceRule->SetBounds(10, 0, 10, 1);
-    FVerticalCrossLine = std::make_unique<TnaShapeLine>(FImage.get(), 0x0000FF);
-    FHorizontalCrossLine = std::make_unique<TnaShapeLine>(FImage.get(), 0x0000FF);
+    FVerticalCrossLine = std::make_unique<TnaCrossLine>(FImage.get(), 0x0000FF);
+    FHorizontalCrossLine = std::make_unique<TnaCrossLine>(FImage.get(), 0x0000FF);
     FVerticalCrossLine->SetPoint(0, 10, 0);
     FVerticalCrossLine->SetPoint(1, 10, GetImageHeight() - 1);
     FHorizontalCrossLine->SetPoint(0, 0, 10);

@@ -10,9 +10,9 @@
 #include "widgets/TiaIndicator.h"
 
 // A line of two points drawn into a canvas bitmap over a saved background.
-class TnaShapeLine : public TnaCanvasShape {
+class TnaCrossLine : public TnaCanvasShape {
 public:
-    TnaShapeLine(platform::PlatformImageView* image, std::uint32_t colour) : FImage(image), FColor(colour) {}
+    TnaCrossLine(platform::PlatformImageView* image, std::uint32_t colour) : FImage(image), FColor(colour) {}
     void SetPoint(int index, std::int32_t x, std::int32_t y);
     std::int32_t GetX(int index) const { return FX[index]; }
     std::int32_t GetY(int index) const { return FY[index]; }
@@ -46,8 +46,8 @@ public:
     void SetSliceIndicator(std::int32_t position);
     void SetVerticalCrossLine(std::int32_t x);
     void SetHorizontalCrossLine(std::int32_t y);
-    TnaShapeLine* GetVerticalCrossLine() const { return FVerticalCrossLine.get(); }
-    TnaShapeLine* GetHorizontalCrossLine() const { return FHorizontalCrossLine.get(); }
+    TnaCrossLine* GetVerticalCrossLine() const { return FVerticalCrossLine.get(); }
+    TnaCrossLine* GetHorizontalCrossLine() const { return FHorizontalCrossLine.get(); }
     void RedrawCrossLines();
     TiaIndicator* GetSliceIndicator() const { return FSliceIndicator.get(); }
     platform::PlatformLabel* GetSliceLabel() const { return FSliceLabel.get(); }
@@ -61,6 +61,6 @@ private:
     std::unique_ptr<TiaIndicator> FSliceIndicator;
     std::unique_ptr<platform::PlatformLabel> FSliceLabel;
     std::unique_ptr<platform::PlatformLabel> FSliceRule;
-    std::unique_ptr<TnaShapeLine> FVerticalCrossLine;
-    std::unique_ptr<TnaShapeLine> FHorizontalCrossLine;
+    std::unique_ptr<TnaCrossLine> FVerticalCrossLine;
+    std::unique_ptr<TnaCrossLine> FHorizontalCrossLine;
 };
