@@ -1,4 +1,4 @@
-// A QApplication for the tests that build window controls (offscreen unless
+// A QApplication for the test programs that build window controls (offscreen unless
 // the environment names a platform).
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ public:
     {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
-        static char name[] = "widgets_tests";
+        static char name[] = "orvenix_tests";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) FApp = new QApplication(argc, argv);
     }
