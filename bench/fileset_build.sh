@@ -38,8 +38,8 @@ one = [{"path": "SER1/IM%05d" % i, "series_uid": "2.1", "instance_number": str(i
 many = [{"path": "S%03d/IM%05d" % (s, i), "series_uid": "2.%d" % s, "series_number": str(s + 1),
          "instance_number": str(i + 1), "sop_uid": "1.3.%d.%d" % (s, i)}
         for s in range(50) for i in range(100)]
-for name, spec in (("one", one), ("many", many)):
-    open(work + "/" + name + ".json", "w").write(json.dumps(spec))
+for name, files in (("one", one), ("many", many)):
+    open(work + "/" + name + ".json", "w").write(json.dumps(files))
 PY
 for name in one many; do
   mkdir -p "$work/$name"

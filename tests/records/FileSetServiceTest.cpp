@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes the files a JSON spec describes into `folder` (fileset_make.py).
+// Writes the files a JSON list describes into `folder` (fileset_make.py).
 void Make(const std::string& folder, const std::string& json)
 {
     TempDir specDir;

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes small DICOM files for file-set tests.
 
-Usage: fileset_make.py FOLDER < spec.json
-The spec is a list of objects; each names the file ("path", relative to
+Usage: fileset_make.py FOLDER < files.json
+The input is a list of objects; each names the file ("path", relative to
 FOLDER, "/" between components) and any of the keys below. A key set to null
 leaves the element out.
 """
@@ -51,9 +51,9 @@ TAGS = {
 }
 
 
-def make(folder, spec, index):
+def make(folder, entry, index):
     values = dict(DEFAULTS)
-    values.update(spec)
+    values.update(entry)
     sop_uid = values["sop_uid"] or "1.2.3.9.%d" % index
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = values["sop_class"]
@@ -88,8 +88,8 @@ def make(folder, spec, index):
 
 def main():
     folder = sys.argv[1]
-    for index, spec in enumerate(json.load(sys.stdin)):
-        make(folder, spec, index)
+    for index, entry in enumerate(json.load(sys.stdin)):
+        make(folder, entry, index)
 
 
 main()
