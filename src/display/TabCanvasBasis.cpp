@@ -1,5 +1,7 @@
 #include "display/TabCanvasBasis.h"
 
+#include "display/TnaShape.h"
+
 #include <algorithm>
 
 using platform::PlatformBevel;
@@ -143,5 +145,5 @@ void TabCanvasBasis::RefreshImage() { FImage->Refresh(); }
 
 void TabCanvasBasis::ForgetShapeBackgrounds()
 {
-    for (TnaCanvasShape* s : FShapes) s->ForgetBackground();
+    for (TnaShape* s : FShapes) s->ForgetBackground();
 }

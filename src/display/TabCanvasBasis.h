@@ -14,12 +14,7 @@
 #include "display/TnaPaletteManager.h"
 #include "platform/gui/PlatformControls.h"
 
-// An overlay living in the canvas bitmap that keeps the pixels it covers.
-class TnaCanvasShape {
-public:
-    virtual ~TnaCanvasShape() = default;
-    virtual void ForgetBackground() = 0;
-};
+class TnaShape;
 
 class TabCanvasBasis {
 public:
@@ -62,7 +57,7 @@ public:
     std::int32_t GetCursor() const { return FImage->GetCursor(); }
     void RefreshImage();
     void ForgetShapeBackgrounds();
-    std::vector<TnaCanvasShape*>& GetShapes() { return FShapes; }
+    std::vector<TnaShape*>& GetShapes() { return FShapes; }
 
     std::function<void(std::int32_t x, std::int32_t y, std::int32_t offsetX, std::int32_t offsetY)> OnCanvasMouseDown;
     std::function<void(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy, std::int32_t offsetX,
@@ -91,5 +86,5 @@ protected:
     std::unique_ptr<platform::PlatformLabel> FCaption;
     std::int32_t FTopBand = 20;
     std::int32_t FBottomBand = 0;
-    std::vector<TnaCanvasShape*> FShapes;
+    std::vector<TnaShape*> FShapes;
 };

@@ -52,10 +52,10 @@ void TabCanvasManagerMPR::UpdateCrossLines()
 {
     for (std::int32_t i = 0; i < 3; ++i) {
         TabCanvasProcessMPR* c = GetCanvasMPR(i);
-        TnaCrossLine* v = c->GetVerticalCrossLine();
-        TnaCrossLine* h = c->GetHorizontalCrossLine();
-        v->SetPoint(1, v->GetX(1), c->GetImageHeight() - 1);
-        h->SetPoint(1, c->GetImageWidth() - 1, h->GetY(1));
+        TnaShapeLine* v = c->GetVerticalCrossLine();
+        TnaShapeLine* h = c->GetHorizontalCrossLine();
+        v->SetPoint(v->GetPoint(1).X, c->GetImageHeight() - 1, 1);
+        h->SetPoint(c->GetImageWidth() - 1, h->GetPoint(1).Y, 1);
     }
     for (std::int32_t i = 0; i < 3; ++i)
         if (i != FActiveCanvas) GetCanvasMPR(i)->RedrawCrossLines();

@@ -1,75 +1,13 @@
 #include "display/TabCanvasProcessMPR.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 
-// Visits every pixel of the line (Bresenham), clipped to the bitmap.
-template <class F>
-void TnaCrossLine::Walk(F f) const
-{
-    std::int32_t x0 = FX[0], y0 = FY[0];
-    const std::int32_t x1 = FX[1], y1 = FY[1];
-    const std::int32_t dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-    const std::int32_t dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    std::int32_t err = dx + dy;
-    const std::int32_t w = FImage->ImageWidth(), h = FImage->ImageHeight();
-    for (std::int64_t guard = 0; guard < 1 << 20; ++guard) {
-        if (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h) f(x0, y0);
-        if (x0 == x1 && y0 == y1) break;
-        const std::int32_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
-}
+namespace {
 
-void TnaCrossLine::SetPoint(int index, std::int32_t x, std::int32_t y)
-{
-    FX[index] = x;
-    FY[index] = y;
-}
+// Pure red.
+constexpr std::uint32_t kCrossLineColor = 0x0000FF;
 
-void TnaCrossLine::SaveBackground()
-{
-    FSaved.clear();
-    const int bpp = FImage->GetDepth() == 8 ? 1 : 4;
-    Walk([&](std::int32_t x, std::int32_t y) {
-        const std::uint8_t* p = FImage->ScanLine(y) + std::ptrdiff_t(x) * bpp;
-        FSaved.push_back(Saved{x, y, std::vector<std::uint8_t>(p, p + bpp)});
-    });
-}
-
-void TnaCrossLine::RestoreBackground()
-{
-    const int bpp = FImage->GetDepth() == 8 ? 1 : 4;
-    for (const Saved& s : FSaved) {
-        if (s.x >= FImage->ImageWidth() || s.y >= FImage->ImageHeight() || std::int32_t(s.bytes.size()) != bpp) continue;
-        std::memcpy(FImage->ScanLine(s.y) + std::ptrdiff_t(s.x) * bpp, s.bytes.data(), s.bytes.size());
-    }
-}
-
-void TnaCrossLine::Draw()
-{
-    if (FImage->GetDepth() == 8) {
-        Walk([&](std::int32_t x, std::int32_t y) { FImage->ScanLine(y)[x] = 255; });
-        return;
-    }
-    const std::uint8_t b = std::uint8_t(FColor >> 16), g = std::uint8_t(FColor >> 8), r = std::uint8_t(FColor);
-    Walk([&](std::int32_t x, std::int32_t y) {
-        std::uint8_t* p = FImage->ScanLine(y) + std::ptrdiff_t(x) * 4;
-        p[0] = b;
-        p[1] = g;
-        p[2] = r;
-        p[3] = 255;
-    });
-}
+}  // namespace
 
 TabCanvasProcessMPR::TabCanvasProcessMPR(platform::PlatformControl* owner, std::int32_t index)
     : TabCanvasProcess(owner, index)
@@ -98,12 +36,16 @@ TabCanvasProcessMPR::TabCanvasProcessMPR(platform::PlatformControl* owner, std::
     FSliceRule->SetAutoSize(false);
     FSliceRule->SetBackground(0x808040);
     FSliceRule->SetBounds(10, 0, 10, 1);
-    FVerticalCrossLine = std::make_unique<TnaCrossLine>(FImage.get(), 0x0000FF);
-    FHorizontalCrossLine = std::make_unique<TnaCrossLine>(FImage.get(), 0x0000FF);
-    FVerticalCrossLine->SetPoint(0, 10, 0);
-    FVerticalCrossLine->SetPoint(1, 10, GetImageHeight() - 1);
-    FHorizontalCrossLine->SetPoint(0, 0, 10);
-    FHorizontalCrossLine->SetPoint(1, GetImageWidth() - 1, 10);
+    for (auto* line : {&FVerticalCrossLine, &FHorizontalCrossLine}) {
+        *line = std::make_unique<TnaShapeLine>();
+        (*line)->SetCount(2);
+        (*line)->SetColor(kCrossLineColor);
+        (*line)->Attach(FImage->Picture());
+    }
+    FVerticalCrossLine->SetPoint(10, 0, 0);
+    FVerticalCrossLine->SetPoint(10, GetImageHeight() - 1, 1);
+    FHorizontalCrossLine->SetPoint(0, 10, 0);
+    FHorizontalCrossLine->SetPoint(GetImageWidth() - 1, 10, 1);
     FShapes.push_back(FVerticalCrossLine.get());
     FShapes.push_back(FHorizontalCrossLine.get());
 }
@@ -158,14 +100,14 @@ void TabCanvasProcessMPR::SetSliceIndicator(std::int32_t position)
 
 void TabCanvasProcessMPR::SetVerticalCrossLine(std::int32_t x)
 {
-    FVerticalCrossLine->SetPoint(0, x, 0);
-    FVerticalCrossLine->SetPoint(1, x, GetImageHeight() - 1);
+    FVerticalCrossLine->SetPoint(x, 0, 0);
+    FVerticalCrossLine->SetPoint(x, GetImageHeight() - 1, 1);
 }
 
 void TabCanvasProcessMPR::SetHorizontalCrossLine(std::int32_t y)
 {
-    FHorizontalCrossLine->SetPoint(0, 0, y);
-    FHorizontalCrossLine->SetPoint(1, GetImageWidth() - 1, y);
+    FHorizontalCrossLine->SetPoint(0, y, 0);
+    FHorizontalCrossLine->SetPoint(GetImageWidth() - 1, y, 1);
 }
 
 void TabCanvasProcessMPR::RedrawCrossLines()

@@ -14,6 +14,7 @@
 #include "display/TnaDisplayLog.h"
 #include "display/TnaLUTProcessing.h"
 #include "display/TnaLabelsOrientation.h"
+#include "display/TnaMonochromBuffer.h"
 #include "display/TnaPaletteManager.h"
 #include "records/TabDICOMFileInfo.h"
 #include "records/TabPatientList.h"
@@ -197,11 +198,17 @@ void TiaShowPortBasis::SetHeaderSize(std::int32_t w, std::int32_t h)
     Put32(FBitmapInfo.data() + 20, std::uint32_t(std::int64_t(w) * h * FBytesPerPixel));
 }
 
-bool TiaShowPortBasis::PrepareCanvasOutput(const TnaRect& rect)
+void TiaShowPortBasis::OutputSize(const TnaRect& rect, std::int32_t& width, std::int32_t& height) const
 {
     const float zoom = FView->GetZoom();
-    const std::int32_t w = TnaPixelsBuffer::OutputWidthFor(zoom, rect.Width());
-    const std::int32_t h = TnaPixelsBuffer::OutputHeightFor(zoom, rect.Height());
+    width = TnaPixelsBuffer::OutputWidthFor(zoom, rect.Width());
+    height = TnaPixelsBuffer::OutputHeightFor(zoom, rect.Height());
+}
+
+bool TiaShowPortBasis::PrepareCanvasOutput(const TnaRect& rect)
+{
+    std::int32_t w = 0, h = 0;
+    OutputSize(rect, w, h);
     FCanvas->SetImageWidth(std::max(w, 0));
     FCanvas->SetImageHeight(std::max(h, 0));
     platform::PlatformImageView* image = FCanvas->GetBitmap();
@@ -299,9 +306,8 @@ std::string TiaShowPortBasis::SaveToFile(const std::string& path)
 
     // Render the view as the canvas shows it into a block of our own.
     const TnaRect rect = VisibleRect();
-    const float zoom = FView->GetZoom();
-    const std::int32_t w = TnaPixelsBuffer::OutputWidthFor(zoom, rect.Width());
-    const std::int32_t h = TnaPixelsBuffer::OutputHeightFor(zoom, rect.Height());
+    std::int32_t w = 0, h = 0;
+    OutputSize(rect, w, h);
     if (w <= 0 || h <= 0) return "The view is empty";
     const std::size_t pixelBytes = std::size_t(w) * std::size_t(h) * std::size_t(FBytesPerPixel);
     std::vector<std::uint8_t> file(1078 + pixelBytes);
@@ -363,5 +369,8 @@ void TiaShowPortMPRContainer::OnFrameLoaded()
 {
     if (!FBuffer) return;
     FBuffer->SetOutput(TnaRenderSink{});
-    FBuffer->OnFrameLoaded();
+    // Decoded and mapped, rows kept top first; the planes are built from it
+    // and the slice itself is never painted.
+    if (!FBuffer->MarkFrameLoaded()) return;
+    if (auto* monochrome = dynamic_cast<TnaMonochromBuffer*>(FBuffer.get())) monochrome->Preprocess(true);
 }

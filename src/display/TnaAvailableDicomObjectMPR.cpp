@@ -1,13 +1,42 @@
 #include "display/TnaAvailableDicomObjectMPR.h"
 
 #include "display/TnaDicomProcessingBasis.h"
+#include "records/TabDICOMFileInfo.h"
 
 #include <cmath>
 
 TnaAvailableDicomObjectMPR::TnaAvailableDicomObjectMPR(const std::vector<const TabDICOMFileInfo*>* slices,
+                                                       const TnaMPRSliceObjects* sliceObjects,
                                                        std::int32_t pixelRepresentation)
-    : FSlices(slices), FPixelRepresentation(pixelRepresentation)
+    : FSlices(slices), FSliceObjects(sliceObjects), FPixelRepresentation(pixelRepresentation)
 {
+}
+
+TnaAvailableDicomObjectMPR::~TnaAvailableDicomObjectMPR()
+{
+    // The show port (with the plane position and slab settings) goes before
+    // the record it reads.
+    FShowPort.reset();
+    FShowPortMPR = nullptr;
+    FFileInfo = nullptr;
+    FPlaneInfo.reset();
+}
+
+void TnaAvailableDicomObjectMPR::Build(std::int32_t plane)
+{
+    BuildPlaneRecord();
+    auto port = std::make_unique<TiaShowPortMPR>(this, FSlices, FSliceObjects, plane);
+    FShowPortMPR = port.get();
+    FShowPort = std::move(port);
+    FShowPort->SetPixelRepresentation(FPlaneInfo->FPixelRepresentation);
+    FShowPortMPR->GetMPRProcessing()->SetIndex(0);
+}
+
+void TnaAvailableDicomObjectMPR::SetRows(std::int32_t count)
+{
+    FPlaneInfo->FRows = count;
+    if (FShowPortMPR != nullptr)
+        FShowPortMPR->GetDicomProcessing()->SetHeight(count);
 }
 
 float TnaAvailableDicomObjectMPR::SliceSpacing(const std::vector<const TabDICOMFileInfo*>& slices)
@@ -24,11 +53,12 @@ float TnaAvailableDicomObjectMPR::SliceSpacing(const std::vector<const TabDICOMF
 void TnaAvailableDicomObjectMPR::BuildPlaneRecord()
 {
     const TabDICOMFileInfo* first = FSlices != nullptr && !FSlices->empty() ? FSlices->front() : nullptr;
-    FFileInfo = std::make_unique<TsgDICOMFileInfoWithPixelRepresentation>(first);
-    FFileInfo->FPixelRepresentation = FPixelRepresentation;
+    FPlaneInfo = std::make_unique<TsgDICOMFileInfoWithPixelRepresentation>(first);
+    FPlaneInfo->FPixelRepresentation = FPixelRepresentation;
+    FFileInfo = FPlaneInfo.get();
     if (first == nullptr)
         return;
-    TabDICOMFileInfo& r = *FFileInfo;
+    TabDICOMFileInfo& r = *FPlaneInfo;
     r.FFileName.Set("");
     r.FFrameCount = 1;
     r.FShutterShape = 0;
@@ -56,10 +86,11 @@ void TnaAvailableDicomObjectMPR::BuildPlaneRecord()
 }
 
 TnaAvailableDicomObjectMPRTop::TnaAvailableDicomObjectMPRTop(const std::vector<const TabDICOMFileInfo*>* slices,
-                                                             std::int32_t pixelRepresentation)
-    : TnaAvailableDicomObjectMPR(slices, pixelRepresentation)
+                                                             std::int32_t pixelRepresentation,
+                                                             const TnaMPRSliceObjects* sliceObjects)
+    : TnaAvailableDicomObjectMPR(slices, sliceObjects, pixelRepresentation)
 {
-    Build<TnaMPRProcessingTop>(TnaMPRProcessing::Axial);
+    Build(TnaMPRProcessing::Axial);
 }
 
 void TnaAvailableDicomObjectMPRTop::FillPlaneInfo(const TabDICOMFileInfo& first, TabDICOMFileInfo& plane)
@@ -72,11 +103,12 @@ void TnaAvailableDicomObjectMPRTop::FillPlaneInfo(const TabDICOMFileInfo& first,
         plane.FImageOrientation[i] = first.FImageOrientation[i];
 }
 
-TnaAvailableDicomObjectMPRFront::TnaAvailableDicomObjectMPRFront(
-    const std::vector<const TabDICOMFileInfo*>* slices, std::int32_t pixelRepresentation)
-    : TnaAvailableDicomObjectMPR(slices, pixelRepresentation)
+TnaAvailableDicomObjectMPRFront::TnaAvailableDicomObjectMPRFront(const std::vector<const TabDICOMFileInfo*>* slices,
+                                                             std::int32_t pixelRepresentation,
+                                                             const TnaMPRSliceObjects* sliceObjects)
+    : TnaAvailableDicomObjectMPR(slices, sliceObjects, pixelRepresentation)
 {
-    Build<TnaMPRProcessingFront>(TnaMPRProcessing::Coronal);
+    Build(TnaMPRProcessing::Coronal);
 }
 
 void TnaAvailableDicomObjectMPRFront::FillPlaneInfo(const TabDICOMFileInfo& first, TabDICOMFileInfo& plane)
@@ -92,16 +124,15 @@ void TnaAvailableDicomObjectMPRFront::FillPlaneInfo(const TabDICOMFileInfo& firs
 
 void TnaAvailableDicomObjectMPRFront::SetSliceCount(std::int32_t count)
 {
-    FFileInfo->FRows = count;
-    if (FGeometry != nullptr)
-        FGeometry->SetHeight(count);
+    SetRows(count);
 }
 
 TnaAvailableDicomObjectMPRSide::TnaAvailableDicomObjectMPRSide(const std::vector<const TabDICOMFileInfo*>* slices,
-                                                               std::int32_t pixelRepresentation)
-    : TnaAvailableDicomObjectMPR(slices, pixelRepresentation)
+                                                             std::int32_t pixelRepresentation,
+                                                             const TnaMPRSliceObjects* sliceObjects)
+    : TnaAvailableDicomObjectMPR(slices, sliceObjects, pixelRepresentation)
 {
-    Build<TnaMPRProcessingSide>(TnaMPRProcessing::Sagittal);
+    Build(TnaMPRProcessing::Sagittal);
 }
 
 void TnaAvailableDicomObjectMPRSide::FillPlaneInfo(const TabDICOMFileInfo& first, TabDICOMFileInfo& plane)
@@ -117,7 +148,5 @@ void TnaAvailableDicomObjectMPRSide::FillPlaneInfo(const TabDICOMFileInfo& first
 
 void TnaAvailableDicomObjectMPRSide::SetSliceCount(std::int32_t count)
 {
-    FFileInfo->FRows = count;
-    if (FGeometry != nullptr)
-        FGeometry->SetHeight(count);
+    SetRows(count);
 }

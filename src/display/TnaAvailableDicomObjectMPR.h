@@ -5,6 +5,8 @@
 // the coronal plane one row of every slice, the sagittal plane one column of
 // every slice.
 
+#include "display/TiaShowPortMPR.h"
+#include "display/TnaAvailableDicomObject.h"
 #include "display/TnaMPRProcessing.h"
 #include "records/TabDICOMFileInfo.h"
 
@@ -12,67 +14,65 @@
 #include <memory>
 #include <vector>
 
-class TnaDicomProcessingBasis;
-
-class TnaAvailableDicomObjectMPR {
+class TnaAvailableDicomObjectMPR : public TnaAvailableDicomObjectBasis {
 public:
-    virtual ~TnaAvailableDicomObjectMPR() = default;
+    ~TnaAvailableDicomObjectMPR() override;
     TnaAvailableDicomObjectMPR(const TnaAvailableDicomObjectMPR&) = delete;
     TnaAvailableDicomObjectMPR& operator=(const TnaAvailableDicomObjectMPR&) = delete;
 
     virtual void FillPlaneInfo(const TabDICOMFileInfo& first, TabDICOMFileInfo& plane) = 0;
     // The window of loaded slices changed size: the coronal and sagittal
-    // plane records (and the view geometry, when given) take the count.
+    // plane records and their show ports' view geometry take the count.
     virtual void SetSliceCount(std::int32_t count) = 0;
 
-    TsgDICOMFileInfoWithPixelRepresentation* GetFileInfo() const { return FFileInfo.get(); }
-    TnaMPRProcessing* GetProcessing() const { return FProcessing.get(); }
-    // The view geometry of the plane's show port; not owned, may be null.
-    void SetViewGeometry(TnaDicomProcessingBasis* geometry) { FGeometry = geometry; }
+    TsgDICOMFileInfoWithPixelRepresentation* GetFileInfo() const { return FPlaneInfo.get(); }
+    TiaShowPortMPR* GetShowPortMPR() const { return FShowPortMPR; }
+    // The plane position and slab settings (owned by the show port).
+    TnaMPRProcessing* GetProcessing() const { return FShowPortMPR ? FShowPortMPR->GetMPRProcessing() : nullptr; }
 
     // Absolute spacing between slices, or of the first two slice locations.
     static float SliceSpacing(const std::vector<const TabDICOMFileInfo*>& slices);
 
 protected:
-    // `pixelRepresentation` of the slices is carried by every plane record.
-    TnaAvailableDicomObjectMPR(const std::vector<const TabDICOMFileInfo*>* slices, std::int32_t pixelRepresentation);
+    // `slices` are the slices' records in order (at least one), `sliceObjects`
+    // (may be null) the slice objects the plane's pixels come from; the
+    // slices' `pixelRepresentation` is carried by every plane record and
+    // show port.
+    TnaAvailableDicomObjectMPR(const std::vector<const TabDICOMFileInfo*>* slices,
+                               const TnaMPRSliceObjects* sliceObjects, std::int32_t pixelRepresentation);
     // Builds the plane record (call from the derived constructor) and the
-    // plane position, whose index is then set to 0.
-    template <typename Processing>
-    void Build(std::int32_t plane)
-    {
-        BuildPlaneRecord();
-        FProcessing = std::make_unique<Processing>(plane, FSlices, FFileInfo.get());
-        FProcessing->SetIndex(0);
-    }
+    // show port with its plane position, whose index is then set to 0.
+    void Build(std::int32_t plane);
     void BuildPlaneRecord();
+    void SetRows(std::int32_t count);
 
     const std::vector<const TabDICOMFileInfo*>* FSlices;
-    std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation> FFileInfo;
-    std::unique_ptr<TnaMPRProcessing> FProcessing;
-    TnaDicomProcessingBasis* FGeometry = nullptr;
+    const TnaMPRSliceObjects* FSliceObjects;
+    std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation> FPlaneInfo;
+    TiaShowPortMPR* FShowPortMPR = nullptr;
     std::int32_t FPixelRepresentation;
 };
 
 class TnaAvailableDicomObjectMPRTop : public TnaAvailableDicomObjectMPR {
 public:
-    TnaAvailableDicomObjectMPRTop(const std::vector<const TabDICOMFileInfo*>* slices, std::int32_t pixelRepresentation);
+    TnaAvailableDicomObjectMPRTop(const std::vector<const TabDICOMFileInfo*>* slices, std::int32_t pixelRepresentation,
+                                const TnaMPRSliceObjects* sliceObjects = nullptr);
     void FillPlaneInfo(const TabDICOMFileInfo& first, TabDICOMFileInfo& plane) override;
     void SetSliceCount(std::int32_t) override {}
 };
 
 class TnaAvailableDicomObjectMPRFront : public TnaAvailableDicomObjectMPR {
 public:
-    TnaAvailableDicomObjectMPRFront(const std::vector<const TabDICOMFileInfo*>* slices,
-                                    std::int32_t pixelRepresentation);
+    TnaAvailableDicomObjectMPRFront(const std::vector<const TabDICOMFileInfo*>* slices, std::int32_t pixelRepresentation,
+                                const TnaMPRSliceObjects* sliceObjects = nullptr);
     void FillPlaneInfo(const TabDICOMFileInfo& first, TabDICOMFileInfo& plane) override;
     void SetSliceCount(std::int32_t count) override;
 };
 
 class TnaAvailableDicomObjectMPRSide : public TnaAvailableDicomObjectMPR {
 public:
-    TnaAvailableDicomObjectMPRSide(const std::vector<const TabDICOMFileInfo*>* slices,
-                                   std::int32_t pixelRepresentation);
+    TnaAvailableDicomObjectMPRSide(const std::vector<const TabDICOMFileInfo*>* slices, std::int32_t pixelRepresentation,
+                                const TnaMPRSliceObjects* sliceObjects = nullptr);
     void FillPlaneInfo(const TabDICOMFileInfo& first, TabDICOMFileInfo& plane) override;
     void SetSliceCount(std::int32_t count) override;
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
 #include "MouseEvents.h"
 #include "display/TabCanvasManagerMPR.h"
 #include "display/TabCanvasManagerProcess.h"
@@ -229,6 +231,57 @@ TEST_F(CanvasManagerTest, MPRManagerRangesScrollingAndCaptions)
     ASSERT_FALSE(slices.empty());
     EXPECT_EQ(slices.back(), 10);  // dragged past the end: the maximum
     EXPECT_EQ(manager.GetCanvasMPR(0)->GetSliceLabel()->GetText(), "10");
+}
+
+TEST_F(CanvasManagerTest, MPRCrossLinesAreStretchedAndRedrawnOffTheActiveCanvas)
+{
+    TabCanvasManagerMPR manager(owner.get(), 4, 1, folder.string());
+    manager.SetGrid(1, 3, 3);
+    manager.SetWidth(900);
+    manager.SetHeight(400);
+    for (int i = 0; i < 3; ++i) {
+        TabCanvasProcessMPR* c = manager.GetCanvasMPR(i);
+        c->SetImageWidth(100);
+        c->SetImageHeight(80);
+        c->GetBitmap()->Fill(0x000000);
+        c->SetVerticalCrossLine(20 + i);
+        c->SetHorizontalCrossLine(30 + i);
+    }
+    manager.SetActiveCanvas(1);
+    // The pictures grow (a new paint), the lines follow on the next update.
+    for (int i = 0; i < 3; ++i) {
+        TabCanvasProcessMPR* c = manager.GetCanvasMPR(i);
+        c->SetImageWidth(160);
+        c->SetImageHeight(120);
+        c->GetBitmap()->Fill(0x000000);
+        c->ForgetShapeBackgrounds();
+    }
+    manager.UpdateCrossLines();
+    for (int i = 0; i < 3; ++i) {
+        TabCanvasProcessMPR* c = manager.GetCanvasMPR(i);
+        const TnaShapeLine* v = c->GetVerticalCrossLine();
+        const TnaShapeLine* h = c->GetHorizontalCrossLine();
+        EXPECT_EQ(v->GetPoint(0).X, 20 + i);
+        EXPECT_EQ(v->GetPoint(0).Y, 0);
+        EXPECT_EQ(v->GetPoint(1).X, 20 + i);
+        EXPECT_EQ(v->GetPoint(1).Y, 119);
+        EXPECT_EQ(h->GetPoint(0).X, 0);
+        EXPECT_EQ(h->GetPoint(1).X, 159);
+        EXPECT_EQ(h->GetPoint(1).Y, 30 + i);
+        const QImage picture = c->GetBitmap()->Bitmap().convertToFormat(QImage::Format_RGB32);
+        // The active canvas is left to its own tool.
+        const QRgb expected = i == 1 ? qRgb(0, 0, 0) : qRgb(255, 0, 0);
+        EXPECT_EQ(picture.pixel(20 + i, 110), expected) << i;
+        EXPECT_EQ(picture.pixel(150, 30 + i), expected) << i;
+        EXPECT_EQ(picture.pixel(150, 110), qRgb(0, 0, 0)) << i;
+    }
+    // Moving the lines puts back what they covered.
+    manager.GetCanvasMPR(0)->SetVerticalCrossLine(70);
+    manager.UpdateCrossLines();
+    const QImage moved = manager.GetCanvasMPR(0)->GetBitmap()->Bitmap().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(moved.pixel(20, 110), qRgb(0, 0, 0));
+    EXPECT_EQ(moved.pixel(70, 110), qRgb(255, 0, 0));
+    EXPECT_EQ(moved.pixel(150, 30), qRgb(255, 0, 0));
 }
 
 }  // namespace

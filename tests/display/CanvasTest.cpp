@@ -198,11 +198,15 @@ TEST(CanvasMPRTest, SliceIndicatorAndCrossLines)
     canvas.SetVerticalCrossLine(30);
     canvas.SetHorizontalCrossLine(50);
     canvas.RedrawCrossLines();
+    EXPECT_EQ(canvas.GetVerticalCrossLine()->GetPoint(1).Y, 79);
+    EXPECT_EQ(canvas.GetHorizontalCrossLine()->GetPoint(1).X, 99);
+    EXPECT_EQ(canvas.GetVerticalCrossLine()->GetColor(), 255u);
     QImage picture = fixture::CanvasPicture(canvas);
-    EXPECT_EQ(picture.pixel(30, 0), qRgb(255, 0, 0));
-    EXPECT_EQ(picture.pixel(30, 79), qRgb(255, 0, 0));
-    EXPECT_EQ(picture.pixel(99, 50), qRgb(255, 0, 0));
+    // Lines are drawn as a pen runs to its end point, which stays bare.
+    for (int y = 0; y < 79; ++y) EXPECT_EQ(picture.pixel(30, y), qRgb(255, 0, 0)) << y;
+    for (int x = 0; x < 99; ++x) EXPECT_EQ(picture.pixel(x, 50), qRgb(255, 0, 0)) << x;
     EXPECT_EQ(picture.pixel(31, 49), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(29, 51), qRgb(0, 0, 0));
     // Moving a line restores what it covered.
     canvas.SetVerticalCrossLine(60);
     canvas.RedrawCrossLines();

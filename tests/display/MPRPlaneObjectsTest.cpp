@@ -96,12 +96,12 @@ TEST(MPRPlaneObjects, SetSliceCount)
     TnaAvailableDicomObjectMPRTop top(&s.list, 0);
     TnaAvailableDicomObjectMPRFront front(&s.list, 0);
     TnaAvailableDicomObjectMPRSide side(&s.list, 0);
-    TnaDicomProcessingMPR geometry(512, 40, 2.5f, 0.7f, false);
-    front.SetViewGeometry(&geometry);
     top.SetSliceCount(20);
     front.SetSliceCount(20);
-    EXPECT_EQ(geometry.GetSourceHeight(), 20);
     side.SetSliceCount(20);
+    EXPECT_EQ(top.GetShowPortMPR()->GetDicomProcessing()->GetSourceHeight(), 512);
+    EXPECT_EQ(front.GetShowPortMPR()->GetDicomProcessing()->GetSourceHeight(), 20);
+    EXPECT_EQ(side.GetShowPortMPR()->GetDicomProcessing()->GetSourceHeight(), 20);
     EXPECT_EQ(top.GetFileInfo()->FRows, 512);
     EXPECT_EQ(front.GetFileInfo()->FRows, 20);
     EXPECT_EQ(side.GetFileInfo()->FRows, 20);

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/gui/PlatformImageImpl.h"
 #include "platform/gui/PlatformResources.h"
 #include "platform/gui/PlatformScreens.h"
 
@@ -380,10 +381,12 @@ void PlatformLabel::AdjustSize()
 }
 
 // Image.
-PlatformImageView::PlatformImageView(PlatformControl* parent) : FBitmap(std::make_unique<QImage>())
+PlatformImageView::PlatformImageView(PlatformControl* parent)
+    : FPicture(std::make_unique<PlatformImage>()), FBitmap(&FPicture->Native().image)
 {
-    auto* w = new ImageWidget(this, parent ? parent->Native() : nullptr, FBitmap.get());
+    auto* w = new ImageWidget(this, parent ? parent->Native() : nullptr, FBitmap);
     Adopt(w, parent);
+    FPicture->SetBitsPerPixel(24);
     *FBitmap = QImage(1, 1, QImage::Format_RGB32);
     FBitmap->fill(Qt::black);
 }
@@ -402,6 +405,11 @@ void PlatformImageView::SetDepth(std::int32_t bits)
         image.setColorTable(greys);
     }
     image.fill(0);
+    // The picture's depth follows the bitmap; it is set while the picture is
+    // empty so that nothing is converted.
+    *FBitmap = QImage();
+    FPicture->SetBitsPerPixel(bits == 8 ? 8 : 24);
+    FPicture->Native().colorTable = image.colorTable();
     *FBitmap = image;
 }
 std::int32_t PlatformImageView::GetDepth() const { return FBitmap->format() == QImage::Format_Indexed8 ? 8 : 24; }
@@ -438,14 +446,14 @@ void PlatformImageView::DrawGlyph(const std::string& resource, std::int32_t left
             }
         return;
     }
-    QPainter p(FBitmap.get());
+    QPainter p(FBitmap);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(left, top, cell);
 }
 void PlatformImageView::DrawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::uint32_t colour)
 {
     if (FBitmap->format() == QImage::Format_Indexed8) return;
-    QPainter p(FBitmap.get());
+    QPainter p(FBitmap);
     p.setPen(ToQColor(colour));
     p.drawLine(x0, y0, x1, y1);
 }

@@ -18,6 +18,7 @@ class QImage;
 namespace platform {
 
 class PlatformPopupMenu;
+class PlatformImage;
 
 // Mouse buttons as the callbacks report them.
 enum class PlatformButton { Left, Right, Middle };
@@ -161,9 +162,13 @@ public:
     // Schedules a repaint of the control.
     void Refresh();
     const QImage& Bitmap() const;
+    // The bitmap as a picture that overlay shapes and the painter draw into
+    // (24-bit pictures hold 32-bit pixels here).
+    PlatformImage* Picture() { return FPicture.get(); }
 
 private:
-    std::unique_ptr<QImage> FBitmap;
+    std::unique_ptr<PlatformImage> FPicture;
+    QImage* FBitmap;
 };
 
 class PlatformSpeedButton : public PlatformControl {

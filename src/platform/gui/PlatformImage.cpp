@@ -130,10 +130,13 @@ PlatformImage PlatformImage::Copy(std::int32_t left, std::int32_t top, std::int3
 
 void PlatformImage::Paste(const PlatformImage& piece, std::int32_t left, std::int32_t top)
 {
-    if (piece.FBitsPerPixel != FBitsPerPixel || piece.FImpl->image.isNull() || FImpl->image.isNull()) return;
+    if (piece.FBitsPerPixel != FBitsPerPixel || piece.FImpl->image.isNull() || FImpl->image.isNull() ||
+        piece.FImpl->image.depth() != FImpl->image.depth())
+        return;
     QRect area = QRect(left, top, piece.Width(), piece.Height()).intersected(FImpl->image.rect());
     if (area.isEmpty()) return;
-    std::size_t bpp = std::size_t(FBitsPerPixel / 8);
+    // Bytes of one pixel as held (a 24-bit picture may hold 32-bit pixels).
+    std::size_t bpp = std::size_t(FImpl->image.depth() / 8);
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const std::uint8_t* in = piece.FImpl->image.constScanLine(y - top) + std::size_t(area.left() - left) * bpp;
         std::memcpy(FImpl->image.scanLine(y) + std::size_t(area.left()) * bpp, in, std::size_t(area.width()) * bpp);
