@@ -14,6 +14,7 @@
 #include "display/TnaDisplayLog.h"
 #include "display/TnaLUTProcessing.h"
 #include "display/TnaLabelsOrientation.h"
+#include "display/TnaMonochromBuffer.h"
 #include "display/TnaPaletteManager.h"
 #include "records/TabDICOMFileInfo.h"
 #include "records/TabPatientList.h"
@@ -199,9 +200,8 @@ void TiaShowPortBasis::SetHeaderSize(std::int32_t w, std::int32_t h)
 
 bool TiaShowPortBasis::PrepareCanvasOutput(const TnaRect& rect)
 {
-    const float zoom = FView->GetZoom();
-    const std::int32_t w = TnaPixelsBuffer::OutputWidthFor(zoom, rect.Width());
-    const std::int32_t h = TnaPixelsBuffer::OutputHeightFor(zoom, rect.Height());
+    const std::int32_t w = FBuffer->OutputWidthOf(rect);
+    const std::int32_t h = FBuffer->OutputHeightOf(rect);
     FCanvas->SetImageWidth(std::max(w, 0));
     FCanvas->SetImageHeight(std::max(h, 0));
     platform::PlatformImageView* image = FCanvas->GetBitmap();
@@ -299,9 +299,8 @@ std::string TiaShowPortBasis::SaveToFile(const std::string& path)
 
     // Render the view as the canvas shows it into a block of our own.
     const TnaRect rect = VisibleRect();
-    const float zoom = FView->GetZoom();
-    const std::int32_t w = TnaPixelsBuffer::OutputWidthFor(zoom, rect.Width());
-    const std::int32_t h = TnaPixelsBuffer::OutputHeightFor(zoom, rect.Height());
+    const std::int32_t w = FBuffer->OutputWidthOf(rect);
+    const std::int32_t h = FBuffer->OutputHeightOf(rect);
     if (w <= 0 || h <= 0) return "The view is empty";
     const std::size_t pixelBytes = std::size_t(w) * std::size_t(h) * std::size_t(FBytesPerPixel);
     std::vector<std::uint8_t> file(1078 + pixelBytes);
@@ -363,5 +362,10 @@ void TiaShowPortMPRContainer::OnFrameLoaded()
 {
     if (!FBuffer) return;
     FBuffer->SetOutput(TnaRenderSink{});
-    FBuffer->OnFrameLoaded();
+    // A slice is prepared for the planes (rows left top first), never painted.
+    if (!FBuffer->MarkFrameLoaded()) return;
+    if (auto* mono = dynamic_cast<TnaMonochromBuffer*>(FBuffer.get()))
+        mono->Preprocess(true);
+    else
+        FBuffer->Prepare();
 }
