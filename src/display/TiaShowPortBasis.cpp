@@ -198,17 +198,10 @@ void TiaShowPortBasis::SetHeaderSize(std::int32_t w, std::int32_t h)
     Put32(FBitmapInfo.data() + 20, std::uint32_t(std::int64_t(w) * h * FBytesPerPixel));
 }
 
-void TiaShowPortBasis::OutputSize(const TnaRect& rect, std::int32_t& width, std::int32_t& height) const
-{
-    const float zoom = FView->GetZoom();
-    width = TnaPixelsBuffer::OutputWidthFor(zoom, rect.Width());
-    height = TnaPixelsBuffer::OutputHeightFor(zoom, rect.Height());
-}
-
 bool TiaShowPortBasis::PrepareCanvasOutput(const TnaRect& rect)
 {
-    std::int32_t w = 0, h = 0;
-    OutputSize(rect, w, h);
+    const std::int32_t w = FBuffer->OutputWidthOf(rect);
+    const std::int32_t h = FBuffer->OutputHeightOf(rect);
     FCanvas->SetImageWidth(std::max(w, 0));
     FCanvas->SetImageHeight(std::max(h, 0));
     platform::PlatformImageView* image = FCanvas->GetBitmap();
@@ -306,8 +299,8 @@ std::string TiaShowPortBasis::SaveToFile(const std::string& path)
 
     // Render the view as the canvas shows it into a block of our own.
     const TnaRect rect = VisibleRect();
-    std::int32_t w = 0, h = 0;
-    OutputSize(rect, w, h);
+    const std::int32_t w = FBuffer->OutputWidthOf(rect);
+    const std::int32_t h = FBuffer->OutputHeightOf(rect);
     if (w <= 0 || h <= 0) return "The view is empty";
     const std::size_t pixelBytes = std::size_t(w) * std::size_t(h) * std::size_t(FBytesPerPixel);
     std::vector<std::uint8_t> file(1078 + pixelBytes);
@@ -369,8 +362,10 @@ void TiaShowPortMPRContainer::OnFrameLoaded()
 {
     if (!FBuffer) return;
     FBuffer->SetOutput(TnaRenderSink{});
-    // Decoded and mapped, rows kept top first; the planes are built from it
-    // and the slice itself is never painted.
+    // A slice is prepared for the planes (rows left top first), never painted.
     if (!FBuffer->MarkFrameLoaded()) return;
-    if (auto* monochrome = dynamic_cast<TnaMonochromBuffer*>(FBuffer.get())) monochrome->Preprocess(true);
+    if (auto* mono = dynamic_cast<TnaMonochromBuffer*>(FBuffer.get()))
+        mono->Preprocess(true);
+    else
+        FBuffer->Prepare();
 }

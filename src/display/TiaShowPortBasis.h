@@ -79,8 +79,6 @@ protected:
     // Points the buffer's output at the canvas image sized for the visible
     // rectangle; false when there is nothing to render into.
     bool PrepareCanvasOutput(const TnaRect& rect);
-    // The size of a render of the visible rectangle at the view's zoom.
-    virtual void OutputSize(const TnaRect& rect, std::int32_t& width, std::int32_t& height) const;
     void SetHeaderSize(std::int32_t w, std::int32_t h);
     TnaRect VisibleRect();
 

@@ -1,23 +1,12 @@
 #include "display/TiaShowPortMPR.h"
 
 #include "display/TabCanvasProcessMPR.h"
+#include "display/TnaAvailableDicomObject.h"
 #include "display/TnaAvailableDicomObjectMPR.h"
 #include "display/TnaDicomProcessingBasis.h"
+#include "display/TnaMonochromBufferMPR.h"
 #include "display/TnaWindowLevel.h"
 #include "records/TabDICOMFileInfo.h"
-
-namespace {
-
-// trunc(zoom x extent x scale) in extended precision, kept within int32.
-std::int32_t ScaledExtent(float zoom, std::int32_t extent, float scale)
-{
-    long double v = static_cast<long double>(zoom) * extent * static_cast<long double>(scale);
-    if (!(v > 0)) return 0;
-    if (v > 1e9L) v = 1e9L;
-    return static_cast<std::int32_t>(v);
-}
-
-}  // namespace
 
 TiaShowPortMPR::TiaShowPortMPR(TnaAvailableDicomObjectMPR* planeObject,
                                const std::vector<const TabDICOMFileInfo*>* records,
@@ -66,6 +55,25 @@ TiaShowPortMPR::~TiaShowPortMPR()
 void TiaShowPortMPR::CreateBuffer()
 {
     FBuffer.reset();
+    const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();
+    if (!record || (record->FPhotometric != 1 && record->FPhotometric != 2) || !FMPRProcessing) return;
+    const TabDICOMFileInfo* first = FSlices && !FSlices->empty() ? FSlices->front() : nullptr;
+    const TnaMPRSliceObjects* objects = FSliceObjects;
+    // The slices' buffers are looked up at every fill: a slice that has not
+    // arrived (or has no buffer) gives nothing.
+    auto slice = [objects](std::int32_t k) -> const TnaPixelsBuffer* {
+        if (!objects || k < 0 || std::size_t(k) >= objects->size() || !(*objects)[std::size_t(k)]) return nullptr;
+        const TiaShowPortBasis* port = (*objects)[std::size_t(k)]->GetShowPort();
+        return port ? port->GetPixelsBuffer() : nullptr;
+    };
+    const std::int32_t count = FSlices ? static_cast<std::int32_t>(FSlices->size()) : 0;
+    auto buffer = std::make_unique<TnaMonochromBufferMPR>(
+        record, this, FMPRProcessing.get(),
+        TnaMonochromBufferMPR::MakeSliceSet(slice, count, first ? first->FRows : 0, first ? first->FColumns : 0,
+                                            first ? first->FBytesPerSample : 0, FPixelRepresentation));
+    buffer->SetAlgorithm(FMPRProcessing->GetAlgorithm());
+    FBuffer = std::move(buffer);
+    FBuffer->SetPixelRepresentation(FPixelRepresentation);
 }
 
 void TiaShowPortMPR::AttachCanvas(TabCanvasBasis* canvas)
@@ -75,14 +83,4 @@ void TiaShowPortMPR::AttachCanvas(TabCanvasBasis* canvas)
     if (mpr == nullptr || !FMPRProcessing) return;
     mpr->SetSliceRange(FMPRProcessing->GetLastIndex());
     mpr->SetSliceIndicator(FMPRProcessing->GetIndex());
-}
-
-void TiaShowPortMPR::OutputSize(const TnaRect& rect, std::int32_t& width, std::int32_t& height) const
-{
-    // The aspect stretches the display axis that carries the plane's rows.
-    const float zoom = FView->GetZoom();
-    const float aspect = FView->GetAspect();
-    const bool turned = FView->IsTurned();
-    width = ScaledExtent(zoom, rect.Width(), turned ? aspect : 1.0f) & ~3;
-    height = ScaledExtent(zoom, rect.Height(), turned ? 1.0f : aspect);
 }

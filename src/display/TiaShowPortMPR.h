@@ -39,9 +39,6 @@ public:
     std::int32_t GetPlaneNumber() const { return FPlaneNumber; }
     const TnaMPRSliceObjects* GetSliceObjects() const { return FSliceObjects; }
 
-protected:
-    void OutputSize(const TnaRect& rect, std::int32_t& width, std::int32_t& height) const override;
-
 private:
     const std::vector<const TabDICOMFileInfo*>* FSlices;
     const TnaMPRSliceObjects* FSliceObjects;

@@ -37,6 +37,8 @@ void TnaAvailableDicomObjectMPR::SetRows(std::int32_t count)
     FPlaneInfo->FRows = count;
     if (FShowPortMPR != nullptr)
         FShowPortMPR->GetDicomProcessing()->SetHeight(count);
+    if (FGeometry != nullptr)
+        FGeometry->SetHeight(count);
 }
 
 float TnaAvailableDicomObjectMPR::SliceSpacing(const std::vector<const TabDICOMFileInfo*>& slices)

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class TnaDicomProcessingBasis;
+
 class TnaAvailableDicomObjectMPR : public TnaAvailableDicomObjectBasis {
 public:
     ~TnaAvailableDicomObjectMPR() override;
@@ -29,6 +31,9 @@ public:
     TiaShowPortMPR* GetShowPortMPR() const { return FShowPortMPR; }
     // The plane position and slab settings (owned by the show port).
     TnaMPRProcessing* GetProcessing() const { return FShowPortMPR ? FShowPortMPR->GetMPRProcessing() : nullptr; }
+    // A view geometry that draws the plane besides the show port's (not
+    // owned, may be null); it follows SetSliceCount too.
+    void SetViewGeometry(TnaDicomProcessingBasis* geometry) { FGeometry = geometry; }
 
     // Absolute spacing between slices, or of the first two slice locations.
     static float SliceSpacing(const std::vector<const TabDICOMFileInfo*>& slices);
@@ -50,6 +55,7 @@ protected:
     const TnaMPRSliceObjects* FSliceObjects;
     std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation> FPlaneInfo;
     TiaShowPortMPR* FShowPortMPR = nullptr;
+    TnaDicomProcessingBasis* FGeometry = nullptr;
     std::int32_t FPixelRepresentation;
 };
 

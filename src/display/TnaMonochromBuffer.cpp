@@ -48,7 +48,8 @@ struct RenderView {
     std::int32_t width, height;       // of the main buffer
     std::int32_t left, bottom;        // of the visible rectangle
     std::int32_t outW, outH;
-    float zoom;
+    float zoomX, zoomY;    // output pixels per buffer pixel, horizontal and vertical
+    double stepX, stepY;   // buffer pixels per output pixel
 };
 
 // The grey ramp as one compact table of output entries: index 0 for values
@@ -99,7 +100,7 @@ template <class T, TnaPixelFormat F>
     if (outW <= 0 || outH <= 0) return;
     const std::int64_t origin = std::int64_t(v.height) - v.bottom;
 
-    if (v.zoom == 1.0f) {
+    if (v.stepX == 1.0 && v.stepY == 1.0) {
         const std::int32_t j0 = std::clamp(-v.left, 0, outW);
         const std::int32_t j1 = std::clamp(v.width - v.left, j0, outW);
         const Entry* entries = tab.entries.data();
@@ -127,7 +128,7 @@ template <class T, TnaPixelFormat F>
     }
 
     TnaSampleGrid g;
-    g.Build(v.zoom, v.left, std::int32_t(origin), outW, outH, v.width, v.height);
+    g.Build(v.stepX, v.stepY, v.left, std::int32_t(origin), outW, outH, v.width, v.height);
     const std::int32_t* c0 = g.col0.data();
     const std::int32_t* c1 = g.col1.data();
     const float* fx = g.fxf.data();
@@ -140,7 +141,7 @@ template <class T, TnaPixelFormat F>
         const T* r0 = buf + std::int64_t(g.row0[std::size_t(i)]) * v.width;
         const T* r1 = buf + std::int64_t(g.row1[std::size_t(i)]) * v.width;
         const float fy = g.fyf[std::size_t(i)];
-        if (v.zoom > 1.0f) {
+        if (v.zoomX > 1.0f) {
             // Each source column serves several output columns: blend the two
             // rows once.
             for (std::int32_t c = cFirst; c <= cLast; ++c) vrow[c] = float(r0[c]) + (float(r1[c]) - float(r0[c])) * fy;
@@ -231,7 +232,14 @@ TnaPixelsBuffer::Element TnaMonochromBuffer::WantedElement() const
             if (entries[i] > 0xFF) return Element::U16;
         return Element::U8;
     }
-    if (FPixelRepresentation != 0 && !FUnsignedOnly) return wide ? Element::S16 : Element::S8;
+    if (FUnsignedOnly) return wide ? Element::U16 : Element::U8;
+    return PlainElement();
+}
+
+TnaPixelsBuffer::Element TnaMonochromBuffer::PlainElement() const
+{
+    const bool wide = FInfo->FBytesPerSample == 2;
+    if (FPixelRepresentation != 0) return wide ? Element::S16 : Element::S8;
     return wide ? Element::U16 : Element::U8;
 }
 
@@ -352,13 +360,20 @@ void TnaMonochromBuffer::Preprocess(bool noRowFlip)
 
 void TnaMonochromBuffer::Render(const TnaRenderSink& sink)
 {
+    const float zoom = ViewZoom();
+    RenderScaled(sink, zoom, zoom);
+}
+
+void TnaMonochromBuffer::RenderScaled(const TnaRenderSink& sink, float zoomX, float zoomY)
+{
     TnaWindowLevel* wl = FShowPort ? FShowPort->GetWindowLevel() : nullptr;
     if (FMain == nullptr || wl == nullptr) {
         RenderBlank(sink);
         return;
     }
     const TnaColorTable& ramp = wl->Update();
-    RenderView v{GetWidth(), GetHeight(), FLeft, FBottom, GetOutputWidth(), GetOutputHeight(), ViewZoom()};
+    RenderView v{GetWidth(), GetHeight(), FLeft,  FBottom, GetOutputWidth(), GetOutputHeight(),
+                 zoomX,      zoomY,       1.0 / double(zoomX), 1.0 / double(zoomY)};
     switch (FPrepared) {
     case Element::U8: RenderGreyU8(reinterpret_cast<const std::uint8_t*>(FMain), v, sink, ramp); break;
     case Element::S8: RenderGreyS8(reinterpret_cast<const std::int8_t*>(FMain), v, sink, ramp); break;

@@ -31,6 +31,15 @@ protected:
     Element GetElement() const override;
     std::string CheckRecord() const override;
 
+    // The render with its own scales of the output's horizontal and vertical
+    // axes (output pixels per buffer pixel); the zoom of the view on both
+    // for an ordinary image.
+    void RenderScaled(const TnaRenderSink& sink, float zoomX, float zoomY);
+    // The element kind of samples held as they are (no lookup table), by the
+    // bytes per sample and the pixel representation.
+    Element PlainElement() const;
+    Element FPrepared = Element::U8;
+
 private:
     Element WantedElement() const;
     const TnaLUTProcessing* Table() const;
@@ -39,6 +48,5 @@ private:
     std::int32_t FWindowUsed = 1;
     std::int32_t FCenterUsed = 0;
     bool FUnsignedOnly = false;
-    Element FPrepared = Element::U8;
     TsgImageConverter FConverter;
 };

@@ -156,8 +156,15 @@ std::int32_t TnaPixelsBuffer::OutputWidthFor(float zoom, std::int32_t extent)
     return OutputHeightFor(zoom, extent) & ~3;
 }
 
-std::int32_t TnaPixelsBuffer::GetOutputWidth() const { return OutputWidthFor(ViewZoom(), FRight - FLeft); }
-std::int32_t TnaPixelsBuffer::GetOutputHeight() const { return OutputHeightFor(ViewZoom(), FBottom - FTop); }
+std::int32_t TnaPixelsBuffer::OutputWidthOf(const TnaRect& visible) const
+{
+    return OutputWidthFor(ViewZoom(), visible.Width());
+}
+
+std::int32_t TnaPixelsBuffer::OutputHeightOf(const TnaRect& visible) const
+{
+    return OutputHeightFor(ViewZoom(), visible.Height());
+}
 
 const TnaDicomProcessingBasis* TnaPixelsBuffer::View() const
 {

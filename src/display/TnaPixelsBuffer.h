@@ -48,8 +48,12 @@ public:
                                                    std::int32_t pixelRepresentation);
 
     virtual std::int32_t GetBytesPerPixel() const = 0;
-    std::int32_t GetOutputWidth() const;
-    std::int32_t GetOutputHeight() const;
+    // The output size of a render of the visible rectangle last shown.
+    std::int32_t GetOutputWidth() const { return OutputWidthOf(GetRect()); }
+    std::int32_t GetOutputHeight() const { return OutputHeightOf(GetRect()); }
+    // The output size of a render of `visible` at the view's zoom.
+    virtual std::int32_t OutputWidthOf(const TnaRect& visible) const;
+    virtual std::int32_t OutputHeightOf(const TnaRect& visible) const;
     // The output size of a render of `extent` visible pixels at `zoom`: the
     // width rounded down to a multiple of 4.
     static std::int32_t OutputWidthFor(float zoom, std::int32_t extent);
@@ -69,6 +73,8 @@ public:
     const TnaRenderSink& GetOutput() const { return FSink; }
 
     const std::uint8_t* GetBuffer() const { return FMain; }
+    // Bytes held by the main buffer (0 without one).
+    std::int64_t GetMainBytes() const { return FMain != nullptr ? FMainBytes : 0; }
     std::uint8_t* GetBuffer() { return FMain; }
     std::int32_t GetState() const { return FState; }
     std::int32_t GetWidth() const override;

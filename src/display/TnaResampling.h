@@ -57,8 +57,15 @@ struct TnaSampleGrid {
                std::int32_t width, std::int32_t height)
     {
         double s = 1.0 / double(zoom);
-        Axis(s, outW, left, width, col0, col1, fx, fxf);
-        Axis(s, outH, rowOrigin, height, row0, row1, fy, fyf);
+        Build(s, s, left, rowOrigin, outW, outH, width, height);
+    }
+
+    // The same with the source steps per output column (sx) and row (sy).
+    void Build(double sx, double sy, std::int32_t left, std::int32_t rowOrigin, std::int32_t outW,
+               std::int32_t outH, std::int32_t width, std::int32_t height)
+    {
+        Axis(sx, outW, left, width, col0, col1, fx, fxf);
+        Axis(sy, outH, rowOrigin, height, row0, row1, fy, fyf);
     }
 
     // The blend of four samples, truncated toward zero.

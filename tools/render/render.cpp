@@ -13,6 +13,10 @@
 // render goes into an image of the --format given (default bgrx, the screen
 // format). --dump-buffer writes the prepared main buffer as it is. A frame
 // that is refused or blank exits with status 1 and its reason.
+//
+//   render --series FOLDER --plane axial|coronal|sagittal ... -o OUT
+//
+// draws a plane of a reconstruction of the folder's images (series.cpp).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -111,8 +115,14 @@ bool EndsWith(const std::string& s, const char* tail)
 
 }  // namespace
 
+int RenderSeries(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--series") == 0) {
+        SetDisplayLogHandler(Collect);
+        return RenderSeries(argc, argv);
+    }
     if (argc < 2) Fail("usage: render FILE [options] -o OUT", 2);
     SetDisplayLogHandler(Collect);
     std::string file = argv[1], out, dump;
