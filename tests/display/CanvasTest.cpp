@@ -213,6 +213,22 @@ TEST(CanvasMPRTest, SliceIndicatorAndCrossLines)
     picture = fixture::CanvasPicture(canvas);
     EXPECT_EQ(picture.pixel(30, 10), qRgb(0, 0, 0));
     EXPECT_EQ(picture.pixel(60, 10), qRgb(255, 0, 0));
+
+    // On an 8-bit grey bitmap the lines take the nearest grey and still put
+    // back what they covered.
+    canvas.GetBitmap()->SetDepth(8);
+    canvas.SetImageWidth(100);
+    canvas.SetImageHeight(80);
+    canvas.GetBitmap()->Fill(7);
+    canvas.ForgetShapeBackgrounds();
+    canvas.RedrawCrossLines();
+    const std::uint8_t drawn = canvas.GetBitmap()->ScanLine(10)[60];
+    EXPECT_NE(drawn, 7);
+    EXPECT_EQ(canvas.GetBitmap()->ScanLine(50)[10], drawn);
+    canvas.SetVerticalCrossLine(20);
+    canvas.RedrawCrossLines();
+    EXPECT_EQ(canvas.GetBitmap()->ScanLine(10)[60], 7);
+    EXPECT_EQ(canvas.GetBitmap()->ScanLine(10)[20], drawn);
 }
 
 }  // namespace
