@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -342,6 +344,145 @@ TEST_F(MPRShowPortVolumeTest, TurnedAndZoomedPlanesStretchTheAxisOfTheRows)
         EXPECT_GE(along, extent - std::int32_t(c.zoom * aspect) - 5) << what;
         view->ResetOrientation();
         view->SetZoom(1.0f);
+    }
+}
+
+// A small signed volume written by pydicom (slices 24 rows x 20 columns,
+// values on both sides of 0), once as MONOCHROME2 and once as MONOCHROME1,
+// with its samples as raw little-endian int16 (slice, row, column order).
+class SyntheticVolume {
+public:
+    SyntheticVolume()
+        : FPath(std::filesystem::temp_directory_path() / ("mpr_synthetic_" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(FPath);
+        const std::string script = R"(import sys, numpy as np, pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+out = sys.argv[1]
+rng = np.random.default_rng(19)
+vol = rng.integers(-3000, 3000, size=(8, 24, 20)).astype('<i2')
+vol.tofile(out + '/volume.raw')
+for kind in ('MONOCHROME2', 'MONOCHROME1'):
+    series = generate_uid()
+    for k in range(vol.shape[0]):
+        meta = FileMetaDataset()
+        meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.4'
+        meta.MediaStorageSOPInstanceUID = generate_uid()
+        meta.TransferSyntaxUID = ExplicitVRLittleEndian
+        ds = Dataset()
+        ds.file_meta = meta
+        ds.SOPClassUID = meta.MediaStorageSOPClassUID
+        ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+        ds.PatientName = 'Synthetic'
+        ds.PatientID = 'MPR19'
+        ds.StudyInstanceUID = '1.2.3.19'
+        ds.SeriesInstanceUID = series
+        ds.Modality = 'MR'
+        ds.InstanceNumber = k + 1
+        ds.ImagePositionPatient = [0, 0, 3.0 * k]
+        ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        ds.SliceLocation = 3.0 * k
+        ds.SpacingBetweenSlices = 3.0
+        ds.PixelSpacing = [0.5, 0.75]
+        ds.Rows, ds.Columns = vol.shape[1], vol.shape[2]
+        ds.SamplesPerPixel = 1
+        ds.PhotometricInterpretation = kind
+        ds.BitsAllocated = 16
+        ds.BitsStored = 16
+        ds.HighBit = 15
+        ds.PixelRepresentation = 1
+        ds.WindowCenter = 0
+        ds.WindowWidth = 6000
+        ds.PixelData = vol[k].tobytes()
+        ds.save_as('%s/%s_%02d.dcm' % (out, kind, k), write_like_original=False)
+)";
+        const std::filesystem::path scriptPath = FPath / "make.py";
+        std::ofstream(scriptPath) << script;
+        FError = fixture::RunHarness("/usr/bin/python3 " + scriptPath.string() + " " + FPath.string());
+        std::ifstream in(FPath / "volume.raw", std::ios::binary);
+        FSamples.resize(8 * 24 * 20);
+        in.read(reinterpret_cast<char*>(FSamples.data()), std::streamsize(FSamples.size() * 2));
+        if (!in && FError.empty()) FError = "no volume.raw";
+    }
+    ~SyntheticVolume()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(FPath, ec);
+    }
+    std::vector<std::string> Names(const std::string& kind) const
+    {
+        std::vector<std::string> names;
+        for (int k = 0; k < 8; ++k) names.push_back(kind + "_0" + std::to_string(k) + ".dcm");
+        return names;
+    }
+    std::string Folder() const { return FPath.string() + "/"; }
+    std::int32_t At(int slice, int row, int column) const
+    {
+        return FSamples[std::size_t((slice * 24 + row) * 20 + column)];
+    }
+    const std::string& Error() const { return FError; }
+
+private:
+    std::filesystem::path FPath;
+    std::string FError;
+    std::vector<std::int16_t> FSamples;
+};
+
+TEST(MPRShowPortSignedTest, EveryPlaneReadsBackSignedSamplesAndMonochrome1ShowsInverted)
+{
+    SyntheticVolume synthetic;
+    ASSERT_EQ(synthetic.Error(), "");
+    fixture::Volume m2(synthetic.Folder(), synthetic.Names("MONOCHROME2"));
+    fixture::Volume m1(synthetic.Folder(), synthetic.Names("MONOCHROME1"));
+    ASSERT_EQ(m2.refusal, "");
+    ASSERT_EQ(m1.refusal, "");
+    ASSERT_EQ(m2.pixelRepresentation, 1);
+
+    platform::PlatformPanel owner(nullptr);
+    owner.SetBounds(0, 0, 600, 600);
+    TabCanvasProcessMPR canvas2(&owner, 0), canvas1(&owner, 1);
+    for (TabCanvasProcessMPR* c : {&canvas2, &canvas1}) {
+        c->SetWidth(300);
+        c->SetHeight(300);
+    }
+    struct Case {
+        int plane;
+        std::int32_t index;
+    };
+    const Case cases[] = {{0, 0}, {0, 7}, {1, 0}, {1, 13}, {1, 23}, {2, 0}, {2, 9}, {2, 19}};
+    for (const Case& c : cases) {
+        const std::string what = std::string(kPlaneNames[c.plane]) + " " + std::to_string(c.index);
+        TiaShowPortMPR* port2 = m2.Port(c.plane);
+        TiaShowPortMPR* port1 = m1.Port(c.plane);
+        port2->GetMPRProcessing()->SetIndex(c.index);
+        port1->GetMPRProcessing()->SetIndex(c.index);
+        port2->AttachCanvas(&canvas2);
+        port1->AttachCanvas(&canvas1);
+        port2->Draw();
+        port1->Draw();
+        const TabDICOMFileInfo* record = port2->GetFileInfo();
+        int wrong = 0, negatives = 0;
+        for (std::int32_t y = 0; y < record->FRows; ++y)
+            for (std::int32_t x = 0; x < record->FColumns; ++x) {
+                // Axial: slice `index` as it is; coronal: row `index` of every
+                // slice; sagittal: column `index` of every slice, bottom row first.
+                const std::int32_t expected = c.plane == 0   ? synthetic.At(c.index, y, x)
+                                              : c.plane == 1 ? synthetic.At(y, c.index, x)
+                                                             : synthetic.At(y, 23 - x, c.index);
+                negatives += expected < 0;
+                if (port2->GetPixelValue(x, y) != std::optional<std::int32_t>(expected)) ++wrong;
+                if (port1->GetPixelValue(x, y) != std::optional<std::int32_t>(expected)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << what;
+        EXPECT_GT(negatives, 0) << what;
+        // MONOCHROME1 planes are the MONOCHROME2 pictures inverted.
+        const QImage shown2 = fixture::CanvasPicture(canvas2);
+        const QImage shown1 = fixture::CanvasPicture(canvas1);
+        ASSERT_EQ(shown1.size(), shown2.size()) << what;
+        QImage inverted = shown2;
+        inverted.invertPixels();
+        EXPECT_EQ(fixture::DifferencesOutsideLetters(shown1, inverted), 0) << what;
     }
 }
 

@@ -43,10 +43,13 @@ struct Volume {
     std::string refusal;
     std::int32_t pixelRepresentation = 0;
 
-    Volume()
+    // The sample volume, or the files `names` (in slice order) of `folder`
+    // (with its closing delimiter).
+    Volume() : Volume(std::string(ORVENIX_TESTDATA) + "/files/", VolumeNames()) {}
+    Volume(const std::string& folder, const std::vector<std::string>& names)
     {
-        series.FFolder = std::string(ORVENIX_TESTDATA) + "/files/";
-        for (const std::string& name : VolumeNames()) {
+        series.FFolder = folder;
+        for (const std::string& name : names) {
             records.push_back(ReadRecord(series.FFolder, name, &series));
             if (!records.back()) {
                 refusal = "cannot read " + name;
