@@ -1,0 +1,276 @@
+// Reconstructions of synthetic volumes written as DICOM files, drawn through
+// the render harness (file-set order, eligibility check, slice preparation,
+// plane objects, plane buffer) and compared byte for byte with a numpy
+// reference that follows the same integer rules.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string kRender = std::string(ORVENIX_BINARY_DIR) + "/tools/render";
+const std::string kPython = "/usr/bin/python3";
+const std::string kTests = ORVENIX_DISPLAY_TESTS_DIR;
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// Exit status and everything the command wrote.
+struct CommandRun {
+    int status = -1;
+    std::string output;
+};
+
+CommandRun Execute(const std::string& command)
+{
+    CommandRun r;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return r;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) r.output.append(chunk, n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct VolumeSpec {
+    const char* name;
+    int bits;
+    int isSigned;
+    int count, rows, columns;
+    const char* order;   // ascending, descending or time (see mpr_volume_maker.py)
+    bool reduced;        // fewer slab cases (the long stacks)
+};
+
+std::ostream& operator<<(std::ostream& os, const VolumeSpec& v) { return os << v.name; }
+
+// One plane to draw and its place in the reference's output.
+struct PlaneCase {
+    int plane;           // 0 axial, 1 coronal, 2 sagittal
+    int index;
+    int first;           // as asked
+    int window;          // slices of the coronal and sagittal planes (-1: all)
+    int depth;
+    const char* mode;    // copy, max, mean
+    bool weighted;
+
+    std::string Describe() const
+    {
+        std::ostringstream s;
+        s << "plane " << plane << " index " << index << " first " << first << " window " << window << " depth "
+          << depth << ' ' << mode << (weighted ? " weighted" : "");
+        return s.str();
+    }
+};
+
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag)
+        : FPath(std::filesystem::temp_directory_path() / ("mpr_volume_" + tag + "_" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(FPath);
+        std::filesystem::create_directories(FPath);
+    }
+    ~TempDir() { std::filesystem::remove_all(FPath); }
+    const std::filesystem::path& Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+std::filesystem::path MakeVolume(const TempDir& dir, int bits, int isSigned, int count, int rows, int columns,
+                                 const std::string& order, int seed)
+{
+    const std::string command = kPython + " " + Quote(kTests + "/mpr_volume_maker.py") + " " +
+                                Quote(dir.Path().string()) + " " + std::to_string(bits) + " " +
+                                std::to_string(isSigned) + " " + std::to_string(count) + " " + std::to_string(rows) +
+                                " " + std::to_string(columns) + " " + order + " " + std::to_string(seed);
+    const CommandRun r = Execute(command);
+    EXPECT_EQ(r.status, 0) << command << "\n" << r.output;
+    return dir.Path() / "slices";
+}
+
+class MPRVolume : public ::testing::TestWithParam<VolumeSpec> {};
+
+std::vector<PlaneCase> CasesFor(const VolumeSpec& v)
+{
+    std::vector<PlaneCase> cases;
+    const int beyond = std::max({v.count, v.rows, v.columns}) + 3;
+    struct Slab {
+        int depth;
+        const char* mode;
+        bool weighted;
+    };
+    std::vector<Slab> slabs = {{1, "copy", false}};
+    const std::vector<int> depths = v.reduced ? std::vector<int>{3, beyond} : std::vector<int>{3, 8, beyond};
+    for (int depth : depths)
+        for (const char* mode : {"max", "mean"})
+            for (bool weighted : {false, true}) slabs.push_back({depth, mode, weighted});
+    for (int plane : {0, 1, 2}) {
+        const int last = plane == 0 ? v.count - 1 : plane == 1 ? v.rows - 1 : v.columns - 1;
+        for (int index : {0, last / 2, last})
+            for (const Slab& s : slabs) cases.push_back({plane, index, 0, -1, s.depth, s.mode, s.weighted});
+    }
+    // A window of half the slices, inside the list and asked to start past its end.
+    const int half = v.count / 2;
+    for (int plane : {1, 2}) {
+        const int mid = (plane == 1 ? v.rows : v.columns) / 2;
+        for (int first : {v.count / 3, v.count + 5}) {
+            cases.push_back({plane, mid, first, half, 1, "copy", false});
+            cases.push_back({plane, mid, first, half, 3, "max", true});
+            cases.push_back({plane, mid, first, half, 8, "mean", false});
+        }
+    }
+    return cases;
+}
+
+TEST_P(MPRVolume, PlanesMatchNumpyByteForByte)
+{
+    const VolumeSpec& v = GetParam();
+    TempDir dir(v.name);
+    const std::filesystem::path slices = MakeVolume(dir, v.bits, v.isSigned, v.count, v.rows, v.columns, v.order, 11);
+    ASSERT_FALSE(HasFailure());
+
+    const std::vector<PlaneCase> cases = CasesFor(v);
+    const int bytes = v.bits / 8;
+    std::vector<std::size_t> sizes;
+    {
+        std::ofstream list(dir.Path() / "cases.txt");
+        for (const PlaneCase& c : cases) {
+            const int window = c.window < 0 ? v.count : c.window;
+            const int first = c.plane == 0 ? 0 : std::clamp(c.first, 0, v.count - window);
+            const bool uniform = !c.weighted;
+            const bool average = std::string(c.mode) == "mean";
+            list << c.plane << ' ' << c.index << ' ' << first << ' ' << (std::string(c.mode) == "copy" ? 1 : c.depth)
+                 << ' ' << int(uniform) << ' ' << int(average) << ' ' << window << '\n';
+            const std::size_t rows = c.plane == 0 ? v.rows : window;
+            const std::size_t columns = c.plane == 2 ? v.rows : v.columns;
+            sizes.push_back(rows * columns * std::size_t(bytes));
+        }
+    }
+    const std::string dtype = std::string(v.isSigned ? "i" : "u") + std::to_string(bytes);
+    const std::string reference = kPython + " " + Quote(kTests + "/mpr_slab_reference.py") + " " +
+                                  Quote((dir.Path() / "volume.raw").string()) + " " + dtype + " " +
+                                  std::to_string(v.count) + " " + std::to_string(v.rows) + " " +
+                                  std::to_string(v.columns) + " " + Quote((dir.Path() / "cases.txt").string()) + " " +
+                                  Quote((dir.Path() / "expected.raw").string());
+    const CommandRun made = Execute(reference);
+    ASSERT_EQ(made.status, 0) << reference << "\n" << made.output;
+    const std::string expected = ReadAll(dir.Path() / "expected.raw");
+
+    // Draw every case through the harness, a few at a time.
+    auto draw = [&](std::size_t k) -> std::pair<CommandRun, std::string> {
+        const PlaneCase& c = cases[k];
+        static const char* const names[] = {"axial", "coronal", "sagittal"};
+        const std::filesystem::path out = dir.Path() / ("case" + std::to_string(k) + ".raw");
+        std::string command = kRender + " --series " + Quote(slices.string()) + " --plane " + names[c.plane] +
+                              " --index " + std::to_string(c.index) + " --first " + std::to_string(c.first) +
+                              " --depth " + std::to_string(c.depth) + " --mode " + c.mode +
+                              (c.weighted ? " --weighted" : "") + " -o " + Quote(out.string());
+        if (c.window >= 0) command += " --window " + std::to_string(c.window);
+        CommandRun r = Execute(command);
+        std::string plane = ReadAll(out);
+        std::filesystem::remove(out);
+        if (r.status != 0) r.output = command + "\n" + r.output;
+        return {r, plane};
+    };
+    std::size_t offset = 0;
+    constexpr std::size_t kAtOnce = 4;
+    for (std::size_t start = 0; start < cases.size(); start += kAtOnce) {
+        std::vector<std::future<std::pair<CommandRun, std::string>>> running;
+        for (std::size_t k = start; k < std::min(cases.size(), start + kAtOnce); ++k)
+            running.push_back(std::async(std::launch::async, draw, k));
+        for (std::size_t j = 0; j < running.size(); ++j) {
+            const std::size_t k = start + j;
+            const auto [run, plane] = running[j].get();
+            ASSERT_EQ(run.status, 0) << cases[k].Describe() << "\n" << run.output;
+            ASSERT_LE(offset + sizes[k], expected.size());
+            const std::string want = expected.substr(offset, sizes[k]);
+            offset += sizes[k];
+            ASSERT_EQ(plane.size(), want.size()) << cases[k].Describe();
+            const auto diff = std::mismatch(plane.begin(), plane.end(), want.begin());
+            EXPECT_TRUE(diff.first == plane.end())
+                << cases[k].Describe() << ": first difference at byte " << (diff.first - plane.begin());
+        }
+    }
+    EXPECT_EQ(offset, expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, MPRVolume,
+                         ::testing::Values(VolumeSpec{"u8_ascending", 8, 0, 64, 24, 40, "ascending", false},
+                                           VolumeSpec{"s8_descending", 8, 1, 72, 20, 28, "descending", false},
+                                           VolumeSpec{"u16_descending", 16, 0, 96, 30, 22, "descending", false},
+                                           VolumeSpec{"s16_by_creation_time", 16, 1, 64, 26, 34, "time", false},
+                                           VolumeSpec{"s16_512_slices", 16, 1, 512, 8, 12, "ascending", true}),
+                         [](const ::testing::TestParamInfo<VolumeSpec>& info) { return info.param.name; });
+
+// Output sizes of the planes drawn to .pgm: the rows of the coronal and
+// sagittal planes are scaled by slice spacing / pixel spacing (2.5 / 0.8),
+// vertically, or horizontally when the view is turned; widths are cut to a
+// multiple of 4.
+TEST(MPRVolumeRender, PlaneImagesCarryTheAspectOnTheRowsAxis)
+{
+    TempDir dir("pgm");
+    const std::filesystem::path slices = MakeVolume(dir, 16, 0, 40, 30, 22, "ascending", 3);
+    ASSERT_FALSE(HasFailure());
+    struct Case {
+        const char* plane;
+        const char* rotate;
+        int width, height;
+    };
+    const int scaled = int(40 * (2.5f / 0.8f));  // 125
+    const Case cases[] = {
+        {"axial", "", 20, 30},
+        {"coronal", "", 20, scaled},
+        {"sagittal", "", 28, scaled},
+        {"coronal", "left", scaled & ~3, 22},
+        {"sagittal", "right", scaled & ~3, 30},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path out = dir.Path() / "plane.pgm";
+        std::string command = kRender + " --series " + Quote(slices.string()) + " --plane " + c.plane +
+                              " --index 3 -o " + Quote(out.string());
+        if (*c.rotate) command += std::string(" --rotate ") + c.rotate;
+        const CommandRun r = Execute(command);
+        ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
+        std::istringstream pgm(ReadAll(out));
+        std::string magic;
+        int w = 0, h = 0, maxval = 0;
+        pgm >> magic >> w >> h >> maxval;
+        EXPECT_EQ(magic, "P5");
+        EXPECT_EQ(w, c.width) << c.plane << ' ' << c.rotate;
+        EXPECT_EQ(h, c.height) << c.plane << ' ' << c.rotate;
+    }
+}
+
+// A folder that is no volume is refused with the check's text.
+TEST(MPRVolumeRender, SingleSliceSeriesIsRefused)
+{
+    TempDir dir("single");
+    const std::filesystem::path slices = MakeVolume(dir, 16, 1, 1, 16, 16, "ascending", 5);
+    ASSERT_FALSE(HasFailure());
+    const CommandRun r = Execute(kRender + " --series " + Quote(slices.string()) +
+                          " --plane axial --index 0 -o " + Quote((dir.Path() / "x.raw").string()));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("MPR Error! Inconsistent Slice Increments!"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "x.raw"));
+}
+
+}  // namespace

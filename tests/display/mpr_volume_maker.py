@@ -1,0 +1,85 @@
+"""Writes a synthetic volume as one DICOM file per slice for the reconstruction tests.
+
+usage: mpr_volume_maker.py OUTDIR BITS SIGNED COUNT ROWS COLUMNS ORDER SEED
+
+ORDER: "ascending" or "descending" slice locations ordered by Instance Number,
+or "time": every Instance Number 1, the slices ordered by Instance Creation
+Time. File names are shuffled so that the name order is not the slice order.
+Also writes OUTDIR/volume.raw (the samples in slice order, little endian) next
+to the slice folder OUTDIR/slices.
+"""
+import os
+import sys
+
+import numpy as np
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian
+
+MR_STORAGE = "1.2.840.10008.5.1.4.1.1.4"
+
+
+def main():
+    out, bits, signed, count, rows, cols, order, seed = sys.argv[1:9]
+    bits, signed, count, rows, cols, seed = int(bits), int(signed), int(count), int(rows), int(cols), int(seed)
+    rng = np.random.default_rng(seed)
+    dtype = np.dtype(("i" if signed else "u") + str(bits // 8)).newbyteorder("<")
+    info = np.iinfo(dtype)
+    vol = rng.integers(info.min, info.max, size=(count, rows, cols), endpoint=True, dtype=np.int64)
+    # Runs of equal and of extreme values, so that slabs meet ties and limits.
+    vol[:, :2, :] = info.max
+    vol[:, -1, :] = info.min
+    vol[::3, :, :3] = 1
+    vol = vol.astype(dtype)
+    folder = os.path.join(out, "slices")
+    os.makedirs(folder, exist_ok=True)
+    vol.tofile(os.path.join(out, "volume.raw"))
+
+    names = rng.permutation(count)
+    study, series = "1.2.826.0.1.3680043.8.498.1", "1.2.826.0.1.3680043.8.498.1.1"
+    for k in range(count):
+        meta = FileMetaDataset()
+        meta.MediaStorageSOPClassUID = MR_STORAGE
+        meta.MediaStorageSOPInstanceUID = "%s.%d" % (series, k + 1)
+        meta.TransferSyntaxUID = ExplicitVRLittleEndian
+        meta.ImplementationClassUID = "1.2.826.0.1.3680043.8.498.9"
+        ds = Dataset()
+        ds.file_meta = meta
+        ds.SOPClassUID = MR_STORAGE
+        ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+        ds.StudyInstanceUID = study
+        ds.SeriesInstanceUID = series
+        ds.PatientName = "MPR^Volume"
+        ds.PatientID = "MPR1"
+        ds.StudyDate = "20240102"
+        ds.StudyTime = "101010"
+        ds.Modality = "MR"
+        ds.SeriesNumber = 1
+        if order == "time":
+            ds.InstanceNumber = 1
+            ds.InstanceCreationTime = "%02d%02d%02d" % (8 + k // 3600, (k // 60) % 60, k % 60)
+        else:
+            ds.InstanceNumber = k + 1
+        location = 2.5 * k if order != "descending" else 400.0 - 2.5 * k
+        ds.SliceLocation = "%.2f" % location
+        ds.ImagePositionPatient = ["-100", "-100", "%.2f" % location]
+        ds.ImageOrientationPatient = ["1", "0", "0", "0", "1", "0"]
+        ds.PixelSpacing = ["0.8", "0.8"]
+        ds.SliceThickness = "2.5"
+        ds.SamplesPerPixel = 1
+        ds.PhotometricInterpretation = "MONOCHROME2"
+        ds.Rows = rows
+        ds.Columns = cols
+        ds.BitsAllocated = bits
+        ds.BitsStored = bits
+        ds.HighBit = bits - 1
+        ds.PixelRepresentation = signed
+        ds.WindowCenter = str(int(info.min) + (int(info.max) - int(info.min)) // 2)
+        ds.WindowWidth = str(int(info.max) - int(info.min))
+        ds.PixelData = vol[k].tobytes()
+        ds.is_little_endian = True
+        ds.is_implicit_VR = False
+        ds.save_as(os.path.join(folder, "s%05d.dcm" % names[k]), write_like_original=False)
+
+
+if __name__ == "__main__":
+    main()
