@@ -24,6 +24,7 @@
 #include "display/TiaShapeCoordinatesProcessing.h"
 #include "display/TnaMeasurement.h"
 #include "platform/gui/PlatformPainter.h"
+#include "platform/gui/PlatformScreens.h"
 #include "records/TsgLUMEDAInfo.h"
 
 namespace fs = std::filesystem;
@@ -237,6 +238,12 @@ public:
         port.AttachCanvas(Canvas());
         port.Draw();
     }
+    // The images are closed: no list is driven any more.
+    void CloseAll()
+    {
+        ports.clear();
+        current = nullptr;
+    }
     // Tool modes 3 to 6: line, angle, pixel value, ellipse.
     void Tool(std::int32_t mode)
     {
@@ -407,26 +414,72 @@ TEST_F(MeasurementShowPortTest, EachKindIsCreatedDraggedAndDeletedByCanvasEvents
     EXPECT_EQ(v.Picture(), painted);
 }
 
-TEST_F(MeasurementShowPortTest, EveryKindErasesToTheCanvasBytesInBothStyles)
+TEST_F(MeasurementShowPortTest, EveryKindErasesToTheCanvasBytesInBothStylesAndDepths)
 {
-    Loaded image(images->Slash(), "phantom.dcm");
-    ASSERT_TRUE(image.object);
-    TiaShowPortBasis& port = image.Port();
-    viewport->Show(port);
-    Viewport& v = *viewport;
-    const QImage painted = v.Picture();
-    for (bool monochrome : {false, true}) {
-        image.List().SetMonochrome(monochrome);
-        for (int mode : {3, 4, 5, 6}) {
-            SCOPED_TRACE(std::to_string(mode) + (monochrome ? " double" : " single"));
-            v.Tool(mode);
-            v.Drag(60, 40, {{9, 4}, {8, 11}});
-            ASSERT_EQ(image.List().GetCount(), 1);
-            EXPECT_NE(v.Picture(), painted);
-            v.Key(Qt::NoModifier);
-            EXPECT_EQ(image.List().GetCount(), 0);
-            EXPECT_EQ(v.Picture(), painted);
+    for (int depth : {24, 8}) {
+        platform::PlatformScreens::SetFakeDepth(depth);
+        Viewport v(owner.get(), images->path.string());
+        Loaded image(images->Slash(), "phantom.dcm");
+        ASSERT_TRUE(image.object);
+        v.Show(image.Port());
+        ASSERT_EQ(v.Canvas()->GetBitmap()->GetDepth(), depth);
+        const QImage painted = v.Picture();
+        for (bool monochrome : {false, true}) {
+            image.List().SetMonochrome(monochrome);
+            for (int mode : {3, 4, 5, 6}) {
+                SCOPED_TRACE(std::to_string(depth) + " bits, mode " + std::to_string(mode) +
+                             (monochrome ? " double" : " single"));
+                v.Tool(mode);
+                v.Drag(60, 40, {{9, 4}, {8, 11}});
+                ASSERT_EQ(image.List().GetCount(), 1);
+                EXPECT_NE(v.Picture(), painted);
+                v.Key(Qt::NoModifier);
+                EXPECT_EQ(image.List().GetCount(), 0);
+                EXPECT_EQ(v.Picture(), painted);
+            }
         }
+    }
+    platform::PlatformScreens::SetFakeDepth(std::nullopt);
+}
+
+TEST_F(MeasurementShowPortTest, DrawnPointsStayInsideTheShutter)
+{
+    struct Case {
+        const char* name;
+        int shape, x1, y1, x2, y2;
+    };
+    // Circular: centre (100, 60), radius 40; rectangular: (30, 20)-(150, 90).
+    const Case cases[] = {{"circular", 1, 100, 60, 40, -1}, {"rectangular", 0, 30, 20, 150, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded image(images->Slash(), "phantom.dcm");
+        ASSERT_TRUE(image.object);
+        image.record->FShutterShape = c.shape;
+        image.record->FShutterX1 = c.x1;
+        image.record->FShutterY1 = c.y1;
+        image.record->FShutterX2 = c.x2;
+        image.record->FShutterY2 = c.y2;
+        TiaShowPortBasis& port = image.Port();
+        port.SetFitMode(0);
+        port.GetDicomProcessing()->SetZoom(1.0f);
+        viewport->Show(port);
+        viewport->Tool(3);
+        // From (100, 60) to (196, 60): the far end is stored out of the shutter.
+        viewport->Drag(100, 60);
+        const TnaShapeMeasurement* line = image.List().GetSelected();
+        ASSERT_NE(line, nullptr);
+        const TnaPoint grabbed = line->GetPoint(0);
+        viewport->Drag(grabbed.X, grabbed.Y, {{196 - grabbed.X, 60 - grabbed.Y}});
+        ASSERT_EQ(line->GetPoint(0).X, 196);
+        ASSERT_EQ(line->GetPoint(0).Y, 60);
+        port.Draw();
+        const TnaPoint drawn = line->GetShape().GetPoint(0);
+        const TnaPoint expected = c.shape == 1 ? TnaPoint{140, 60} : TnaPoint{149, 60};
+        EXPECT_EQ(drawn.X, ToCanvas(port, expected).X);
+        EXPECT_EQ(drawn.Y, ToCanvas(port, expected).Y);
+        // The value comes from the stored points.
+        EXPECT_EQ(line->GetValueText(), FormatFixed2(std::sqrt(float(96 * 0.7f) * float(96 * 0.7f))));
+        viewport->CloseAll();
     }
 }
 
