@@ -831,3 +831,22 @@ TEST(CanvasPicture, OverlaysDrawOnTheShownBitmapAtEitherDepth)
         EXPECT_EQ(view.Bitmap().copy(0, 5, 40, 10), before.copy(0, 5, 40, 10));
     }
 }
+
+TEST_F(MeasurementShowPortTest, ShowPortOutlivingItsCanvasFreesWithoutDrawing)
+{
+    auto image = std::make_unique<Loaded>(images->Slash(), "IM0001.dcm", "IM0001 50 50 10 nodule\n");
+    ASSERT_TRUE(image->object);
+    image->Port().GetDicomProcessing()->SetLungCADVisible(true);
+    viewport->Show(image->Port());
+    for (int mode : {3, 4, 5, 6}) {
+        viewport->Tool(mode);
+        viewport->Drag(20 + 25 * mode, 40, {{6, 6}});
+    }
+    ASSERT_EQ(image->List().GetCount(), 4);
+    // The viewport and its canvases go first; the image's measurements and
+    // rings are freed later without touching the canvas (the sanitizer
+    // watches the freed memory).
+    viewport.reset();
+    owner.reset();
+    image.reset();
+}
