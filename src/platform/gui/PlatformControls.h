@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/gui/PlatformImage.h"
+
 class QWidget;
 class QImage;
 
@@ -161,9 +163,13 @@ public:
     // Schedules a repaint of the control.
     void Refresh();
     const QImage& Bitmap() const;
+    // The same bitmap for the overlays drawn on it (8 bits, or 32 with an
+    // unused fourth byte); it stays the same object across resizes.
+    PlatformImage& Picture() { return *FPicture; }
 
 private:
-    std::unique_ptr<QImage> FBitmap;
+    std::unique_ptr<PlatformImage> FPicture;
+    QImage* FBitmap = nullptr;  // FPicture's pixels
 };
 
 class PlatformSpeedButton : public PlatformControl {
