@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gui/PlatformScreens.h"
+#include "platform/Utf16Text.h"
 #include "records/TabConvertCharSet.h"
 #include "records/TvsLanguages.h"
 #include "widgets/TabInfoPanelOrveNixPackage.h"
@@ -13,22 +14,7 @@ namespace {
 
 const TvsLanguages* gLanguages = nullptr;
 
-std::string Utf8(const std::u16string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-        else if (c < 0x10000) out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-        else
-            out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
-                    char(0x80 | (c & 0x3F))};
-    }
-    return out;
-}
+using platform::Utf16ToUtf8;
 
 constexpr std::int32_t kTitleHeight = 21;
 
@@ -38,7 +24,7 @@ void TabCanvasManagerBasis::SetLanguages(const TvsLanguages* languages) { gLangu
 
 std::string TabCanvasManagerBasis::Translate(const std::string& key)
 {
-    return Utf8(gLanguages ? gLanguages->Translate(key) : TvsLanguages::KeyToText(key));
+    return Utf16ToUtf8(gLanguages ? gLanguages->Translate(key) : TvsLanguages::KeyToText(key));
 }
 
 TabCanvasManagerBasis::TabCanvasManagerBasis(platform::PlatformControl* owner, const std::string& folder)

@@ -40,7 +40,7 @@ TabCanvasProcessMPR::TabCanvasProcessMPR(platform::PlatformControl* owner, std::
         *line = std::make_unique<TnaShapeLine>();
         (*line)->SetCount(2);
         (*line)->SetColor(kCrossLineColor);
-        (*line)->Attach(FImage->Picture());
+        (*line)->Attach(&FImage->Picture());
     }
     FVerticalCrossLine->SetPoint(10, 0, 0);
     FVerticalCrossLine->SetPoint(10, GetImageHeight() - 1, 1);

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "display/TabCanvasBasis.h"
+#include "display/TiaLUMEDA.h"
 #include "display/TnaAvailableDicomObject.h"
 #include "display/TnaDisplayLog.h"
 #include "display/TnaLUTProcessing.h"
 #include "display/TnaLabelsOrientation.h"
+#include "display/TnaMeasurement.h"
 #include "display/TnaMonochromBuffer.h"
 #include "display/TnaPaletteManager.h"
 #include "records/TabDICOMFileInfo.h"
@@ -103,9 +105,28 @@ std::string WriteFile(const std::string& path, const std::uint8_t* data, std::si
 
 }  // namespace
 
-TiaShowPortBasis::TiaShowPortBasis(TnaAvailableDicomObjectBasis* owner) : FOwner(owner)
+class TiaShowPortBasis::BufferGeometry final : public iPixelsGeometry {
+public:
+    explicit BufferGeometry(const TiaShowPortBasis* port) : FPort(port) {}
+    TnaRect GetRect() const override { return Buffer() ? Buffer()->GetRect() : TnaRect{}; }
+    float GetZoom() const override { return Buffer() ? Buffer()->GetZoom() : 1.0f; }
+    std::int32_t GetWidth() const override { return Buffer() ? Buffer()->GetWidth() : 0; }
+    std::int32_t GetHeight() const override { return Buffer() ? Buffer()->GetHeight() : 0; }
+    bool IsRotatedLeft() const override { return Buffer() && Buffer()->IsRotatedLeft(); }
+    bool IsRotatedRight() const override { return Buffer() && Buffer()->IsRotatedRight(); }
+    bool IsColumnsFlipped() const override { return Buffer() && Buffer()->IsColumnsFlipped(); }
+    bool IsRowsFlipped() const override { return Buffer() && Buffer()->IsRowsFlipped(); }
+
+private:
+    const iPixelsGeometry* Buffer() const { return FPort->FBuffer.get(); }
+    const TiaShowPortBasis* FPort;
+};
+
+TiaShowPortBasis::TiaShowPortBasis(TnaAvailableDicomObjectBasis* owner)
+    : FOwner(owner), FGeometry(std::make_unique<BufferGeometry>(this))
 {
     FMultiFrame = std::make_unique<TnaMultiFrame>(GetFileInfo());
+    FMeasurement = std::make_unique<TnaMeasurement>(GetFileInfo(), this);
     FDisplayTools.Detect();
     FBitsPerPixel = FDisplayTools.GetBitsPerPixel() == 24 ? 24 : 8;
     FBytesPerPixel = FBitsPerPixel / 8;
@@ -125,6 +146,8 @@ TiaShowPortBasis::TiaShowPortBasis(TnaAvailableDicomObjectBasis* owner) : FOwner
 TiaShowPortBasis::~TiaShowPortBasis()
 {
     // Nothing here draws.
+    FMeasurement.reset();
+    FLumeda.reset();
     FBuffer.reset();
     FMultiFrame.reset();
     if (FView) FView->SetWindowLevel(nullptr);
@@ -169,6 +192,9 @@ void TiaShowPortBasis::CreateBuffer()
 void TiaShowPortBasis::AttachCanvas(TabCanvasBasis* canvas)
 {
     FCanvas = canvas;
+    platform::PlatformImage* picture = canvas ? &canvas->GetBitmap()->Picture() : nullptr;
+    FMeasurement->SetCanvas(picture);
+    if (FLumeda) FLumeda->SetCanvas(picture);
     if (!canvas) return;
     if (FBitsPerPixel == 8) {
         if (!FPaletteManager) FPaletteManager = std::make_unique<TnaPaletteManager>();
@@ -235,6 +261,15 @@ void TiaShowPortBasis::Draw()
     PrepareCanvasOutput(rect);
     if (!FBuffer->ShowRect(rect.Left, rect.Top, rect.Right, rect.Bottom)) return;
     Paint();
+    DrawOverlays();
+}
+
+void TiaShowPortBasis::DrawOverlays()
+{
+    if (!FCanvas) return;
+    // The paint has covered the old drawings: nothing is erased first.
+    FMeasurement->DrawAll();
+    if (FLumeda && FView && FView->IsLungCADVisible()) FLumeda->Draw();
 }
 
 void TiaShowPortBasis::Paint()
@@ -282,6 +317,15 @@ void TiaShowPortBasis::OnLUTLoaded(TnaLUTProcessing* lut)
 std::optional<std::int32_t> TiaShowPortBasis::GetPixelValue(std::int32_t x, std::int32_t y) const
 {
     return FBuffer ? FBuffer->GetPixelValue(x, y) : std::nullopt;
+}
+
+const iPixelsGeometry* TiaShowPortBasis::GetMeasurementGeometry() const { return FGeometry.get(); }
+
+float TiaShowPortBasis::GetMeasurementAspect() const { return FView ? FView->GetAspect() : 1.0f; }
+
+std::optional<std::int32_t> TiaShowPortBasis::GetMeasurementPixelValue(std::int32_t x, std::int32_t y) const
+{
+    return GetPixelValue(x, y);
 }
 
 std::int64_t TiaShowPortBasis::GetBufferSize() const { return FBuffer ? FBuffer->GetFrameSize() : 0; }
@@ -335,7 +379,8 @@ std::string TiaShowPortBasis::SaveToFile(const std::string& path)
 }
 
 // Ordinary images.
-TiaShowPortUsual::TiaShowPortUsual(TnaAvailableDicomObjectBasis* owner) : TiaShowPortBasis(owner)
+TiaShowPortUsual::TiaShowPortUsual(TnaAvailableDicomObjectBasis* owner, bool withFindings)
+    : TiaShowPortBasis(owner)
 {
     const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();
     FPixelRepresentation = record ? record->FPixelRepresentation : 0;
@@ -344,6 +389,8 @@ TiaShowPortUsual::TiaShowPortUsual(TnaAvailableDicomObjectBasis* owner) : TiaSho
                                                          record && record->FModality == 3);
     FViewUsual = view.get();
     FView = std::move(view);
+    if (withFindings && record && !record->FFindings.empty())
+        FLumeda = std::make_unique<TiaLUMEDA>(record, this, record->FFindings);
     if (record && record->FPhotometric <= 2) {
         FWindowLevel = std::make_unique<TnaWindowLevel>();
         FWindowLevel->Attach(record, FView.get(), nullptr);
@@ -354,7 +401,7 @@ TiaShowPortUsual::TiaShowPortUsual(TnaAvailableDicomObjectBasis* owner) : TiaSho
 TiaShowPortUsual::~TiaShowPortUsual() = default;
 
 TiaShowPortMPRContainer::TiaShowPortMPRContainer(TnaAvailableDicomObjectMPRContainer* owner)
-    : TiaShowPortUsual(owner), FOwnerContainer(owner)
+    : TiaShowPortUsual(owner, false), FOwnerContainer(owner)
 {
 }
 

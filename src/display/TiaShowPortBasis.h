@@ -2,7 +2,9 @@
 // Binds one displayable image to a canvas and draws it: owns the image's view
 // geometry, frame index, window/level and pixel buffer. The buffer renders
 // straight into the canvas's image, sized for each paint; the orientation
-// letters go on top. The view can be exported as a BMP or JPEG file.
+// letters go on top, then the image's measurements and, while the view asks
+// for them, the partner findings' rings. The view can be exported as a BMP or
+// JPEG file.
 
 #include <array>
 #include <cstdint>
@@ -16,15 +18,18 @@
 #include "display/TnaMultiFrame.h"
 #include "display/TnaPixelsBuffer.h"
 #include "display/TnaWindowLevel.h"
+#include "display/iMeasurementView.h"
 #include "display/iShowPortLink.h"
 
 class TabCanvasBasis;
+class TiaLUMEDA;
+class TnaMeasurement;
 class TnaAvailableDicomObjectBasis;
 class TnaLUTProcessing;
 class TsgDICOMFileInfoWithPixelRepresentation;
 class TnaPaletteManager;
 
-class TiaShowPortBasis : public iShowPortLink {
+class TiaShowPortBasis : public iShowPortLink, public iMeasurementView {
 public:
     // The 40-byte header and the 256-entry grey colour table.
     using TBitmapInfo = std::array<std::uint8_t, 40 + 1024>;
@@ -53,6 +58,10 @@ public:
     std::optional<std::int32_t> GetPixelValue(std::int32_t x, std::int32_t y) const;
     const TsgDICOMFileInfoWithPixelRepresentation* GetFileInfo() const;
     const TBitmapInfo& GetBitmapInfo() const { return FBitmapInfo; }
+    // The image's measurements, driven by the canvas's measurement events.
+    TnaMeasurement* GetMeasurement() const { return FMeasurement.get(); }
+    // The partner findings' rings; null for an image without findings.
+    TiaLUMEDA* GetLumeda() const { return FLumeda.get(); }
     std::int32_t GetBitsPerPixel() const { return FBitsPerPixel; }
     std::int32_t GetBytesPerPixel() const { return FBytesPerPixel; }
 
@@ -72,6 +81,11 @@ public:
     const TnaLUTProcessing* GetLookupTable() const override;
     std::string GetFolder() const override;
 
+    // iMeasurementView.
+    const iPixelsGeometry* GetMeasurementGeometry() const override;
+    float GetMeasurementAspect() const override;
+    std::optional<std::int32_t> GetMeasurementPixelValue(std::int32_t x, std::int32_t y) const override;
+
     TnaLoadFrameEvent OnLoadFrame;
     std::function<void(TiaShowPortBasis*)> OnAfterDraw;
 
@@ -81,6 +95,9 @@ protected:
     bool PrepareCanvasOutput(const TnaRect& rect);
     void SetHeaderSize(std::int32_t w, std::int32_t h);
     TnaRect VisibleRect();
+    // The measurements and, while the view's marker flag is set, the partner
+    // rings, drawn on a freshly painted picture.
+    void DrawOverlays();
 
     TBitmapInfo FBitmapInfo{};
     std::unique_ptr<TnaPaletteManager> FPaletteManager;
@@ -88,18 +105,27 @@ protected:
     std::unique_ptr<TnaDicomProcessingBasis> FView;
     std::unique_ptr<TnaMultiFrame> FMultiFrame;
     std::unique_ptr<TnaWindowLevel> FWindowLevel;
+    std::unique_ptr<TnaMeasurement> FMeasurement;
     TabCanvasBasis* FCanvas = nullptr;
     std::uint8_t FFitMode = 1;
     TnaDisplayTools FDisplayTools;
     std::int32_t FBitsPerPixel = 24;
     std::int32_t FBytesPerPixel = 3;
+    std::unique_ptr<TiaLUMEDA> FLumeda;
     std::unique_ptr<TnaPixelsBuffer> FBuffer;
     std::int32_t FPixelRepresentation = 0;
+
+private:
+    // The measurements' view of the pixel buffer: follows the buffer as it is
+    // built again, and answers an empty frame while there is none.
+    class BufferGeometry;
+    std::unique_ptr<BufferGeometry> FGeometry;
 };
 
 class TiaShowPortUsual : public TiaShowPortBasis {
 public:
-    explicit TiaShowPortUsual(TnaAvailableDicomObjectBasis* owner);
+    // `withFindings`: rings for the record's partner findings.
+    explicit TiaShowPortUsual(TnaAvailableDicomObjectBasis* owner, bool withFindings = true);
     ~TiaShowPortUsual() override;
     TnaDicomProcessingUsual* GetDicomProcessingUsual() const { return FViewUsual; }
 

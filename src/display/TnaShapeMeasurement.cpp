@@ -75,8 +75,8 @@ TnaShapeMeasurement::~TnaShapeMeasurement() = default;
 
 void TnaShapeMeasurement::Attach(platform::PlatformImage* canvas)
 {
+    // Null detaches: nothing is drawn until the next canvas.
     FCanvas = canvas;
-    if (!canvas) return;
     FShape->Attach(canvas);
     FLabel->Attach(canvas);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/IniFile.h"
+#include "platform/Utf16Text.h"
 #include "records/TabCleanPatientName.h"
 #include "records/TabPatientList.h"
 #include "records/TvsLanguages.h"
@@ -18,22 +19,7 @@ std::string Trim(const std::string& s)
     return s.substr(first, last - first + 1);
 }
 
-std::string Utf8(const std::u16string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-        else if (c < 0x10000) out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-        else
-            out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
-                    char(0x80 | (c & 0x3F))};
-    }
-    return out;
-}
+using platform::Utf16ToUtf8;
 
 }  // namespace
 
@@ -68,7 +54,7 @@ TabInfoPanelOrveNixPackage::TabInfoPanelOrveNixPackage(platform::PlatformControl
     FCloseButton->SetBounds(FPanel->Width() - 17 - 4, 2, 17, 17);
     FCloseButton->SetGlyph("GLYPH_CLOSE_LIT");
     const std::u16string hide = languages ? languages->Translate("Hide") : TvsLanguages::KeyToText("Hide");
-    FCloseButton->SetHint(" " + Utf8(hide) + " ");
+    FCloseButton->SetHint(" " + Utf16ToUtf8(hide) + " ");
     FCloseButton->OnClick = [this] {
         FShowRequested = false;
         Hide();

@@ -382,13 +382,10 @@ void PlatformLabel::AdjustSize()
 
 // Image.
 PlatformImageView::PlatformImageView(PlatformControl* parent)
-    : FPicture(std::make_unique<PlatformImage>()), FBitmap(&FPicture->Native().image)
+    : FPicture(std::make_unique<PlatformImage>(1, 1, 32)), FBitmap(&FPicture->Native().image)
 {
     auto* w = new ImageWidget(this, parent ? parent->Native() : nullptr, FBitmap);
     Adopt(w, parent);
-    FPicture->SetBitsPerPixel(24);
-    *FBitmap = QImage(1, 1, QImage::Format_RGB32);
-    FBitmap->fill(Qt::black);
 }
 PlatformImageView::~PlatformImageView()
 {
@@ -396,32 +393,26 @@ PlatformImageView::~PlatformImageView()
 }
 void PlatformImageView::SetDepth(std::int32_t bits)
 {
-    const QImage::Format f = bits == 8 ? QImage::Format_Indexed8 : QImage::Format_RGB32;
-    if (FBitmap->format() == f) return;
-    QImage image(std::max(FBitmap->width(), 1), std::max(FBitmap->height(), 1), f);
-    if (f == QImage::Format_Indexed8) {
-        QList<QRgb> greys(256);
-        for (int i = 0; i < 256; ++i) greys[i] = qRgb(i, i, i);
-        image.setColorTable(greys);
+    bits = bits == 8 ? 8 : 32;
+    if (FPicture->BitsPerPixel() == bits) return;
+    // Assigned in place: FBitmap keeps pointing at the picture's pixels.
+    PlatformImage next(std::max(FBitmap->width(), 1), std::max(FBitmap->height(), 1), bits);
+    if (bits == 8) {
+        PlatformColorTable greys(256);
+        for (std::uint32_t i = 0; i < 256; ++i) greys[i] = 0xFF000000u | (i << 16) | (i << 8) | i;
+        next.SetColorTable(greys);
     }
-    image.fill(0);
-    // The picture's depth follows the bitmap; it is set while the picture is
-    // empty so that nothing is converted.
-    *FBitmap = QImage();
-    FPicture->SetBitsPerPixel(bits == 8 ? 8 : 24);
-    FPicture->Native().colorTable = image.colorTable();
-    *FBitmap = image;
+    *FPicture = next;
 }
-std::int32_t PlatformImageView::GetDepth() const { return FBitmap->format() == QImage::Format_Indexed8 ? 8 : 24; }
+std::int32_t PlatformImageView::GetDepth() const { return FPicture->BitsPerPixel() == 8 ? 8 : 24; }
 void PlatformImageView::SetImageSize(std::int32_t width, std::int32_t height)
 {
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (FBitmap->width() == width && FBitmap->height() == height) return;
-    QImage image(width, height, FBitmap->format());
-    if (image.format() == QImage::Format_Indexed8) image.setColorTable(FBitmap->colorTable());
-    image.fill(0);
-    *FBitmap = image;
+    PlatformImage next(width, height, FPicture->BitsPerPixel());
+    if (next.BitsPerPixel() == 8) next.SetColorTable(FPicture->ColorTable());
+    *FPicture = next;
 }
 std::int32_t PlatformImageView::ImageWidth() const { return FBitmap->width(); }
 std::int32_t PlatformImageView::ImageHeight() const { return FBitmap->height(); }

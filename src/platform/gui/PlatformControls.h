@@ -12,13 +12,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/gui/PlatformImage.h"
+
 class QWidget;
 class QImage;
 
 namespace platform {
 
 class PlatformPopupMenu;
-class PlatformImage;
 
 // Mouse buttons as the callbacks report them.
 enum class PlatformButton { Left, Right, Middle };
@@ -162,13 +163,13 @@ public:
     // Schedules a repaint of the control.
     void Refresh();
     const QImage& Bitmap() const;
-    // The bitmap as a picture that overlay shapes and the painter draw into
-    // (24-bit pictures hold 32-bit pixels here).
-    PlatformImage* Picture() { return FPicture.get(); }
+    // The same bitmap for the overlays drawn on it (8 bits, or 32 with an
+    // unused fourth byte); it stays the same object across resizes.
+    PlatformImage& Picture() { return *FPicture; }
 
 private:
     std::unique_ptr<PlatformImage> FPicture;
-    QImage* FBitmap;
+    QImage* FBitmap = nullptr;  // FPicture's pixels
 };
 
 class PlatformSpeedButton : public PlatformControl {

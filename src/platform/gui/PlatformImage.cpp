@@ -10,7 +10,13 @@ namespace platform {
 
 namespace {
 
-QImage::Format FormatOf(std::int32_t bits) { return bits == 8 ? QImage::Format_Indexed8 : QImage::Format_BGR888; }
+QImage::Format FormatOf(std::int32_t bits)
+{
+    if (bits == 8) return QImage::Format_Indexed8;
+    return bits == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
+}
+
+std::int32_t NormalBits(std::int32_t bits) { return bits == 8 || bits == 32 ? bits : 24; }
 
 QImage MakeImage(std::int32_t width, std::int32_t height, std::int32_t bits)
 {
@@ -26,7 +32,7 @@ QImage MakeImage(std::int32_t width, std::int32_t height, std::int32_t bits)
 PlatformImage::PlatformImage() : FImpl(std::make_unique<Impl>()) {}
 
 PlatformImage::PlatformImage(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel)
-    : FImpl(std::make_unique<Impl>()), FBitsPerPixel(bitsPerPixel == 8 ? 8 : 24)
+    : FImpl(std::make_unique<Impl>()), FBitsPerPixel(NormalBits(bitsPerPixel))
 {
     FImpl->image = MakeImage(width, height, FBitsPerPixel);
 }
@@ -67,8 +73,9 @@ void PlatformImage::SetSize(std::int32_t width, std::int32_t height)
 
 void PlatformImage::SetBitsPerPixel(std::int32_t bits)
 {
-    bits = bits == 8 ? 8 : 24;
+    bits = NormalBits(bits);
     if (bits == FBitsPerPixel) return;
+    const std::size_t step = FBitsPerPixel == 32 ? 4 : 3;
     FBitsPerPixel = bits;
     if (FImpl->image.isNull()) return;
     if (bits == 8) {
@@ -78,7 +85,7 @@ void PlatformImage::SetBitsPerPixel(std::int32_t bits)
         for (int y = 0; y < next.height(); ++y) {
             const std::uint8_t* in = FImpl->image.constScanLine(y);
             std::uint8_t* out = next.scanLine(y);
-            for (int x = 0; x < next.width(); ++x) out[x] = std::uint8_t((in[3 * x] + in[3 * x + 1] + in[3 * x + 2]) / 3);
+            for (int x = 0; x < next.width(); ++x, in += step) out[x] = std::uint8_t((in[0] + in[1] + in[2]) / 3);
         }
         FImpl->image = next;
     } else {
@@ -88,7 +95,7 @@ void PlatformImage::SetBitsPerPixel(std::int32_t bits)
             while (table.size() < 256) table.push_back(qRgb(table.size(), table.size(), table.size()));
             source.setColorTable(table);
         }
-        FImpl->image = source.convertToFormat(QImage::Format_BGR888);
+        FImpl->image = source.convertToFormat(FormatOf(bits));
     }
 }
 
@@ -130,13 +137,10 @@ PlatformImage PlatformImage::Copy(std::int32_t left, std::int32_t top, std::int3
 
 void PlatformImage::Paste(const PlatformImage& piece, std::int32_t left, std::int32_t top)
 {
-    if (piece.FBitsPerPixel != FBitsPerPixel || piece.FImpl->image.isNull() || FImpl->image.isNull() ||
-        piece.FImpl->image.depth() != FImpl->image.depth())
-        return;
+    if (piece.FBitsPerPixel != FBitsPerPixel || piece.FImpl->image.isNull() || FImpl->image.isNull()) return;
     QRect area = QRect(left, top, piece.Width(), piece.Height()).intersected(FImpl->image.rect());
     if (area.isEmpty()) return;
-    // Bytes of one pixel as held (a 24-bit picture may hold 32-bit pixels).
-    std::size_t bpp = std::size_t(FImpl->image.depth() / 8);
+    std::size_t bpp = std::size_t(FBitsPerPixel / 8);
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const std::uint8_t* in = piece.FImpl->image.constScanLine(y - top) + std::size_t(area.left() - left) * bpp;
         std::memcpy(FImpl->image.scanLine(y) + std::size_t(area.left()) * bpp, in, std::size_t(area.width()) * bpp);

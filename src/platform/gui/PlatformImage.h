@@ -1,5 +1,6 @@
-// A bitmap of 8-bit palette indices (with a colour table) or of 24-bit
-// blue-green-red pixels, reached row by row. Rows run top-down and start on
+// A bitmap of 8-bit palette indices (with a colour table), of 24-bit
+// blue-green-red pixels or of 32-bit blue-green-red-unused pixels (the form a
+// window's picture holds), reached row by row. Rows run top-down and start on
 // 4-byte boundaries.
 #pragma once
 
@@ -22,7 +23,8 @@ public:
 
     std::int32_t Width() const;
     std::int32_t Height() const;
-    // 8 or 24 (0 for an empty image that was never given a depth).
+    // 8, 24 or 32 (0 for an empty image that was never given a depth); any
+    // other depth asked for gives 24.
     std::int32_t BitsPerPixel() const { return FBitsPerPixel; }
     std::int32_t BytesPerLine() const;
 

@@ -12,7 +12,7 @@ using platform::PlatformImage;
 
 TEST(PlatformImage, CopyAndPasteByteForByte)
 {
-    for (std::int32_t bits : {8, 24}) {
+    for (std::int32_t bits : {8, 24, 32}) {
         PlatformImage image(13, 7, bits);
         std::int32_t rowBytes = 13 * bits / 8;
         EXPECT_GE(image.BytesPerLine(), rowBytes);
@@ -62,6 +62,24 @@ TEST(PlatformImage, SizeAndDepth)
     colour.SetBitsPerPixel(8);
     EXPECT_EQ(colour.BitsPerPixel(), 8);
     EXPECT_EQ(colour.ScanLine(0)[0], 60);
+
+    // 32-bit pixels: blue, green, red and an unused byte; greys from the
+    // first three.
+    PlatformImage wide(3, 2, 32);
+    EXPECT_EQ(wide.BitsPerPixel(), 32);
+    wide.ScanLine(1)[4] = 30;
+    wide.ScanLine(1)[5] = 60;
+    wide.ScanLine(1)[6] = 90;
+    wide.SetSize(4, 2);
+    EXPECT_EQ(wide.ScanLine(1)[5], 60);
+    PlatformImage narrow = wide;
+    narrow.SetBitsPerPixel(24);
+    EXPECT_EQ(narrow.ScanLine(1)[3], 30);
+    EXPECT_EQ(narrow.ScanLine(1)[5], 90);
+    wide.SetBitsPerPixel(8);
+    EXPECT_EQ(wide.ScanLine(1)[1], 60);
+    EXPECT_EQ(wide.ScanLine(1)[0], 0);
+    EXPECT_EQ(PlatformImage(2, 2, 16).BitsPerPixel(), 24);
 }
 
 TEST(KeyboardLayouts, Parsers)
