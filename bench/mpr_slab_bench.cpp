@@ -14,7 +14,7 @@
 //
 // MPR/<plane>/d<depth>/<mode>/numpy: numpy (through /usr/bin/python3) on the
 // same volume with the same integer rules, timed by the script itself (best
-// of three runs) and reported as manual time: vol[0:D].max(0) and the like
+// of three runs, one when a run takes over a second) and reported as manual time: vol[0:D].max(0) and the like
 // for the axial plane, vol[:, 0:D, :] for the coronal plane, vol[:, :, c-D+1:c+1]
 // for the sagittal one; truncating divisions as the fills do them.
 #include <benchmark/benchmark.h>
@@ -174,6 +174,8 @@ for line in sys.stdin:
         case(plane, int(depth), mode)
         t = time.perf_counter() - t
         best = t if best is None else min(best, t)
+        if t > 1.0:
+            break
     print(plane, depth, mode, "%.9f" % best, flush=True)
 )PY";
 
@@ -244,7 +246,6 @@ int main(int argc, char** argv)
                                                      s.SetBytesProcessed(std::int64_t(s.iterations()) * bytes);
                                                  })
                         ->UseManualTime()
-                        ->Iterations(1)
                         ->Unit(benchmark::kMillisecond);
                 }
                 if (d == 1) break;
