@@ -1,6 +1,7 @@
 #include "display/TnaFillMPRBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -35,21 +36,138 @@ inline std::int64_t Div(std::int64_t x, double divisor)
     return static_cast<std::int64_t>(static_cast<double>(x) / divisor);
 }
 
-// The same for |x| < 2^24 and divisor < 2^24: the single-precision quotient is
-// exact then too, and twice as many lanes fit a vector.
-inline std::int32_t DivSmall(std::int32_t x, float divisor)
+// w / d rounded up to the next double (w >= 0, d >= 1). For a sample s of 8 or
+// 16 bits and d below 2^20, trunc(s x c) is then exactly trunc(s x w / d):
+// the product never falls below an integer quotient it should reach (the
+// rounding is toward nearest and the quotient itself is representable), and
+// never reaches the next integer (its relative excess, below 2^-51, is far
+// smaller than the distance 1 / d).
+double UpwardQuotient(std::int32_t w, std::int32_t d)
 {
-    return static_cast<std::int32_t>(static_cast<float>(x) / divisor);
+    double c = static_cast<double>(w) / static_cast<double>(d);
+    if (std::fma(c, static_cast<double>(d), -static_cast<double>(w)) < 0.0)
+        c = std::nextafter(c, std::numeric_limits<double>::infinity());
+    return c;
 }
 
-// Whether every product of a sample and a weight up to `n` stays below 2^24.
+// acc[p] += trunc(s[p] x w / d), or acc[p] = max(acc[p], trunc(s[p] x w / d)),
+// with c = UpwardQuotient(w, d).
 template <typename T>
-bool ProductsSmall(std::int32_t n)
+[[gnu::always_inline]] inline void AddQuotients(std::int32_t* __restrict acc, const T* __restrict s,
+                                                std::size_t length, double c)
 {
-    const std::int64_t largest = std::max<std::int64_t>(std::numeric_limits<T>::max(),
-                                                        -static_cast<std::int64_t>(std::numeric_limits<T>::min()));
-    return largest * n < (std::int64_t(1) << 24);
+    for (std::size_t p = 0; p < length; ++p)
+        acc[p] += static_cast<std::int32_t>(static_cast<double>(s[p]) * c);
 }
+
+template <typename T>
+[[gnu::always_inline]] inline void MaxQuotients(std::int32_t* __restrict acc, const T* __restrict s,
+                                                std::size_t length, double c)
+{
+    for (std::size_t p = 0; p < length; ++p)
+        acc[p] = std::max(acc[p], static_cast<std::int32_t>(static_cast<double>(s[p]) * c));
+}
+
+// One sagittal pixel from the n samples seg[0 .. n-1] of a slice row, seg[n-1]
+// the base sample; sample seg[k] (k < n - 1) is weighed by weights[k] (the
+// upward quotient of k + 1 and the divisor).
+template <typename T>
+[[gnu::always_inline]] inline std::int32_t SegmentMax(const T* __restrict seg, std::int32_t n)
+{
+    T m = seg[n - 1];
+    for (std::int32_t k = 0; k < n - 1; ++k)
+        m = std::max(m, seg[k]);
+    return m;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline std::int32_t SegmentSum(const T* __restrict seg, std::int32_t n)
+{
+    std::int32_t sum = 0;
+    for (std::int32_t k = 0; k < n; ++k)
+        sum += seg[k];
+    return sum;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline std::int32_t SegmentWeightedSum(const T* __restrict seg, std::int32_t n,
+                                                              const double* __restrict weights)
+{
+    std::int32_t sum = seg[n - 1];
+    for (std::int32_t k = 0; k < n - 1; ++k)
+        sum += static_cast<std::int32_t>(static_cast<double>(seg[k]) * weights[k]);
+    return sum;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline std::int32_t SegmentWeightedMax(const T* __restrict seg, std::int32_t n,
+                                                              const double* __restrict weights)
+{
+    std::int32_t m = seg[n - 1];
+    for (std::int32_t k = 0; k < n - 1; ++k)
+        m = std::max(m, static_cast<std::int32_t>(static_cast<double>(seg[k]) * weights[k]));
+    return m;
+}
+
+// The kernels, built for the baseline processor and for AVX2, chosen at load
+// time.
+#define TNA_MPR_KERNELS(SUFFIX, T)                                                                                \
+    __attribute__((target_clones("avx2", "default"))) void AddQuotients##SUFFIX(std::int32_t* acc, const T* s,  \
+                                                                               std::size_t length, double c)    \
+    {                                                                                                            \
+        AddQuotients(acc, s, length, c);                                                                         \
+    }                                                                                                            \
+    __attribute__((target_clones("avx2", "default"))) void MaxQuotients##SUFFIX(std::int32_t* acc, const T* s,  \
+                                                                               std::size_t length, double c)    \
+    {                                                                                                            \
+        MaxQuotients(acc, s, length, c);                                                                         \
+    }                                                                                                            \
+    /* Sagittal rows: out[t] from the segment of `n` samples ending at column c0  */                            \
+    /* of slice row rows - 1 - t; mode 0 maximum, 1 mean, 2 weighted maximum,   */                            \
+    /* 3 weighted mean.                                                          */                            \
+    __attribute__((target_clones("avx2", "default"))) void SagittalRows##SUFFIX(                                \
+        const T* slice, std::size_t columns, std::int32_t rows, std::int32_t c0, std::int32_t n, int mode,      \
+        const double* weights, T* out)                                                                           \
+    {                                                                                                            \
+        for (std::int32_t t = 0; t < rows; ++t) {                                                                \
+            const T* seg = slice + static_cast<std::size_t>(rows - 1 - t) * columns + (c0 - n + 1);            \
+            std::int32_t v = 0;                                                                                  \
+            switch (mode) {                                                                                      \
+            case 0: v = SegmentMax(seg, n); break;                                                               \
+            case 1: v = static_cast<std::int32_t>(static_cast<double>(SegmentSum(seg, n)) / n); break;          \
+            case 2: v = SegmentWeightedMax(seg, n, weights); break;                                              \
+            default:                                                                                             \
+                v = static_cast<std::int32_t>(2.0 * SegmentWeightedSum(seg, n, weights) / (n + 1));             \
+                break;                                                                                           \
+            }                                                                                                    \
+            out[t] = static_cast<T>(v);                                                                          \
+        }                                                                                                        \
+    }
+TNA_MPR_KERNELS(U8, std::uint8_t)
+TNA_MPR_KERNELS(S8, std::int8_t)
+TNA_MPR_KERNELS(U16, std::uint16_t)
+TNA_MPR_KERNELS(S16, std::int16_t)
+#undef TNA_MPR_KERNELS
+
+#define TNA_MPR_DISPATCH(SUFFIX, T)                                                                               \
+    inline void AddQuotientsOf(std::int32_t* a, const T* s, std::size_t l, double c)                            \
+    {                                                                                                            \
+        AddQuotients##SUFFIX(a, s, l, c);                                                                        \
+    }                                                                                                            \
+    inline void MaxQuotientsOf(std::int32_t* a, const T* s, std::size_t l, double c)                            \
+    {                                                                                                            \
+        MaxQuotients##SUFFIX(a, s, l, c);                                                                        \
+    }                                                                                                            \
+    inline void SagittalRowsOf(const T* s, std::size_t columns, std::int32_t rows, std::int32_t c0,             \
+                               std::int32_t n, int mode, const double* weights, T* out)                          \
+    {                                                                                                            \
+        SagittalRows##SUFFIX(s, columns, rows, c0, n, mode, weights, out);                                       \
+    }
+TNA_MPR_DISPATCH(U8, std::uint8_t)
+TNA_MPR_DISPATCH(S8, std::int8_t)
+TNA_MPR_DISPATCH(U16, std::uint16_t)
+TNA_MPR_DISPATCH(S16, std::int16_t)
+#undef TNA_MPR_DISPATCH
 
 // Reduces n rows of `length` samples (src[0] the base sample) into `out`.
 // `d` is the divisor of the faded maximum.
@@ -88,15 +206,11 @@ void ReduceRows(const T* const* src, std::int32_t n, std::size_t length, T* out,
         for (std::size_t p = 0; p < length; ++p)
             acc[p] = s0[p];
         const double dn = n;
-        const bool small = ProductsSmall<T>(n);
         for (std::int32_t i = 1; i < n; ++i) {
             const T* s = src[i];
             const Acc w = n - i;
-            if (small) {
-                const float fn = static_cast<float>(n);
-                const std::int32_t w32 = static_cast<std::int32_t>(w);
-                for (std::size_t p = 0; p < length; ++p)
-                    acc[p] += DivSmall(static_cast<std::int32_t>(s[p]) * w32, fn);
+            if constexpr (std::is_same_v<Acc, std::int32_t>) {
+                AddQuotientsOf(acc, s, length, UpwardQuotient(w, n));
             } else {
                 for (std::size_t p = 0; p < length; ++p)
                     acc[p] += static_cast<Acc>(Div(static_cast<Acc>(s[p]) * w, dn));
@@ -112,15 +226,11 @@ void ReduceRows(const T* const* src, std::int32_t n, std::size_t length, T* out,
         for (std::size_t p = 0; p < length; ++p)
             acc[p] = s0[p];
         const double dd = d;
-        const bool small = ProductsSmall<T>(n);
         for (std::int32_t i = 1; i < n; ++i) {
             const T* s = src[i];
             const Acc w = n - i;
-            if (small) {
-                const float fd = static_cast<float>(d);
-                const std::int32_t w32 = static_cast<std::int32_t>(w);
-                for (std::size_t p = 0; p < length; ++p)
-                    acc[p] = std::max(acc[p], static_cast<Acc>(DivSmall(static_cast<std::int32_t>(s[p]) * w32, fd)));
+            if constexpr (std::is_same_v<Acc, std::int32_t>) {
+                MaxQuotientsOf(acc, s, length, UpwardQuotient(w, d));
             } else {
                 for (std::size_t p = 0; p < length; ++p)
                     acc[p] = std::max(acc[p], static_cast<Acc>(Div(static_cast<Acc>(s[p]) * w, dd)));
@@ -317,6 +427,19 @@ void TnaFillMPRBuffer::FillSagittal(T* plane, std::int32_t index, std::int32_t f
     const std::int32_t sliceRows = FSlices.Rows;
     const std::size_t sliceColumns = static_cast<std::size_t>(FSlices.Columns);
     const std::size_t length = static_cast<std::size_t>(sliceRows);
+    // Sums of a row's n samples fit 32 bits up to 32768 samples: the 32-bit
+    // kernels serve.
+    const bool fast = used != SlabMode::Copy && used != SlabMode::None && n <= 32768;
+    std::vector<double> weights;
+    if (fast && (used == SlabMode::WeightedMaximum || used == SlabMode::WeightedMean)) {
+        weights.resize(static_cast<std::size_t>(n));
+        for (std::int32_t k = 0; k + 1 < n; ++k)
+            weights[static_cast<std::size_t>(k)] = UpwardQuotient(k + 1, n);
+    }
+    const int kernelMode = used == SlabMode::UniformMaximum ? 0
+        : used == SlabMode::UniformMean                    ? 1
+        : used == SlabMode::WeightedMaximum                ? 2
+                                                           : 3;
 
     for (std::int32_t j = 0; j < rows; ++j) {
         T* out = plane + static_cast<std::size_t>(j) * length;
@@ -325,9 +448,31 @@ void TnaFillMPRBuffer::FillSagittal(T* plane, std::int32_t index, std::int32_t f
             std::fill(out, out + length, T(0));
             continue;
         }
+        if (fast) {
+            SagittalRowsOf(slice, sliceColumns, sliceRows, c0, n, kernelMode, weights.data(), out);
+            continue;
+        }
+        if (used == SlabMode::Copy) {
+            // One sample per slice row: several rows in flight at once.
+            const T* base = slice + static_cast<std::size_t>(sliceRows - 1) * sliceColumns + c0;
+            std::int32_t t = 0;
+            for (; t + 4 <= sliceRows; t += 4) {
+                const T a = base[-static_cast<std::ptrdiff_t>(t) * static_cast<std::ptrdiff_t>(sliceColumns)];
+                const T b = base[-static_cast<std::ptrdiff_t>(t + 1) * static_cast<std::ptrdiff_t>(sliceColumns)];
+                const T c = base[-static_cast<std::ptrdiff_t>(t + 2) * static_cast<std::ptrdiff_t>(sliceColumns)];
+                const T e = base[-static_cast<std::ptrdiff_t>(t + 3) * static_cast<std::ptrdiff_t>(sliceColumns)];
+                out[t] = a;
+                out[t + 1] = b;
+                out[t + 2] = c;
+                out[t + 3] = e;
+            }
+            for (; t < sliceRows; ++t)
+                out[t] = base[-static_cast<std::ptrdiff_t>(t) * static_cast<std::ptrdiff_t>(sliceColumns)];
+            continue;
+        }
         for (std::int32_t t = 0; t < sliceRows; ++t) {
             const T* last = slice + static_cast<std::size_t>(sliceRows - 1 - t) * sliceColumns + c0;
-            out[t] = used == SlabMode::Copy ? *last : ReduceBackward(last, n, used, n);
+            out[t] = ReduceBackward(last, n, used, n);
         }
     }
 }

@@ -232,7 +232,6 @@ TnaPixelsBuffer::Element TnaMonochromBuffer::WantedElement() const
             if (entries[i] > 0xFF) return Element::U16;
         return Element::U8;
     }
-    if (FUnsignedOnly) return wide ? Element::U16 : Element::U8;
     return PlainElement();
 }
 
@@ -323,7 +322,7 @@ std::string TnaMonochromBuffer::DecodeAndMap()
         if (fresh == nullptr) return "MainBuffer = NULL!";
         dst = fresh;
     }
-    const bool sign = FPixelRepresentation != 0 && !FUnsignedOnly;
+    const bool sign = FPixelRepresentation != 0;
     if (bps == 1) {
         if (outBytes == 1)
             sign ? MapThrough<std::int8_t, std::uint8_t>(samples, dst, n, *lut)
@@ -346,12 +345,10 @@ std::string TnaMonochromBuffer::DecodeAndMap()
 void TnaMonochromBuffer::Preprocess(bool noRowFlip)
 {
     if (!FRefusal.empty() || (FMain == nullptr && !FCompressed)) return;
-    FUnsignedOnly = true;
     if (!FBlank) {
         std::string reason = DecodeAndMap();
         if (!reason.empty()) MarkBlank(reason);
     }
-    FUnsignedOnly = false;
     FCompressed.reset();
     FCompressedSize = 0;
     if (FBlank && FMain != nullptr) std::memset(FMain, 0, std::size_t(FMainBytes));

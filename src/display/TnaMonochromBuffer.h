@@ -17,8 +17,8 @@ public:
     std::optional<std::int32_t> GetPixelValue(std::int32_t x, std::int32_t y) const override;
 
     // Stage one for a source slice of a reconstruction: decoding and the
-    // lookup table (samples read unsigned, whatever the pixel representation),
-    // and the bottom-up row order unless noRowFlip. The state stays 1 unless
+    // lookup table (samples read by the image's own sign rule), and the
+    // bottom-up row order unless noRowFlip. The state stays 1 unless
     // the rows are flipped; nothing is rendered.
     void Preprocess(bool noRowFlip);
 
@@ -47,6 +47,5 @@ private:
 
     std::int32_t FWindowUsed = 1;
     std::int32_t FCenterUsed = 0;
-    bool FUnsignedOnly = false;
     TsgImageConverter FConverter;
 };

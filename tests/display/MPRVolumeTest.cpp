@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Volumes, MPRVolume,
                                            VolumeSpec{"s8_descending", 8, 1, 72, 20, 28, "descending", false},
                                            VolumeSpec{"u16_descending", 16, 0, 96, 30, 22, "descending", false},
                                            VolumeSpec{"s16_by_creation_time", 16, 1, 64, 26, 34, "time", false},
-                                           VolumeSpec{"s16_512_slices", 16, 1, 512, 8, 12, "ascending", true}),
+                                           VolumeSpec{"s16_512_slices", 16, 1, 512, 8, 12, "ascending", true},
+                                           VolumeSpec{"u16_wide_rows", 16, 0, 64, 6, 300, "ascending", true}),
                          [](const ::testing::TestParamInfo<VolumeSpec>& info) { return info.param.name; });
 
 // Output sizes of the planes drawn to .pgm: the rows of the coronal and

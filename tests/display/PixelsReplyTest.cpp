@@ -402,8 +402,9 @@ TEST(PixelsReply, LookupTables)
     }
 }
 
-// A source slice of a reconstruction: decoded and mapped by the unsigned rule,
-// rows left in file order unless asked, state 1, nothing rendered.
+// A source slice of a reconstruction: decoded and mapped by its own sign rule
+// (a signed sample -1 looks up the entry of -1, not of 65535), rows left in
+// file order unless asked, state 1, nothing rendered.
 TEST(PixelsReply, PreprocessOfSourceSlices)
 {
     for (bool noRowFlip : {true, false}) {
@@ -434,7 +435,8 @@ TEST(PixelsReply, PreprocessOfSourceSlices)
         EXPECT_EQ(h.buffer->GetState(), noRowFlip ? 1 : 2);
         const auto* main = reinterpret_cast<const std::uint16_t*>(h.buffer->GetBuffer());
         const std::size_t first = noRowFlip ? 0 : 4, second = noRowFlip ? 4 : 0;
-        EXPECT_EQ(main[first], 65535 ^ 0x5555);
-        EXPECT_EQ(main[second], 1234 ^ 0x5555);
+        EXPECT_EQ(main[first], lut.Map(-1));
+        EXPECT_NE(main[first], 65535 ^ 0x5555);
+        EXPECT_EQ(main[second], lut.Map(1234));
     }
 }
