@@ -178,7 +178,56 @@ __attribute__((target("avx2,fma"))) void MapByRampAVX2(const T* src, std::uint8_
     MapByRamp(src + j, out + 4 * std::size_t(j), count - j, r);
 }
 
+// Sixteen samples widened to 32-bit lanes. (The zero-masked forms of the
+// AVX-512 operations are used throughout: the plain ones start from an
+// undefined register, which some compilers warn about.)
+constexpr __mmask16 kAll16 = 0xFFFF;
+
+template <class T>
+__attribute__((target("avx512f,avx512bw"))) inline __m512i LoadSixteen(const T* p)
+{
+    if constexpr (std::is_same_v<T, std::int16_t>)
+        return _mm512_maskz_cvtepi16_epi32(kAll16, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    else if constexpr (std::is_same_v<T, std::uint16_t>)
+        return _mm512_maskz_cvtepu16_epi32(kAll16, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    else if constexpr (std::is_same_v<T, std::int8_t>)
+        return _mm512_maskz_cvtepi8_epi32(kAll16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    else if constexpr (std::is_same_v<T, std::uint8_t>)
+        return _mm512_maskz_cvtepu8_epi32(kAll16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    else
+        return _mm512_loadu_si512(p);
+}
+
+// The single-precision form of MapByRampAVX2 (ramps below 16384 levels),
+// sixteen pixels at a time.
+template <class T>
+__attribute__((target("avx512f,avx512bw"))) void MapByRampAVX512(const T* src, std::uint8_t* out,
+                                                                 std::int32_t count, const GreyRamp& r, bool stream)
+{
+    std::int32_t j = 0;
+    if (stream) {
+        while (j < count && reinterpret_cast<std::uintptr_t>(out + 4 * std::size_t(j)) % 64 != 0) ++j;
+        MapByRamp(src, out, j, r);
+    }
+    const __m512i low = _mm512_set1_epi32(r.low), n = _mm512_set1_epi32(r.n), zero = _mm512_setzero_si512();
+    const __m512i spread = _mm512_set4_epi32(std::int32_t(0xFF0C0C0Cu), std::int32_t(0xFF080808u),
+                                             std::int32_t(0xFF040404u), std::int32_t(0xFF000000u));
+    const __m512i finish = _mm512_set1_epi32(std::int32_t(Pixel(r.mask)));
+    const __m512 scale = _mm512_set1_ps(255.0f / float(r.n)), half = _mm512_set1_ps(0.5f / float(r.n));
+    for (; j + 16 <= count; j += 16) {
+        const __m512i c = _mm512_maskz_min_epi32(
+            kAll16, _mm512_maskz_max_epi32(kAll16, _mm512_sub_epi32(LoadSixteen(src + j), low), zero), n);
+        const __m512i grey =
+            _mm512_maskz_cvttps_epi32(kAll16, _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(kAll16, c), scale, half));
+        const __m512i pixels = _mm512_xor_si512(_mm512_shuffle_epi8(grey, spread), finish);
+        if (stream) _mm512_stream_si512(reinterpret_cast<__m512i*>(out + 4 * std::size_t(j)), pixels);
+        else _mm512_storeu_si512(out + 4 * std::size_t(j), pixels);
+    }
+    MapByRamp(src + j, out + 4 * std::size_t(j), count - j, r);
+}
+
 const bool kHaveAVX2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+const bool kHaveAVX512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
 
 void FinishStreaming()
@@ -189,8 +238,9 @@ void FinishStreaming()
 }
 
 // How one render maps values to output pixels: output pixels j0 .. j1 - 1 of
-// a row from the values src[j0 .. j1 - 1]; 32-bit rows are written directly,
-// the others through `line`, a row of 32-bit pixels.
+// a row from the values src[j0 .. j1 - 1]; 32-bit rows are written directly
+// (streamed when `stream`), the others through `line`, a row of 32-bit
+// pixels.
 struct Mapping {
     bool ramp;
     GreyRamp r;
@@ -204,6 +254,10 @@ struct Mapping {
             return;
         }
 #ifdef TNA_GREY_AVX2
+        if (kHaveAVX512 && r.n < 16384) {
+            MapByRampAVX512(src, out, count, r, stream);
+            return;
+        }
         if (kHaveAVX2) {
             MapByRampAVX2(src, out, count, r, stream);
             return;
@@ -213,13 +267,18 @@ struct Mapping {
         MapByRamp(src, out, count, r);
     }
 
+    // Outputs this large go past the caches (they would only push the frame
+    // out of them); smaller ones stay for the paint that follows.
+    static constexpr std::int64_t kStreamBytes = std::int64_t(8) << 20;
+    bool stream = false;
+
     template <class T>
     void operator()(const T* src, std::uint8_t* row, std::uint32_t* line, std::int32_t j0, std::int32_t j1,
                     TnaPixelFormat f) const
     {
         if (j1 <= j0) return;
         if (f == TnaPixelFormat::BGRX32) {
-            Map(src + j0, row + 4 * std::size_t(j0), j1 - j0, true);
+            Map(src + j0, row + 4 * std::size_t(j0), j1 - j0, stream);
             return;
         }
         Map(src + j0, reinterpret_cast<std::uint8_t*>(line + j0), j1 - j0, false);
@@ -583,6 +642,9 @@ void TnaMonochromBuffer::RenderAs(const TnaRenderSink& sink, const TnaColorTable
     RenderView v{GetWidth(), GetHeight(), FLeft, FBottom, GetOutputWidth(), GetOutputHeight(), ViewZoom()};
     Mapping map{};
     map.ramp = GreyRamp::From(ramp, map.r);
+    map.stream = sink.format == TnaPixelFormat::BGRX32 &&
+                 std::int64_t(std::max(std::min(v.outW, sink.width), 0)) * std::max(std::min(v.outH, sink.height), 0) * 4 >=
+                     Mapping::kStreamBytes;
     if (!map.ramp) {
         if (!FValueRangeKnown) FindValueRange();
         map.t = BuildValueTable(FEntries, ramp, FValueMin, FValueMax);
