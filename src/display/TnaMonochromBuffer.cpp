@@ -4,16 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define TNA_GREY_AVX2 1
-#endif
 #include <limits>
-#include <type_traits>
 #include <vector>
 
 #include "display/TnaColorTable.h"
 #include "display/TnaDisplayLog.h"
+#include "display/TnaGreyRamp.h"
 #include "display/TnaLUTProcessing.h"
 #include "display/TnaWindowLevel.h"
 #include "display/TnaResampling.h"
@@ -30,44 +26,10 @@ struct RenderView {
 
 constexpr std::uint32_t kBlack = 0xFF000000u;
 
-std::uint32_t Pixel(std::uint32_t grey) { return 0xFF000000u | (grey * 0x010101u); }
-
-// A stored value's grey level under the window's ramp: with c = clamp(v -
-// low, 0, n), floor(c x 255 / n), then XOR the colour-table mask (below the
-// window c is 0, at or above it n, giving the mask and its inverse). The
-// quotient is (c x M) >> s with M = floor(255 x 2^s / n) + 1: c x M / 2^s
-// exceeds c x 255 / n by less than n / 2^s, which is below 1 / n when n^2 <
-// 2^s, while the fractional part of c x 255 / n is at most 1 - 1 / n; so the
-// floor is exact. s is 32 for n >= 256 and 24 below, which keeps M under 2^32.
-// Ramps of more than 65535 levels or windows far outside the 16-bit range go
-// through a table instead.
-struct GreyRamp {
-    std::int32_t low = 0;
-    std::int32_t n = 0;
-    std::uint32_t multiplier = 0;
-    std::uint32_t mask = 0;
-    int shift = 32;
-
-    static bool From(const TnaColorTable& ramp, GreyRamp& out)
-    {
-        const std::int32_t n = ramp.GetSize();
-        if (n < 1 || n > 0xFFFF || ramp.GetLow() < -(1 << 30) || ramp.GetLow() > (1 << 30)) return false;
-        out.low = ramp.GetLow();
-        out.n = n;
-        out.shift = n >= 256 ? 32 : 24;
-        out.multiplier = std::uint32_t((std::uint64_t(255) << out.shift) / std::uint64_t(n) + 1);
-        out.mask = ramp.GetMask();
-        return true;
-    }
-    std::uint32_t Grey(std::int32_t v) const
-    {
-        const std::int32_t c = std::clamp(v - low, 0, n);
-        return std::uint32_t((std::uint64_t(std::uint32_t(c)) * multiplier) >> shift) ^ mask;
-    }
-};
+std::uint32_t Pixel(std::uint32_t grey) { return TnaGreyRamp::Pixel(grey); }
 
 // The output pixel of every stored value first .. first + count - 1, for
-// ramps GreyRamp does not take; indices are clamped into the table.
+// ramps TnaGreyRamp does not take; indices are clamped into the table.
 struct ValueTable {
     const std::uint32_t* entries = nullptr;
     std::int32_t first = 0;
@@ -102,169 +64,21 @@ void MapByTable(const T* src, std::uint8_t* out, std::int32_t count, const Value
     }
 }
 
-template <class T>
-void MapByRamp(const T* src, std::uint8_t* out, std::int32_t count, const GreyRamp& r)
-{
-    for (std::int32_t j = 0; j < count; ++j) {
-        const std::uint32_t p = Pixel(r.Grey(std::int32_t(src[j])));
-        std::memcpy(out + 4 * std::size_t(j), &p, 4);
-    }
-}
-
-#ifdef TNA_GREY_AVX2
-// Eight samples widened to 32-bit lanes.
-template <class T>
-__attribute__((target("avx2"))) inline __m256i LoadEight(const T* p)
-{
-    if constexpr (std::is_same_v<T, std::int16_t>)
-        return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    else if constexpr (std::is_same_v<T, std::uint16_t>)
-        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    else if constexpr (std::is_same_v<T, std::int8_t>)
-        return _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-    else if constexpr (std::is_same_v<T, std::uint8_t>)
-        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-    else
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-__attribute__((target("avx2"))) inline void PutEight(std::uint8_t* at, bool stream, __m256i v)
-{
-    if (stream) _mm256_stream_si256(reinterpret_cast<__m256i*>(at), v);
-    else _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
-}
-
-// MapByRamp, eight pixels at a time; with `stream` the aligned part is written
-// past the caches (streaming stores), so that a large output is not first read
-// in; FinishStreaming orders those stores. Below 16384 levels the quotient is
-// taken in single precision as trunc(fma(c, 255 / n, 0.5 / n)), which equals
-// floor(c x 255 / n) for every c of every n below 26447 (checked
-// exhaustively); wider ramps use GreyRamp's multiplication.
-template <class T>
-__attribute__((target("avx2,fma"))) void MapByRampAVX2(const T* src, std::uint8_t* out, std::int32_t count,
-                                                       const GreyRamp& r, bool stream)
-{
-    std::int32_t j = 0;
-    if (stream) {
-        while (j < count && reinterpret_cast<std::uintptr_t>(out + 4 * std::size_t(j)) % 32 != 0) ++j;
-        MapByRamp(src, out, j, r);
-    }
-
-    const __m256i low = _mm256_set1_epi32(r.low), n = _mm256_set1_epi32(r.n), zero = _mm256_setzero_si256();
-    // Byte 0 of each lane into bytes 0, 1 and 2; then the mask on those and
-    // 255 into byte 3.
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1, 0, 0, 0, -1, 4, 4,
-                                            4, -1, 8, 8, 8, -1, 12, 12, 12, -1);
-    const __m256i finish = _mm256_set1_epi32(std::int32_t(Pixel(r.mask)));
-    if (r.n < 16384) {
-        const __m256 scale = _mm256_set1_ps(255.0f / float(r.n)), half = _mm256_set1_ps(0.5f / float(r.n));
-        for (; j + 8 <= count; j += 8) {
-            const __m256i c = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(LoadEight(src + j), low), zero), n);
-            const __m256i grey = _mm256_cvttps_epi32(_mm256_fmadd_ps(_mm256_cvtepi32_ps(c), scale, half));
-            PutEight(out + 4 * std::size_t(j), stream, _mm256_xor_si256(_mm256_shuffle_epi8(grey, spread), finish));
-        }
-    } else {
-        const __m256i m = _mm256_set1_epi32(std::int32_t(r.multiplier));
-        const __m128i shift = _mm_cvtsi32_si128(r.shift);
-        for (; j + 8 <= count; j += 8) {
-            const __m256i c = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(LoadEight(src + j), low), zero), n);
-            const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(c, m), shift);
-            const __m256i odd =
-                _mm256_slli_epi64(_mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(c, 32), m), shift), 32);
-            const __m256i grey = _mm256_blend_epi32(even, odd, 0xAA);
-            PutEight(out + 4 * std::size_t(j), stream, _mm256_xor_si256(_mm256_shuffle_epi8(grey, spread), finish));
-        }
-    }
-    MapByRamp(src + j, out + 4 * std::size_t(j), count - j, r);
-}
-
-// Sixteen samples widened to 32-bit lanes. (The zero-masked forms of the
-// AVX-512 operations are used throughout: the plain ones start from an
-// undefined register, which some compilers warn about.)
-constexpr __mmask16 kAll16 = 0xFFFF;
-
-template <class T>
-__attribute__((target("avx512f,avx512bw"))) inline __m512i LoadSixteen(const T* p)
-{
-    if constexpr (std::is_same_v<T, std::int16_t>)
-        return _mm512_maskz_cvtepi16_epi32(kAll16, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-    else if constexpr (std::is_same_v<T, std::uint16_t>)
-        return _mm512_maskz_cvtepu16_epi32(kAll16, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-    else if constexpr (std::is_same_v<T, std::int8_t>)
-        return _mm512_maskz_cvtepi8_epi32(kAll16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    else if constexpr (std::is_same_v<T, std::uint8_t>)
-        return _mm512_maskz_cvtepu8_epi32(kAll16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    else
-        return _mm512_loadu_si512(p);
-}
-
-// The single-precision form of MapByRampAVX2 (ramps below 16384 levels),
-// sixteen pixels at a time.
-template <class T>
-__attribute__((target("avx512f,avx512bw"))) void MapByRampAVX512(const T* src, std::uint8_t* out,
-                                                                 std::int32_t count, const GreyRamp& r, bool stream)
-{
-    std::int32_t j = 0;
-    if (stream) {
-        while (j < count && reinterpret_cast<std::uintptr_t>(out + 4 * std::size_t(j)) % 64 != 0) ++j;
-        MapByRamp(src, out, j, r);
-    }
-    const __m512i low = _mm512_set1_epi32(r.low), n = _mm512_set1_epi32(r.n), zero = _mm512_setzero_si512();
-    const __m512i spread = _mm512_set4_epi32(std::int32_t(0xFF0C0C0Cu), std::int32_t(0xFF080808u),
-                                             std::int32_t(0xFF040404u), std::int32_t(0xFF000000u));
-    const __m512i finish = _mm512_set1_epi32(std::int32_t(Pixel(r.mask)));
-    const __m512 scale = _mm512_set1_ps(255.0f / float(r.n)), half = _mm512_set1_ps(0.5f / float(r.n));
-    for (; j + 16 <= count; j += 16) {
-        const __m512i c = _mm512_maskz_min_epi32(
-            kAll16, _mm512_maskz_max_epi32(kAll16, _mm512_sub_epi32(LoadSixteen(src + j), low), zero), n);
-        const __m512i grey =
-            _mm512_maskz_cvttps_epi32(kAll16, _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(kAll16, c), scale, half));
-        const __m512i pixels = _mm512_xor_si512(_mm512_shuffle_epi8(grey, spread), finish);
-        if (stream) _mm512_stream_si512(reinterpret_cast<__m512i*>(out + 4 * std::size_t(j)), pixels);
-        else _mm512_storeu_si512(out + 4 * std::size_t(j), pixels);
-    }
-    MapByRamp(src + j, out + 4 * std::size_t(j), count - j, r);
-}
-
-const bool kHaveAVX2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-const bool kHaveAVX512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-#endif
-
-void FinishStreaming()
-{
-#ifdef TNA_GREY_AVX2
-    if (kHaveAVX2) _mm_sfence();
-#endif
-}
-
 // How one render maps values to output pixels: output pixels j0 .. j1 - 1 of
 // a row from the values src[j0 .. j1 - 1]; 32-bit rows are written directly
 // (streamed when `stream`), the others through `line`, a row of 32-bit
 // pixels.
 struct Mapping {
     bool ramp;
-    GreyRamp r;
+    TnaGreyRamp r;
+    TnaGreyRamp::Isa isa = TnaGreyRamp::Isa::Plain;
     ValueTable t;
 
     template <class T>
     void Map(const T* src, std::uint8_t* out, std::int32_t count, bool stream) const
     {
-        if (!ramp) {
-            MapByTable(src, out, count, t);
-            return;
-        }
-#ifdef TNA_GREY_AVX2
-        if (kHaveAVX512 && r.n < 16384) {
-            MapByRampAVX512(src, out, count, r, stream);
-            return;
-        }
-        if (kHaveAVX2) {
-            MapByRampAVX2(src, out, count, r, stream);
-            return;
-        }
-#endif
-        (void)stream;
-        MapByRamp(src, out, count, r);
+        if (ramp) r.MapRow(src, out, count, stream, isa);
+        else MapByTable(src, out, count, t);
     }
 
     // Outputs this large go past the caches (they would only push the frame
@@ -641,7 +455,8 @@ void TnaMonochromBuffer::RenderAs(const TnaRenderSink& sink, const TnaColorTable
 {
     RenderView v{GetWidth(), GetHeight(), FLeft, FBottom, GetOutputWidth(), GetOutputHeight(), ViewZoom()};
     Mapping map{};
-    map.ramp = GreyRamp::From(ramp, map.r);
+    map.ramp = TnaGreyRamp::From(ramp, map.r);
+    map.isa = TnaGreyRamp::Best();
     map.stream = sink.format == TnaPixelFormat::BGRX32 &&
                  std::int64_t(std::max(std::min(v.outW, sink.width), 0)) * std::max(std::min(v.outH, sink.height), 0) * 4 >=
                      Mapping::kStreamBytes;
@@ -650,7 +465,7 @@ void TnaMonochromBuffer::RenderAs(const TnaRenderSink& sink, const TnaColorTable
         map.t = BuildValueTable(FEntries, ramp, FValueMin, FValueMax);
     }
     RenderGrey(reinterpret_cast<const T*>(FMain), v, sink, map);
-    FinishStreaming();
+    TnaGreyRamp::FinishStreaming();
 }
 
 void TnaMonochromBuffer::Render(const TnaRenderSink& sink)
