@@ -332,6 +332,30 @@ std::int64_t TiaShowPortBasis::GetBufferSize() const { return FBuffer ? FBuffer-
 std::int64_t TiaShowPortBasis::AllocateBuffer() { return FBuffer ? FBuffer->AllocateMainBuffer() : 0; }
 std::int64_t TiaShowPortBasis::FreeBuffer() { return FBuffer ? FBuffer->ReleaseMainBuffer() : 0; }
 
+void TiaShowPortBasis::PutBitmapFileHeader(std::uint8_t* p, std::int32_t w, std::int32_t h, std::int32_t bytesPerPixel)
+{
+    const std::uint32_t pixelBytes = std::uint32_t(std::int64_t(w) * h * bytesPerPixel);
+    std::memset(p, 0, kBitmapFileHeaderBytes);
+    p[0] = 'B';
+    p[1] = 'M';
+    Put32(p + 2, std::uint32_t(kBitmapFileHeaderBytes) + pixelBytes);
+    Put32(p + 10, std::uint32_t(kBitmapFileHeaderBytes));
+    std::uint8_t* info = p + 14;
+    Put32(info + 0, 40);
+    Put32(info + 4, std::uint32_t(w));
+    Put32(info + 8, std::uint32_t(h));
+    Put16(info + 12, 1);
+    Put16(info + 14, std::uint32_t(bytesPerPixel * 8));
+    Put32(info + 20, pixelBytes);
+    Put32(info + 24, 29993);
+    Put32(info + 28, 29993);
+    Put32(info + 32, 256);  // colours used
+    for (int i = 0; i < 256; ++i) {
+        std::uint8_t* e = p + 54 + 4 * i;
+        e[0] = e[1] = e[2] = std::uint8_t(i);
+    }
+}
+
 std::string TiaShowPortBasis::SaveToFile(const std::string& path)
 {
     const auto dot = path.rfind('.');
@@ -347,12 +371,12 @@ std::string TiaShowPortBasis::SaveToFile(const std::string& path)
     const std::int32_t h = FBuffer->OutputHeightOf(rect);
     if (w <= 0 || h <= 0) return "The view is empty";
     const std::size_t pixelBytes = std::size_t(w) * std::size_t(h) * std::size_t(FBytesPerPixel);
-    std::vector<std::uint8_t> file(1078 + pixelBytes);
+    std::vector<std::uint8_t> file(kBitmapFileHeaderBytes + pixelBytes);
     TnaRenderSink sink;
     sink.format = FBytesPerPixel == 3 ? TnaPixelFormat::BGR24 : TnaPixelFormat::Grey8;
     sink.width = w;
     sink.height = h;
-    sink.firstRow = file.data() + 1078;
+    sink.firstRow = file.data() + kBitmapFileHeaderBytes;
     sink.stride = std::ptrdiff_t(w) * FBytesPerPixel;
     const TnaRenderSink canvasSink = FBuffer->GetOutput();
     FBuffer->SetOutput(sink);
@@ -360,20 +384,11 @@ std::string TiaShowPortBasis::SaveToFile(const std::string& path)
     FBuffer->SetOutput(canvasSink);
     if (!shown) return "The frame is not loaded yet";
     SetHeaderSize(w, h);
-
-    std::uint8_t* p = file.data();
-    p[0] = 'B';
-    p[1] = 'M';
-    Put32(p + 2, std::uint32_t(file.size()));
-    Put32(p + 6, 0);
-    Put32(p + 10, 1078);
-    std::memcpy(p + 14, FBitmapInfo.data(), 40);
-    Put32(p + 14 + 32, 256);  // colours used
-    std::memcpy(p + 54, FBitmapInfo.data() + 40, 1024);
+    PutBitmapFileHeader(file.data(), w, h, FBytesPerPixel);
 
     if (extension == ".bmp") return WriteFile(path, file.data(), file.size());
     std::vector<std::uint8_t> jpeg;
-    std::string error = EncodeJpeg(file.data() + 1078, w, h, FBytesPerPixel, jpeg);
+    std::string error = EncodeJpeg(file.data() + kBitmapFileHeaderBytes, w, h, FBytesPerPixel, jpeg);
     if (!error.empty()) return error;
     return WriteFile(path, jpeg.data(), jpeg.size());
 }

@@ -70,6 +70,12 @@ public:
     std::int64_t AllocateBuffer();
     std::int64_t FreeBuffer();
 
+    // The size of an exported bitmap file's headers and grey colour table.
+    static constexpr std::size_t kBitmapFileHeaderBytes = 14 + 40 + 1024;
+    // Writes those kBitmapFileHeaderBytes for a w x h picture of 3 (B, G, R)
+    // or 1 (grey) bytes per pixel whose rows follow bottom first.
+    static void PutBitmapFileHeader(std::uint8_t* file, std::int32_t w, std::int32_t h, std::int32_t bytesPerPixel);
+
     // Writes the view to `path` (".bmp" or ".jpg", any case). Returns the
     // empty text on success, else what went wrong; nothing is written for
     // another extension.

@@ -9,40 +9,13 @@
 
 #include "display/TnaColorTable.h"
 #include "display/TnaDisplayLog.h"
+#include "display/TnaGreyRamp.h"
 #include "display/TnaLUTProcessing.h"
 #include "display/TnaWindowLevel.h"
 #include "display/TnaResampling.h"
 #include "records/TabDICOMFileInfo.h"
 
 namespace {
-
-// Writes one output pixel of grey level g (24- and 8-bit forms) or of the
-// 32-bit entry e.
-template <TnaPixelFormat F>
-struct GreyOut;
-
-template <>
-struct GreyOut<TnaPixelFormat::BGRX32> {
-    using Entry = std::uint32_t;
-    static Entry Make(std::uint8_t g) { return 0xFF000000u | (std::uint32_t(g) * 0x010101u); }
-    static void Put(std::uint8_t* row, std::int32_t j, Entry e) { std::memcpy(row + 4 * std::size_t(j), &e, 4); }
-};
-template <>
-struct GreyOut<TnaPixelFormat::BGR24> {
-    using Entry = std::uint8_t;
-    static Entry Make(std::uint8_t g) { return g; }
-    static void Put(std::uint8_t* row, std::int32_t j, Entry e)
-    {
-        std::uint8_t* p = row + 3 * std::size_t(j);
-        p[0] = p[1] = p[2] = e;
-    }
-};
-template <>
-struct GreyOut<TnaPixelFormat::Grey8> {
-    using Entry = std::uint8_t;
-    static Entry Make(std::uint8_t g) { return g; }
-    static void Put(std::uint8_t* row, std::int32_t j, Entry e) { row[j] = e; }
-};
 
 struct RenderView {
     std::int32_t width, height;       // of the main buffer
@@ -52,138 +25,241 @@ struct RenderView {
     double stepX, stepY;   // buffer pixels per output pixel
 };
 
-// The grey ramp as one compact table of output entries: index 0 for values
-// below the window, 1 .. n for the ramp, n + 1 for values at or above it; a
-// value v takes entry clamp(v - low + 1, 0, n + 1).
-template <class Entry, class Make>
-struct RampTable {
-    std::vector<Entry> entries;
-    std::int32_t low = 0;
-    std::int32_t last = 0;
+constexpr std::uint32_t kBlack = 0xFF000000u;
 
-    RampTable(const TnaColorTable& ramp, Make make)
-    {
-        const std::int32_t n = ramp.GetSize();
-        low = ramp.GetLow();
-        last = n + 1;
-        entries.resize(std::size_t(n) + 2);
-        entries[0] = make(ramp.GetMask());
-        for (std::int32_t i = 0; i < n; ++i) entries[std::size_t(i) + 1] = make(ramp.GetData()[i]);
-        entries[std::size_t(n) + 1] = make(std::uint8_t(ramp.GetMask() ^ 0xFF));
-    }
-    std::int32_t Index(std::int64_t v) const
-    {
-        std::int64_t i = v - low + 1;
-        return std::int32_t(i < 0 ? 0 : i > last ? last : i);
-    }
-    Entry operator[](std::int64_t v) const { return entries[std::size_t(Index(v))]; }
+std::uint32_t Pixel(std::uint32_t grey) { return TnaGreyRamp::Pixel(grey); }
+
+// The output pixel of every stored value first .. first + count - 1, for
+// ramps TnaGreyRamp does not take; indices are clamped into the table.
+struct ValueTable {
+    const std::uint32_t* entries = nullptr;
+    std::int32_t first = 0;
+    std::int32_t count = 0;
 };
 
-// One output row of zoom 1 in whole entries (32-bit or grey output).
-template <class T, class Entry>
-[[gnu::always_inline]] inline void MapRow(const T* __restrict src, Entry* __restrict out, std::int32_t n,
-                                          const Entry* __restrict entries, std::int32_t shift, std::int32_t last)
+ValueTable BuildValueTable(std::vector<std::uint32_t>& storage, const TnaColorTable& ramp, std::int32_t first,
+                           std::int32_t last)
 {
-    for (std::int32_t j = 0; j < n; ++j) out[j] = entries[std::clamp(std::int32_t(src[j]) + shift, 0, last)];
+    const std::int64_t n = std::max<std::int64_t>(std::int64_t(last) - first + 1, 1);
+    storage.resize(std::size_t(n));
+    std::uint32_t* e = storage.data();
+    const std::int64_t low = ramp.GetLow(), high = std::int64_t(ramp.GetLow()) + ramp.GetSize();
+    // Positions of the window's ends in the table.
+    const std::int64_t a = std::clamp<std::int64_t>(low - first, 0, n);
+    const std::int64_t b = std::clamp<std::int64_t>(high - first, a, n);
+    std::fill(e, e + a, Pixel(ramp.GetMask()));
+    const std::uint8_t* data = ramp.GetData();
+    for (std::int64_t i = a; i < b; ++i) e[i] = Pixel(data[first + i - low]);
+    std::fill(e + b, e + n, Pixel(std::uint8_t(ramp.GetMask() ^ 0xFF)));
+    return ValueTable{e, first, std::int32_t(n)};
 }
 
-template <class T, TnaPixelFormat F>
-[[gnu::always_inline]] inline void RenderGrey(const T* buf, const RenderView& v, const TnaRenderSink& sink,
-                                              const TnaColorTable& ramp)
+// The mappers write count 32-bit pixels from `out` on (any alignment).
+template <class T>
+void MapByTable(const T* src, std::uint8_t* out, std::int32_t count, const ValueTable& t)
 {
-    using Out = GreyOut<F>;
-    using Entry = typename Out::Entry;
-    const RampTable<Entry, Entry (*)(std::uint8_t)> tab(ramp, &Out::Make);
-    const Entry black = Out::Make(0);
+    const std::int32_t last = t.count - 1;
+    for (std::int32_t j = 0; j < count; ++j) {
+        const std::uint32_t p = t.entries[std::clamp(std::int32_t(src[j]) - t.first, 0, last)];
+        std::memcpy(out + 4 * std::size_t(j), &p, 4);
+    }
+}
 
+// How one render maps values to output pixels: output pixels j0 .. j1 - 1 of
+// a row from the values src[j0 .. j1 - 1]; 32-bit rows are written directly
+// (streamed when `stream`), the others through `line`, a row of 32-bit
+// pixels.
+struct Mapping {
+    bool ramp;
+    TnaGreyRamp r;
+    TnaGreyRamp::Isa isa = TnaGreyRamp::Isa::Plain;
+    ValueTable t;
+
+    template <class T>
+    void Map(const T* src, std::uint8_t* out, std::int32_t count, bool stream) const
+    {
+        if (ramp) r.MapRow(src, out, count, stream, isa);
+        else MapByTable(src, out, count, t);
+    }
+
+    // Outputs this large go past the caches (they would only push the frame
+    // out of them); smaller ones stay for the paint that follows.
+    static constexpr std::int64_t kStreamBytes = std::int64_t(8) << 20;
+    bool stream = false;
+
+    template <class T>
+    void operator()(const T* src, std::uint8_t* row, std::uint32_t* line, std::int32_t j0, std::int32_t j1,
+                    TnaPixelFormat f) const
+    {
+        if (j1 <= j0) return;
+        if (f == TnaPixelFormat::BGRX32) {
+            Map(src + j0, row + 4 * std::size_t(j0), j1 - j0, stream);
+            return;
+        }
+        Map(src + j0, reinterpret_cast<std::uint8_t*>(line + j0), j1 - j0, false);
+        for (std::int32_t j = j0; j < j1; ++j) {
+            const std::uint8_t grey = std::uint8_t(line[j]);
+            if (f == TnaPixelFormat::Grey8) row[j] = grey;
+            else std::memset(row + 3 * std::size_t(j), grey, 3);
+        }
+    }
+};
+
+void FillRow(std::uint8_t* row, std::int32_t j0, std::int32_t j1, std::uint32_t pixel, TnaPixelFormat f)
+{
+    for (std::int32_t j = j0; j < j1; ++j) {
+        switch (f) {
+        case TnaPixelFormat::BGRX32: std::memcpy(row + 4 * std::size_t(j), &pixel, 4); break;
+        case TnaPixelFormat::Grey8: row[j] = std::uint8_t(pixel); break;
+        case TnaPixelFormat::BGR24: std::memset(row + 3 * std::size_t(j), std::uint8_t(pixel), 3); break;
+        }
+    }
+}
+
+// The values of one output row of a reduced render from the two rows' blend
+// (one value per source column, and one more past the last): per output
+// column its first source column plus the step to the next times the weight,
+// truncated toward zero.
+__attribute__((target_clones("avx2", "default"))) void BlendRow(const float* blended, const std::int32_t* column,
+                                                                const float* weight, std::int32_t* out,
+                                                                std::int32_t count)
+{
+    for (std::int32_t j = 0; j < count; ++j) {
+        const float a = blended[column[j]];
+        out[j] = std::int32_t(a + (blended[column[j] + 1] - a) * weight[j]);
+    }
+}
+
+template <class T>
+__attribute__((target_clones("avx2", "default"))) void BlendRows(const T* r0, const T* r1, float fy, float* out,
+                                                                 std::int32_t count)
+{
+    for (std::int32_t c = 0; c < count; ++c) out[c] = float(r0[c]) + (float(r1[c]) - float(r0[c])) * fy;
+}
+
+// One source row resampled to the output columns: the first column's value
+// plus the step to the second times its weight.
+template <class T>
+__attribute__((target_clones("avx2", "default"))) void ResampleRow(const T* r, const std::int32_t* c0,
+                                                                   const std::int32_t* c1, const float* weight,
+                                                                   float* out, std::int32_t count)
+{
+    for (std::int32_t j = 0; j < count; ++j) {
+        const float a = float(r[c0[j]]);
+        out[j] = a + (float(r[c1[j]]) - a) * weight[j];
+    }
+}
+
+// Two resampled rows blended, truncated toward zero.
+__attribute__((target_clones("avx2", "default"))) void BlendResampled(const float* h0, const float* h1, float fy,
+                                                                      std::int32_t* out, std::int32_t count)
+{
+    for (std::int32_t j = 0; j < count; ++j) out[j] = std::int32_t(h0[j] + (h1[j] - h0[j]) * fy);
+}
+
+template <class T>
+void RenderGrey(const T* buf, const RenderView& v, const TnaRenderSink& sink, const Mapping& map)
+{
     const std::int32_t outW = std::min(v.outW, sink.width), outH = std::min(v.outH, sink.height);
     if (outW <= 0 || outH <= 0) return;
     const std::int64_t origin = std::int64_t(v.height) - v.bottom;
+    // One output row of 32-bit pixels, written to the sink in its format.
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(outW));
 
     if (v.stepX == 1.0 && v.stepY == 1.0) {
         const std::int32_t j0 = std::clamp(-v.left, 0, outW);
         const std::int32_t j1 = std::clamp(v.width - v.left, j0, outW);
-        const Entry* entries = tab.entries.data();
-        const std::int32_t shift = 1 - tab.low, last = tab.last;
         for (std::int32_t i = 0; i < outH; ++i) {
             std::uint8_t* row = sink.firstRow + sink.stride * i;
             const std::int64_t r = origin + i;
             if (r < 0 || r >= v.height) {
-                for (std::int32_t j = 0; j < outW; ++j) Out::Put(row, j, black);
+                FillRow(row, 0, outW, kBlack, sink.format);
                 continue;
             }
             const T* src = buf + r * v.width + v.left;
-            for (std::int32_t j = 0; j < j0; ++j) Out::Put(row, j, black);
-            if (F != TnaPixelFormat::BGR24 && reinterpret_cast<std::uintptr_t>(row) % alignof(Entry) == 0) {
-                MapRow(src + j0, reinterpret_cast<Entry*>(row) + j0, j1 - j0, entries, shift, last);
-            } else {
-                for (std::int32_t j = j0; j < j1; ++j) {
-                    const std::int32_t k = std::clamp(std::int32_t(src[j]) + shift, 0, last);
-                    Out::Put(row, j, entries[k]);
-                }
-            }
-            for (std::int32_t j = j1; j < outW; ++j) Out::Put(row, j, black);
+            FillRow(row, 0, j0, kBlack, sink.format);
+            map(src, row, line.data(), j0, j1, sink.format);
+            FillRow(row, j1, outW, kBlack, sink.format);
         }
         return;
     }
 
     TnaSampleGrid g;
     g.Build(v.stepX, v.stepY, v.left, std::int32_t(origin), outW, outH, v.width, v.height);
-    const std::int32_t* c0 = g.col0.data();
-    const std::int32_t* c1 = g.col1.data();
-    const float* fx = g.fxf.data();
-    // The source columns the output reads.
-    const std::int32_t cFirst = c0[0], cLast = c1[outW - 1];
-    std::vector<float> blended(std::size_t(cLast - cFirst + 1));
-    float* vrow = blended.data() - cFirst;
+    std::vector<std::int32_t> values(static_cast<std::size_t>(outW));
+    if (v.zoomY > 1.0f) {
+        // Enlarged: each source row is resampled to the output columns once
+        // and serves the output rows between it and its neighbours.
+        std::vector<float> resampled[2] = {std::vector<float>(static_cast<std::size_t>(outW)),
+                                           std::vector<float>(static_cast<std::size_t>(outW))};
+        std::int32_t held[2] = {-1, -1};
+        auto rowOf = [&](std::int32_t r, std::int32_t keep) -> const float* {
+            for (int k = 0; k < 2; ++k)
+                if (held[k] == r) return resampled[k].data();
+            const int k = held[0] == keep ? 1 : 0;
+            held[k] = r;
+            ResampleRow(buf + std::int64_t(r) * v.width, g.col0.data(), g.col1.data(), g.fxf.data(),
+                        resampled[k].data(), outW);
+            return resampled[k].data();
+        };
+        for (std::int32_t i = 0; i < outH; ++i) {
+            const std::int32_t r0 = g.row0[std::size_t(i)], r1 = g.row1[std::size_t(i)];
+            const float* h0 = rowOf(r0, r1);
+            const float* h1 = rowOf(r1, r0);
+            BlendResampled(h0, h1, g.fyf[std::size_t(i)], values.data(), outW);
+            map(values.data(), sink.firstRow + sink.stride * i, line.data(), 0, outW, sink.format);
+        }
+        return;
+    }
+    float* fx = g.fxf.data();
+    // Where the two columns are one (the clamped edge) the weight does not
+    // matter: zero it, so that each output pixel needs only its first column.
+    for (std::int32_t j = 0; j < outW; ++j)
+        if (g.col1[std::size_t(j)] == g.col0[std::size_t(j)]) fx[j] = 0.0f;
+    // The source columns the output reads, and the output columns relative
+    // to the first.
+    const std::int32_t cFirst = g.col0[0], cLast = g.col1[std::size_t(outW) - 1];
+    const std::int32_t span = cLast - cFirst + 1;
+    for (std::int32_t& c : g.col0) c -= cFirst;
+    // The two rows' blend per source column; the one past the last stands in
+    // for the edge column's neighbour, whose weight is zero.
+    std::vector<float> blended(std::size_t(span) + 1);
     for (std::int32_t i = 0; i < outH; ++i) {
         std::uint8_t* row = sink.firstRow + sink.stride * i;
-        const T* r0 = buf + std::int64_t(g.row0[std::size_t(i)]) * v.width;
-        const T* r1 = buf + std::int64_t(g.row1[std::size_t(i)]) * v.width;
-        const float fy = g.fyf[std::size_t(i)];
-        if (v.zoomX > 1.0f) {
-            // Each source column serves several output columns: blend the two
-            // rows once.
-            for (std::int32_t c = cFirst; c <= cLast; ++c) vrow[c] = float(r0[c]) + (float(r1[c]) - float(r0[c])) * fy;
-            for (std::int32_t j = 0; j < outW; ++j) {
-                const float a = vrow[c0[j]], b = vrow[c1[j]];
-                Out::Put(row, j, tab[std::int32_t(a + (b - a) * fx[j])]);
-            }
-        } else {
-            for (std::int32_t j = 0; j < outW; ++j) {
-                const float a = float(r0[c0[j]]) + (float(r1[c0[j]]) - float(r0[c0[j]])) * fy;
-                const float b = float(r0[c1[j]]) + (float(r1[c1[j]]) - float(r0[c1[j]])) * fy;
-                Out::Put(row, j, tab[std::int32_t(a + (b - a) * fx[j])]);
-            }
-        }
+        const T* r0 = buf + std::int64_t(g.row0[std::size_t(i)]) * v.width + cFirst;
+        const T* r1 = buf + std::int64_t(g.row1[std::size_t(i)]) * v.width + cFirst;
+        float* b = blended.data();
+        BlendRows(r0, r1, g.fyf[std::size_t(i)], b, span);
+        b[span] = b[span - 1];
+        BlendRow(b, g.col0.data(), fx, values.data(), outW);
+        map(values.data(), row, line.data(), 0, outW, sink.format);
     }
 }
 
+// The smallest and largest of n samples.
 template <class T>
-[[gnu::always_inline]] inline void RenderGreyAny(const T* buf, const RenderView& v, const TnaRenderSink& sink,
-                                                 const TnaColorTable& ramp)
+[[gnu::always_inline]] inline void RangeOfAny(const T* p, std::int64_t n, std::int32_t& lo, std::int32_t& hi)
 {
-    switch (sink.format) {
-    case TnaPixelFormat::BGRX32: RenderGrey<T, TnaPixelFormat::BGRX32>(buf, v, sink, ramp); break;
-    case TnaPixelFormat::BGR24: RenderGrey<T, TnaPixelFormat::BGR24>(buf, v, sink, ramp); break;
-    case TnaPixelFormat::Grey8: RenderGrey<T, TnaPixelFormat::Grey8>(buf, v, sink, ramp); break;
+    T a = std::numeric_limits<T>::max(), b = std::numeric_limits<T>::min();
+    for (std::int64_t i = 0; i < n; ++i) {
+        a = std::min(a, p[i]);
+        b = std::max(b, p[i]);
     }
+    lo = a;
+    hi = b;
 }
 
-// The renderers, built for the baseline processor and for AVX2, chosen at load
-// time.
-#define TNA_RENDER_GREY(NAME, T)                                                                        \
-    __attribute__((target_clones("avx2", "default"))) void NAME(const T* buf, const RenderView& v,     \
-                                                               const TnaRenderSink& sink,              \
-                                                               const TnaColorTable& ramp)              \
-    {                                                                                                   \
-        RenderGreyAny(buf, v, sink, ramp);                                                              \
-    }
-TNA_RENDER_GREY(RenderGreyU8, std::uint8_t)
-TNA_RENDER_GREY(RenderGreyS8, std::int8_t)
-TNA_RENDER_GREY(RenderGreyU16, std::uint16_t)
-TNA_RENDER_GREY(RenderGreyS16, std::int16_t)
-#undef TNA_RENDER_GREY
+__attribute__((target_clones("avx2", "default"))) void RangeOf(const std::uint16_t* p, std::int64_t n,
+                                                               std::int32_t& lo, std::int32_t& hi)
+{
+    RangeOfAny(p, n, lo, hi);
+}
+
+__attribute__((target_clones("avx2", "default"))) void RangeOf(const std::int16_t* p, std::int64_t n,
+                                                               std::int32_t& lo, std::int32_t& hi)
+{
+    RangeOfAny(p, n, lo, hi);
+}
 
 // Maps n samples of type S (read little endian) through the lookup table into
 // elements of type D.
@@ -259,6 +335,7 @@ std::int32_t TnaMonochromBuffer::GetBytesPerPixel() const
 
 std::string TnaMonochromBuffer::DecodeAndMap()
 {
+    FValueRangeKnown = false;
     const Element wanted = WantedElement();
     FPrepared = wanted;
     const std::int64_t w = FInfo->FColumns, h = FInfo->FRows, n = w * h;
@@ -345,6 +422,7 @@ std::string TnaMonochromBuffer::DecodeAndMap()
 void TnaMonochromBuffer::Preprocess(bool noRowFlip)
 {
     if (!FRefusal.empty() || (FMain == nullptr && !FCompressed)) return;
+    FValueRangeKnown = false;
     if (!FBlank) {
         std::string reason = DecodeAndMap();
         if (!reason.empty()) MarkBlank(reason);
@@ -353,6 +431,47 @@ void TnaMonochromBuffer::Preprocess(bool noRowFlip)
     FCompressedSize = 0;
     if (FBlank && FMain != nullptr) std::memset(FMain, 0, std::size_t(FMainBytes));
     if (!noRowFlip) FlipRows();
+}
+
+void TnaMonochromBuffer::FindValueRange()
+{
+    const std::int64_t n = std::int64_t(GetWidth()) * GetHeight();
+    FValueMin = 0;
+    FValueMax = 0;
+    switch (FPrepared) {
+    case Element::U8: FValueMax = 0xFF; break;
+    case Element::S8:
+        FValueMin = -0x80;
+        FValueMax = 0x7F;
+        break;
+    case Element::U16:
+        if (n > 0) RangeOf(reinterpret_cast<const std::uint16_t*>(FMain), n, FValueMin, FValueMax);
+        break;
+    case Element::S16:
+        if (n > 0) RangeOf(reinterpret_cast<const std::int16_t*>(FMain), n, FValueMin, FValueMax);
+        break;
+    default: break;
+    }
+    FValueRangeKnown = true;
+}
+
+template <class T>
+void TnaMonochromBuffer::RenderAs(const TnaRenderSink& sink, const TnaColorTable& ramp, float zoomX, float zoomY)
+{
+    const RenderView v{GetWidth(), GetHeight(), FLeft,  FBottom, GetOutputWidth(), GetOutputHeight(),
+                       zoomX,      zoomY,       1.0 / double(zoomX), 1.0 / double(zoomY)};
+    Mapping map{};
+    map.ramp = TnaGreyRamp::From(ramp, map.r);
+    map.isa = TnaGreyRamp::Best();
+    map.stream = sink.format == TnaPixelFormat::BGRX32 &&
+                 std::int64_t(std::max(std::min(v.outW, sink.width), 0)) * std::max(std::min(v.outH, sink.height), 0) * 4 >=
+                     Mapping::kStreamBytes;
+    if (!map.ramp) {
+        if (!FValueRangeKnown) FindValueRange();
+        map.t = BuildValueTable(FEntries, ramp, FValueMin, FValueMax);
+    }
+    RenderGrey(reinterpret_cast<const T*>(FMain), v, sink, map);
+    TnaGreyRamp::FinishStreaming();
 }
 
 void TnaMonochromBuffer::Render(const TnaRenderSink& sink)
@@ -369,13 +488,11 @@ void TnaMonochromBuffer::RenderScaled(const TnaRenderSink& sink, float zoomX, fl
         return;
     }
     const TnaColorTable& ramp = wl->Update();
-    RenderView v{GetWidth(), GetHeight(), FLeft,  FBottom, GetOutputWidth(), GetOutputHeight(),
-                 zoomX,      zoomY,       1.0 / double(zoomX), 1.0 / double(zoomY)};
     switch (FPrepared) {
-    case Element::U8: RenderGreyU8(reinterpret_cast<const std::uint8_t*>(FMain), v, sink, ramp); break;
-    case Element::S8: RenderGreyS8(reinterpret_cast<const std::int8_t*>(FMain), v, sink, ramp); break;
-    case Element::U16: RenderGreyU16(reinterpret_cast<const std::uint16_t*>(FMain), v, sink, ramp); break;
-    case Element::S16: RenderGreyS16(reinterpret_cast<const std::int16_t*>(FMain), v, sink, ramp); break;
+    case Element::U8: RenderAs<std::uint8_t>(sink, ramp, zoomX, zoomY); break;
+    case Element::S8: RenderAs<std::int8_t>(sink, ramp, zoomX, zoomY); break;
+    case Element::U16: RenderAs<std::uint16_t>(sink, ramp, zoomX, zoomY); break;
+    case Element::S16: RenderAs<std::int16_t>(sink, ramp, zoomX, zoomY); break;
     default: break;
     }
     StoreWindow();

@@ -6,8 +6,12 @@
 // output, never on the samples. Renders map the samples through the view's
 // grey ramp.
 
+#include <vector>
+
 #include "display/TnaOneChanelGroup.h"
 #include "codecs/TsgImageConverter.h"
+
+class TnaColorTable;
 
 class TnaMonochromBuffer : public TnaOneChanelGroup {
 public:
@@ -42,10 +46,21 @@ protected:
 
 private:
     Element WantedElement() const;
+    // The smallest and largest prepared value, found once per prepared frame
+    // (turns and mirrors keep them): the extent of a render's table.
+    void FindValueRange();
+    template <class T>
+    void RenderAs(const TnaRenderSink& sink, const TnaColorTable& ramp, float zoomX, float zoomY);
     const TnaLUTProcessing* Table() const;
     void StoreWindow();
 
     std::int32_t FWindowUsed = 1;
     std::int32_t FCenterUsed = 0;
     TsgImageConverter FConverter;
+    bool FValueRangeKnown = false;
+    std::int32_t FValueMin = 0;
+    std::int32_t FValueMax = 0;
+    // The table from stored value to output pixel of renders whose ramp is
+    // not computed, kept between renders so that its memory is reused.
+    std::vector<std::uint32_t> FEntries;
 };

@@ -1,5 +1,6 @@
 #include "display/TnaPixelByteOrder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -54,6 +55,18 @@ std::optional<bool> ReadBigEndianFromMetaGroup(const std::string& path)
     return std::nullopt;
 }
 
+bool PixelDataIsWords(const std::string& path, std::uint64_t valueOffset)
+{
+    if (valueOffset < 12) return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file || std::fseek(file.get(), long(valueOffset - 12), SEEK_SET) != 0) return false;
+    std::uint8_t header[12];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return false;
+    // (7FE0,0010) OW, big endian, with the two reserved bytes.
+    constexpr std::uint8_t kWords[8] = {0x7F, 0xE0, 0x00, 0x10, 'O', 'W', 0, 0};
+    return std::equal(kWords, kWords + 8, header);
+}
+
 void CompleteByteOrder(TabDICOMFileInfo& record, const std::string& path)
 {
     if (record.FByteOrderKnown) return;
@@ -61,5 +74,8 @@ void CompleteByteOrder(TabDICOMFileInfo& record, const std::string& path)
     std::error_code error;
     if (!bigEndian && !std::filesystem::is_regular_file(path, error)) return;  // try again later
     record.FBigEndianPixels = bigEndian.value_or(false);
+    record.FSwappedBytePairs = record.FBigEndianPixels && record.FCompression == 0 && record.FBytesPerSample == 1 &&
+                               record.FFrameCount > 0 && record.HasFrameTables() &&
+                               PixelDataIsWords(path, record.FFrameOffsets[0]);
     record.FByteOrderKnown = true;
 }

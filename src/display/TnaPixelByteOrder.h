@@ -3,6 +3,7 @@
 // records that do not know it (those read from "StatInfo.dat"): taken once
 // from the Transfer Syntax UID of the file's meta group.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,12 @@ class TabDICOMFileInfo;
 // read stops at the end of group 0002 and never passes the bytes it read).
 std::optional<bool> ReadBigEndianFromMetaGroup(const std::string& path);
 
-// Fills the record's byte order from the file when the record does not know
+// True when the native Pixel Data element whose value starts at
+// `valueOffset` of the big-endian file `path` has the VR OW.
+bool PixelDataIsWords(const std::string& path, std::uint64_t valueOffset);
+
+// Fills the record's byte order (and whether 8-bit samples come as swapped
+// byte pairs) from the file when the record does not know
 // it yet; a file without a meta group counts as little endian, a file that
 // does not exist leaves the record unknowing. Remote images (no file) are
 // little endian and need no call.

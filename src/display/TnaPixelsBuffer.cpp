@@ -267,6 +267,8 @@ bool TnaPixelsBuffer::Load()
     std::uint64_t length = size;
     FRequestFrameBytes = size;
     FRequestGather = false;
+    FRequestSwapPairs = false;
+    FRequestLead = 0;
     if (Encapsulated()) {
         // The frame's fragments are read with their item headers, starting at
         // the first one, so that a frame split over several is gathered whole.
@@ -281,6 +283,15 @@ bool TnaPixelsBuffer::Load()
         FRequestFrameBytes = size + header;
         length = FRequestFrameBytes + 8 + 8 * ((FRequestFrameBytes + 1023) / 1024) + std::min<std::uint64_t>(FRequestFrameBytes, 4096);
         FRequestGather = true;
+    } else if (FInfo->FBigEndianPixels && (FInfo->FBytesPerSample == 2 || FInfo->FSwappedBytePairs)) {
+        // Big-endian words: the request covers whole words of the value (the
+        // first frame starts it), so that a frame starting or ending inside
+        // one (odd frame sizes of 8-bit samples) still finds each byte's
+        // partner.
+        FRequestSwapPairs = true;
+        FRequestLead = (offset - FInfo->FFrameOffsets[0]) & 1u;
+        offset -= FRequestLead;
+        length = (FRequestLead + size + 1) & ~std::uint64_t(1);
     }
     FRequestLength = length;
     if (OnLoadFrame) {
@@ -336,16 +347,22 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
         MarkBlank("frame delivered without a main buffer");
         return;
     }
-    std::size_t n = std::min<std::uint64_t>({count, FRequestFrameBytes, std::uint64_t(FMainBytes)});
-    if (n > 0) std::memcpy(FMain, bytes, n);
+    std::size_t n = 0;
+    if (FRequestSwapPairs) {
+        // The byte at frame position i lies at (lead + i) ^ 1 of the reply.
+        const std::size_t lead = std::size_t(FRequestLead);
+        n = std::min<std::uint64_t>({count > lead ? count - lead : 0, FRequestFrameBytes, std::uint64_t(FMainBytes)});
+        if (n > 0 && ((lead + n - 1) ^ 1u) >= count) --n;  // the last byte's partner word was cut off
+        for (std::size_t i = 0; i < n; ++i) FMain[i] = bytes[(lead + i) ^ 1u];
+    } else {
+        n = std::min<std::uint64_t>({count, FRequestFrameBytes, std::uint64_t(FMainBytes)});
+        if (n > 0) std::memcpy(FMain, bytes, n);
+    }
     FNativeReceived = n;
     if (std::int64_t(n) < NativeImageBytes()) {
         MarkBlank("native frame cut short: " + std::to_string(n) + " of " + std::to_string(NativeImageBytes()) +
                   " bytes");
         return;
-    }
-    if (FInfo->FBigEndianPixels && FInfo->FBytesPerSample == 2) {
-        for (std::size_t i = 0; i + 1 < n; i += 2) std::swap(FMain[i], FMain[i + 1]);
     }
 }
 

@@ -177,6 +177,10 @@ protected:
     std::uint64_t FRequestLength = 0;
     std::uint64_t FRequestFrameBytes = 0;
     bool FRequestGather = false;
+    // Byte pairs swapped on arrival: the request starts on the word holding
+    // the frame's first byte, this many bytes before it.
+    bool FRequestSwapPairs = false;
+    std::uint64_t FRequestLead = 0;
 
     // The view's state (defaults without a show port).
     const TnaDicomProcessingBasis* View() const;

@@ -91,7 +91,61 @@ template <TnaPixelFormat F>
     }
     TnaSampleGrid g;
     g.Build(zoom, left, std::int32_t(origin), outW, outH, width, height);
-    // The two rows blended once per output row, three channels per column.
+    if (zoom > 1.0f) {
+        // Enlarged: each source row is resampled to the output columns once,
+        // as three planes of red, green and blue, and serves the output rows
+        // between it and its neighbours.
+        const std::size_t n = std::size_t(outW);
+        std::vector<float> planes[2] = {std::vector<float>(3 * n), std::vector<float>(3 * n)};
+        std::int32_t held[2] = {-1, -1};
+        std::vector<std::uint32_t> line(n);
+        const std::int32_t* c0 = g.col0.data();
+        const std::int32_t* c1 = g.col1.data();
+        const float* fx = g.fxf.data();
+        auto rowOf = [&](std::int32_t r, std::int32_t keep) -> const float* {
+            for (int k = 0; k < 2; ++k)
+                if (held[k] == r) return planes[k].data();
+            const int k = held[0] == keep ? 1 : 0;
+            held[k] = r;
+            const std::uint32_t* src = buf + std::int64_t(r) * width;
+            float* red = planes[k].data();
+            float* green = red + n;
+            float* blue = green + n;
+            for (std::int32_t j = 0; j < outW; ++j) {
+                const std::uint32_t a = src[c0[j]], b = src[c1[j]];
+                const float f = fx[j];
+                const float ra = float((a >> 8) & 0xFF), ga = float((a >> 16) & 0xFF), ba = float(a >> 24);
+                red[j] = ra + (float((b >> 8) & 0xFF) - ra) * f;
+                green[j] = ga + (float((b >> 16) & 0xFF) - ga) * f;
+                blue[j] = ba + (float(b >> 24) - ba) * f;
+            }
+            return planes[k].data();
+        };
+        for (std::int32_t i = 0; i < outH; ++i) {
+            std::uint8_t* row = sink.firstRow + sink.stride * i;
+            const std::int32_t r0 = g.row0[std::size_t(i)], r1 = g.row1[std::size_t(i)];
+            const float* h0 = rowOf(r0, r1);
+            const float* h1 = rowOf(r1, r0);
+            const float fy = g.fyf[std::size_t(i)];
+            std::uint32_t* l = line.data();
+            for (std::int32_t j = 0; j < outW; ++j) {
+                const std::uint32_t red = std::uint32_t(std::int32_t(h0[j] + (h1[j] - h0[j]) * fy)) & 0xFF;
+                const std::size_t gj = n + std::size_t(j), bj = 2 * n + std::size_t(j);
+                const std::uint32_t green = std::uint32_t(std::int32_t(h0[gj] + (h1[gj] - h0[gj]) * fy)) & 0xFF;
+                const std::uint32_t blue = std::uint32_t(std::int32_t(h0[bj] + (h1[bj] - h0[bj]) * fy)) & 0xFF;
+                l[j] = F == TnaPixelFormat::BGRX32 ? ((blue | (green << 8) | (red << 16)) ^ use) | 0xFF000000u
+                                                   : (red << 8) | (green << 16) | (blue << 24);
+            }
+            if (F == TnaPixelFormat::BGRX32) {
+                std::memcpy(row, l, 4 * n);
+            } else {
+                for (std::int32_t j = 0; j < outW; ++j) Out::Put(row, j, l[j], use);
+            }
+        }
+        return;
+    }
+    // Reduced: the two rows blended once per output row, three channels per
+    // column.
     const std::int32_t cFirst = g.col0[0], cLast = g.col1[std::size_t(outW) - 1];
     std::vector<float> blended(std::size_t(cLast - cFirst + 1) * 3);
     float* vrow = blended.data() - std::ptrdiff_t(cFirst) * 3;

@@ -109,6 +109,9 @@ public:
     // from "StatInfo.dat" does not).
     bool FBigEndianPixels = false;
     bool FByteOrderKnown = false;
+    // In memory only: 8-bit samples held in an OW value of a big-endian file,
+    // so that every pair of samples lies in the file with its bytes swapped.
+    bool FSwappedBytePairs = false;
 };
 
 // The form the sources hand to the viewer: a record with the Pixel

@@ -182,6 +182,7 @@ TanImageDicomFileInfo::TanImageDicomFileInfo(const std::string& path, const std:
         }
         FBigEndianPixels = syntax == QVN_dicom::TS_EXPLICIT_BE;
         FByteOrderKnown = true;
+        FSwappedBytePairs = FBigEndianPixels && FPixels.words && !FPixels.encapsulated && FBytesPerSample == 1;
         if (!BuildFrameTables(FPixels, syntax)) return;
         FValid = 1;
     } catch (const std::exception& e) {
@@ -204,6 +205,7 @@ bool TanImageDicomFileInfo::ReadWholeFile(const std::string& path, TanDicomFileO
         }
         FPixels.found = true;
         FPixels.valueOffset = pos + e->HeaderSize();
+        FPixels.words = e->VRText() == "OW";
         if (e->Length() != kUndefined) {
             FPixels.length = e->ByteLength();
             break;
@@ -333,6 +335,7 @@ bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFile
     PixelData pixels;
     pixels.found = true;
     pixels.valueOffset = e + header;
+    pixels.words = explicitVR && p[4] == 'O' && p[5] == 'W';
     if (length != kUndefined) {
         if ((length & 1) || pixels.valueOffset + length > size) return false;
         if (!TrailerReads(input, pixels.valueOffset + length, syntax)) return false;

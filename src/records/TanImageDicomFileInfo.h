@@ -58,6 +58,7 @@ public:
         bool encapsulated = false;
         std::uint64_t valueOffset = 0;  // P: file offset of the value
         std::uint32_t length = 0;       // native value length
+        bool words = false;             // the value's VR is OW
         std::vector<std::uint32_t> offsetTable;
         std::vector<Fragment> fragments;
     };

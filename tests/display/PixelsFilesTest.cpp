@@ -136,6 +136,7 @@ const RenderCase kRenders[] = {
     {"files/pydicom__test_files_SC_rgb_rle.dcm", Window::Colour, 0, 0},
     {"files/pydicom__test_files_SC_rgb_rle_2frame.dcm", Window::Colour, 0, 0, false, 1},
     {"derived/derived__IM1__jpeg_base_ybr422.dcm", Window::Colour, 0, 0, true, 3},
+    {"derived/derived__IM1__expl_be.dcm", Window::Colour, 0, 0, false, 3},
     {"derived/derived__IM1__jpll_sv1.dcm", Window::Colour, 0, 0, false, 7},
     {"derived/derived__IM1__rle.dcm", Window::Colour, 0, 0, false, 2},
     {"derived/derived__US1__expl_be.dcm", Window::Colour, 0, 0},
@@ -221,6 +222,64 @@ TEST(PixelsFiles, OutputFormatsAgree)
             if (first.empty()) first = bytes;
             EXPECT_EQ(bytes, first) << file << " " << format;
         }
+    }
+}
+
+// A .bmp output has the view export's layout (file and info headers, the
+// grey colour table, rows bottom first) and the picture of the .ppm output:
+// 24-bit by default, 8-bit grey for the grey format.
+TEST(PixelsFiles, BitmapOutputHasTheExportLayout)
+{
+    struct Case {
+        const char* file;
+        const char* options;
+        int bytesPerPixel;
+    } cases[] = {
+        {"derived/derived__CT__rle.dcm", " --zoom 0.7 --wl 400,40", 3},
+        {"derived/derived__CT__rle.dcm", " --zoom 0.7 --wl 400,40 --format grey", 1},
+        {"derived/derived__US1__rle.dcm", " --rotate left", 3},
+    };
+    const std::string dir = TempDir();
+    for (const Case& c : cases) {
+        const std::string base = kRender + " " + Quote(kData + "/" + c.file) + c.options;
+        ASSERT_EQ(RunCommand(base + " -o " + Quote(dir + "/view.bmp")), 0) << c.file << ": " << Slurp(dir + "/stderr.txt");
+        ASSERT_EQ(RunCommand(base + " -o " + Quote(dir + "/view.ppm")), 0) << c.file;
+        Picture ppm;
+        ASSERT_TRUE(ReadPnm(dir + "/view.ppm", ppm));
+        const std::string bmp = Slurp(dir + "/view.bmp");
+        const std::size_t pixelBytes = std::size_t(ppm.width) * ppm.height * c.bytesPerPixel;
+        ASSERT_EQ(bmp.size(), 1078 + pixelBytes) << c.file;
+        auto u32 = [&](std::size_t at) {
+            std::uint32_t v = 0;
+            for (int k = 3; k >= 0; --k) v = (v << 8) | std::uint8_t(bmp[at + std::size_t(k)]);
+            return v;
+        };
+        auto u16 = [&](std::size_t at) { return std::uint32_t(std::uint8_t(bmp[at]) | std::uint8_t(bmp[at + 1]) << 8); };
+        EXPECT_EQ(bmp.substr(0, 2), "BM");
+        EXPECT_EQ(u32(2), bmp.size());
+        EXPECT_EQ(u32(10), 1078u);
+        EXPECT_EQ(u32(14), 40u);
+        EXPECT_EQ(u32(18), std::uint32_t(ppm.width));
+        EXPECT_EQ(u32(22), std::uint32_t(ppm.height));
+        EXPECT_EQ(u16(26), 1u);
+        EXPECT_EQ(u16(28), std::uint32_t(8 * c.bytesPerPixel));
+        EXPECT_EQ(u32(30), 0u);
+        EXPECT_EQ(u32(34), pixelBytes);
+        EXPECT_EQ(u32(46), 256u);
+        bool greyTable = true;
+        for (std::uint32_t i = 0; i < 256; ++i) greyTable = greyTable && u32(54 + 4 * i) == i * 0x010101u;
+        EXPECT_TRUE(greyTable) << c.file;
+        std::size_t differ = 0;
+        for (int y = 0; y < ppm.height; ++y)
+            for (int x = 0; x < ppm.width; ++x) {
+                const std::uint8_t* p = &ppm.data[(std::size_t(y) * ppm.width + x) * 3];
+                const std::size_t at = 1078 + (std::size_t(ppm.height - 1 - y) * ppm.width + x) * c.bytesPerPixel;
+                for (int k = 0; k < c.bytesPerPixel; ++k)
+                    differ += std::uint8_t(bmp[at + std::size_t(k)]) != p[c.bytesPerPixel == 1 ? 0 : 2 - k];
+            }
+        EXPECT_EQ(differ, 0u) << c.file << c.options;
+        EXPECT_EQ(RunCommand("identify -format '%w %h %m' " + Quote(dir + "/view.bmp") + " >" + Quote(dir + "/id.txt")), 0);
+        EXPECT_EQ(Slurp(dir + "/id.txt"), std::to_string(ppm.width) + " " + std::to_string(ppm.height) + " BMP3");
     }
 }
 
@@ -335,6 +394,7 @@ const RawCase kRaws[] = {
     {"files/pydicom__test_files_ExplVR_BigEnd.dcm", 0, 1, 3, false, false},
     {"files/pydicom__test_files_SC_rgb_jpeg_gdcm.dcm", 0, 1, 3, false, false},
     {"files/pydicom__test_files_SC_rgb_rle_2frame.dcm", 1, 1, 3, false, false},
+    {"derived/derived__IM1__expl_be.dcm", 6, 1, 3, false, false},
     {"derived/derived__IM1__jpll_sv1.dcm", 5, 1, 3, false, false},
     {"derived/derived__IM1__rle.dcm", 7, 1, 3, false, false},
     {"derived/derived__US1__expl_be.dcm", 0, 1, 3, false, false},

@@ -261,6 +261,57 @@ TEST(PixelsReply, NativeRepliesShortLongAndBigEndian)
     EXPECT_TRUE(h->buffer->IsBlank());
 }
 
+// 8-bit samples in an OW value of a big-endian file lie in the file with each
+// byte pair swapped. Frames of an odd size start and end inside a word, so
+// every frame's partner bytes must still be found; the value's first byte
+// decides the pairing.
+TEST(PixelsReply, SwappedBytePairsOfEightBitFrames)
+{
+    struct Case {
+        std::int32_t columns, rows, frames;
+        std::uint32_t start;
+    } cases[] = {
+        {4, 2, 3, 100},  // even frame size
+        {3, 3, 3, 100},  // odd frame size: frame 1 starts inside a word, frame 2 ends in the pad byte
+        {5, 1, 3, 101},  // odd value offset of a damaged file: pairs counted from the value
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t frameBytes = std::uint32_t(c.columns * c.rows);
+        std::vector<std::uint8_t> samples(std::size_t(frameBytes) * c.frames);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::uint8_t(17 + 3 * i);
+        // The value padded to whole words, then stored pair by pair swapped.
+        std::vector<std::uint8_t> value = samples;
+        if (value.size() % 2) value.push_back(0);
+        for (std::size_t i = 0; i < value.size(); i += 2) std::swap(value[i], value[i + 1]);
+        for (std::int32_t f = 0; f < c.frames; ++f) {
+            auto h = std::make_unique<Harness>(NativeRecord(c.columns, c.rows, 1, 2, c.frames, 1, c.start));
+            h->record->FBigEndianPixels = true;
+            h->record->FSwappedBytePairs = true;
+            h->file.assign(c.start, 0xEE);
+            h->file.insert(h->file.end(), value.begin(), value.end());
+            h->port.FFrames.SetFrame(f);
+            h->Draw();
+            ASSERT_FALSE(h->buffer->IsBlank()) << c.columns << "x" << c.rows << " frame " << f;
+            const std::vector<std::uint8_t> frame(samples.begin() + std::ptrdiff_t(f * frameBytes),
+                                                  samples.begin() + std::ptrdiff_t((f + 1) * frameBytes));
+            const std::vector<std::uint8_t> expected = BottomUp(frame, c.columns);
+            EXPECT_EQ(std::memcmp(h->buffer->GetBuffer(), expected.data(), expected.size()), 0)
+                << c.columns << "x" << c.rows << " frame " << f;
+        }
+    }
+    // A file cut inside the last frame's final word leaves that frame blank,
+    // logged, never a read past the reply.
+    auto h = std::make_unique<Harness>(NativeRecord(3, 3, 1, 2, 2, 1, 100));
+    h->record->FBigEndianPixels = true;
+    h->record->FSwappedBytePairs = true;
+    h->file.assign(100 + 17, 0x11);
+    h->port.FFrames.SetFrame(1);
+    LogScope log;
+    h->Draw();
+    EXPECT_TRUE(h->buffer->IsBlank());
+    EXPECT_FALSE(Log().empty());
+}
+
 TEST(PixelsReply, InconsistentRecordsAreRefused)
 {
     struct Case {

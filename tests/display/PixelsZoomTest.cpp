@@ -157,3 +157,72 @@ TEST(PixelsZoom, ZoomOneCopiesAndCutsTheWidth)
             for (std::int32_t x = 0; x < c.expected; ++x) EXPECT_EQ(h.At(x, y), table->Lookup(std::uint8_t((y * c.columns + x) * 9)));
     }
 }
+
+// Every stored value of 8- and 16-bit frames through windows of one level to
+// more than 65536, with centres inside and far outside the values, plain and
+// inverted: each output pixel is the window's grey ramp at its value, in the
+// 32-bit and 8-bit forms, at zoom 1 and at the even pixels of zoom 2, which
+// sit exactly on source pixels.
+TEST(PixelsZoom, EveryValueThroughTheWindowRamp)
+{
+    struct Kind {
+        std::int32_t bytes, pixelRepresentation, side, base;
+    } kinds[] = {
+        {2, 0, 256, 0},       // 0 .. 65535
+        {2, 1, 256, -32768},  // -32768 .. 32767
+        {1, 0, 16, 0},        // 0 .. 255
+        {1, 1, 16, -128},     // -128 .. 127
+    };
+    struct Window {
+        std::int32_t width, centre;
+    } windows[] = {
+        {1, 100},     {2, -5},     {255, 0},        {256, 1000},       {257, -1000},     {400, 40},
+        {4095, 2047}, {4096, 300}, {65535, 0},      {65535, 32767},    {65536, 0},       {100000, 5},
+        {70000, -40000}, {30, 2000000000}, {30, -2000000000}, {2000000000, 0},
+    };
+    for (const Kind& k : kinds) {
+        for (std::int32_t photometric : {2, 1}) {
+            const std::int32_t side = k.side;
+            Harness h(NativeRecord(side, side, k.bytes, photometric), k.pixelRepresentation);
+            h.file.assign(100 + std::size_t(side * side * k.bytes), 0);
+            for (std::int32_t i = 0; i < side * side; ++i) {
+                if (k.bytes == 1) h.file[100 + std::size_t(i)] = std::uint8_t(k.base + i);
+                else Put16(h.file, 100 + 2 * std::size_t(i), k.base + i);
+            }
+            for (const Window& w : windows) {
+                h.port.FWindowLevel->SetLevel(w.centre);
+                h.port.FWindowLevel->SetWindow(w.width);
+                const std::string what = std::to_string(k.bytes * 8) + "-bit " + (k.pixelRepresentation ? "signed" : "unsigned") +
+                                         " MONOCHROME" + std::to_string(photometric) + " window " +
+                                         std::to_string(w.width) + "/" + std::to_string(w.centre);
+                h.port.FView.SetZoom(1.0f);
+                h.Draw(TnaPixelFormat::BGRX32, side, side);
+                ASSERT_EQ(h.width, side) << what;
+                const TnaColorTable* table = TnaColorTable::Shared();
+                ASSERT_NE(table, nullptr);
+                const std::vector<std::uint8_t> zoom1 = h.image;
+                std::int32_t wrong = 0;
+                for (std::int32_t y = 0; y < side; ++y)
+                    for (std::int32_t x = 0; x < side; ++x) {
+                        const std::uint8_t grey = table->Lookup(k.base + y * side + x);
+                        const std::uint8_t* p = &zoom1[(std::size_t(y) * side + x) * 4];
+                        wrong += p[0] != grey || p[1] != grey || p[2] != grey || p[3] != 0xFF;
+                    }
+                EXPECT_EQ(wrong, 0) << what << ", 32-bit";
+                h.Draw(TnaPixelFormat::Grey8, side, side);
+                wrong = 0;
+                for (std::int32_t y = 0; y < side; ++y)
+                    for (std::int32_t x = 0; x < side; ++x) wrong += h.At(x, y) != zoom1[(std::size_t(y) * side + x) * 4];
+                EXPECT_EQ(wrong, 0) << what << ", 8-bit";
+                h.port.FView.SetZoom(2.0f);
+                h.Draw(TnaPixelFormat::BGRX32, 2 * side, 2 * side);
+                ASSERT_EQ(h.width, 2 * side) << what;
+                wrong = 0;
+                for (std::int32_t y = 0; y < side; ++y)
+                    for (std::int32_t x = 0; x < side; ++x)
+                        wrong += h.At(2 * x, 2 * side - 1 - 2 * (side - 1 - y)) != zoom1[(std::size_t(y) * side + x) * 4];
+                EXPECT_EQ(wrong, 0) << what << ", zoom 2";
+            }
+        }
+    }
+}

@@ -37,6 +37,7 @@ std::unique_ptr<TanImageDicomFileInfo> Fill(const std::string& path, const std::
     EXPECT_EQ(TabDICOMFileWriteRead::Encode(*fast), TabDICOMFileWriteRead::Encode(whole)) << path;
     EXPECT_EQ(fast->HasFrameTables(), whole.HasFrameTables()) << path;
     EXPECT_EQ(fast->FBigEndianPixels, whole.FBigEndianPixels) << path;
+    EXPECT_EQ(fast->FSwappedBytePairs, whole.FSwappedBytePairs) << path;
     return fast;
 }
 

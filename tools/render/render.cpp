@@ -7,8 +7,9 @@
 //          [--wl W,C] [--rotate left|right] [--flip h|v]... [--invert]
 //          [--format bgrx|bgr|grey] [--dump-buffer RAW] -o OUT
 //
-// OUT ends in .pgm (grey, monochrome images only) or .ppm (colour); rows top
-// first. The canvas defaults to the image's size, the zoom to 1 and the window
+// OUT ends in .pgm (grey, monochrome images only) or .ppm (colour), rows top
+// first, or .bmp (the view export's layout: 24-bit, or 8-bit grey with
+// --format grey; rows bottom first). The canvas defaults to the image's size, the zoom to 1 and the window
 // to the image's default. --fit fits the image into the canvas always. The
 // render goes into an image of the --format given (default bgrx, the screen
 // format). --dump-buffer writes the prepared main buffer as it is. A frame
@@ -33,6 +34,7 @@
 #include "display/TnaLUTProcessing.h"
 #include "display/TnaMultiFrame.h"
 #include "display/TnaPixelsBuffer.h"
+#include "display/TiaShowPortBasis.h"
 #include "display/TnaWindowLevel.h"
 #include "display/iShowPortLink.h"
 #include "records/TanImageDicomFileInfo.h"
@@ -259,6 +261,22 @@ int main(int argc, char** argv)
     }
     if (out.empty()) return 0;
     std::ofstream o(out, std::ios::binary);
+    if (EndsWith(out, ".bmp")) {
+        // The view export's layout: 24-bit B, G, R (8-bit grey with --format
+        // grey) after the headers and grey colour table, rows bottom first.
+        const int outBpp = format == TnaPixelFormat::Grey8 ? 1 : 3;
+        std::vector<std::uint8_t> file(TiaShowPortBasis::kBitmapFileHeaderBytes + std::size_t(w) * h * outBpp);
+        TiaShowPortBasis::PutBitmapFileHeader(file.data(), w, h, outBpp);
+        std::uint8_t* q = file.data() + TiaShowPortBasis::kBitmapFileHeaderBytes;
+        for (std::int32_t i = h; i-- > 0;) {
+            const std::uint8_t* row = image.data() + std::size_t(i) * w * bpp;
+            for (std::int32_t j = 0; j < w; ++j)
+                for (int k = 0; k < outBpp; ++k) *q++ = row[std::size_t(j) * bpp + k];
+        }
+        o.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        if (!o) Fail("cannot write " + out);
+        return 0;
+    }
     const bool grey = EndsWith(out, ".pgm");
     o << (grey ? "P5\n" : "P6\n") << w << ' ' << h << "\n255\n";
     for (std::int32_t i = 0; i < h; ++i) {
