@@ -2,6 +2,7 @@
 // window of slices changes, slices it skips, the sign of its samples, the
 // aspect of its renders and which slice buffers it reads.
 
+#include "display/TnaAvailableDicomObject.h"
 #include "display/TnaAvailableDicomObjectMPR.h"
 #include "display/TnaDicomProcessingBasis.h"
 #include "display/TnaMonochromBuffer.h"
@@ -304,6 +305,34 @@ TEST(MPRPlaneBuffer, SliceSamplesComeOnlyFromPreparedSlices)
             EXPECT_EQ(samples, nullptr) << int(stage);
         }
     }
+}
+
+// A slice's show port prepares its frame for the planes when it arrives: the
+// samples in the main buffer, rows top first, nothing painted.
+TEST(MPRPlaneBuffer, SliceShowPortLeavesItsFrameReadyForTheFills)
+{
+    auto record = std::make_unique<TsgDICOMFileInfoWithPixelRepresentation>(
+        pixeltest::NativeRecord(kColumns, kRows, 2, 2).get());
+    record->FPixelRepresentation = 1;
+    TnaAvailableDicomObjectMPRContainer slice(record.get());
+    TiaShowPortBasis& port = *slice.GetShowPort();
+    port.CreateBuffer();
+    ASSERT_NE(port.GetPixelsBuffer(), nullptr);
+    port.AllocateBuffer();
+    std::vector<std::uint8_t> file(100 + kRows * kColumns * 2, 0);
+    for (std::int32_t i = 0; i < kRows * kColumns; ++i) file[std::size_t(100 + 2 * i)] = std::uint8_t(i + 1);
+    TnaPixelsBuffer& buffer = *port.GetPixelsBuffer();
+    port.OnLoadFrame = [&](const std::string&, std::uint64_t offset, std::uint64_t length, TnaPixelsBuffer* to,
+                           TabSeriesContainerNode*) {
+        to->CopyReply(file.data() + offset, std::size_t(std::min<std::uint64_t>(length, file.size() - offset)));
+    };
+    ASSERT_TRUE(buffer.Load());
+    port.OnFrameLoaded();
+    EXPECT_EQ(buffer.GetState(), 1);
+    const std::uint8_t* samples = TnaMonochromBufferMPR::SliceSamples(&buffer, kRows, kColumns, 2);
+    ASSERT_NE(samples, nullptr);
+    // Top row first, as in the file.
+    for (std::int32_t i = 0; i < kRows * kColumns; ++i) EXPECT_EQ(samples[2 * i], i + 1) << i;
 }
 
 }  // namespace

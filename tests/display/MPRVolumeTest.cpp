@@ -96,12 +96,13 @@ private:
 };
 
 std::filesystem::path MakeVolume(const TempDir& dir, int bits, int isSigned, int count, int rows, int columns,
-                                 const std::string& order, int seed)
+                                 const std::string& order, int seed, const std::string& photometric = "MONOCHROME2")
 {
     const std::string command = kPython + " " + Quote(kTests + "/mpr_volume_maker.py") + " " +
                                 Quote(dir.Path().string()) + " " + std::to_string(bits) + " " +
                                 std::to_string(isSigned) + " " + std::to_string(count) + " " + std::to_string(rows) +
-                                " " + std::to_string(columns) + " " + order + " " + std::to_string(seed);
+                                " " + std::to_string(columns) + " " + order + " " + std::to_string(seed) + " " +
+                                photometric;
     const CommandRun r = Execute(command);
     EXPECT_EQ(r.status, 0) << command << "\n" << r.output;
     return dir.Path() / "slices";
@@ -259,6 +260,39 @@ TEST(MPRVolumeRender, PlaneImagesCarryTheAspectOnTheRowsAxis)
         EXPECT_EQ(w, c.width) << c.plane << ' ' << c.rotate;
         EXPECT_EQ(h, c.height) << c.plane << ' ' << c.rotate;
     }
+}
+
+// MONOCHROME1 slices keep their samples; the plane shows them inverted
+// through the output grey ramp, as any MONOCHROME1 image: the same samples
+// as MONOCHROME2 give the same .raw plane and complementary greys.
+TEST(MPRVolumeRender, MonochromeOnePlanesInvertAtTheOutputOnly)
+{
+    std::string raw[2], pgm[2];
+    const char* const kinds[] = {"MONOCHROME2", "MONOCHROME1"};
+    for (int m = 0; m < 2; ++m) {
+        TempDir dir(kinds[m]);
+        const std::filesystem::path slices = MakeVolume(dir, 16, 1, 24, 18, 20, "ascending", 9, kinds[m]);
+        ASSERT_FALSE(HasFailure());
+        for (const char* ext : {".raw", ".pgm"}) {
+            const std::filesystem::path out = dir.Path() / (std::string("plane") + ext);
+            const std::string command = kRender + " --series " + Quote(slices.string()) +
+                                        " --plane sagittal --index 9 --depth 3 --mode mean -o " + Quote(out.string());
+            const CommandRun r = Execute(command);
+            ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
+            (std::string(ext) == ".raw" ? raw[m] : pgm[m]) = ReadAll(out);
+        }
+    }
+    EXPECT_EQ(raw[0], raw[1]);
+    ASSERT_EQ(pgm[0].size(), pgm[1].size());
+    // "P5\n16 75\n255\n": 18 columns cut to 16, 24 rows scaled by 2.5 / 0.8.
+    const std::string head = "P5\n16 " + std::to_string(int(24 * (2.5f / 0.8f))) + "\n255\n";
+    ASSERT_EQ(pgm[0].substr(0, head.size()), head);
+    const std::size_t header = head.size();
+    ASSERT_EQ(pgm[0].substr(0, header), pgm[1].substr(0, header));
+    int complementary = 0;
+    for (std::size_t i = header; i < pgm[0].size(); ++i)
+        complementary += std::uint8_t(pgm[0][i]) + std::uint8_t(pgm[1][i]) == 255;
+    EXPECT_EQ(complementary, int(pgm[0].size() - header));
 }
 
 // A folder that is no volume is refused with the check's text.

@@ -1,6 +1,6 @@
 """Writes a synthetic volume as one DICOM file per slice for the reconstruction tests.
 
-usage: mpr_volume_maker.py OUTDIR BITS SIGNED COUNT ROWS COLUMNS ORDER SEED
+usage: mpr_volume_maker.py OUTDIR BITS SIGNED COUNT ROWS COLUMNS ORDER SEED [PHOTOMETRIC]
 
 ORDER: "ascending" or "descending" slice locations ordered by Instance Number,
 or "time": every Instance Number 1, the slices ordered by Instance Creation
@@ -20,6 +20,7 @@ MR_STORAGE = "1.2.840.10008.5.1.4.1.1.4"
 
 def main():
     out, bits, signed, count, rows, cols, order, seed = sys.argv[1:9]
+    photometric = sys.argv[9] if len(sys.argv) > 9 else "MONOCHROME2"
     bits, signed, count, rows, cols, seed = int(bits), int(signed), int(count), int(rows), int(cols), int(seed)
     rng = np.random.default_rng(seed)
     dtype = np.dtype(("i" if signed else "u") + str(bits // 8)).newbyteorder("<")
@@ -66,7 +67,7 @@ def main():
         ds.PixelSpacing = ["0.8", "0.8"]
         ds.SliceThickness = "2.5"
         ds.SamplesPerPixel = 1
-        ds.PhotometricInterpretation = "MONOCHROME2"
+        ds.PhotometricInterpretation = photometric
         ds.Rows = rows
         ds.Columns = cols
         ds.BitsAllocated = bits
