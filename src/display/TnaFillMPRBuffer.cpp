@@ -1,4 +1,5 @@
 #include "display/TnaFillMPRBuffer.h"
+#include "platform/CpuClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,36 +113,34 @@ template <typename T>
 // The kernels, built for the baseline processor and for AVX2, chosen at load
 // time.
 #define TNA_MPR_KERNELS(SUFFIX, T)                                                                                \
-    __attribute__((target_clones("avx2", "default"))) void AddQuotients##SUFFIX(std::int32_t* acc, const T* s,  \
-                                                                               std::size_t length, double c)    \
-    {                                                                                                            \
-        AddQuotients(acc, s, length, c);                                                                         \
-    }                                                                                                            \
-    __attribute__((target_clones("avx2", "default"))) void MaxQuotients##SUFFIX(std::int32_t* acc, const T* s,  \
-                                                                               std::size_t length, double c)    \
-    {                                                                                                            \
-        MaxQuotients(acc, s, length, c);                                                                         \
-    }                                                                                                            \
-    /* Sagittal rows: out[t] from the segment of `n` samples ending at column c0  */                            \
-    /* of slice row rows - 1 - t; mode 0 maximum, 1 mean, 2 weighted maximum,   */                            \
-    /* 3 weighted mean.                                                          */                            \
-    __attribute__((target_clones("avx2", "default"))) void SagittalRows##SUFFIX(                                \
-        const T* slice, std::size_t columns, std::int32_t rows, std::int32_t c0, std::int32_t n, int mode,      \
-        const double* weights, T* out)                                                                           \
-    {                                                                                                            \
-        for (std::int32_t t = 0; t < rows; ++t) {                                                                \
-            const T* seg = slice + static_cast<std::size_t>(rows - 1 - t) * columns + (c0 - n + 1);            \
-            std::int32_t v = 0;                                                                                  \
-            switch (mode) {                                                                                      \
-            case 0: v = SegmentMax(seg, n); break;                                                               \
-            case 1: v = static_cast<std::int32_t>(static_cast<double>(SegmentSum(seg, n)) / n); break;          \
-            case 2: v = SegmentWeightedMax(seg, n, weights); break;                                              \
-            default:                                                                                             \
-                v = static_cast<std::int32_t>(2.0 * SegmentWeightedSum(seg, n, weights) / (n + 1));             \
-                break;                                                                                           \
-            }                                                                                                    \
-            out[t] = static_cast<T>(v);                                                                          \
-        }                                                                                                        \
+    ORVENIX_AVX2_CLONES void AddQuotients##SUFFIX(std::int32_t* acc, const T* s, std::size_t length, double c)    \
+    {                                                                                                             \
+        AddQuotients(acc, s, length, c);                                                                          \
+    }                                                                                                             \
+    ORVENIX_AVX2_CLONES void MaxQuotients##SUFFIX(std::int32_t* acc, const T* s, std::size_t length, double c)    \
+    {                                                                                                             \
+        MaxQuotients(acc, s, length, c);                                                                          \
+    }                                                                                                             \
+    /* Sagittal rows: out[t] from the segment of `n` samples ending at column c0  */                              \
+    /* of slice row rows - 1 - t; mode 0 maximum, 1 mean, 2 weighted maximum,   */                                \
+    /* 3 weighted mean.                                                          */                               \
+    ORVENIX_AVX2_CLONES void SagittalRows##SUFFIX(                                                                \
+        const T* slice, std::size_t columns, std::int32_t rows, std::int32_t c0, std::int32_t n, int mode,        \
+        const double* weights, T* out)                                                                            \
+    {                                                                                                             \
+        for (std::int32_t t = 0; t < rows; ++t) {                                                                 \
+            const T* seg = slice + static_cast<std::size_t>(rows - 1 - t) * columns + (c0 - n + 1);               \
+            std::int32_t v = 0;                                                                                   \
+            switch (mode) {                                                                                       \
+            case 0: v = SegmentMax(seg, n); break;                                                                \
+            case 1: v = static_cast<std::int32_t>(static_cast<double>(SegmentSum(seg, n)) / n); break;            \
+            case 2: v = SegmentWeightedMax(seg, n, weights); break;                                               \
+            default:                                                                                              \
+                v = static_cast<std::int32_t>(2.0 * SegmentWeightedSum(seg, n, weights) / (n + 1));               \
+                break;                                                                                            \
+            }                                                                                                     \
+            out[t] = static_cast<T>(v);                                                                           \
+        }                                                                                                         \
     }
 TNA_MPR_KERNELS(U8, std::uint8_t)
 TNA_MPR_KERNELS(S8, std::int8_t)

@@ -14,6 +14,7 @@
 #include "display/TnaWindowLevel.h"
 #include "display/TnaResampling.h"
 #include "records/TabDICOMFileInfo.h"
+#include "platform/CpuClones.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void FillRow(std::uint8_t* row, std::int32_t j0, std::int32_t j1, std::uint32_t 
 // (one value per source column, and one more past the last): per output
 // column its first source column plus the step to the next times the weight,
 // truncated toward zero.
-__attribute__((target_clones("avx2", "default"))) void BlendRow(const float* blended, const std::int32_t* column,
+ORVENIX_AVX2_CLONES void BlendRow(const float* blended, const std::int32_t* column,
                                                                 const float* weight, std::int32_t* out,
                                                                 std::int32_t count)
 {
@@ -131,7 +132,7 @@ __attribute__((target_clones("avx2", "default"))) void BlendRow(const float* ble
 }
 
 template <class T>
-__attribute__((target_clones("avx2", "default"))) void BlendRows(const T* r0, const T* r1, float fy, float* out,
+ORVENIX_AVX2_CLONES void BlendRows(const T* r0, const T* r1, float fy, float* out,
                                                                  std::int32_t count)
 {
     for (std::int32_t c = 0; c < count; ++c) out[c] = float(r0[c]) + (float(r1[c]) - float(r0[c])) * fy;
@@ -140,7 +141,7 @@ __attribute__((target_clones("avx2", "default"))) void BlendRows(const T* r0, co
 // One source row resampled to the output columns: the first column's value
 // plus the step to the second times its weight.
 template <class T>
-__attribute__((target_clones("avx2", "default"))) void ResampleRow(const T* r, const std::int32_t* c0,
+ORVENIX_AVX2_CLONES void ResampleRow(const T* r, const std::int32_t* c0,
                                                                    const std::int32_t* c1, const float* weight,
                                                                    float* out, std::int32_t count)
 {
@@ -151,7 +152,7 @@ __attribute__((target_clones("avx2", "default"))) void ResampleRow(const T* r, c
 }
 
 // Two resampled rows blended, truncated toward zero.
-__attribute__((target_clones("avx2", "default"))) void BlendResampled(const float* h0, const float* h1, float fy,
+ORVENIX_AVX2_CLONES void BlendResampled(const float* h0, const float* h1, float fy,
                                                                       std::int32_t* out, std::int32_t count)
 {
     for (std::int32_t j = 0; j < count; ++j) out[j] = std::int32_t(h0[j] + (h1[j] - h0[j]) * fy);
@@ -249,13 +250,13 @@ template <class T>
     hi = b;
 }
 
-__attribute__((target_clones("avx2", "default"))) void RangeOf(const std::uint16_t* p, std::int64_t n,
+ORVENIX_AVX2_CLONES void RangeOf(const std::uint16_t* p, std::int64_t n,
                                                                std::int32_t& lo, std::int32_t& hi)
 {
     RangeOfAny(p, n, lo, hi);
 }
 
-__attribute__((target_clones("avx2", "default"))) void RangeOf(const std::int16_t* p, std::int64_t n,
+ORVENIX_AVX2_CLONES void RangeOf(const std::int16_t* p, std::int64_t n,
                                                                std::int32_t& lo, std::int32_t& hi)
 {
     RangeOfAny(p, n, lo, hi);

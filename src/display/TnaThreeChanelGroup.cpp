@@ -9,6 +9,7 @@
 #include "display/TnaDicomProcessingBasis.h"
 #include "display/TnaResampling.h"
 #include "records/TabDICOMFileInfo.h"
+#include "platform/CpuClones.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ template <TnaPixelFormat F>
 }
 
 #define TNA_RENDER_COLOUR(NAME, F)                                                                            \
-    __attribute__((target_clones("avx2", "default"))) void NAME(                                             \
+    ORVENIX_AVX2_CLONES void NAME(                                                                            \
         const std::uint32_t* buf, std::int32_t width, std::int32_t height, std::int32_t left,                 \
         std::int32_t bottom, std::int32_t outW, std::int32_t outH, float zoom, const TnaRenderSink& sink,     \
         bool invert)                                                                                          \

@@ -399,7 +399,7 @@ for kind in ('MONOCHROME2', 'MONOCHROME1'):
 )";
         const std::filesystem::path scriptPath = FPath / "make.py";
         std::ofstream(scriptPath) << script;
-        FError = fixture::RunHarness("/usr/bin/python3 " + scriptPath.string() + " " + FPath.string());
+        FError = testsupport::RunCommandOrMarkFailure("/usr/bin/python3 " + scriptPath.string() + " " + FPath.string());
         std::ifstream in(FPath / "volume.raw", std::ios::binary);
         FSamples.resize(8 * 24 * 20);
         in.read(reinterpret_cast<char*>(FSamples.data()), std::streamsize(FSamples.size() * 2));

@@ -19,6 +19,7 @@
 #include "display/TnaAvailableDicomObjectMPR.h"
 #include "display/TnaEnableMPR.h"
 #include "display/TnaLabelsOrientation.h"
+#include "support/RunCommand.h"
 
 namespace fixture {
 
@@ -107,17 +108,6 @@ private:
     std::filesystem::path FPath;
 };
 
-inline std::string RunHarness(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return "popen failed";
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    if (pclose(p) != 0) out += "\nfailed";
-    return out;
-}
 
 // `render --series` of the volume folder with `arguments`; the output file's
 // bytes, empty (with the harness's words in `error`) when it failed.
@@ -128,7 +118,7 @@ inline std::vector<std::uint8_t> SeriesHarness(const VolumeFolder& folder, const
         folder.Path().parent_path() / ("mpr_harness_" + std::to_string(::getpid()) + extension);
     const std::string command = std::string(ORVENIX_BINARY_DIR) + "/tools/render --series " + folder.Path().string() +
                                 " " + arguments + " -o " + out.string();
-    error = RunHarness(command);
+    error = testsupport::RunCommandOrMarkFailure(command);
     if (!error.empty()) error = command + ": " + error;
     std::ifstream in(out, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

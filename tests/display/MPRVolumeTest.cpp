@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/RunCommand.h"
+
 namespace {
 
 const std::string kRender = std::string(ORVENIX_BINARY_DIR) + "/tools/render";
@@ -26,23 +28,7 @@ const std::string kTests = ORVENIX_DISPLAY_TESTS_DIR;
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 // Exit status and everything the command wrote.
-struct CommandRun {
-    int status = -1;
-    std::string output;
-};
 
-CommandRun Execute(const std::string& command)
-{
-    CommandRun r;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return r;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) r.output.append(chunk, n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 std::string ReadAll(const std::filesystem::path& path)
 {
@@ -103,7 +89,7 @@ std::filesystem::path MakeVolume(const TempDir& dir, int bits, int isSigned, int
                                 std::to_string(isSigned) + " " + std::to_string(count) + " " + std::to_string(rows) +
                                 " " + std::to_string(columns) + " " + order + " " + std::to_string(seed) + " " +
                                 photometric;
-    const CommandRun r = Execute(command);
+    const testsupport::CommandResult r = testsupport::RunCommand(command);
     EXPECT_EQ(r.status, 0) << command << "\n" << r.output;
     return dir.Path() / "slices";
 }
@@ -172,12 +158,12 @@ TEST_P(MPRVolume, PlanesMatchNumpyByteForByte)
                                   std::to_string(v.count) + " " + std::to_string(v.rows) + " " +
                                   std::to_string(v.columns) + " " + Quote((dir.Path() / "cases.txt").string()) + " " +
                                   Quote((dir.Path() / "expected.raw").string());
-    const CommandRun made = Execute(reference);
+    const testsupport::CommandResult made = testsupport::RunCommand(reference);
     ASSERT_EQ(made.status, 0) << reference << "\n" << made.output;
     const std::string expected = ReadAll(dir.Path() / "expected.raw");
 
     // Draw every case through the harness, a few at a time.
-    auto draw = [&](std::size_t k) -> std::pair<CommandRun, std::string> {
+    auto draw = [&](std::size_t k) -> std::pair<testsupport::CommandResult, std::string> {
         const PlaneCase& c = cases[k];
         static const char* const names[] = {"axial", "coronal", "sagittal"};
         const std::filesystem::path out = dir.Path() / ("case" + std::to_string(k) + ".raw");
@@ -186,7 +172,7 @@ TEST_P(MPRVolume, PlanesMatchNumpyByteForByte)
                               " --depth " + std::to_string(c.depth) + " --mode " + c.mode +
                               (c.weighted ? " --weighted" : "") + " -o " + Quote(out.string());
         if (c.window >= 0) command += " --window " + std::to_string(c.window);
-        CommandRun r = Execute(command);
+        testsupport::CommandResult r = testsupport::RunCommand(command);
         std::string plane = ReadAll(out);
         std::filesystem::remove(out);
         if (r.status != 0) r.output = command + "\n" + r.output;
@@ -195,7 +181,7 @@ TEST_P(MPRVolume, PlanesMatchNumpyByteForByte)
     std::size_t offset = 0;
     constexpr std::size_t kAtOnce = 4;
     for (std::size_t start = 0; start < cases.size(); start += kAtOnce) {
-        std::vector<std::future<std::pair<CommandRun, std::string>>> running;
+        std::vector<std::future<std::pair<testsupport::CommandResult, std::string>>> running;
         for (std::size_t k = start; k < std::min(cases.size(), start + kAtOnce); ++k)
             running.push_back(std::async(std::launch::async, draw, k));
         for (std::size_t j = 0; j < running.size(); ++j) {
@@ -250,7 +236,7 @@ TEST(MPRVolumeRender, PlaneImagesCarryTheAspectOnTheRowsAxis)
         std::string command = kRender + " --series " + Quote(slices.string()) + " --plane " + c.plane +
                               " --index 3 -o " + Quote(out.string());
         if (*c.rotate) command += std::string(" --rotate ") + c.rotate;
-        const CommandRun r = Execute(command);
+        const testsupport::CommandResult r = testsupport::RunCommand(command);
         ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
         std::istringstream pgm(ReadAll(out));
         std::string magic;
@@ -277,7 +263,7 @@ TEST(MPRVolumeRender, MonochromeOnePlanesInvertAtTheOutputOnly)
             const std::filesystem::path out = dir.Path() / (std::string("plane") + ext);
             const std::string command = kRender + " --series " + Quote(slices.string()) +
                                         " --plane sagittal --index 9 --depth 3 --mode mean -o " + Quote(out.string());
-            const CommandRun r = Execute(command);
+            const testsupport::CommandResult r = testsupport::RunCommand(command);
             ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
             (std::string(ext) == ".raw" ? raw[m] : pgm[m]) = ReadAll(out);
         }
@@ -301,7 +287,7 @@ TEST(MPRVolumeRender, SingleSliceSeriesIsRefused)
     TempDir dir("single");
     const std::filesystem::path slices = MakeVolume(dir, 16, 1, 1, 16, 16, "ascending", 5);
     ASSERT_FALSE(HasFailure());
-    const CommandRun r = Execute(kRender + " --series " + Quote(slices.string()) +
+    const testsupport::CommandResult r = testsupport::RunCommand(kRender + " --series " + Quote(slices.string()) +
                           " --plane axial --index 0 -o " + Quote((dir.Path() / "x.raw").string()));
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("MPR Error! Inconsistent Slice Increments!"), std::string::npos) << r.output;

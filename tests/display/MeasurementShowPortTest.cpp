@@ -26,23 +26,12 @@
 #include "platform/gui/PlatformPainter.h"
 #include "platform/gui/PlatformScreens.h"
 #include "records/TsgLUMEDAInfo.h"
+#include "support/RunCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string RunCommand(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return "popen failed";
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    const int s = pclose(p);
-    if (status) *status = s;
-    return out;
-}
 
 // The phantom: signed 16-bit, pixel spacing 0.5 (rows) \ 0.7 (columns), a
 // disc of 100 on 0 on the left and a linear gradient through negative and
@@ -173,10 +162,9 @@ std::string WriteScript(const fs::path& folder, const std::string& name, const c
 // Writes the pydicom images into `folder`; the empty text on success.
 std::string WriteImages(const fs::path& folder)
 {
-    int status = 0;
     const std::string script = WriteScript(folder, "write_images.py", kWriteImages);
-    const std::string out = RunCommand("/usr/bin/python3 " + script + " " + folder.string(), &status);
-    return status == 0 ? std::string() : out + " (status " + std::to_string(status) + ")";
+    const auto run = testsupport::RunCommand("/usr/bin/python3 " + script + " " + folder.string());
+    return run.status == 0 ? std::string() : run.output + " (status " + std::to_string(run.status) + ")";
 }
 
 // An image of a folder as the viewer shows it; the findings of a
@@ -653,10 +641,10 @@ TEST_F(MeasurementShowPortTest, PhantomValuesMatchNumpy)
         args += " " + std::to_string(line->GetPoint(k).X) + " " + std::to_string(line->GetPoint(k).Y);
     for (int k = 0; k < 4; ++k)
         args += " " + std::to_string(ellipse->GetPoint(k).X) + " " + std::to_string(ellipse->GetPoint(k).Y);
-    int status = 0;
     const std::string script = WriteScript(images->path, "numpy_values.py", kNumpyValues);
-    const std::string out = RunCommand("/usr/bin/python3 " + script + " " + args, &status);
-    ASSERT_EQ(status, 0) << out;
+    const auto run = testsupport::RunCommand("/usr/bin/python3 " + script + " " + args);
+    const std::string& out = run.output;
+    ASSERT_EQ(run.status, 0) << out;
     std::istringstream in(out);
     double length = 0, mean = 0, deviation = 0, area = 0;
     long long count = 0;

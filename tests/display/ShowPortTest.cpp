@@ -13,23 +13,12 @@
 #include "display/TnaLabelsOrientation.h"
 #include "display/TnaLUTProcessing.h"
 #include "platform/gui/PlatformScreens.h"
+#include "support/RunCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return "popen failed";
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    const int status = pclose(p);
-    if (status != 0) out += "\nexit status " + std::to_string(status);
-    return out;
-}
 
 std::string Float(float f)
 {
@@ -46,7 +35,7 @@ QImage RenderedByHarness(const std::string& file, TiaShowPortBasis& port, int ca
     const std::string command = std::string(ORVENIX_BINARY_DIR) + "/tools/render " + fixture::SamplePath(file) +
                                 " --canvas " + std::to_string(canvasW) + "x" + std::to_string(canvasH) + " --zoom " +
                                 Float(port.GetDicomProcessing()->GetZoom()) + extra + " -o " + out.string();
-    const std::string log = RunCommand(command);
+    const std::string log = testsupport::RunCommandOrMarkFailure(command);
     EXPECT_EQ(log, "") << command;
     QImage image(QString::fromStdString(out.string()));
     fs::remove(out);
@@ -251,7 +240,7 @@ TEST_F(ExportTest, BitmapFileHasItsLayoutAndThePaintedPixels)
         EXPECT_EQ(port.SaveToFile(path.string()), "");
         ASSERT_TRUE(fs::exists(path));
         EXPECT_EQ(fs::file_size(path), std::uintmax_t(1078 + w * h * 3));
-        const std::string check = RunCommand("python3 -c \"import struct,sys\n"
+        const std::string check = testsupport::RunCommandOrMarkFailure("python3 -c \"import struct,sys\n"
                                       "b=open('" + path.string() + "','rb').read()\n"
                                       "f=struct.unpack('<2sIIIIiiHHIIiiII',b[:54])\n"
                                       "print(f[0].decode(),*f[1:])\n"
@@ -259,7 +248,7 @@ TEST_F(ExportTest, BitmapFileHasItsLayoutAndThePaintedPixels)
         EXPECT_EQ(check, "BM " + std::to_string(1078 + w * h * 3) + " 0 1078 40 " + std::to_string(w) + " " +
                              std::to_string(h) + " 1 24 0 " + std::to_string(w * h * 3) +
                              " 29993 29993 256 0\nTrue\n");
-        EXPECT_EQ(RunCommand("identify -format '%w %h %m' " + path.string()), std::to_string(w) + " " + std::to_string(h) + " BMP3");
+        EXPECT_EQ(testsupport::RunCommandOrMarkFailure("identify -format '%w %h %m' " + path.string()), std::to_string(w) + " " + std::to_string(h) + " BMP3");
     }
     // The pixels are the render's (letters are not part of the export).
     QImage exported(QString::fromStdString((folder / "view.bmp").string()));
@@ -276,8 +265,8 @@ TEST_F(ExportTest, JpegFromMemoryAndRefusedExtensions)
     for (const char* file : {"view.jpg", "VIEW.JPG"}) {
         const fs::path path = folder / file;
         EXPECT_EQ(port.SaveToFile(path.string()), "");
-        EXPECT_EQ(RunCommand("djpeg -pnm " + path.string() + " | head -c 2"), "P6");
-        EXPECT_EQ(RunCommand("identify -format '%w %h %Q' " + path.string()),
+        EXPECT_EQ(testsupport::RunCommandOrMarkFailure("djpeg -pnm " + path.string() + " | head -c 2"), "P6");
+        EXPECT_EQ(testsupport::RunCommandOrMarkFailure("identify -format '%w %h %Q' " + path.string()),
                   std::to_string(canvas->GetImageWidth()) + " " + std::to_string(canvas->GetImageHeight()) + " 90");
     }
     for (const char* file : {"view.png", "view", "view.bmpx", "view.jpeg"}) {
@@ -432,7 +421,7 @@ TEST_F(ShowPortTest, EightBitScreenPaintsGreysAndExportsOneBytePerPixel)
     const fs::path path = fs::temp_directory_path() / ("showport8_" + std::to_string(::getpid()) + ".bmp");
     EXPECT_EQ(port.SaveToFile(path.string()), "");
     EXPECT_EQ(fs::file_size(path), std::uintmax_t(1078 + w * h));
-    EXPECT_EQ(RunCommand("identify -format '%w %h' " + path.string()), std::to_string(w) + " " + std::to_string(h));
+    EXPECT_EQ(testsupport::RunCommandOrMarkFailure("identify -format '%w %h' " + path.string()), std::to_string(w) + " " + std::to_string(h));
     fs::remove(path);
 }
 

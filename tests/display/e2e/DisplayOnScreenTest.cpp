@@ -19,22 +19,12 @@
 #include "ShowPortFixture.h"
 #include "display/TabCanvasManagerProcess.h"
 #include "display/TnaLabelsOrientation.h"
+#include "support/RunCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return "popen failed";
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    if (pclose(p) != 0) out += "\nfailed";
-    return out;
-}
 
 QImage Harness(const std::string& file, TiaShowPortBasis& port, int w, int h, const std::string& extra = "")
 {
@@ -44,7 +34,7 @@ QImage Harness(const std::string& file, TiaShowPortBasis& port, int w, int h, co
     const std::string command = std::string(ORVENIX_BINARY_DIR) + "/tools/render " + fixture::SamplePath(file) +
                                 " --canvas " + std::to_string(w) + "x" + std::to_string(h) + " --zoom " + zoom + extra +
                                 " -o " + out.string();
-    EXPECT_EQ(RunCommand(command), "") << command;
+    EXPECT_EQ(testsupport::RunCommandOrMarkFailure(command), "") << command;
     QImage image(QString::fromStdString(out.string()));
     fs::remove(out);
     return image.convertToFormat(QImage::Format_RGB32);
