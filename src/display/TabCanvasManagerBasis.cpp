@@ -57,7 +57,7 @@ TabCanvasManagerBasis::TabCanvasManagerBasis(platform::PlatformControl* owner, c
     FCloseButton = std::make_unique<platform::PlatformSpeedButton>(FTitleBar.get());
     FCloseButton->SetBounds(0, (kTitleHeight - 17) / 2, 17, 17);
     FCloseButton->SetGlyph("GLYPH_CLOSE_LIT");
-    FCloseButton->SetHint(" " + Translate("Close") + " ");
+    FCloseButton->SetHint(std::string(" ").append(Translate("Close")).append(" "));
     FCloseButton->OnClick = [this] {
         if (OnClose) OnClose(FSlot);
     };
@@ -67,7 +67,7 @@ TabCanvasManagerBasis::TabCanvasManagerBasis(platform::PlatformControl* owner, c
         FInfoButton = std::make_unique<platform::PlatformSpeedButton>(FTitleBar.get());
         FInfoButton->SetBounds(0, (kTitleHeight - 17) / 2, 17, 17);
         FInfoButton->SetGlyph("GLYPH_INFO_LIT");
-        FInfoButton->SetHint(" " + Translate("Info") + " ");
+        FInfoButton->SetHint(std::string(" ").append(Translate("Info")).append(" "));
         FInfoButton->OnClick = [this] { ToggleInfoPanel(); };
     }
     SetActive(false);

@@ -54,7 +54,7 @@ TabInfoPanelOrveNixPackage::TabInfoPanelOrveNixPackage(platform::PlatformControl
     FCloseButton->SetBounds(FPanel->Width() - 17 - 4, 2, 17, 17);
     FCloseButton->SetGlyph("GLYPH_CLOSE_LIT");
     const std::u16string hide = languages ? languages->Translate("Hide") : TvsLanguages::KeyToText("Hide");
-    FCloseButton->SetHint(" " + Utf16ToUtf8(hide) + " ");
+    FCloseButton->SetHint(std::string(" ").append(Utf16ToUtf8(hide)).append(" "));
     FCloseButton->OnClick = [this] {
         FShowRequested = false;
         Hide();
