@@ -17,25 +17,11 @@
 #include "display/TnaAvailableDicomObject.h"
 #include "records/TabPatientList.h"
 #include "records/TanImageDicomFileInfo.h"
+#include "platform/FileRange.h"
 
 namespace fixture {
 
 inline std::string SamplePath(const std::string& name) { return std::string(ORVENIX_TESTDATA) + "/files/" + name; }
-
-inline std::vector<std::uint8_t> ReadRange(const std::string& path, std::uint64_t offset, std::uint64_t length)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    in.seekg(0, std::ios::end);
-    const std::uint64_t size = std::uint64_t(in.tellg());
-    if (offset >= size) return {};
-    length = std::min(length, size - offset);
-    std::vector<std::uint8_t> bytes(length);
-    in.seekg(std::streamoff(offset));
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
-    bytes.resize(std::size_t(in.gcount()));
-    return bytes;
-}
 
 // The record of a file as a series of `folder` holds it.
 inline std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation> ReadRecord(const std::string& folder,
@@ -59,14 +45,14 @@ inline void ConnectLoader(TnaAvailableDicomObjectBasis& object, std::vector<std:
     object.GetShowPort()->OnLoadFrame = [o, log](const std::string& path, std::uint64_t offset, std::uint64_t length,
                                                  TnaPixelsBuffer* destination, TabSeriesContainerNode*) {
         if (log) log->push_back("frame " + path + " " + std::to_string(offset) + " " + std::to_string(length));
-        std::vector<std::uint8_t> bytes = ReadRange(path, offset, length);
+        std::vector<std::uint8_t> bytes = platform::ReadFileRange(path, offset, length);
         destination->CopyReply(bytes.data(), bytes.size());
         o->GetShowPort()->OnFrameLoaded();
     };
     object.OnReadLUT = [log](const std::string& path, std::int32_t offset, std::int32_t count,
                              TnaAvailableDicomObjectBasis* image, std::uint8_t* destination, TabSeriesContainerNode*) {
         if (log) log->push_back("lut " + path + " " + std::to_string(offset) + " " + std::to_string(count));
-        std::vector<std::uint8_t> bytes = ReadRange(path, std::uint64_t(offset), std::uint64_t(count));
+        std::vector<std::uint8_t> bytes = platform::ReadFileRange(path, std::uint64_t(offset), std::uint64_t(count));
         std::copy(bytes.begin(), bytes.end(), destination);
         image->OnLUTDataLoaded();
     };

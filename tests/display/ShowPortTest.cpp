@@ -376,7 +376,7 @@ TEST_F(ShowPortTest, FrameCutShortIsShownBlank)
     // The reply holds only the first bytes of the compressed frame.
     port.OnLoadFrame = [&](const std::string& path, std::uint64_t offset, std::uint64_t, TnaPixelsBuffer* destination,
                            TabSeriesContainerNode*) {
-        std::vector<std::uint8_t> bytes = fixture::ReadRange(path, offset, 200);
+        std::vector<std::uint8_t> bytes = platform::ReadFileRange(path, offset, 200);
         destination->CopyReply(bytes.data(), bytes.size());
         port.OnFrameLoaded();
     };

@@ -27,6 +27,7 @@
 #include "display/TnaDisplayLog.h"
 #include "records/TabPatientList.h"
 #include "records/TanImageDicomFileInfo.h"
+#include "platform/FileRange.h"
 
 namespace fs = std::filesystem;
 
@@ -46,21 +47,6 @@ std::string Text(const QVN_dicom::TanDDESet& set, std::uint32_t tag)
         out += QVN_dicom::FindString(set, tag, i).value_or("");
     }
     return out;
-}
-
-std::vector<std::uint8_t> ReadRange(const std::string& path, std::uint64_t offset, std::uint64_t length)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    in.seekg(0, std::ios::end);
-    const std::uint64_t size = std::uint64_t(in.tellg());
-    if (offset >= size) return {};
-    length = std::min(length, size - offset);
-    std::vector<std::uint8_t> bytes(length);
-    in.seekg(std::streamoff(offset));
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
-    bytes.resize(std::size_t(in.gcount()));
-    return bytes;
 }
 
 // Copies the sample files and builds the tree from the copies.
@@ -155,13 +141,13 @@ void Load(Shown& shown, TabSeriesContainerNode& series, std::size_t limit)
             o->GetShowPort()->GetMultiFrame()->SetFrame(frame);
             o->GetShowPort()->OnLoadFrame = [o](const std::string& path, std::uint64_t offset, std::uint64_t length,
                                                 TnaPixelsBuffer* destination, TabSeriesContainerNode*) {
-                std::vector<std::uint8_t> bytes = ReadRange(path, offset, length);
+                std::vector<std::uint8_t> bytes = platform::ReadFileRange(path, offset, length);
                 destination->CopyReply(bytes.data(), bytes.size());
                 o->GetShowPort()->OnFrameLoaded();
             };
             o->OnReadLUT = [](const std::string& path, std::int32_t offset, std::int32_t count,
                               TnaAvailableDicomObjectBasis* image, std::uint8_t* destination, TabSeriesContainerNode*) {
-                std::vector<std::uint8_t> bytes = ReadRange(path, std::uint64_t(offset), std::uint64_t(count));
+                std::vector<std::uint8_t> bytes = platform::ReadFileRange(path, std::uint64_t(offset), std::uint64_t(count));
                 std::copy(bytes.begin(), bytes.end(), destination);
                 image->OnLUTDataLoaded();
             };

@@ -38,6 +38,7 @@
 #include "display/TnaWindowLevel.h"
 #include "display/iShowPortLink.h"
 #include "records/TanImageDicomFileInfo.h"
+#include "platform/FileRange.h"
 
 namespace {
 
@@ -84,21 +85,6 @@ public:
 };
 
 // The bytes of [offset, offset + length) of the file, fewer at its end.
-std::vector<std::uint8_t> ReadRange(const std::string& path, std::uint64_t offset, std::uint64_t length)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail("cannot open " + path);
-    in.seekg(0, std::ios::end);
-    const std::uint64_t size = std::uint64_t(in.tellg());
-    if (offset >= size) return {};
-    if (length > size - offset) length = size - offset;
-    std::vector<std::uint8_t> bytes(length);
-    in.seekg(std::streamoff(offset));
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
-    bytes.resize(std::size_t(in.gcount()));
-    return bytes;
-}
-
 bool ParsePair(const char* text, char sep, double& a, double& b)
 {
     char* end = nullptr;
@@ -186,8 +172,8 @@ int main(int argc, char** argv)
     ShowPort port(&record, pixelRepresentation);
     port.FFrames.SetFrame(frame);
     if (port.FLUT) {
-        std::vector<std::uint8_t> bytes =
-            ReadRange(file, std::uint64_t(port.FLUT->GetDataOffset()), std::uint64_t(port.FLUT->GetDataSize()));
+        std::vector<std::uint8_t> bytes = platform::ReadFileRange(file, std::uint64_t(port.FLUT->GetDataOffset()),
+                                                                  std::uint64_t(port.FLUT->GetDataSize()));
         std::memcpy(port.FLUT->GetTable(), bytes.data(),
                     std::min<std::size_t>(bytes.size(), std::size_t(port.FLUT->GetDataSize())));
         port.FLUT->SetLoaded();
@@ -247,7 +233,7 @@ int main(int argc, char** argv)
     };
     if (!buffer->ShowRect(rect.Left, rect.Top, rect.Right, rect.Bottom)) {
         if (!request.pending) Fail("no frame requested");
-        std::vector<std::uint8_t> reply = ReadRange(file, request.offset, request.length);
+        std::vector<std::uint8_t> reply = platform::ReadFileRange(file, request.offset, request.length);
         buffer->CopyReply(reply.data(), reply.size());
         buffer->OnFrameLoaded();
     }

@@ -42,6 +42,7 @@
 #include "records/TanImageDicomFileInfo.h"
 #include "records/TanPatientIE.h"
 #include "records/TanStudyIE.h"
+#include "platform/FileRange.h"
 
 namespace {
 
@@ -51,18 +52,11 @@ namespace {
     std::exit(status);
 }
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path, std::uint64_t offset, std::uint64_t length)
+std::vector<std::uint8_t> ReadBytesOrFail(const std::string& path, std::uint64_t offset, std::uint64_t length)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) SeriesFail("cannot open " + path);
-    in.seekg(0, std::ios::end);
-    const std::uint64_t size = std::uint64_t(in.tellg());
-    if (offset >= size) return {};
-    length = std::min(length, size - offset);
-    std::vector<std::uint8_t> bytes(length);
-    in.seekg(std::streamoff(offset));
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
-    bytes.resize(std::size_t(in.gcount()));
+    bool opened = false;
+    std::vector<std::uint8_t> bytes = platform::ReadFileRange(path, offset, length, &opened);
+    if (!opened) SeriesFail("cannot open " + path);
     return bytes;
 }
 
@@ -159,7 +153,7 @@ void PrepareSlice(Slice& slice, const std::string& path)
     SlicePort& port = *slice.port;
     if (port.FLUT) {
         std::vector<std::uint8_t> bytes =
-            ReadBytes(path, std::uint64_t(port.FLUT->GetDataOffset()), std::uint64_t(port.FLUT->GetDataSize()));
+            ReadBytesOrFail(path, std::uint64_t(port.FLUT->GetDataOffset()), std::uint64_t(port.FLUT->GetDataSize()));
         std::memcpy(port.FLUT->GetTable(), bytes.data(),
                     std::min<std::size_t>(bytes.size(), std::size_t(port.FLUT->GetDataSize())));
         port.FLUT->SetLoaded();
@@ -175,7 +169,7 @@ void PrepareSlice(Slice& slice, const std::string& path)
     };
     buffer.AllocateMainBuffer();
     if (!buffer.Load() || !requested) SeriesFail("no frame requested for " + path);
-    std::vector<std::uint8_t> reply = ReadBytes(path, offset, length);
+    std::vector<std::uint8_t> reply = ReadBytesOrFail(path, offset, length);
     buffer.CopyReply(reply.data(), reply.size());
     if (!buffer.MarkFrameLoaded()) SeriesFail("frame of " + path + " not loaded");
     auto* mono = dynamic_cast<TnaMonochromBuffer*>(&buffer);
