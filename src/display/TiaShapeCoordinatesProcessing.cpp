@@ -43,18 +43,8 @@ TnaPoint TiaShapeCoordinatesProcessing::ImageToCanvas(std::int32_t column, std::
     bool right = !left && FBuffer->IsRotatedRight();
     long double sx = (left || right) ? FAspect : 1.0f;
     long double sy = (left || right) ? 1.0f : FAspect;
-    std::int64_t wc = FBuffer->GetWidth(), hc = FBuffer->GetHeight();
-
-    std::int64_t u = column, v = row;
-    if (left) {
-        u = row;
-        v = hc - 1 - column;
-    } else if (right) {
-        u = wc - 1 - row;
-        v = column;
-    }
-    if (FBuffer->IsColumnsFlipped()) u = wc - 1 - u;
-    if (FBuffer->IsRowsFlipped()) v = hc - 1 - v;
+    std::int64_t u = 0, v = 0;
+    FBuffer->HeldPosition(column, row, u, v);
     return {TruncToInt32((u - rect.Left) * z * sx), TruncToInt32((v - rect.Top) * z * sy)};
 }
 

@@ -513,18 +513,9 @@ std::optional<std::int32_t> TnaMonochromBuffer::GetPixelValue(std::int32_t x, st
     if (FRotatedLeft && FRotatedRight) return std::nullopt;
     if (x < 0 || y < 0 || x >= FInfo->FColumns || y >= FInfo->FRows) return std::nullopt;
     const std::int64_t W = GetWidth(), H = GetHeight();
-    // The file's pixel as the buffer holds it: turned, then mirrored; rows
-    // stored bottom-up.
-    std::int64_t u = x, v = y;
-    if (FRotatedLeft) {
-        u = y;
-        v = H - 1 - x;
-    } else if (FRotatedRight) {
-        u = W - 1 - y;
-        v = x;
-    }
-    if (FColumnsFlipped) u = W - 1 - u;
-    if (FRowsFlipped) v = H - 1 - v;
+    // The file's pixel as the buffer holds it; rows stored bottom-up.
+    std::int64_t u = 0, v = 0;
+    HeldPosition(x, y, u, v);
     const std::int64_t index = W * (H - 1 - v) + u;
     long double stored = 0;
     switch (FPrepared) {

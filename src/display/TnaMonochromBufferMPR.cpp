@@ -80,12 +80,7 @@ bool TnaMonochromBufferMPR::Load()
                       planeRows);
     }
     // The filled plane is held top row first, unturned, like its slices.
-    FState = 1;
-    FColumnsFlipped = false;
-    FRowsFlipped = true;
-    FRotatedLeft = false;
-    FRotatedRight = false;
-    FFrameIndex = ViewFrame();
+    HoldNewFrame();
     return false;
 }
 

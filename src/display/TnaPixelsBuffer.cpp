@@ -389,14 +389,19 @@ bool TnaPixelsBuffer::MarkFrameLoaded()
         MarkBlank("frame loaded without a main buffer");
         return false;
     }
+    HoldNewFrame();
+    FZoom = 1.0f;
+    return true;
+}
+
+void TnaPixelsBuffer::HoldNewFrame()
+{
     FState = 1;
     FColumnsFlipped = false;
     FRowsFlipped = true;
     FRotatedLeft = false;
     FRotatedRight = false;
     FFrameIndex = ViewFrame();
-    FZoom = 1.0f;
-    return true;
 }
 
 void TnaPixelsBuffer::OnFrameLoaded()

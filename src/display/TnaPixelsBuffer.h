@@ -133,6 +133,9 @@ protected:
     virtual Element GetElement() const = 0;
     // Whether this buffer can show the record (empty) or why not.
     virtual std::string CheckRecord() const;
+    // The main buffer holds a new frame of the view's frame index as it came:
+    // state 1, top row first, unturned.
+    void HoldNewFrame();
 
     // The delivered native bytes (in the main buffer) or compressed block.
     const std::uint8_t* Delivered() const;

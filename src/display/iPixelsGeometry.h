@@ -30,4 +30,22 @@ public:
     virtual bool IsRotatedRight() const = 0;
     virtual bool IsColumnsFlipped() const = 0;
     virtual bool IsRowsFlipped() const = 0;
+
+    // Where the record's pixel (column, row) lies in the frame as held: turned,
+    // then mirrored; (u, v) counted from the held frame's left and top.
+    void HeldPosition(std::int64_t column, std::int64_t row, std::int64_t& u, std::int64_t& v) const
+    {
+        const std::int64_t w = GetWidth(), h = GetHeight();
+        u = column;
+        v = row;
+        if (IsRotatedLeft()) {
+            u = row;
+            v = h - 1 - column;
+        } else if (IsRotatedRight()) {
+            u = w - 1 - row;
+            v = column;
+        }
+        if (IsColumnsFlipped()) u = w - 1 - u;
+        if (IsRowsFlipped()) v = h - 1 - v;
+    }
 };
