@@ -15,36 +15,7 @@ TabCanvasManagerProcess::TabCanvasManagerProcess(platform::PlatformControl* owne
         canvas->SetPopupMenu(FPanel->GetPopupMenu());
         TabCanvasProcess* c = canvas.get();
         c->OnActivate = [this](std::int32_t index) { CanvasActivated(index); };
-        c->OnPan = [this](std::int32_t dx, std::int32_t dy) {
-            if (OnPan) OnPan(dx, dy);
-        };
-        c->OnWindowLevelDrag = [this](std::int32_t dy, std::int32_t dx) {
-            if (OnWindowLevelDrag) OnWindowLevelDrag(dy, dx);
-        };
-        c->OnZoomDrag = [this](float delta) {
-            if (OnZoomDrag) OnZoomDrag(delta);
-        };
-        c->OnMeasureDown = [this](std::int32_t x, std::int32_t y) {
-            if (OnMeasureDown) OnMeasureDown(x, y);
-        };
-        c->OnMeasureMove = [this](std::int32_t dx, std::int32_t dy) {
-            if (OnMeasureMove) OnMeasureMove(dx, dy);
-        };
-        c->OnMeasureUp = [this] {
-            if (OnMeasureUp) OnMeasureUp();
-        };
-        c->OnMagnifierDown = [this](std::int32_t x, std::int32_t y) {
-            if (OnMagnifierDown) OnMagnifierDown(x, y);
-        };
-        c->OnMagnifierMove = [this](std::int32_t x, std::int32_t y) {
-            if (OnMagnifierMove) OnMagnifierMove(x, y);
-        };
-        c->OnMagnifierUp = [this] {
-            if (OnMagnifierUp) OnMagnifierUp();
-        };
-        c->OnStackStep = [this](std::int32_t steps) {
-            if (OnStackStep) OnStackStep(steps);
-        };
+        c->RaiseAgainIn(this);
         c->SetCaption(std::to_string(i));
         c->SetVisible(false);
         FCanvases.push_back(std::move(canvas));

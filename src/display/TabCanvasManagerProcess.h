@@ -4,8 +4,9 @@
 // and forward every canvas's tool events through their own.
 
 #include "display/TabCanvasManagerBasis.h"
+#include "display/TnaToolEvents.h"
 
-class TabCanvasManagerProcess : public TabCanvasManagerBasis {
+class TabCanvasManagerProcess : public TabCanvasManagerBasis, public TnaToolEvents {
 public:
     TabCanvasManagerProcess(platform::PlatformControl* owner, std::int32_t count, std::int32_t kind, std::int32_t slot,
                             const std::string& folder = std::string());
@@ -20,16 +21,6 @@ public:
     void SetNavigatorSpeed(std::int32_t n);
     TabCanvasProcess* GetCanvasProcess(std::int32_t i) const { return FCanvases[std::size_t(i)].get(); }
 
-    std::function<void(std::int32_t dx, std::int32_t dy)> OnPan;
-    std::function<void(std::int32_t dy, std::int32_t dx)> OnWindowLevelDrag;
-    std::function<void(float delta)> OnZoomDrag;
-    std::function<void(std::int32_t x, std::int32_t y)> OnMeasureDown;
-    std::function<void(std::int32_t dx, std::int32_t dy)> OnMeasureMove;
-    std::function<void()> OnMeasureUp;
-    std::function<void(std::int32_t x, std::int32_t y)> OnMagnifierDown;
-    std::function<void(std::int32_t x, std::int32_t y)> OnMagnifierMove;
-    std::function<void()> OnMagnifierUp;
-    std::function<void(std::int32_t steps)> OnStackStep;
 
 protected:
     std::int32_t FKind;

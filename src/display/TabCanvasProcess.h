@@ -5,8 +5,9 @@
 // OnActivate with the canvas's index.
 
 #include "display/TabCanvasBasis.h"
+#include "display/TnaToolEvents.h"
 
-class TabCanvasProcess : public TabCanvasBasis {
+class TabCanvasProcess : public TabCanvasBasis, public TnaToolEvents {
 public:
     // Tool cursor numbers.
     static constexpr std::int32_t kPoint = 17, kMove = 18, kMagnify = 19, kMeasurement = 20, kWindowLevel = 21,
@@ -21,16 +22,6 @@ public:
     std::int32_t GetToolMode() const { return FToolMode; }
 
     std::function<void(std::int32_t index)> OnActivate;
-    std::function<void(std::int32_t dx, std::int32_t dy)> OnPan;
-    std::function<void(std::int32_t dy, std::int32_t dx)> OnWindowLevelDrag;
-    std::function<void(float delta)> OnZoomDrag;
-    std::function<void(std::int32_t x, std::int32_t y)> OnMeasureDown;
-    std::function<void(std::int32_t dx, std::int32_t dy)> OnMeasureMove;
-    std::function<void()> OnMeasureUp;
-    std::function<void(std::int32_t x, std::int32_t y)> OnMagnifierDown;
-    std::function<void(std::int32_t x, std::int32_t y)> OnMagnifierMove;
-    std::function<void()> OnMagnifierUp;
-    std::function<void(std::int32_t steps)> OnStackStep;
 
 protected:
     void Down(std::int32_t x, std::int32_t y, std::int32_t offsetX, std::int32_t offsetY);
