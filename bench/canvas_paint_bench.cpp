@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "display/TabCanvasProcess.h"
+#include "display/canvas/TabCanvasProcess.h"
 
 namespace {
 

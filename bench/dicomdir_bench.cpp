@@ -16,7 +16,7 @@
 #include "dicom/elements/TanDDESet.h"
 #include "dicom/encoding/iDDEFactory.h"
 #include "dicom/files/TanDicomFileObject.h"
-#include "records/TanDicomDirObject.h"
+#include "records/filesets/TanDicomDirObject.h"
 
 using namespace QVN_dicom;
 

@@ -32,8 +32,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "display/TnaFillMPRBuffer.h"
-#include "display/TsgMPRSingleAlgorithmContainer.h"
+#include "display/mpr/TnaFillMPRBuffer.h"
+#include "display/mpr/TsgMPRSingleAlgorithmContainer.h"
 
 namespace {
 

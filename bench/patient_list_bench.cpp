@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "records/TabPatientList.h"
-#include "records/TabPatientListTools.h"
+#include "records/patients/TabPatientList.h"
+#include "records/patients/TabPatientListTools.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "display/TnaColorTable.h"
-#include "display/TnaDicomProcessingBasis.h"
-#include "display/TnaWindowLevel.h"
-#include "records/TabDICOMFileInfo.h"
+#include "display/view/TnaColorTable.h"
+#include "display/view/TnaDicomProcessingBasis.h"
+#include "display/view/TnaWindowLevel.h"
+#include "records/images/TabDICOMFileInfo.h"
 
 namespace {
 

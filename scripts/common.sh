@@ -11,7 +11,7 @@ ORVENIX_PACKAGES=(
   dcmtk libdcmtk-dev libgdcm-tools libgdcm-dev
   clang libclang-rt-14-dev
   python3-pydicom python3-numpy locales libxml2-utils
-  xvfb xauth imagemagick libjpeg-turbo-progs
+  xvfb xauth xdotool imagemagick libjpeg-turbo-progs ccache
 )
 
 ensure_packages() {
@@ -42,6 +42,10 @@ ensure_locale() {
 # configure_and_build BUILD_DIR [cmake args...]
 configure_and_build() {
   local dir="$1"; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)"
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "records/TabConvertCharSet.h"
+#include "records/patients/TabConvertCharSet.h"
 
 using platform::PlatformBevel;
 using platform::PlatformLabel;

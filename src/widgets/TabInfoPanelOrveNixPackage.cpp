@@ -5,9 +5,9 @@
 
 #include "platform/IniFile.h"
 #include "platform/Utf16Text.h"
-#include "records/TabCleanPatientName.h"
-#include "records/TabPatientList.h"
-#include "records/TvsLanguages.h"
+#include "records/patients/TabCleanPatientName.h"
+#include "records/patients/TabPatientList.h"
+#include "records/runtime/TvsLanguages.h"
 
 namespace {
 

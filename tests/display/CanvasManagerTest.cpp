@@ -8,10 +8,10 @@
 #include <QImage>
 
 #include "MouseEvents.h"
-#include "display/TabCanvasManagerMPR.h"
-#include "display/TabCanvasManagerProcess.h"
+#include "display/mpr/TabCanvasManagerMPR.h"
+#include "display/canvas/TabCanvasManagerProcess.h"
 #include "platform/gui/PlatformScreens.h"
-#include "records/TabPatientList.h"
+#include "records/patients/TabPatientList.h"
 #include "widgets/TabInfoPanelOrveNixPackage.h"
 
 namespace fs = std::filesystem;

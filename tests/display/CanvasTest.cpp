@@ -5,8 +5,8 @@
 
 #include "MouseEvents.h"
 #include "ShowPortFixture.h"
-#include "display/TabCanvasProcess.h"
-#include "display/TabCanvasProcessMPR.h"
+#include "display/canvas/TabCanvasProcess.h"
+#include "display/mpr/TabCanvasProcessMPR.h"
 #include "platform/gui/PlatformScreens.h"
 
 namespace {

@@ -11,12 +11,12 @@
 
 #include <unistd.h>
 
-#include "display/TabFullScreenForm.h"
-#include "display/TfmLoadingMPR.h"
-#include "display/TiaSaveBitmap.h"
-#include "display/TnaDisplayTools.h"
-#include "display/TnaPaletteManager.h"
-#include "display/TsgLocalLanguageSettings.h"
+#include "display/canvas/TabFullScreenForm.h"
+#include "display/mpr/TfmLoadingMPR.h"
+#include "display/canvas/TiaSaveBitmap.h"
+#include "display/view/TnaDisplayTools.h"
+#include "display/view/TnaPaletteManager.h"
+#include "display/view/TsgLocalLanguageSettings.h"
 #include "platform/gui/PlatformScreens.h"
 
 using platform::PlatformImage;

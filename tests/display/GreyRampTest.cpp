@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "display/TnaColorTable.h"
-#include "display/TnaGreyRamp.h"
+#include "display/view/TnaColorTable.h"
+#include "display/pixels/TnaGreyRamp.h"
 
 namespace {
 

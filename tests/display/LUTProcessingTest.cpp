@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "display/TnaLUTProcessing.h"
-#include "display/TnaMultiFrame.h"
-#include "records/TabDICOMFileInfo.h"
+#include "display/view/TnaLUTProcessing.h"
+#include "display/pixels/TnaMultiFrame.h"
+#include "records/images/TabDICOMFileInfo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "display/TnaEnableMPR.h"
+#include "display/mpr/TnaEnableMPR.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // window of slices changes, slices it skips, the sign of its samples, the
 // aspect of its renders and which slice buffers it reads.
 
-#include "display/TnaAvailableDicomObject.h"
-#include "display/TnaAvailableDicomObjectMPR.h"
-#include "display/TnaDicomProcessingBasis.h"
-#include "display/TnaMonochromBuffer.h"
-#include "display/TnaMonochromBufferMPR.h"
-#include "display/TnaWindowLevel.h"
-#include "display/iShowPortLink.h"
+#include "display/canvas/TnaAvailableDicomObject.h"
+#include "display/mpr/TnaAvailableDicomObjectMPR.h"
+#include "display/view/TnaDicomProcessingBasis.h"
+#include "display/pixels/TnaMonochromBuffer.h"
+#include "display/mpr/TnaMonochromBufferMPR.h"
+#include "display/view/TnaWindowLevel.h"
+#include "display/canvas/iShowPortLink.h"
 
 #include "PixelsBufferFixture.h"
 

@@ -1,5 +1,5 @@
-#include "display/TnaAvailableDicomObjectMPR.h"
-#include "display/TnaDicomProcessingBasis.h"
+#include "display/mpr/TnaAvailableDicomObjectMPR.h"
+#include "display/view/TnaDicomProcessingBasis.h"
 
 #include <gtest/gtest.h>
 

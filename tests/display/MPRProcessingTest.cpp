@@ -1,4 +1,4 @@
-#include "display/TnaMPRProcessing.h"
+#include "display/mpr/TnaMPRProcessing.h"
 
 #include <gtest/gtest.h>
 

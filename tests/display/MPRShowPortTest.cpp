@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "MPRVolumeFixture.h"
-#include "display/TabCanvasProcessMPR.h"
-#include "display/TiaShapeCoordinatesProcessing.h"
-#include "display/TiaShowPortMPR.h"
-#include "display/TnaAvailableDicomObjectMPR.h"
-#include "display/TnaDicomProcessingBasis.h"
+#include "display/mpr/TabCanvasProcessMPR.h"
+#include "display/overlays/TiaShapeCoordinatesProcessing.h"
+#include "display/mpr/TiaShowPortMPR.h"
+#include "display/mpr/TnaAvailableDicomObjectMPR.h"
+#include "display/view/TnaDicomProcessingBasis.h"
 
 namespace {
 

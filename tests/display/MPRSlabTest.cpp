@@ -1,4 +1,4 @@
-#include "display/TnaFillMPRBuffer.h"
+#include "display/mpr/TnaFillMPRBuffer.h"
 
 #include <gtest/gtest.h>
 

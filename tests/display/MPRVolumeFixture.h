@@ -16,9 +16,9 @@
 #include <unistd.h>
 
 #include "ShowPortFixture.h"
-#include "display/TnaAvailableDicomObjectMPR.h"
-#include "display/TnaEnableMPR.h"
-#include "display/TnaLabelsOrientation.h"
+#include "display/mpr/TnaAvailableDicomObjectMPR.h"
+#include "display/mpr/TnaEnableMPR.h"
+#include "display/view/TnaLabelsOrientation.h"
 #include "support/RunCommand.h"
 
 namespace fixture {

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "OverlayImage.h"
-#include "display/TiaLUMEDA.h"
-#include "display/TnaMeasurement.h"
-#include "display/iMeasurementView.h"
-#include "display/iPixelsGeometry.h"
-#include "records/TabDICOMFileInfo.h"
+#include "display/overlays/TiaLUMEDA.h"
+#include "display/overlays/TnaMeasurement.h"
+#include "display/overlays/iMeasurementView.h"
+#include "display/pixels/iPixelsGeometry.h"
+#include "records/images/TabDICOMFileInfo.h"
 
 namespace {
 

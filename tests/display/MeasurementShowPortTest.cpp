@@ -19,13 +19,13 @@
 
 #include "MouseEvents.h"
 #include "ShowPortFixture.h"
-#include "display/TabCanvasManagerProcess.h"
-#include "display/TiaLUMEDA.h"
-#include "display/TiaShapeCoordinatesProcessing.h"
-#include "display/TnaMeasurement.h"
+#include "display/canvas/TabCanvasManagerProcess.h"
+#include "display/overlays/TiaLUMEDA.h"
+#include "display/overlays/TiaShapeCoordinatesProcessing.h"
+#include "display/overlays/TnaMeasurement.h"
 #include "platform/gui/PlatformPainter.h"
 #include "platform/gui/PlatformScreens.h"
-#include "records/TsgLUMEDAInfo.h"
+#include "records/images/TsgLUMEDAInfo.h"
 #include "support/RunCommand.h"
 
 namespace fs = std::filesystem;

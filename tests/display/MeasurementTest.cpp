@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "OverlayImage.h"
-#include "display/TnaShapeMeasurement.h"
-#include "display/iMeasurementView.h"
-#include "display/iPixelsGeometry.h"
-#include "records/TabDICOMFileInfo.h"
+#include "display/overlays/TnaShapeMeasurement.h"
+#include "display/overlays/iMeasurementView.h"
+#include "display/pixels/iPixelsGeometry.h"
+#include "records/images/TabDICOMFileInfo.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "display/TnaLabelsOrientation.h"
+#include "display/view/TnaLabelsOrientation.h"
 
 namespace {
 

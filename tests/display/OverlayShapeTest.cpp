@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "OverlayImage.h"
-#include "display/TnaShape.h"
+#include "display/overlays/TnaShape.h"
 
 namespace {
 

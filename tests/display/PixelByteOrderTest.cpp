@@ -10,9 +10,9 @@
 
 #include <unistd.h>
 
-#include "display/TnaPixelByteOrder.h"
-#include "records/TabDICOMFileInfo.h"
-#include "records/TanImageDicomFileInfo.h"
+#include "display/pixels/TnaPixelByteOrder.h"
+#include "records/images/TabDICOMFileInfo.h"
+#include "records/images/TanImageDicomFileInfo.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "display/TnaColorTable.h"
-#include "display/TnaDicomProcessingBasis.h"
-#include "display/TnaDisplayLog.h"
-#include "display/TnaLUTProcessing.h"
-#include "display/TnaMultiFrame.h"
-#include "display/TnaPixelsBuffer.h"
-#include "display/TnaWindowLevel.h"
-#include "display/iShowPortLink.h"
-#include "records/TabDICOMFileInfo.h"
+#include "display/view/TnaColorTable.h"
+#include "display/view/TnaDicomProcessingBasis.h"
+#include "display/view/TnaDisplayLog.h"
+#include "display/view/TnaLUTProcessing.h"
+#include "display/pixels/TnaMultiFrame.h"
+#include "display/pixels/TnaPixelsBuffer.h"
+#include "display/view/TnaWindowLevel.h"
+#include "display/canvas/iShowPortLink.h"
+#include "records/images/TabDICOMFileInfo.h"
 
 namespace pixeltest {
 

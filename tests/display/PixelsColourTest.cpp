@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PixelsBufferFixture.h"
-#include "display/TnaYBRFullBuffer.h"
+#include "display/pixels/TnaYBRFullBuffer.h"
 
 using namespace pixeltest;
 

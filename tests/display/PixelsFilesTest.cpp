@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "display/TnaYBRFullBuffer.h"
+#include "display/pixels/TnaYBRFullBuffer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "PixelsBufferFixture.h"
-#include "display/TnaMonochromBuffer.h"
+#include "display/pixels/TnaMonochromBuffer.h"
 
 using namespace pixeltest;
 

@@ -8,7 +8,7 @@
 
 #include "PixelsBufferFixture.h"
 #include "codecs/TsgImageConverter.h"
-#include "display/TnaMonochromBuffer.h"
+#include "display/pixels/TnaMonochromBuffer.h"
 
 using namespace pixeltest;
 

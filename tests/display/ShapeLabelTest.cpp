@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OverlayImage.h"
-#include "display/TiaShapeLabel.h"
+#include "display/overlays/TiaShapeLabel.h"
 
 TEST(ShapeLabel, BoxHangsBelowAndCentredOnTheAnchor)
 {

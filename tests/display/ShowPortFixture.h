@@ -13,10 +13,10 @@
 
 #include "dicom/elements/TanDDE.h"
 #include "dicom/files/TanDicomFileObject.h"
-#include "display/TabCanvasBasis.h"
-#include "display/TnaAvailableDicomObject.h"
-#include "records/TabPatientList.h"
-#include "records/TanImageDicomFileInfo.h"
+#include "display/canvas/TabCanvasBasis.h"
+#include "display/canvas/TnaAvailableDicomObject.h"
+#include "records/patients/TabPatientList.h"
+#include "records/images/TanImageDicomFileInfo.h"
 #include "platform/FileRange.h"
 
 namespace fixture {

@@ -9,9 +9,9 @@
 
 #include "MouseEvents.h"
 #include "ShowPortFixture.h"
-#include "display/TabCanvasProcess.h"
-#include "display/TnaLabelsOrientation.h"
-#include "display/TnaLUTProcessing.h"
+#include "display/canvas/TabCanvasProcess.h"
+#include "display/view/TnaLabelsOrientation.h"
+#include "display/view/TnaLUTProcessing.h"
 #include "platform/gui/PlatformScreens.h"
 #include "support/RunCommand.h"
 

@@ -11,9 +11,9 @@
 #include <tuple>
 #include <vector>
 
-#include "display/TiaShapeCoordinatesProcessing.h"
-#include "display/TnaDicomProcessingBasis.h"
-#include "display/iPixelsGeometry.h"
+#include "display/overlays/TiaShapeCoordinatesProcessing.h"
+#include "display/view/TnaDicomProcessingBasis.h"
+#include "display/pixels/iPixelsGeometry.h"
 
 namespace {
 

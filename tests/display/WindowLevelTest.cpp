@@ -12,11 +12,11 @@
 
 #include <unistd.h>
 
-#include "display/TnaColorTable.h"
-#include "display/TnaDicomProcessingBasis.h"
-#include "display/TnaLUTProcessing.h"
-#include "display/TnaWindowLevel.h"
-#include "records/TabDICOMFileInfo.h"
+#include "display/view/TnaColorTable.h"
+#include "display/view/TnaDicomProcessingBasis.h"
+#include "display/view/TnaLUTProcessing.h"
+#include "display/view/TnaWindowLevel.h"
+#include "records/images/TabDICOMFileInfo.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "dicom/elements/TanItems.h"
 #include "dicom/elements/TanVRCode.h"
 #include "dicom/files/TanDicomFileObject.h"
-#include "records/TabPatientList.h"
+#include "records/patients/TabPatientList.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "RecordsTestSupport.h"
-#include "records/TanDicomDirObject.h"
+#include "records/filesets/TanDicomDirObject.h"
 
 using namespace QVN_dicom;
 using namespace records_test;

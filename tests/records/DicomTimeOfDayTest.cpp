@@ -1,4 +1,4 @@
-#include "records/DicomTimeOfDay.h"
+#include "records/patients/DicomTimeOfDay.h"
 
 #include <gtest/gtest.h>
 

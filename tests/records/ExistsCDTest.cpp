@@ -9,7 +9,7 @@
 
 #include "platform/OpticalDrives.h"
 #include "records/FakeClock.h"
-#include "records/TabExistsCD.h"
+#include "records/runtime/TabExistsCD.h"
 
 namespace fs = std::filesystem;
 

@@ -14,11 +14,11 @@
 #include "dicom/DicomBytes.h"
 #include "dicom/elements/TanDDESet.h"
 #include "dicom/files/TanDicomFileObject.h"
-#include "records/TabDICOMFileWriteRead.h"
-#include "records/TabFiltersContainer.h"
-#include "records/TabPatientList.h"
-#include "records/TanDicomDirObject.h"
-#include "records/TanDicomFileSet.h"
+#include "records/images/TabDICOMFileWriteRead.h"
+#include "records/patients/TabFiltersContainer.h"
+#include "records/patients/TabPatientList.h"
+#include "records/filesets/TanDicomDirObject.h"
+#include "records/filesets/TanDicomFileSet.h"
 
 using namespace QVN_dicom;
 using testbytes::Quote;

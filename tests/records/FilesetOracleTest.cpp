@@ -12,7 +12,7 @@
 #include "RecordsTestSupport.h"
 #include "dicom/elements/TanDDESet.h"
 #include "dicom/elements/TanItems.h"
-#include "records/TanDicomDirObject.h"
+#include "records/filesets/TanDicomDirObject.h"
 
 using namespace QVN_dicom;
 using namespace records_test;

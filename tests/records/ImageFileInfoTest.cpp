@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "RecordsTestSupport.h"
-#include "records/TanDicomDirObject.h"
+#include "records/filesets/TanDicomDirObject.h"
 
 using namespace QVN_dicom;
 using namespace records_test;

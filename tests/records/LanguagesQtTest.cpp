@@ -6,7 +6,7 @@
 
 #include "platform/AccountLanguage.h"
 #include "platform/XmlChildTextReader.h"
-#include "records/TvsLanguages.h"
+#include "records/runtime/TvsLanguages.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/XmlChildTextReader.h"
-#include "records/TvsLanguages.h"
+#include "records/runtime/TvsLanguages.h"
 
 namespace {
 

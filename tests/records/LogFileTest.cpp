@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "records/TdpLogFile.h"
+#include "records/runtime/TdpLogFile.h"
 
 namespace fs = std::filesystem;
 

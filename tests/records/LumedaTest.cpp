@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "records/TsgLUMEDAInfo.h"
+#include "records/images/TsgLUMEDAInfo.h"
 
 namespace {
 

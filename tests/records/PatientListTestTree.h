@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "records/TabPatientList.h"
+#include "records/patients/TabPatientList.h"
 
 namespace testtree {
 

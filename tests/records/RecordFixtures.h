@@ -8,8 +8,8 @@
 #include <string>
 
 #include "dicom/DicomBytes.h"
-#include "records/TabDICOMFileWriteRead.h"
-#include "records/TanImageDicomFileInfo.h"
+#include "records/images/TabDICOMFileWriteRead.h"
+#include "records/images/TanImageDicomFileInfo.h"
 
 namespace recordtest {
 

@@ -12,7 +12,7 @@
 #include "dicom/elements/TanDDESet.h"
 #include "dicom/elements/TanItems.h"
 #include "dicom/encoding/iDDEFactory.h"
-#include "records/TanPatientIE.h"
+#include "records/filesets/TanPatientIE.h"
 
 using namespace QVN_dicom;
 using namespace records_test;

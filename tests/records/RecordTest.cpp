@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "records/TabDICOMFileInfo.h"
-#include "records/TabDICOMFileWriteRead.h"
+#include "records/images/TabDICOMFileInfo.h"
+#include "records/images/TabDICOMFileWriteRead.h"
 
 namespace {
 

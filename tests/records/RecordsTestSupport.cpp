@@ -11,7 +11,7 @@
 
 #include "dicom/elements/TanDDESet.h"
 #include "dicom/encoding/iDDEFactory.h"
-#include "records/TanDirectoryRecord.h"
+#include "records/filesets/TanDirectoryRecord.h"
 
 using namespace QVN_dicom;
 

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "records/TanReestrModalities.h"
-#include "records/TanReestrSOPClassUID.h"
+#include "records/images/TanReestrModalities.h"
+#include "records/images/TanReestrSOPClassUID.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "records/TabRingBuffer.h"
+#include "records/runtime/TabRingBuffer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "records/TabDICOMFileWriteRead.h"
+#include "records/images/TabDICOMFileWriteRead.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "records/TabFiltersContainer.h"
+#include "records/patients/TabFiltersContainer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "records/TabPatientList.h"
+#include "records/patients/TabPatientList.h"
 
 #include <gtest/gtest.h>
 

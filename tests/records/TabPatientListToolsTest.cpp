@@ -1,4 +1,4 @@
-#include "records/TabPatientListTools.h"
+#include "records/patients/TabPatientListTools.h"
 
 #include <gtest/gtest.h>
 

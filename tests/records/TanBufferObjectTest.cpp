@@ -1,4 +1,4 @@
-#include "records/TanBufferObject.h"
+#include "records/patients/TanBufferObject.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
-#include "records/TabCleanPatientName.h"
-#include "records/TabConvertCharSet.h"
-#include "records/TabConvertDateTimeDicomLibrary.h"
+#include "records/patients/TabCleanPatientName.h"
+#include "records/patients/TabConvertCharSet.h"
+#include "records/patients/TabConvertDateTimeDicomLibrary.h"
 
 namespace {
 

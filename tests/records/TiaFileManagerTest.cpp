@@ -1,4 +1,4 @@
-#include "records/TiaFileManager.h"
+#include "records/runtime/TiaFileManager.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "records/FakeClock.h"
-#include "records/TabTimeOutTimer.h"
+#include "records/runtime/TabTimeOutTimer.h"
 
 namespace {
 

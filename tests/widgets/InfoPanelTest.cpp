@@ -4,7 +4,7 @@
 #include <fstream>
 #include <memory>
 
-#include "records/TabPatientList.h"
+#include "records/patients/TabPatientList.h"
 #include "widgets/TabInfoPanelOrveNixPackage.h"
 
 namespace fs = std::filesystem;

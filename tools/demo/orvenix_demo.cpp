@@ -22,11 +22,11 @@
 
 #include "dicom/elements/TanValueGetters.h"
 #include "dicom/files/TanDicomFileObject.h"
-#include "display/TabCanvasManagerProcess.h"
-#include "display/TnaAvailableDicomObject.h"
-#include "display/TnaDisplayLog.h"
-#include "records/TabPatientList.h"
-#include "records/TanImageDicomFileInfo.h"
+#include "display/canvas/TabCanvasManagerProcess.h"
+#include "display/canvas/TnaAvailableDicomObject.h"
+#include "display/view/TnaDisplayLog.h"
+#include "records/patients/TabPatientList.h"
+#include "records/images/TanImageDicomFileInfo.h"
 #include "platform/FileRange.h"
 
 namespace fs = std::filesystem;

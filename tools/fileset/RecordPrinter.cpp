@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "records/TabDICOMFileInfo.h"
+#include "records/images/TabDICOMFileInfo.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "FilesetCommand.h"
-#include "records/TanDicomFileSet.h"
+#include "records/filesets/TanDicomFileSet.h"
 
 using namespace QVN_dicom;
 

@@ -18,10 +18,10 @@
 #include "dicom/elements/TanItems.h"
 #include "dicom/files/TanDicomFileObject.h"
 #include "platform/TextFormat.h"
-#include "records/TabFiltersContainer.h"
-#include "records/TabPatientList.h"
-#include "records/TanDicomDirObject.h"
-#include "records/TanDicomFileSet.h"
+#include "records/patients/TabFiltersContainer.h"
+#include "records/patients/TabPatientList.h"
+#include "records/filesets/TanDicomDirObject.h"
+#include "records/filesets/TanDicomFileSet.h"
 
 using namespace QVN_dicom;
 

@@ -4,7 +4,7 @@
 
 #include "FilesetCommand.h"
 #include "RecordPrinter.h"
-#include "records/TanImageDicomFileInfo.h"
+#include "records/images/TanImageDicomFileInfo.h"
 
 namespace {
 

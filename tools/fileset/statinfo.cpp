@@ -5,7 +5,7 @@
 #include "FilesetCommand.h"
 #include "RecordPrinter.h"
 #include "platform/MappedFile.h"
-#include "records/TabDICOMFileWriteRead.h"
+#include "records/images/TabDICOMFileWriteRead.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "ShowPortFixture.h"
-#include "display/TabCanvasManagerProcess.h"
-#include "display/TnaLabelsOrientation.h"
+#include "display/canvas/TabCanvasManagerProcess.h"
+#include "display/view/TnaLabelsOrientation.h"
 #include "support/RunCommand.h"
 
 namespace fs = std::filesystem;

@@ -18,8 +18,8 @@
 
 #include "MPRVolumeFixture.h"
 #include "MouseEvents.h"
-#include "display/TabCanvasManagerMPR.h"
-#include "display/TiaShapeCoordinatesProcessing.h"
+#include "display/mpr/TabCanvasManagerMPR.h"
+#include "display/overlays/TiaShapeCoordinatesProcessing.h"
 
 namespace {
 

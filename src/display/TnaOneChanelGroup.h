@@ -1,9 +1,0 @@
-#pragma once
-// Pixel buffers of one sample per pixel.
-
-#include "display/TnaPixelsBuffer.h"
-
-class TnaOneChanelGroup : public TnaPixelsBuffer {
-public:
-    using TnaPixelsBuffer::TnaPixelsBuffer;
-};

@@ -1,0 +1,99 @@
+#include "display/mpr/TnaEnableMPR.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const kIncrements = "MPR Error! Inconsistent Slice Increments!";
+
+std::int64_t Hundredths(float value)
+{
+    return static_cast<std::int64_t>(std::trunc(static_cast<double>(value) * 100.0));
+}
+
+} // namespace
+
+std::string TnaEnableMPR::Check(const std::vector<const TabDICOMFileInfo*>& records) const
+{
+    std::string result = CheckIncrements(records);
+    if (!result.empty())
+        return result;
+    return CheckConsistency(records);
+}
+
+std::string TnaEnableMPR::CheckIncrements(const std::vector<const TabDICOMFileInfo*>& records) const
+{
+    // A volume needs at least two slices; a single one has no increment.
+    if (records.size() < 2)
+        return kIncrements;
+    for (const TabDICOMFileInfo* record : records)
+        if (record == nullptr)
+            return kIncrements;
+    const TabDICOMFileInfo& first = *records[0];
+    const float step = first.FSpacingBetweenSlices != 0.0f
+        ? first.FSpacingBetweenSlices
+        : records[1]->FSliceLocation - first.FSliceLocation;
+    const std::int64_t stepHundredths = Hundredths(step);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const TabDICOMFileInfo& record = *records[i];
+        if (record.FSpacingBetweenSlices != 0.0f) {
+            if (record.FSpacingBetweenSlices != step)
+                return kIncrements;
+            continue;
+        }
+        if (i + 1 == records.size())
+            return {};
+        const float d = records[i + 1]->FSliceLocation - record.FSliceLocation;
+        if (std::llabs(Hundredths(d) - stepHundredths) >= 3)
+            return kIncrements;
+    }
+    return {};
+}
+
+std::string TnaEnableMPR::CheckConsistency(const std::vector<const TabDICOMFileInfo*>& records) const
+{
+    if (records.empty() || records[0] == nullptr)
+        return kIncrements;
+    const TabDICOMFileInfo& first = *records[0];
+    if (first.FPhotometric != 1 && first.FPhotometric != 2)
+        return "MPR Error! The series contains color images!";
+    const auto sameText = [](const auto& a, const auto& b) { return std::strcmp(a.c_str(), b.c_str()) == 0; };
+    for (const TabDICOMFileInfo* each : records) {
+        if (each == nullptr)
+            return kIncrements;
+        const TabDICOMFileInfo& r = *each;
+        if (r.FRows != first.FRows)
+            return "MPR Error! The heights of images are not equels!";
+        if (r.FColumns != first.FColumns)
+            return "MPR Error! The widths of images are not equels!";
+        if (r.FPhotometric != first.FPhotometric)
+            return "MPR Error! Photometric Interpretations are not equels!";
+        if (r.FBytesPerSample != first.FBytesPerSample)
+            return "MPR Error! Bytes per sample values are not equal!";
+        if (r.FLUTEntries != first.FLUTEntries)
+            return "MPR Error! LUT table lengths are not equal!";
+        if (r.FHighBit != first.FHighBit)
+            return "MPR Error! High bit values are not equal!";
+        if (r.FShutterShape != first.FShutterShape)
+            return "MPR Error! Image active area types are not equal!";
+        if (r.FRescaleIntercept != first.FRescaleIntercept)
+            return "MPR Error! Image Rescale Intercepts values are not equal!";
+        if (r.FRescaleSlope != first.FRescaleSlope)
+            return "MPR Error! Image Rescale Slopes are not equal!";
+        if (!sameText(r.FSpacingUnit, first.FSpacingUnit))
+            return "MPR Error! Image unit names are not equal!";
+        if (r.FRowSpacing != first.FRowSpacing)
+            return "MPR Error! Image vertical scales are not equal!";
+        if (r.FColumnSpacing != first.FColumnSpacing)
+            return "MPR Error! Image horizontal scales are not equal!";
+        if (!sameText(r.FContrastAgent, first.FContrastAgent))
+            return "MPR Error! Image Window Agents are not equal!";
+        if (r.FSeries != first.FSeries)
+            return "MPR Error! Image Owner Series are not equal!";
+        if (!sameText(r.FImageType, first.FImageType))
+            return "MPR Error! Image types are not equal!";
+    }
+    return {};
+}

@@ -1,0 +1,169 @@
+#include "display/mpr/TnaMonochromBufferMPR.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "display/view/TnaDicomProcessingBasis.h"
+#include "display/mpr/TnaMPRProcessing.h"
+#include "records/images/TabDICOMFileInfo.h"
+
+TnaMonochromBufferMPR::TnaMonochromBufferMPR(const TabDICOMFileInfo* planeRecord, iShowPortLink* showPort,
+                                             const TnaMPRProcessing* processing,
+                                             const TnaFillMPRBuffer::TnaSliceSet& slices)
+    : TnaMonochromBuffer(planeRecord, showPort), FProcessing(processing)
+{
+    const std::int32_t plane = processing != nullptr ? processing->GetPlane() : TnaFillMPRBuffer::Axial;
+    FFill = std::make_unique<TnaFillMPRBuffer>(slices, plane);
+    SetAlgorithm(processing != nullptr ? processing->GetAlgorithm() : nullptr);
+    FRefusal = CheckRecord();
+}
+
+TnaMonochromBufferMPR::~TnaMonochromBufferMPR() = default;
+
+void TnaMonochromBufferMPR::SetAlgorithm(TsgMPRSingleAlgorithmContainer* algorithm)
+{
+    FAlgorithm = algorithm;
+    FFill->SetAlgorithm(algorithm);
+}
+
+void TnaMonochromBufferMPR::SetSlices(const TnaFillMPRBuffer::TnaSliceSet& slices)
+{
+    FFill->SetSlices(slices);
+    // The next draw fills again from the new slices.
+    FLastIndex = -1;
+}
+
+std::string TnaMonochromBufferMPR::CheckRecord() const
+{
+    // A plane has no frames in a file: only its size and sample width count.
+    const TabDICOMFileInfo& r = *FInfo;
+    if (r.FRows < 1 || r.FColumns < 1 || r.FRows > 65535 || r.FColumns > 65535)
+        return "plane size " + std::to_string(r.FColumns) + " x " + std::to_string(r.FRows) + " out of range";
+    if (r.FBytesPerSample != 1 && r.FBytesPerSample != 2)
+        return "plane samples of " + std::to_string(r.FBytesPerSample) + " bytes";
+    if (GetFrameSize() > kMaxFrameBytes) return "plane of " + std::to_string(GetFrameSize()) + " bytes above the limit";
+    return {};
+}
+
+bool TnaMonochromBufferMPR::Load()
+{
+    if (!FRefusal.empty() || FProcessing == nullptr) return false;
+    if (FMain == nullptr) {
+        MarkBlank("no main buffer for the plane");
+        return false;
+    }
+    const std::int32_t index = FProcessing->GetIndex();
+    const std::int32_t firstSlice = FProcessing->GetFirstSlice();
+    const std::int64_t frameBytes = GetFrameSize();
+    const bool changed = FAlgorithm != nullptr && FAlgorithm->FChanged != 0;
+    if (!IsStale() && index == FLastIndex && firstSlice == FLastFirstSlice && frameBytes == FLastFrameBytes &&
+        !changed)
+        return false;
+
+    // The window of loaded slices was resized: the plane takes its new size.
+    if (FMainBytes != frameBytes && !ReplaceMainBuffer(frameBytes)) {
+        MarkBlank("MainBuffer = NULL!");
+        return false;
+    }
+    if (FAlgorithm != nullptr) FAlgorithm->FChanged = 0;
+    FLastIndex = index;
+    FLastFirstSlice = firstSlice;
+    FLastFrameBytes = frameBytes;
+    FBlank = false;
+
+    const std::int32_t planeRows = FInfo->FRows;
+    if (FInfo->FBytesPerSample == 1) {
+        FFill->Fill8(FMain, std::size_t(FMainBytes), index, firstSlice, planeRows);
+    } else {
+        FFill->Fill16(reinterpret_cast<std::uint16_t*>(FMain), std::size_t(FMainBytes / 2), index, firstSlice,
+                      planeRows);
+    }
+    // The filled plane is held top row first, unturned, like its slices.
+    HoldNewFrame();
+    return false;
+}
+
+std::string TnaMonochromBufferMPR::DecodeAndMap()
+{
+    // Nothing to decode or look up: the slices were mapped when they were
+    // prepared, and MONOCHROME1 is shown through the output ramp.
+    FPrepared = PlainElement();
+    return {};
+}
+
+TnaPixelsBuffer::Element TnaMonochromBufferMPR::GetElement() const { return PlainElement(); }
+
+float TnaMonochromBufferMPR::ViewAspect() const
+{
+    const TnaDicomProcessingBasis* view = View();
+    const float aspect = view != nullptr ? view->GetAspect() : 1.0f;
+    return (std::isfinite(aspect) && aspect > 0.0f) ? aspect : 1.0f;
+}
+
+bool TnaMonochromBufferMPR::ViewTurned() const { return ViewRotatedLeft() || ViewRotatedRight(); }
+
+void TnaMonochromBufferMPR::AxisZooms(float zoom, float aspect, bool turned, float& horizontal, float& vertical)
+{
+    const float scaled = aspect * zoom;
+    horizontal = turned ? scaled : zoom;
+    vertical = turned ? zoom : scaled;
+}
+
+std::int32_t TnaMonochromBufferMPR::OutputWidthOf(const TnaRect& visible) const
+{
+    if (!ViewTurned()) return TnaMonochromBuffer::OutputWidthOf(visible);
+    const long double w = static_cast<long double>(ViewZoom()) * visible.Width() * ViewAspect();
+    if (!(w > 0)) return 0;
+    return static_cast<std::int32_t>(std::min(w, 1e9L)) & ~3;
+}
+
+std::int32_t TnaMonochromBufferMPR::OutputHeightOf(const TnaRect& visible) const
+{
+    if (ViewTurned()) return TnaMonochromBuffer::OutputHeightOf(visible);
+    const long double h = static_cast<long double>(ViewZoom()) * visible.Height() * ViewAspect();
+    if (!(h > 0)) return 0;
+    return static_cast<std::int32_t>(std::min(h, 1e9L));
+}
+
+void TnaMonochromBufferMPR::Render(const TnaRenderSink& sink)
+{
+    float zoomX = 1.0f, zoomY = 1.0f;
+    AxisZooms(ViewZoom(), ViewAspect(), ViewTurned(), zoomX, zoomY);
+    if (!(zoomX > 0.0f) || !(zoomY > 0.0f) || !std::isfinite(zoomX) || !std::isfinite(zoomY)) {
+        RenderBlank(sink);
+        return;
+    }
+    RenderScaled(sink, zoomX, zoomY);
+}
+
+const std::uint8_t* TnaMonochromBufferMPR::SliceSamples(const TnaPixelsBuffer* slice, std::int32_t rows,
+                                                        std::int32_t columns, std::int32_t bytesPerSample)
+{
+    if (slice == nullptr || slice->GetBuffer() == nullptr || slice->GetState() == 0 || slice->IsBlank() ||
+        !slice->GetRefusal().empty())
+        return nullptr;
+    // Prepared as a source slice: unturned, unmirrored, rows top first.
+    if (slice->IsRotatedLeft() || slice->IsRotatedRight() || slice->IsColumnsFlipped() || !slice->IsRowsFlipped())
+        return nullptr;
+    if (slice->GetRows() != rows || slice->GetColumns() != columns || slice->GetBytesPerPixel() != bytesPerSample)
+        return nullptr;
+    if (slice->GetMainBytes() < std::int64_t(rows) * columns * bytesPerSample) return nullptr;
+    return slice->GetBuffer();
+}
+
+TnaFillMPRBuffer::TnaSliceSet TnaMonochromBufferMPR::MakeSliceSet(
+    std::function<const TnaPixelsBuffer*(std::int32_t)> slice, std::int32_t count, std::int32_t rows,
+    std::int32_t columns, std::int32_t bytesPerSample, std::int32_t pixelRepresentation)
+{
+    TnaFillMPRBuffer::TnaSliceSet set;
+    set.Count = std::max(count, 0);
+    set.Rows = rows;
+    set.Columns = columns;
+    set.Signed = pixelRepresentation != 0;
+    set.MainBuffer = [slice = std::move(slice), rows, columns,
+                      bytesPerSample](std::int32_t index) -> const std::uint8_t* {
+        return slice ? SliceSamples(slice(index), rows, columns, bytesPerSample) : nullptr;
+    };
+    return set;
+}

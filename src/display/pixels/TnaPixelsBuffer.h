@@ -1,0 +1,198 @@
+#pragma once
+// The frame buffer behind a displayed image. It asks for its frame's bytes
+// through its loader event, takes the reply, prepares the frame once per load
+// (decoding, value mapping, bottom-up row order, quarter turn) and renders the
+// visible rectangle, flipped and zoomed, into its canvas's image on every draw.
+//
+// A prepared main buffer holds GetWidth x GetHeight elements of
+// GetBytesPerPixel bytes, rows bottom-up (its first row is the bottom row of
+// the picture as the view shows it), nothing between rows. Monochrome elements
+// are 8- or 16-bit little-endian samples, colour elements 32-bit pixels with
+// byte 0 zero, then red, green, blue.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "display/pixels/TiaJEPGDecompression.h"
+#include "display/pixels/TnaRenderSink.h"
+#include "display/pixels/iPixelsGeometry.h"
+#include "display/canvas/iShowPortLink.h"
+
+class TabDICOMFileInfo;
+class TabSeriesContainerNode;
+class TnaPixelsBuffer;
+
+// The loader event: read `length` bytes at `offset` of the file `path`, hand
+// them to the destination's CopyReply and then call the show port's
+// frame-loaded operation.
+using TnaLoadFrameEvent = std::function<void(const std::string& path, std::uint64_t offset, std::uint64_t length,
+                                             TnaPixelsBuffer* destination, TabSeriesContainerNode* series)>;
+
+class TnaPixelsBuffer : public iPixelsGeometry {
+public:
+    // The largest prepared frame accepted, in bytes.
+    static constexpr std::int64_t kMaxFrameBytes = std::int64_t(1) << 30;
+
+    TnaPixelsBuffer(const TabDICOMFileInfo* imageRecord, iShowPortLink* showPort);
+    virtual ~TnaPixelsBuffer();
+    TnaPixelsBuffer(const TnaPixelsBuffer&) = delete;
+    TnaPixelsBuffer& operator=(const TnaPixelsBuffer&) = delete;
+
+    // The buffer a show port builds for the record's photometric
+    // interpretation and layout, or null when it shows nothing of the kind.
+    static std::unique_ptr<TnaPixelsBuffer> Create(const TabDICOMFileInfo* imageRecord, iShowPortLink* showPort,
+                                                   std::int32_t pixelRepresentation);
+
+    virtual std::int32_t GetBytesPerPixel() const = 0;
+    // The output size of a render of the visible rectangle last shown.
+    std::int32_t GetOutputWidth() const { return OutputWidthOf(GetRect()); }
+    std::int32_t GetOutputHeight() const { return OutputHeightOf(GetRect()); }
+    // The output size of a render of `visible` at the view's zoom.
+    virtual std::int32_t OutputWidthOf(const TnaRect& visible) const;
+    virtual std::int32_t OutputHeightOf(const TnaRect& visible) const;
+    // The output size of a render of `extent` visible pixels at `zoom`: the
+    // width rounded down to a multiple of 4.
+    static std::int32_t OutputWidthFor(float zoom, std::int32_t extent);
+    static std::int32_t OutputHeightFor(float zoom, std::int32_t extent);
+
+    // Draw: store the rectangle; when the frame must be fetched, fire the loader
+    // event and return false; otherwise prepare, render into the output and
+    // return true.
+    virtual bool ShowRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+    // The prepared value showing the file's pixel (x, y), top-left origin, in
+    // modality units; none outside the frame, without a prepared frame, show
+    // port or read-back.
+    virtual std::optional<std::int32_t> GetPixelValue(std::int32_t x, std::int32_t y) const;
+
+    // Where renders go (the canvas's own image).
+    void SetOutput(const TnaRenderSink& sink) { FSink = sink; }
+    const TnaRenderSink& GetOutput() const { return FSink; }
+
+    const std::uint8_t* GetBuffer() const { return FMain; }
+    // Bytes held by the main buffer (0 without one).
+    std::int64_t GetMainBytes() const { return FMain != nullptr ? FMainBytes : 0; }
+    std::uint8_t* GetBuffer() { return FMain; }
+    std::int32_t GetState() const { return FState; }
+    std::int32_t GetWidth() const override;
+    std::int32_t GetHeight() const override;
+    std::int32_t GetColumns() const;
+    std::int32_t GetRows() const;
+    std::int64_t GetFrameSize() const;
+    bool IsRotatedLeft() const override { return FRotatedLeft; }
+    bool IsRotatedRight() const override { return FRotatedRight; }
+    bool IsRowsFlipped() const override { return FRowsFlipped; }
+    bool IsColumnsFlipped() const override { return FColumnsFlipped; }
+    float GetZoom() const override { return FZoom; }
+    TnaRect GetRect() const override { return TnaRect{FLeft, FTop, FRight, FBottom}; }
+    void SetPixelRepresentation(std::int32_t value) { FPixelRepresentation = value; }
+    std::int32_t GetPixelRepresentation() const { return FPixelRepresentation; }
+    static std::int32_t GetStoredBitsMask(std::int32_t bits);
+
+    // Why this image's frames are not shown (empty when they are).
+    const std::string& GetRefusal() const { return FRefusal; }
+    // True when the frame held is blank (refused, cut short or undecodable).
+    bool IsBlank() const { return FBlank; }
+
+    // Memory manager: the main buffer of GetFrameSize zero bytes. Returns the
+    // size allocated; 0 when one exists, the frame is refused or the
+    // allocation failed (logged).
+    std::int64_t AllocateMainBuffer();
+    std::int64_t ReleaseMainBuffer();
+
+    bool IsStale() const;
+    virtual bool Load();
+    // The reply of the request in flight: keeps a compressed frame (gathered
+    // over its fragment items), copies a native one into the main buffer.
+    void CopyReply(const std::uint8_t* bytes, std::size_t count);
+    // The frame has arrived: state 1, as delivered (top row first, unturned).
+    // False when there is no main buffer to hold it.
+    bool MarkFrameLoaded();
+    // MarkFrameLoaded, then Prepare.
+    void OnFrameLoaded();
+    // A lookup table that arrived after the frame: the frame is fetched again
+    // and mapped through it.
+    void OnLookupTableAttached();
+    void Prepare();
+
+    TnaLoadFrameEvent OnLoadFrame;
+
+protected:
+    enum class Element { U8, S8, U16, S16, Pixel32 };
+
+    // Stage one: turn the delivered bytes into mapped elements in the main
+    // buffer, rows still top first. Returns the empty text or why the frame is
+    // blank.
+    virtual std::string DecodeAndMap() = 0;
+    // Stage two's render of the prepared, oriented main buffer.
+    virtual void Render(const TnaRenderSink& sink) = 0;
+    // The element kind of the prepared main buffer.
+    virtual Element GetElement() const = 0;
+    // Whether this buffer can show the record (empty) or why not.
+    virtual std::string CheckRecord() const;
+    // The main buffer holds a new frame of the view's frame index as it came:
+    // state 1, top row first, unturned.
+    void HoldNewFrame();
+
+    // The delivered native bytes (in the main buffer) or compressed block.
+    const std::uint8_t* Delivered() const;
+    std::size_t DeliveredSize() const;
+    // Replaces the main buffer by a new zero-filled block of `bytes`; false
+    // (logged) when it cannot be had.
+    bool ReplaceMainBuffer(std::int64_t bytes);
+    void Refuse(const std::string& reason);
+    void MarkBlank(const std::string& reason);
+    void RenderBlank(const TnaRenderSink& sink);
+    // Bytes of one image in the file's own layout (rows x columns x samples x
+    // bytes per sample).
+    std::int64_t NativeImageBytes() const;
+
+    void FlipRows();
+    void FlipColumns();
+    void RotateRight();
+    void RotateLeft();
+
+    const TabDICOMFileInfo* FInfo;
+    iShowPortLink* FShowPort;
+    std::int32_t FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;
+    std::uint8_t* FMain = nullptr;
+    std::int64_t FMainBytes = 0;
+    std::unique_ptr<std::uint8_t[]> FCompressed;
+    std::size_t FCompressedSize = 0;
+    std::size_t FNativeReceived = 0;
+    std::int32_t FFrameIndex = 0;
+    bool FRotatedLeft = false;
+    bool FRotatedRight = false;
+    bool FRowsFlipped = false;
+    bool FColumnsFlipped = false;
+    float FZoom = 1.0f;
+    std::int32_t FState = 0;
+    std::int32_t FPixelRepresentation = 0;
+    TnaRenderSink FSink;
+    TiaJEPGDecompression FJPEG;
+    std::string FRefusal;
+    bool FRefusalLogged = false;
+    bool FBlank = false;
+    // The request in flight.
+    std::uint64_t FRequestLength = 0;
+    std::uint64_t FRequestFrameBytes = 0;
+    bool FRequestGather = false;
+    // Byte pairs swapped on arrival: the request starts on the word holding
+    // the frame's first byte, this many bytes before it.
+    bool FRequestSwapPairs = false;
+    std::uint64_t FRequestLead = 0;
+
+    // The view's state (defaults without a show port).
+    const TnaDicomProcessingBasis* View() const;
+    bool ViewRotatedLeft() const;
+    bool ViewRotatedRight() const;
+    float ViewZoom() const;
+    std::int32_t ViewFrame() const;
+
+private:
+    void RunPrepare();
+    bool Encapsulated() const;
+};

@@ -1,0 +1,66 @@
+#include "display/view/TnaLUTProcessing.h"
+
+#include <bit>
+#include <cstring>
+
+#include "records/images/TabDICOMFileInfo.h"
+
+std::int32_t TnaLUTProcessing::EntryCount(const TabDICOMFileInfo& record)
+{
+    std::int32_t count = record.FLUTEntries & 0xFFFF;
+    if (count != 0) return count;
+    return record.FLUTDataOffset > 0 ? 65536 : 0;
+}
+
+std::int32_t TnaLUTProcessing::FirstMappedValue(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation)
+{
+    std::uint16_t raw = static_cast<std::uint16_t>(record.FLUTFirstValue & 0xFFFF);
+    if (pixelRepresentation == 1) return static_cast<std::int16_t>(raw);
+    return raw;
+}
+
+TnaLUTProcessing::TnaLUTProcessing(const TabDICOMFileInfo* record, std::int32_t pixelRepresentation)
+    : FFileInfo(record)
+{
+    std::int32_t count = record ? EntryCount(*record) : 0;
+    FTable = std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(count));  // zero-filled
+    FLastIndex = count - 1;
+    FFirstIndex = 0;
+    FFirstMapped = record ? FirstMappedValue(*record, pixelRepresentation) : 0;
+}
+
+TnaLUTProcessing::TnaLUTProcessing(const TsgDICOMFileInfoWithPixelRepresentation* record)
+    : TnaLUTProcessing(record, record ? record->FPixelRepresentation : 0)
+{
+}
+
+TnaLUTProcessing::~TnaLUTProcessing() = default;
+
+std::uint8_t* TnaLUTProcessing::GetTable() { return reinterpret_cast<std::uint8_t*>(FTable.get()); }
+
+std::int32_t TnaLUTProcessing::GetDataOffset() const { return FFileInfo ? FFileInfo->FLUTDataOffset : 0; }
+
+std::int32_t TnaLUTProcessing::GetDataSize() const { return GetEntryCount() * 2; }
+
+std::uint16_t TnaLUTProcessing::GetFirstValue() const
+{
+    return FLastIndex >= FFirstIndex ? FTable[static_cast<std::size_t>(FFirstIndex)] : 0;
+}
+
+std::uint16_t TnaLUTProcessing::GetLastValue() const
+{
+    return FLastIndex >= 0 ? FTable[static_cast<std::size_t>(FLastIndex)] : 0;
+}
+
+void TnaLUTProcessing::SetLoaded()
+{
+    if (FLoaded) return;
+    bool bigEndian = FFileInfo && FFileInfo->FByteOrderKnown && FFileInfo->FBigEndianPixels;
+    std::uint8_t* bytes = GetTable();
+    for (std::int32_t i = 0; i <= FLastIndex; ++i) {
+        const std::uint8_t* b = bytes + 2 * static_cast<std::size_t>(i);
+        FTable[static_cast<std::size_t>(i)] = bigEndian ? std::uint16_t((b[0] << 8) | b[1])
+                                                        : std::uint16_t(b[0] | (b[1] << 8));
+    }
+    FLoaded = true;
+}

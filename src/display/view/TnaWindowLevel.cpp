@@ -1,0 +1,158 @@
+#include "display/view/TnaWindowLevel.h"
+
+#include <algorithm>
+
+#include "display/view/SaturatingTrunc.h"
+#include "display/view/TnaColorTable.h"
+#include "display/view/TnaDicomProcessingBasis.h"
+#include "display/view/TnaLUTProcessing.h"
+#include "records/images/TabDICOMFileInfo.h"
+
+namespace {
+
+// Stored-unit quantities far beyond any sample range, so that their sums and
+// differences stay inside 64 bits before the final clamp.
+constexpr std::int64_t kFar = std::int64_t(1) << 40;
+
+std::int64_t TruncFar(long double value) { return std::clamp(SaturatingTrunc<std::int64_t>(value), -kFar, kFar); }
+
+}  // namespace
+
+TnaWindowLevel::~TnaWindowLevel() { TnaColorTable::DestroyShared(); }
+
+void TnaWindowLevel::Attach(const TabDICOMFileInfo* record, const TnaDicomProcessingBasis* view,
+                            const TnaLUTProcessing* lut)
+{
+    FFileInfo = record;
+    FView = view;
+    FLUT = lut;
+    SetDefault();
+}
+
+std::int32_t TnaWindowLevel::GetBitsStored() const
+{
+    if (!FFileInfo) return 16;
+    std::int32_t bits = FFileInfo->FBitsStored;
+    if (bits >= 1 && bits <= 16) return bits;
+    return FFileInfo->FBytesPerSample == 1 ? 8 : 16;
+}
+
+std::int32_t TnaWindowLevel::GetMaxStoredValue() const
+{
+    return static_cast<std::int32_t>((std::int64_t(1) << (GetBitsStored() % 32)) - 1);
+}
+
+float TnaWindowLevel::GetIntercept() const
+{
+    if (!FFileInfo) return 0.0f;
+    float intercept = FFileInfo->FRescaleIntercept;
+    return intercept == -1.0f ? 0.0f : intercept;
+}
+
+float TnaWindowLevel::GetSlope() const
+{
+    if (!FFileInfo) return 1.0f;
+    float slope = FFileInfo->FRescaleSlope;
+    return (slope == -1.0f || slope == 0.0f) ? 1.0f : slope;
+}
+
+std::int32_t TnaWindowLevel::GetMaxWindow() const
+{
+    long double slope = GetSlope();
+    if (FLUT) {
+        std::int32_t span = std::int32_t(FLUT->GetLastValue()) - std::int32_t(FLUT->GetFirstValue());
+        return TruncToInt32(span * slope);
+    }
+    return TruncToInt32(GetMaxStoredValue() * slope);
+}
+
+void TnaWindowLevel::SetWindow(std::int32_t width)
+{
+    FPreset = -1;
+    if (width <= 0) width = 1;
+    std::int32_t maxWindow = GetMaxWindow();
+    if (width > maxWindow) width = maxWindow;
+    FWidth = width;
+}
+
+void TnaWindowLevel::SetLevel(std::int32_t centre)
+{
+    FPreset = -1;
+    FCenter = centre;
+}
+
+std::int32_t TnaWindowLevel::GetPresetCount() const
+{
+    if (!FFileInfo) return 0;
+    return std::clamp(FFileInfo->FWindowCount, 0, 5);
+}
+
+void TnaWindowLevel::SelectPreset(std::int32_t index)
+{
+    std::int32_t count = GetPresetCount();
+    if (index >= count) index = count - 1;
+    if (index < 0) index = 0;
+    FPreset = index;
+    if (!FFileInfo) return;
+    FWidth = TruncToInt32(FFileInfo->FWindowWidth[index]);
+    FCenter = TruncToInt32(FFileInfo->FWindowCenter[index]);
+}
+
+void TnaWindowLevel::SetDefault()
+{
+    if (GetPresetCount() > 0) {
+        SelectPreset(0);
+        return;
+    }
+    SetWindow(GetMaxWindow());
+    long double intercept = GetIntercept();
+    long double slope = GetSlope();
+    if (FLUT) {
+        std::int32_t first = FLUT->GetFirstValue();
+        std::int32_t last = FLUT->GetLastValue();
+        std::int32_t middle = first + (last - first) / 2;
+        SetLevel(TruncToInt32(intercept + slope * middle));
+    } else {
+        SetLevel(TruncToInt32(intercept + GetMaxWindow() / 2));
+    }
+}
+
+void TnaWindowLevel::CopyFrom(const TnaWindowLevel* other)
+{
+    if (!other) return;
+    if (other->FPreset >= 0) {
+        SetDefault();
+        return;
+    }
+    SetLevel(other->FCenter);
+    SetWindow(other->FWidth);
+}
+
+bool TnaWindowLevel::IsOutputInverted() const
+{
+    bool viewInverted = FView && FView->GetInvert();
+    bool monochrome1 = FFileInfo && FFileInfo->FPhotometric == 1;
+    return viewInverted != monochrome1;
+}
+
+void TnaWindowLevel::GetStoredRange(std::int32_t& low, std::int32_t& high) const
+{
+    long double a = GetIntercept();
+    long double b = GetSlope();
+    std::int64_t c = TruncFar(FWidth / b);
+    std::int64_t d = TruncFar((FCenter - a) / b);
+    std::int64_t lo = d - c / 2;
+    std::int64_t hi = d + c / 2;
+    if (hi == lo) hi = lo + 1;
+    low = static_cast<std::int32_t>(std::clamp<std::int64_t>(lo, kLowestStored, kHighestStored));
+    high = static_cast<std::int32_t>(std::clamp<std::int64_t>(hi, kLowestStored, kHighestStored));
+}
+
+TnaColorTable& TnaWindowLevel::Update()
+{
+    std::int32_t low = 0, high = 0;
+    GetStoredRange(low, high);
+    TnaColorTable& table = TnaColorTable::SharedOrCreate();
+    table.Build(low, high, IsOutputInverted());
+    return table;
+}

@@ -1,7 +1,0 @@
-#include "records/TanTopicIE.h"
-
-namespace QVN_dicom {
-
-TanTopicIE::~TanTopicIE() = default;
-
-}  // namespace QVN_dicom

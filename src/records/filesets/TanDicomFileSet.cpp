@@ -1,0 +1,447 @@
+#include "records/filesets/TanDicomFileSet.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "dicom/files/TanDicomFileObject.h"
+#include "platform/FileIdPath.h"
+#include "records/images/TabDICOMFileWriteRead.h"
+#include "records/patients/TabFiltersContainer.h"
+#include "records/patients/TabPatientList.h"
+#include "records/runtime/TiaFileManager.h"
+
+namespace fs = std::filesystem;
+
+namespace QVN_dicom {
+
+namespace {
+
+const char* const kNotInitialized = "The structure 'Dicom File Set' is not initialized.";
+const char* const kDirNotInitialized = "Dicom Directory Object isn't initialized.";
+const char* const kStatInfoError = "Error of saving StatInfo.dat.";
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The part of a name behind its last separator.
+std::string BaseName(const std::string& name)
+{
+    std::size_t at = name.size();
+    while (at > 0 && !IsSeparator(name[at - 1])) --at;
+    return name.substr(at);
+}
+
+// The part of a file ID up to and including its last "\", with "/" instead.
+std::string NativePathPart(const std::string& fileId)
+{
+    std::size_t at = fileId.size();
+    while (at > 0 && !IsSeparator(fileId[at - 1])) --at;
+    std::string part = fileId.substr(0, at);
+    for (char& c : part)
+        if (c == '\\') c = '/';
+    return part;
+}
+
+bool EqualNoCase(const std::string& a, const char* b)
+{
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && !b[i];
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool Admits(const TabFiltersContainer& filter, TabFiltersContainer::Index index, const std::string& value)
+{
+    const TabStringFieldString* field = filter.GetField(index);
+    return !field || TabStringFieldString(value).Matches(field->GetText());
+}
+
+bool DateAdmitted(const TabFiltersContainer& filter, const std::string& date)
+{
+    const TabStringFieldString* from = filter.GetField(TabFiltersContainer::kStudyDateFrom);
+    const TabStringFieldString* to = filter.GetField(TabFiltersContainer::kStudyDateTo);
+    if (from && !from->GetText().empty() && date < from->GetText()) return false;
+    if (to && !to->GetText().empty() && date > to->GetText()) return false;
+    return true;
+}
+
+int ImageCountOfPatient(const TanPatientIE& patient)
+{
+    int count = 0;
+    for (const TanDirectoryRecord* s : patient.FStudy.Records())
+        count += static_cast<const TanStudyIE*>(s)->ImageCount();
+    return count;
+}
+
+}  // namespace
+
+TanDicomFileSet::TanDicomFileSet(const std::string& errorFolder) : FErrorFolder(errorFolder)
+{
+    std::size_t begin = 0, end = FErrorFolder.size();
+    while (begin < end && FErrorFolder[begin] == ' ') ++begin;
+    while (end > begin && FErrorFolder[end - 1] == ' ') --end;
+    FErrorFolder = FErrorFolder.substr(begin, end - begin);
+    if (FErrorFolder.size() > 1 && IsSeparator(FErrorFolder.back())) FErrorFolder.pop_back();
+}
+
+TanDicomFileSet::~TanDicomFileSet() = default;
+
+bool TanDicomFileSet::IsFileSetFile(const std::string& name)
+{
+    const std::string base = BaseName(name);
+    for (const char* own : {"DICOMDIR", "StatInfo.dat", "Lumeda.dat", "DicomkDirErrors.log"})
+        if (EqualNoCase(base, own)) return true;
+    return false;
+}
+
+std::string TanDicomFileSet::LogTimeText()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local {};
+    ::localtime_r(&now.tv_sec, &local);
+    char text[80];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d.%03d", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(now.tv_nsec / 1000000));
+    return text;
+}
+
+std::string TanDicomFileSet::PathOf(const std::string& fileId) const
+{
+    if (const auto path = platform::FileIdToPath(FFolder, fileId)) return *path;
+    std::string path = FFolder;
+    for (char c : fileId) path += c == '\\' ? '/' : c;
+    return path;
+}
+
+bool TanDicomFileSet::OpenDicomDir(const std::string& path)
+{
+    TanDicomFileObject file;
+    FLastError = file.ReadFile(path, false);
+    if (!FLastError.empty()) {
+        FValid = false;
+        return false;
+    }
+    try {
+        FDirObject = std::make_unique<TanDicomDirObject>(file);
+    } catch (const std::bad_alloc&) {
+        FDirObject.reset();
+        FValid = false;
+        FFolder.clear();
+        FLastError = "The file \"" + path + "\" isn't Dicom Directory File.";
+        return false;
+    }
+    FValid = FDirObject->IsValid();
+    if (FValid) {
+        std::size_t at = path.size();
+        while (at > 0 && !IsSeparator(path[at - 1])) --at;
+        FFolder = at ? path.substr(0, at) : std::string("./");
+    } else {
+        FDirObject.reset();
+        FFolder.clear();
+        FLastError = "The file \"" + path + "\" isn't Dicom Directory File.";
+    }
+    return FValid;
+}
+
+bool TanDicomFileSet::BuildFromFolder(const std::string& folder)
+{
+    FFolder = folder;
+    if (!FFolder.empty() && !IsSeparator(FFolder.back())) FFolder += '/';
+    std::vector<std::string> names;
+    if (!FFolder.empty()) {
+        TiaFileManager manager;
+        manager.ListFiles(names, FFolder);
+    }
+    std::erase_if(names, [](const std::string& name) { return IsFileSetFile(name); });
+    const bool result = BuildFromFiles(names);
+    return result && !FFolder.empty();
+}
+
+bool TanDicomFileSet::BuildFromFiles(const std::vector<std::string>& names)
+{
+    FDirObject.reset();
+    FDirObject = std::make_unique<TanDicomDirObject>();
+    FValid = false;
+    bool result = true;
+    int added = 0;
+    TanGeneralDirectoryInfo& directory = FDirObject->DirectoryInfo();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        std::string text;
+        try {
+            text = FDirObject->AddFile(FFolder, name);
+        } catch (const std::bad_alloc&) {
+            text = "Not enough memory to add the file \"" + name + "\".";
+        }
+        std::string movedTo;
+        if (text.empty()) {
+            FValid = true;
+            if (OnProgress) OnProgress(static_cast<int>(names.size()), ++added);
+        } else {
+            FLastError = text;
+            result = false;
+            if (!FErrorFolder.empty()) {
+                WriteErrorLog(FLastError);
+                movedTo = MoveToErrorFolder(name);
+            }
+        }
+        if (OnFileResult) OnFileResult(name, text, movedTo);
+        // Files that lost to another file of their SOP instance.
+        for (const auto& displaced : directory.FDisplaced) {
+            std::string loser = displaced.FLoser, winner = displaced.FWinner;
+            std::string moved;
+            if (!FErrorFolder.empty()) {
+                WriteErrorLog("The file \"" + loser + "\" holds the SOP instance of the file \"" + winner +
+                              "\" and is left out.");
+                moved = MoveToErrorFolder(loser);
+            }
+            if (OnDisplaced) OnDisplaced(loser, winner, moved);
+        }
+        directory.FDisplaced.clear();
+    }
+    return result;
+}
+
+void TanDicomFileSet::WriteErrorLog(const std::string& text)
+{
+    std::error_code ec;
+    fs::create_directory(FErrorFolder, ec);
+    const std::string path = FErrorFolder + "/DicomkDirErrors.log";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const std::string line = LogTimeText() + " Error : " + text + "\r\n";
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+std::string TanDicomFileSet::MoveToErrorFolder(const std::string& name)
+{
+    const std::string source = PathOf(name);
+    if (!Exists(source)) return std::string();
+    const std::string base = BaseName(name);
+    const std::size_t dot = base.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+    const std::string extension = stem.size() == base.size() ? std::string() : base.substr(stem.size());
+    std::string destination = FErrorFolder + "/" + base;
+    for (int n = 1; Exists(destination); ++n) destination = FErrorFolder + "/" + stem + "_" + std::to_string(n) + extension;
+    TiaFileManager manager;
+    if (!manager.MoveFile(source, destination)) {
+        if (!Exists(source)) return destination;
+        return std::string();
+    }
+    return destination;
+}
+
+bool TanDicomFileSet::SaveDicomDir()
+{
+    const std::string path = FFolder + "DICOMDIR";
+    if (FValid && FDirObject) FLastError = FDirObject->Save(path);
+    else FLastError = kNotInitialized;
+    return FLastError.empty();
+}
+
+bool TanDicomFileSet::SaveStatInfo()
+{
+    if (!FValid || !FDirObject) {
+        FLastError = kNotInitialized;
+        return false;
+    }
+    FLastError.clear();
+    const std::string path = FFolder + "StatInfo.dat";
+    ::unlink(path.c_str());
+    bool stopped = false;
+    for (const TanDirectoryRecord* p : FDirObject->DirectoryInfo().FRecords.FPatient.Records())
+        for (const TanDirectoryRecord* st : static_cast<const TanPatientIE*>(p)->FStudy.Records())
+            for (const TanDirectoryRecord* se : static_cast<const TanStudyIE*>(st)->FSeries.Records())
+                for (const TanDirectoryRecord* im : static_cast<const TanSeriesIE*>(se)->FImage.Records()) {
+                    if (stopped) break;
+                    const auto* image = static_cast<const TanImageIE*>(im);
+                    std::unique_ptr<TanImageRecordFileInfo> info;
+                    std::string error;
+                    try {
+                        error = image->CreateFileInfo(FFolder, info);
+                    } catch (const std::bad_alloc&) {
+                        error = "out of memory";
+                    }
+                    if (error.empty() && info && TabDICOMFileWriteRead::AppendRecord(path, *info) > 0) continue;
+                    info.reset();
+                    // A placeholder keeps the records of later images at their
+                    // indices.
+                    FLastError = kStatInfoError;
+                    TabDICOMFileInfo placeholder;
+                    placeholder.FFileName.Set(image->GetReferencedFileID());
+                    placeholder.FFrameCount = -1;
+                    if (TabDICOMFileWriteRead::AppendRecord(path, placeholder) <= 0) stopped = true;
+                }
+    ::malloc_trim(0);
+    return FLastError.empty();
+}
+
+bool TanDicomFileSet::FillPatientList(TabPatientList& list)
+{
+    if (!FValid || !FDirObject) {
+        FLastError = kDirNotInitialized;
+        return false;
+    }
+    BuildPatientList(list, nullptr);
+    return true;
+}
+
+bool TanDicomFileSet::FillPatientListFiltered(TabPatientList& list, const TabFiltersContainer& filter)
+{
+    if (!FValid || !FDirObject) {
+        FLastError = kDirNotInitialized;
+        return false;
+    }
+    BuildPatientList(list, &filter);
+    return true;
+}
+
+int TanDicomFileSet::ImageCountOf(const TanSeriesIE& series)
+{
+    return series.FImage.Count();
+}
+
+int TanDicomFileSet::OtherCountOf(const TanSeriesIE& series)
+{
+    int count = 0;
+    const TanChildSets sets = series.ChildSets();
+    for (std::size_t i = 1; i < sets.size(); ++i) count += sets[i]->Count();
+    return count;
+}
+
+void TanDicomFileSet::AddImageFiles(const TanSeriesIE& record, TabSeriesContainerNode& node, bool withRecords,
+                                    std::uint32_t& runningIndex) const
+{
+    for (const TanDirectoryRecord* r : record.FImage.Records()) {
+        const std::string id = static_cast<const TanImageIE*>(r)->GetReferencedFileID();
+        const std::string folder = FFolder + NativePathPart(id);
+        if (withRecords) {
+            auto info = std::make_unique<TabDICOMFileInfo>();
+            // The whole ID, as "StatInfo.dat" keeps it; the image lies in the
+            // series folder under the ID's base name.
+            info->FFileName.Set(id);
+            node.AddImage(TabImageRecord(std::move(info)));
+        }
+        if (node.FFolder.empty() || folder.size() < node.FFolder.size()) node.FFolder = folder;
+    }
+    node.FFirstIndex = runningIndex;
+    runningIndex += static_cast<std::uint32_t>(record.FImage.Count());
+}
+
+void TanDicomFileSet::AddOtherFiles(const TanSeriesIE& record, TabSeriesContainerNode& node, bool withNames) const
+{
+    const TanChildSets sets = record.ChildSets();
+    for (std::size_t s = 1; s < sets.size(); ++s)
+        for (const TanDirectoryRecord* r : sets[s]->Records()) {
+            const std::string id = r->KeyText(0x00041500);
+            const std::string folder = FFolder + NativePathPart(id);
+            if (withNames) node.FFiles.push_back(BaseName(id));
+            if (node.FFolder.empty() || folder.size() < node.FFolder.size()) node.FFolder = folder;
+        }
+}
+
+std::unique_ptr<TabSeriesContainerNode> TanDicomFileSet::MakeSeriesNode(const TanSeriesIE& record,
+                                                                        TabStudyContainerNode& study,
+                                                                        std::uint8_t mode,
+                                                                        std::uint32_t& runningIndex) const
+{
+    auto node = std::make_unique<TabSeriesContainerNode>(ImageCountOf(record), OtherCountOf(record));
+    node->SetField(0, std::to_string(record.GetSeriesNumber()));
+    node->SetField(1, record.GetSeriesInstanceUID());
+    node->SetField(2, record.GetSeriesDate());
+    node->SetField(3, record.GetSeriesTime());
+    node->SetField(4, record.GetModality());
+    node->SetField(5, record.GetSeriesDescription());
+    node->SetField(6, record.GetInstitutionName());
+    node->SetField(7, record.GetSpecificCharacterSet());
+    node->FFolder.clear();
+    node->FFileSetFolder = FFolder;
+    const std::string modality = record.GetModality();
+    std::string* list = study.FieldAddress(4);
+    if (list->find(modality) == std::string::npos) {
+        if (!list->empty()) *list += ',';
+        *list += modality;
+    }
+    AddImageFiles(record, *node, mode == 2 || mode == 3, runningIndex);
+    AddOtherFiles(record, *node, mode == 1 || mode == 3);
+    return node;
+}
+
+void TanDicomFileSet::BuildPatientList(TabPatientList& list, const TabFiltersContainer* filter)
+{
+    using F = TabFiltersContainer;
+    std::uint32_t running = 0;
+    for (const TanDirectoryRecord* p : FDirObject->DirectoryInfo().FRecords.FPatient.Records()) {
+        const auto& patient = *static_cast<const TanPatientIE*>(p);
+        if (filter && !(Admits(*filter, F::kPatientId, patient.GetPatientID()) &&
+                        Admits(*filter, F::kPatientName, patient.GetPatientName()) &&
+                        Admits(*filter, F::kPatientSex, patient.GetPatientSex()))) {
+            running += static_cast<std::uint32_t>(ImageCountOfPatient(patient));
+            continue;
+        }
+        auto patientNode = std::make_unique<TabPatientContainerNode>();
+        patientNode->SetField(0, patient.GetPatientID());
+        patientNode->SetField(1, patient.GetPatientName());
+        patientNode->SetField(2, patient.GetPatientBirthDate());
+        patientNode->SetField(3, patient.GetPatientSex());
+        patientNode->SetField(4, patient.GetSpecificCharacterSet());
+        for (const TanDirectoryRecord* st : patient.FStudy.Records()) {
+            const auto& study = *static_cast<const TanStudyIE*>(st);
+            if (filter && !(Admits(*filter, F::kAccessionNumber, study.GetAccessionNumber()) &&
+                            Admits(*filter, F::kReferringPhysician, study.GetReferringPhysicianName()) &&
+                            Admits(*filter, F::kStudyUid, study.GetStudyInstanceUID()) &&
+                            Admits(*filter, F::kStudyDescription, study.GetStudyDescription()) &&
+                            DateAdmitted(*filter, study.GetStudyDate()))) {
+                running += static_cast<std::uint32_t>(study.ImageCount());
+                continue;
+            }
+            auto studyNode = std::make_unique<TabStudyContainerNode>();
+            studyNode->SetField(0, study.GetStudyID());
+            studyNode->SetField(1, study.GetStudyInstanceUID());
+            studyNode->SetField(2, study.GetStudyDate());
+            studyNode->SetField(3, study.GetStudyTime());
+            studyNode->SetField(4, "");
+            studyNode->SetField(5, study.GetStudyDescription());
+            studyNode->SetField(6, study.GetAccessionNumber());
+            studyNode->SetField(7, study.GetReferringPhysicianName());
+            studyNode->SetField(8, study.GetSpecificCharacterSet());
+            studyNode->FPatient = patientNode.get();
+            for (const TanDirectoryRecord* se : study.FSeries.Records()) {
+                const auto& series = *static_cast<const TanSeriesIE*>(se);
+                if (filter && !(Admits(*filter, F::kModality, series.GetModality()) &&
+                                Admits(*filter, F::kSeriesUid, series.GetSeriesInstanceUID()))) {
+                    running += static_cast<std::uint32_t>(series.ImageCount());
+                    continue;
+                }
+                studyNode->AddSeries(MakeSeriesNode(series, *studyNode, list.FMode, running));
+            }
+            if (!filter || !studyNode->FSeriesList.empty()) patientNode->AddStudy(std::move(studyNode));
+        }
+        if (!filter || !patientNode->FStudies.empty()) list.FPatients.push_back(std::move(patientNode));
+    }
+}
+
+}  // namespace QVN_dicom

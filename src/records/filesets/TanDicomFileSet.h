@@ -1,0 +1,94 @@
+// The file-set service: builds a directory from the files of a folder, opens
+// a DICOMDIR, writes "DICOMDIR" and "StatInfo.dat" into the file-set folder
+// and fills patient lists from the directory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/filesets/TanDicomDirObject.h"
+
+class TabPatientList;
+class TabFiltersContainer;
+class TabPatientContainerNode;
+class TabSeriesContainerNode;
+class TabStudyContainerNode;
+
+namespace QVN_dicom {
+
+class TanDicomFileSet {
+public:
+    // `errorFolder`: where refused and displaced files are moved and
+    // "DicomkDirErrors.log" is written; empty for neither. A trailing "\" or
+    // "/" is dropped.
+    explicit TanDicomFileSet(const std::string& errorFolder = std::string());
+    ~TanDicomFileSet();
+    TanDicomFileSet(const TanDicomFileSet&) = delete;
+    TanDicomFileSet& operator=(const TanDicomFileSet&) = delete;
+
+    // Reads a DICOMDIR; its folder becomes the file-set folder.
+    bool OpenDicomDir(const std::string& path);
+    // Builds a new directory from every file under `folder` (the set's own
+    // files apart). True when every file was added.
+    bool BuildFromFolder(const std::string& folder);
+    // Builds a new directory from names relative to the file-set folder
+    // ("\" or "/" between components). True when every file was added.
+    bool BuildFromFiles(const std::vector<std::string>& names);
+    // Writes FFolder + "DICOMDIR" (through a temporary file: a failed write
+    // keeps the old one).
+    bool SaveDicomDir();
+    // Writes FFolder + "StatInfo.dat": one record per IMAGE record in
+    // directory order.
+    bool SaveStatInfo();
+    bool FillPatientList(TabPatientList& list);
+    bool FillPatientListFiltered(TabPatientList& list, const TabFiltersContainer& filter);
+
+    // Whether a base name is one of the set's own files ("DICOMDIR",
+    // "StatInfo.dat", "Lumeda.dat", "DicomkDirErrors.log", any case).
+    static bool IsFileSetFile(const std::string& name);
+    // The timestamp of an error-log line, "dd/mm/yyyy hh:nn:ss.zzz", local time.
+    static std::string LogTimeText();
+
+    const std::string& LastError() const { return FLastError; }
+    const std::string& Folder() const { return FFolder; }
+    const std::string& ErrorFolder() const { return FErrorFolder; }
+    bool IsValid() const { return FValid; }
+    TanDicomDirObject* DirObject() const { return FDirObject.get(); }
+
+    // Called after each file a build added: (number of names, files added).
+    std::function<void(int total, int added)> OnProgress;
+    // Called after each file of a build: its name, the builder's text ("" when
+    // added), and where the file was moved ("" when it stayed).
+    std::function<void(const std::string& name, const std::string& result, const std::string& movedTo)> OnFileResult;
+    // Called for each file left out because another file of the same SOP
+    // instance won: the left-out file, the kept one (both as listed), and
+    // where the left-out file was moved ("" when it stayed).
+    std::function<void(const std::string& loser, const std::string& winner, const std::string& movedTo)> OnDisplaced;
+
+private:
+    void WriteErrorLog(const std::string& text);
+    // Moves a file of the set into the error folder under a free name; the
+    // destination, or "" when it could not be moved.
+    std::string MoveToErrorFolder(const std::string& name);
+    void BuildPatientList(TabPatientList& list, const TabFiltersContainer* filter);
+    static int ImageCountOf(const TanSeriesIE& series);
+    static int OtherCountOf(const TanSeriesIE& series);
+    void AddImageFiles(const TanSeriesIE& record, TabSeriesContainerNode& node, bool withRecords,
+                       std::uint32_t& runningIndex) const;
+    void AddOtherFiles(const TanSeriesIE& record, TabSeriesContainerNode& node, bool withNames) const;
+    std::unique_ptr<TabSeriesContainerNode> MakeSeriesNode(const TanSeriesIE& record, TabStudyContainerNode& study,
+                                                           std::uint8_t mode, std::uint32_t& runningIndex) const;
+    // The native path of a file ID of the set.
+    std::string PathOf(const std::string& fileId) const;
+
+    std::unique_ptr<TanDicomDirObject> FDirObject;
+    std::string FLastError;
+    std::string FErrorFolder;
+    std::string FFolder;
+    bool FValid = false;
+};
+
+}  // namespace QVN_dicom

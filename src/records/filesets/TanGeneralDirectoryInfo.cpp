@@ -1,0 +1,294 @@
+#include "records/filesets/TanGeneralDirectoryInfo.h"
+
+#include <new>
+
+#include "dicom/elements/TanDDESet.h"
+#include "dicom/elements/TanFileDateTime.h"
+#include "dicom/elements/TanStr2Int.h"
+#include "dicom/elements/UIDGreater.h"
+#include "dicom/encoding/iDDEFactory.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "platform/FileIdPath.h"
+#include "records/patients/DicomTimeOfDay.h"
+#include "records/patients/TabTextTrim.h"
+#include "records/images/TanReestrSOPClassUID.h"
+
+namespace QVN_dicom {
+
+namespace {
+
+iDDE* NewZero(std::uint16_t element)
+{
+    iDDE* e = DirectoryFactory().NewElement(0x0004, element, {0u});
+    if (!e) throw std::bad_alloc();
+    return e;
+}
+
+// Takes the element with `tag` out of the data set, or makes it with 0.
+iDDE* TakeOrMake(TanDicomFileObject& file, std::uint16_t element)
+{
+    const int at = file.FData.IndexOf(0x00040000u | element);
+    iDDE* e = nullptr;
+    if (at >= 0) file.FData.Extract(at, e);
+    return e ? e : NewZero(element);
+}
+
+// The trimmed text of the data-set element with `tag`, "" without one.
+std::string DataText(const TanDicomFileObject& file, std::uint32_t tag)
+{
+    const iDDE* e = file.FData.Find(tag);
+    return e ? std::string(TrimSpaces(e->GetText())) : std::string();
+}
+
+// The file ID of a name relative to the file-set folder: its components
+// joined by "\".
+std::string FileIdOf(const std::string& fileName)
+{
+    std::string id = fileName;
+    for (char& c : id)
+        if (c == '/') c = '\\';
+    return id;
+}
+
+// Last-write time of the file a file ID names under `folder`; the zero time
+// when it cannot be found or read.
+QVN_utility::TanFileDateTime FileTimeOf(const std::string& folder, const std::string& fileId)
+{
+    const auto path = platform::FileIdToPath(folder, std::string(TrimSpaces(fileId)));
+    return QVN_utility::TanFileDateTime(path ? path->c_str() : nullptr);
+}
+
+}  // namespace
+
+TanGeneralDirectoryInfo::TanGeneralDirectoryInfo()
+{
+    try {
+        FFirst = NewZero(0x1200);
+        FLast = NewZero(0x1202);
+        FConsistency = NewZero(0x1212);
+    } catch (...) {
+        delete FFirst;
+        delete FLast;
+        throw;
+    }
+}
+
+TanGeneralDirectoryInfo::TanGeneralDirectoryInfo(TanDicomFileObject& file) : FRecords(file)
+{
+    try {
+        FFirst = TakeOrMake(file, 0x1200);
+        FLast = TakeOrMake(file, 0x1202);
+        FConsistency = TakeOrMake(file, 0x1212);
+    } catch (...) {
+        delete FFirst;
+        delete FLast;
+        throw;
+    }
+}
+
+TanGeneralDirectoryInfo::~TanGeneralDirectoryInfo()
+{
+    delete FFirst;
+    delete FLast;
+    delete FConsistency;
+}
+
+std::uint64_t TanGeneralDirectoryInfo::FirstRecordOffset(const TanDicomFileObject& file)
+{
+    return TanDirRecSequence::FirstRecordOffset(file);
+}
+
+void TanGeneralDirectoryInfo::PrepareToWrite(TanDicomFileObject& file)
+{
+    for (iDDE* e : {FFirst, FLast, FConsistency})
+        if (!file.FData.Append(e)) throw std::bad_alloc();
+    const std::uint64_t first = FirstRecordOffset(file);
+    FRecords.PrepareForWrite(file);
+    // A set just written is consistent: the flag is always 0000H.
+    FConsistency->SetUShort(0x0000);
+    if (FRecords.IsEmpty()) {
+        FFirst->SetULong(0);
+        FLast->SetULong(0);
+        return;
+    }
+    std::uint64_t end = first;
+    std::uint64_t last = 0;
+    for (TanIESetBase* set : FRecords.RootSets()) {
+        if (set->IsEmpty()) continue;
+        end += set->SubtreeLength();
+        last = end - set->Last()->SubtreeLength();
+    }
+    FFirst->SetULong(static_cast<std::uint32_t>(first));
+    FLast->SetULong(static_cast<std::uint32_t>(last));
+}
+
+std::int64_t TanGeneralDirectoryInfo::TMToTime(std::string_view tm)
+{
+    return DicomTimeOfDay(tm);
+}
+
+bool TanGeneralDirectoryInfo::HasContent(const TanDicomFileObject& file)
+{
+    return file.FData.ByteLength() > 0;
+}
+
+std::string TanGeneralDirectoryInfo::AddFile(const std::string& folder, const std::string& fileName)
+{
+    const std::string fileId = FileIdOf(fileName);
+    std::string path = fileName;
+    if (!folder.empty()) {
+        const auto resolved = platform::FileIdToPath(folder, fileId);
+        path = resolved ? *resolved : folder + "/" + fileName;
+    }
+    FFolder = folder;
+    TanDicomFileObject file;
+    const std::string error = file.ReadHeader(path, false);
+    if (!error.empty()) return error;
+    return AddFileObject(file, fileId);
+}
+
+std::string TanGeneralDirectoryInfo::AddFileObject(TanDicomFileObject& file, const std::string& fileId)
+{
+    const iDDE* classUid = file.FMeta.Find(0x00020002);
+    const std::string sopClass = classUid ? std::string(TrimSpaces(classUid->GetText())) : std::string();
+    if (sopClass == "1.2.840.10008.1.3.10") return "The file \"" + fileId + "\" is Dicom Directory File.";
+    if (!HasContent(file)) return "A content of the file \"" + fileId + "\" is empty.";
+    TanReestrSOPClassUID registry;
+    registry.Classify(sopClass);
+    const auto kind = static_cast<TanRecordKind>(registry.FType);
+    if (registry.FType < 9 || registry.FType > 22)
+        return "Unsupported Information Entity for the file\"" + fileId + "\".";
+
+    TanPatientIE* patient = FindOrAddPatient(FRecords.FPatient, file);
+    TanStudyIE* study = FindOrAddStudy(patient->FStudy, file);
+    TanSeriesIE* series = FindOrAddSeries(study->FSeries, file);
+    switch (kind) {
+    case TanRecordKind::Image: InsertInstance(series->FImage, file, fileId); break;
+    case TanRecordKind::Overlay: InsertInstance(series->FOverlay, file, fileId); break;
+    case TanRecordKind::ModalityLut: InsertInstance(series->FModalityLut, file, fileId); break;
+    case TanRecordKind::VoiLut: InsertInstance(series->FVoiLut, file, fileId); break;
+    case TanRecordKind::Curve: InsertInstance(series->FCurve, file, fileId); break;
+    case TanRecordKind::StoredPrint: InsertInstance(series->FStoredPrint, file, fileId); break;
+    case TanRecordKind::RtDose: InsertInstance(series->FRtDose, file, fileId); break;
+    case TanRecordKind::RtStructureSet: InsertInstance(series->FRtStructureSet, file, fileId); break;
+    case TanRecordKind::RtPlan: InsertInstance(series->FRtPlan, file, fileId); break;
+    case TanRecordKind::RtTreatRecord: InsertInstance(series->FRtTreatmentRecord, file, fileId); break;
+    case TanRecordKind::Presentation: InsertInstance(series->FPresentation, file, fileId); break;
+    case TanRecordKind::Waveform: InsertInstance(series->FWaveform, file, fileId); break;
+    case TanRecordKind::SrDocument: InsertInstance(series->FSrDocument, file, fileId); break;
+    case TanRecordKind::KeyObjectDoc: InsertInstance(series->FKeyObjectDoc, file, fileId); break;
+    default: break;
+    }
+    return std::string();
+}
+
+TanPatientIE* TanGeneralDirectoryInfo::FindOrAddPatient(TanIESet<TanPatientIE>& set, TanDicomFileObject& file)
+{
+    const std::string name = DataText(file, 0x00100010);
+    const std::string id = DataText(file, 0x00100020);
+    const int count = set.Count();
+    for (int i = 0; i < count; ++i)
+        if (set.At(i)->GetPatientID() == id) return set.At(i);
+    for (int i = 0; i < count; ++i)
+        if (set.At(i)->GetPatientName() > name) return set.Insert(i, std::make_unique<TanPatientIE>(file));
+    return set.Append(std::make_unique<TanPatientIE>(file));
+}
+
+TanStudyIE* TanGeneralDirectoryInfo::FindOrAddStudy(TanIESet<TanStudyIE>& set, TanDicomFileObject& file)
+{
+    const std::string date = DataText(file, 0x00080020);
+    const std::int64_t time = TMToTime(DataText(file, 0x00080030));
+    const std::string uid = DataText(file, 0x0020000D);
+    const int count = set.Count();
+    for (int i = 0; i < count; ++i)
+        if (set.At(i)->GetStudyInstanceUID() == uid) return set.At(i);
+    for (int i = 0; i < count; ++i) {
+        const TanStudyIE* study = set.At(i);
+        const std::string recordDate = study->GetStudyDate();
+        bool before = recordDate > date;
+        if (!before && recordDate == date) {
+            const std::int64_t recordTime = TMToTime(study->GetStudyTime());
+            before = recordTime > time ||
+                     (recordTime == time && QVN_utility::UIDGreater(study->GetStudyInstanceUID(), uid));
+        }
+        if (before) return set.Insert(i, std::make_unique<TanStudyIE>(file));
+    }
+    return set.Append(std::make_unique<TanStudyIE>(file));
+}
+
+TanSeriesIE* TanGeneralDirectoryInfo::FindOrAddSeries(TanIESet<TanSeriesIE>& set, TanDicomFileObject& file)
+{
+    const std::string date = DataText(file, 0x00080021);
+    const std::int64_t time = TMToTime(DataText(file, 0x00080031));
+    const std::string modality = DataText(file, 0x00080060);
+    const std::string uid = DataText(file, 0x0020000E);
+    const std::int32_t number = QVN_utility::TanStr2Int(DataText(file, 0x00200011).c_str()).AsInt();
+    const int count = set.Count();
+    for (int i = 0; i < count; ++i)
+        if (set.At(i)->GetSeriesInstanceUID() == uid) return set.At(i);
+    for (int i = 0; i < count; ++i) {
+        const TanSeriesIE* series = set.At(i);
+        if (series->GetModality() != modality) continue;
+        const std::int32_t recordNumber = series->GetSeriesNumber();
+        bool before = recordNumber > number;
+        if (!before && recordNumber == number) {
+            const std::string recordDate = series->GetSeriesDate();
+            before = recordDate > date || (recordDate == date && TMToTime(series->GetSeriesTime()) > time);
+        }
+        if (before) return set.Insert(i, std::make_unique<TanSeriesIE>(file));
+        if (i + 1 < count && set.At(i + 1)->GetModality() != modality)
+            return set.Insert(i + 1, std::make_unique<TanSeriesIE>(file));
+    }
+    return set.Append(std::make_unique<TanSeriesIE>(file));
+}
+
+template <class T>
+void TanGeneralDirectoryInfo::InsertInstance(TanIESet<T>& set, TanDicomFileObject& file, const std::string& fileId)
+{
+    auto record = std::make_unique<T>(file, fileId);
+    const std::string sopClass = record->GetReferencedSOPClassUID();
+    const std::string sopInstance = record->GetReferencedSOPInstanceUID();
+    const std::int32_t number = record->InstanceNumber();
+    const std::int64_t time = TMToTime(record->GetInstanceCreationTime());
+    const int count = set.Count();
+
+    // A stored record of the same SOP instance: the newer file keeps the
+    // place; the other file is reported, never removed.
+    for (int i = 0; i < count; ++i) {
+        T* stored = set.At(i);
+        if (stored->GetReferencedSOPInstanceUID() != sopInstance) continue;
+        const std::string storedId = stored->GetReferencedFileID();
+        const QVN_utility::TanFileDateTime storedTime = FileTimeOf(FFolder, storedId);
+        const QVN_utility::TanFileDateTime newTime = FileTimeOf(FFolder, fileId);
+        if (storedTime.IsEarlierThan(newTime)) {
+            FDisplaced.push_back({storedId, std::string(TrimSpaces(fileId))});
+            set.Erase(i);
+            set.Insert(i, std::move(record));
+        } else {
+            FDisplaced.push_back({std::string(TrimSpaces(fileId)), storedId});
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const T* stored = set.At(i);
+        if (stored->GetReferencedSOPClassUID() != sopClass) continue;
+        const std::int32_t storedNumber = stored->InstanceNumber();
+        bool before = storedNumber > number;
+        if (!before && storedNumber == number) {
+            const std::int64_t storedTime = TMToTime(stored->GetInstanceCreationTime());
+            before = storedTime > time ||
+                     (storedTime == time && QVN_utility::UIDGreater(stored->GetReferencedSOPInstanceUID(), sopInstance));
+        }
+        if (before) {
+            set.Insert(i, std::move(record));
+            return;
+        }
+        if (i + 1 < count && set.At(i + 1)->GetReferencedSOPClassUID() != sopClass) {
+            set.Insert(i + 1, std::move(record));
+            return;
+        }
+    }
+    set.Append(std::move(record));
+}
+
+}  // namespace QVN_dicom

@@ -1,0 +1,126 @@
+#pragma once
+// The per-image record: where an image file is, how its pixels are laid out
+// and compressed, where each frame's bytes lie in the file, its geometry,
+// rescale, window presets, shutter, timing, lookup-table location and the
+// partner findings attached to it.
+//
+// The in-memory layout is not the file layout of "StatInfo.dat"; that file is
+// written and read field by field by its own serialiser.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "records/images/TsgLUMEDAInfo.h"
+
+class TabSeriesContainerNode;
+
+// A fixed-width text field: at most N - 1 bytes, always zero-terminated, the
+// bytes after the terminator zero.
+template <std::size_t N>
+struct TabFixedText {
+    char data[N] = {};
+
+    static constexpr std::size_t Width = N;
+    void Set(std::string_view text)
+    {
+        std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+        for (std::size_t i = 0; i < n; ++i)
+            if (text[i] == '\0') n = i;  // a zero byte ends the text
+        for (std::size_t i = 0; i < N; ++i) data[i] = i < n ? text[i] : '\0';
+    }
+    std::string_view View() const
+    {
+        std::size_t n = 0;
+        while (n < N - 1 && data[n] != '\0') ++n;
+        return std::string_view(data, n);
+    }
+    const char* c_str() const { return data; }
+    bool Empty() const { return data[0] == '\0'; }
+};
+
+class TabDICOMFileInfo {
+public:
+    TabDICOMFileInfo() = default;
+    ~TabDICOMFileInfo() = default;
+    TabDICOMFileInfo(const TabDICOMFileInfo&) = delete;
+    TabDICOMFileInfo& operator=(const TabDICOMFileInfo&) = delete;
+
+    // Deep copy: texts, values, both frame tables (only when FFrameCount > 0),
+    // the FSeries reference, and a clone of every finding.
+    std::unique_ptr<TabDICOMFileInfo> Clone() const;
+    void CopyFrom(const TabDICOMFileInfo& source);
+
+    // Allocates two zero-filled frame tables of `count` entries (count >= 0;
+    // a count of 0 gives two empty, present tables).
+    void AllocateFrameTables(std::int32_t count);
+    void FreeFrameTables();
+    bool HasFrameTables() const { return FFrameSizes != nullptr; }
+
+    TabFixedText<256> FFileName;
+    std::int32_t FFrameCount = -1;
+    std::int32_t FRows = -1;
+    std::int32_t FColumns = -1;
+    std::int32_t FShutterShape = -1;
+    std::int32_t FShutterX1 = -1;
+    std::int32_t FShutterY1 = -1;
+    std::int32_t FShutterX2 = -1;
+    std::int32_t FShutterY2 = -1;
+    float FImagePosition[3] = {0, 0, 0};
+    float FImageOrientation[6] = {0, 0, 0, 0, 0, 0};
+    TabFixedText<100> FImageType;
+    std::int32_t FBitsStored = -1;
+    std::int32_t FBytesPerSample = -1;
+    std::int32_t FHighBit = -1;
+    std::int32_t FModality = -1;
+    std::int32_t FCompression = 0;
+    std::int32_t FPlanarConfiguration = -1;
+    std::int32_t FPhotometric = -1;
+    std::int32_t FSamplesPerPixel = -1;
+    float FRescaleIntercept = 0;
+    float FRescaleSlope = 1.0f;
+    float FRowSpacing = 0;
+    float FColumnSpacing = 0;
+    TabFixedText<12> FSpacingUnit;
+    std::int32_t FWindowCount = 0;
+    double FWindowWidth[5] = {0, 0, 0, 0, 0};
+    double FWindowCenter[5] = {0, 0, 0, 0, 0};
+    TabFixedText<16> FInstanceNumber;
+    float FSliceLocation = 0;
+    float FSliceThickness = -1.0f;
+    float FSpacingBetweenSlices = 0;
+    std::int32_t FFrameTime = -1;
+    std::int32_t FRecommendedFrameTime = -1;
+    TabFixedText<19> FTime;
+    TabFixedText<53> FContrastAgent;
+    std::int32_t FLUTEntries = 0;
+    std::int32_t FLUTFirstValue = 0;
+    std::int32_t FLUTDataOffset = 0;
+    std::int32_t FIconDataOffset = -1;
+    std::unique_ptr<std::uint32_t[]> FFrameSizes;
+    std::unique_ptr<std::uint32_t[]> FFrameOffsets;
+    TabSeriesContainerNode* FSeries = nullptr;
+    TsgLUMEDAInfoList FFindings;
+
+    // In memory only, never in "StatInfo.dat": whether the pixel data (and a
+    // LUT's data) of the file is big endian (explicit VR big endian), and
+    // whether that is known (a record made from the file knows it; one read
+    // from "StatInfo.dat" does not).
+    bool FBigEndianPixels = false;
+    bool FByteOrderKnown = false;
+    // In memory only: 8-bit samples held in an OW value of a big-endian file,
+    // so that every pair of samples lies in the file with its bytes swapped.
+    bool FSwappedBytePairs = false;
+};
+
+// The form the sources hand to the viewer: a record with the Pixel
+// Representation of the series' first image.
+class TsgDICOMFileInfoWithPixelRepresentation : public TabDICOMFileInfo {
+public:
+    explicit TsgDICOMFileInfoWithPixelRepresentation(const TabDICOMFileInfo* source = nullptr);
+    virtual ~TsgDICOMFileInfoWithPixelRepresentation() = default;
+    virtual std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation> Clone() const;
+
+    std::int32_t FPixelRepresentation = 0;
+};

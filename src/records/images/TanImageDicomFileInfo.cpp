@@ -1,0 +1,679 @@
+#include "records/images/TanImageDicomFileInfo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+
+#include "dicom/elements/DicomTags.h"
+#include "dicom/elements/TanDDESet.h"
+#include "dicom/elements/TanItems.h"
+#include "dicom/elements/TanStr2Float.h"
+#include "dicom/elements/TanStr2Int.h"
+#include "dicom/elements/TanValueGetters.h"
+#include "dicom/encoding/TanDDEFactory.h"
+#include "dicom/encoding/TanIODFactory.h"
+#include "dicom/encoding/TanTransferSyntax.h"
+#include "dicom/encoding/iDDEFactory.h"
+#include "dicom/encoding/iIODFactory.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "records/patients/TabTextTrim.h"
+#include "records/images/TanReestrModalities.h"
+
+using QVN_dicom::iDDE;
+using QVN_dicom::TanDDESet;
+using QVN_dicom::TanDicomFileObject;
+using QVN_dicom::TanIOD;
+using QVN_dicom::TanItems;
+using QVN_dicom::TanTags;
+
+namespace {
+
+namespace tags = QVN_dicom::tags;
+
+constexpr std::uint32_t kPixelData = tags::PixelData;
+constexpr std::uint32_t kItem = tags::Item;
+constexpr std::uint32_t kSequenceDelimiter = tags::SequenceDelimitationItem;
+constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
+constexpr std::string_view kPhotographicUID = "1.2.840.10008.5.1.4.1.1.77.1.4";
+
+constexpr const char* kPhotometricNames[] = {"MONOCHROME1", "MONOCHROME2", "RGB",  "YBR_FULL",     "PALETTE COLOR",
+                                             "HSV",         "ARGB",        "CMYK", "YBR_FULL_422", "YBR_PARTIAL_422"};
+
+constexpr const char* kUltrasoundUnits[] = {"",          "Percent", "dB",        "cm",   "seconds",   "hertz", "dB/seconds",
+                                            "cm/sec",    "cm 2",    "cm 2 /sec", "cm 3", "cm 3 /sec", "degrees"};
+
+// An element of VR UN (a text element whose VR the writer did not know) holds
+// the text's bytes: they are read as the text.
+bool IsUnknown(iDDE& e) { return e.VRText() == "UN"; }
+
+std::string UnknownText(iDDE& e)
+{
+    const unsigned char* data = e.Data();
+    if (!data) return std::string();
+    return std::string(TrimSpaces(std::string_view(reinterpret_cast<const char*>(data), e.ByteLength())));
+}
+
+// The whole value as text.
+std::string Text(iDDE& e) { return IsUnknown(e) ? UnknownText(e) : e.GetText(); }
+
+// Number of values (0 or more).
+int Count(iDDE& e)
+{
+    if (!IsUnknown(e)) return std::max(QVN_dicom::ValueCount(e).value_or(0), 0);
+    const std::string text = UnknownText(e);
+    return text.empty() ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.end(), '\\'));
+}
+
+// Value `index` of a text element (or of one of VR UN) as text; empty when
+// the element has fewer values.
+std::string TextAt(iDDE& e, int index) { return QVN_dicom::ValueString(e, index).value_or(std::string()); }
+
+std::int32_t IntOf(const std::string& text) { return QVN_utility::TanStr2Int(text.c_str()).AsInt(); }
+double FloatOf(const std::string& text) { return QVN_utility::TanStr2Float(text.c_str()).AsFloat(); }
+
+// Toward zero, within the 32-bit range (a value outside it, or not a number, gives 0).
+std::int32_t Truncate(double v)
+{
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return 0;
+    return static_cast<std::int32_t>(v);
+}
+
+// Value `index` of a US or SS element as its unsigned 16 bits.
+bool UShortAt(iDDE& e, int index, std::uint16_t& out)
+{
+    if (const auto v = QVN_dicom::ValueInt32(e, index)) {
+        out = static_cast<std::uint16_t>(*v);
+        return true;
+    }
+    return false;
+}
+
+std::uint32_t Le32(const unsigned char* p)
+{
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t Be32(const unsigned char* p)
+{
+    return std::uint32_t{p[3]} | std::uint32_t{p[2]} << 8 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[0]} << 24;
+}
+std::uint16_t Be16(const unsigned char* p) { return static_cast<std::uint16_t>(p[1] | p[0] << 8); }
+
+// The item iDDE at position 0 of a sequence's list and its element list; null when there is none.
+iDDE* FirstItem(iDDE& sequence, TanDDESet*& elements)
+{
+    elements = nullptr;
+    TanDDESet* list = sequence.AsSequence();
+    if (!list || list->Count() < 1) return nullptr;
+    iDDE* item = list->At(0);
+    if (!item || item->Tag() != kItem) return nullptr;
+    elements = item->AsItem();
+    return elements ? item : nullptr;
+}
+
+// File offset of the value of the element with `tag` in an item whose first
+// element starts at `start`; 0 when absent.
+std::uint64_t ValueOffsetInItem(TanDDESet& item, std::uint32_t tag, std::uint64_t start)
+{
+    for (int k = 0; k < item.Count(); ++k) {
+        iDDE* e = item.At(k);
+        if (e->Tag() == tag) return start + e->HeaderSize();
+        start += e->TotalSize();
+    }
+    return 0;
+}
+
+// True when the bytes from `from` to the end of the file, the elements after
+// the Pixel Data, read as they do in a whole read of the file: parsed by the
+// same reader after a stand-in for the Pixel Data, so that the tag order and
+// the zero padding at the end are judged alike.
+bool TrailingElementsRead(const unsigned char* bytes, std::uint64_t from, std::uint64_t size, std::uint8_t syntax)
+{
+    if (from == size) return true;
+    if (from > size || size - from > 0xFFFFFFFFu) return false;
+    TanIOD rest;
+    rest.SetType(syntax);
+    QVN_dicom::TanDDEFactory maker(syntax);
+    if (!maker.Get()) return false;
+    iDDE* mark = maker.Get()->NewElement(0x7FE0, 0x0010, QVN_dicom::TanValueArgs());
+    if (!mark) return false;
+    if (!rest.Append(mark)) {
+        delete mark;
+        return false;
+    }
+    QVN_dicom::TanIODFactory reader(syntax);
+    if (!reader.Get()) return false;
+    std::uint32_t length = static_cast<std::uint32_t>(size - from);
+    return reader.Get()->ReadIOD(rest, bytes + from, length, false);
+}
+
+}  // namespace
+
+TanImageDicomFileInfo::TanImageDicomFileInfo(const std::string& path, const std::string& recordName, ReadMode mode)
+{
+    try {
+        TanDicomFileObject file;
+        const bool fast = mode == ReadMode::Header && ReadHeaderPart(path, file);
+        if (!fast) {
+            FReadWhole = true;
+            FPixels = PixelData();
+            if (!ReadWholeFile(path, file)) return;
+        }
+        const std::uint8_t syntax = file.GetTransferSyntaxType();
+        bool photographic = false;
+        if (iDDE* sop = file.FMeta.Find(tags::MediaStorageSOPClassUID)) photographic = TrimSpaces(sop->GetText()) == kPhotographicUID;
+        const std::uint64_t dataStart = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
+        Walk(file.FData, dataStart, photographic);
+
+        FFileName.Set(recordName.empty() ? path : recordName);
+        switch (syntax) {
+            case QVN_dicom::TS_JPEG_LOSSLESS:
+            case QVN_dicom::TS_JPEG_LOSSLESS_ANY: FCompression = 2; break;
+            case QVN_dicom::TS_RLE: FCompression = 1; break;
+            case QVN_dicom::TS_JPEG_BASELINE: FCompression = 3; break;
+            default: FCompression = 0; break;
+        }
+        FBigEndianPixels = syntax == QVN_dicom::TS_EXPLICIT_BE;
+        FByteOrderKnown = true;
+        FSwappedBytePairs = FBigEndianPixels && FPixels.words && !FPixels.encapsulated && FBytesPerSample == 1;
+        if (!BuildFrameTables(FPixels, syntax)) return;
+        FValid = 1;
+    } catch (const std::exception& e) {
+        CopyFrom(TabDICOMFileInfo());
+        FValid = 0;
+        FError = std::string("Unable to read the file: ") + e.what();
+    }
+}
+
+bool TanImageDicomFileInfo::ReadWholeFile(const std::string& path, TanDicomFileObject& file)
+{
+    FError = file.ReadFile(path, false);
+    if (!FError.empty()) return false;
+    std::uint64_t pos = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
+    for (int i = 0; i < file.FData.Count(); ++i) {
+        iDDE* e = file.FData.At(i);
+        if (e->Tag() != kPixelData) {
+            pos += e->TotalSize();
+            continue;
+        }
+        FPixels.found = true;
+        FPixels.valueOffset = pos + e->HeaderSize();
+        FPixels.words = e->VRText() == "OW";
+        if (e->Length() != kUndefined) {
+            FPixels.length = e->ByteLength();
+            break;
+        }
+        FPixels.encapsulated = true;
+        TanDDESet* items = e->AsEPD();
+        std::uint64_t at = FPixels.valueOffset;
+        for (int k = 0; items && k < items->Count(); ++k) {
+            iDDE* item = items->At(k);
+            if (item->Tag() == kSequenceDelimiter) break;
+            const unsigned char* data = item->Data();
+            const std::uint32_t length = item->ByteLength();
+            if (k == 0) {
+                for (std::uint32_t j = 0; data && j + 4 <= length; j += 4) FPixels.offsetTable.push_back(Le32(data + j));
+            } else {
+                const bool jpeg = data && length >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+                FPixels.fragments.push_back({at + item->HeaderSize(), length, jpeg});
+            }
+            at += item->TotalSize();
+        }
+        break;
+    }
+    return true;
+}
+
+namespace {
+
+// A file read by position: the header part once, then the few bytes of item
+// headers and of what follows the Pixel Data.
+class PositionalFile {
+public:
+    explicit PositionalFile(const std::string& path)
+    {
+        FDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (FDescriptor >= 0 && ::fstat(FDescriptor, &st) == 0 && S_ISREG(st.st_mode))
+            FSize = static_cast<std::uint64_t>(st.st_size);
+    }
+    ~PositionalFile()
+    {
+        if (FDescriptor >= 0) ::close(FDescriptor);
+    }
+    PositionalFile(const PositionalFile&) = delete;
+    PositionalFile& operator=(const PositionalFile&) = delete;
+
+    std::uint64_t Size() const { return FSize; }
+    // Exactly `count` bytes from `offset`, all inside the file.
+    bool Read(std::uint64_t offset, unsigned char* out, std::size_t count) const
+    {
+        if (FDescriptor < 0 || offset > FSize || count > FSize - offset) return false;
+        while (count > 0) {
+            const ssize_t n = ::pread(FDescriptor, out, count, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            out += n;
+            offset += static_cast<std::uint64_t>(n);
+            count -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int FDescriptor = -1;
+    std::uint64_t FSize = 0;
+};
+
+// The bytes after the Pixel Data read as a whole read reads them (see
+// TrailingElementsRead); at most this many are read for that.
+constexpr std::uint64_t kLargestTrailer = 1 << 20;
+
+bool TrailerReads(const PositionalFile& file, std::uint64_t from, std::uint8_t syntax)
+{
+    const std::uint64_t size = file.Size();
+    if (from == size) return true;
+    if (from > size || size - from > kLargestTrailer) return false;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size - from));
+    return file.Read(from, bytes.data(), bytes.size()) && TrailingElementsRead(bytes.data(), 0, bytes.size(), syntax);
+}
+
+}  // namespace
+
+// Reads the header from the first bytes of the file (its first part, or the
+// whole header window when the header goes on past that part), then the Pixel
+// Data's element and item headers and the elements after it. False when only
+// a whole read can tell the result.
+bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFileObject& file)
+{
+    const PositionalFile input(path);
+    const std::uint64_t size = input.Size();
+    // Files of 4 GiB or more are refused by the whole read (and their offsets
+    // would not fit the frame tables).
+    if (size == 0 || size > 0xFFFFFFFFu) return false;
+
+    const std::uint64_t window = std::min<std::uint64_t>(size, TanDicomFileObject::kHeaderWindow);
+    std::vector<unsigned char> head;
+    std::uint64_t e = 0;
+    for (std::uint64_t part = std::min<std::uint64_t>(window, TanDicomFileObject::kHeaderFirstPart);;
+         part = window) {
+        head.resize(static_cast<std::size_t>(part));
+        if (!input.Read(0, head.data(), head.size())) return false;
+        const bool read = file.ReadBytes(head.data(), part, path, true, false).empty();
+        e = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
+        for (int i = 0; read && i < file.FData.Count(); ++i) e += file.FData.At(i)->TotalSize();
+        // Done when the Pixel Data's header lies inside the bytes parsed;
+        // otherwise the whole window is parsed once.
+        if (read && e + 12 <= part) break;
+        if (part == window) return false;
+    }
+
+    const std::uint8_t syntax = file.GetTransferSyntaxType();
+    const bool bigEndian = syntax == QVN_dicom::TS_EXPLICIT_BE;
+    const bool explicitVR = syntax != QVN_dicom::TS_IMPLICIT_LE;
+    const unsigned char* p = head.data() + e;
+    const std::uint32_t tag = bigEndian ? std::uint32_t{Be16(p)} << 16 | Be16(p + 2)
+                                        : std::uint32_t{Le16(p)} << 16 | Le16(p + 2);
+    if (tag != kPixelData) return false;
+    std::uint32_t length = 0;
+    std::uint32_t header = 8;
+    if (explicitVR) {
+        const std::string_view vr(reinterpret_cast<const char*>(p + 4), 2);
+        if ((vr != "OB" && vr != "OW") || p[6] != 0 || p[7] != 0) return false;
+        length = bigEndian ? Be32(p + 8) : Le32(p + 8);
+        header = 12;
+    } else {
+        length = Le32(p + 4);
+    }
+    PixelData pixels;
+    pixels.found = true;
+    pixels.valueOffset = e + header;
+    pixels.words = explicitVR && p[4] == 'O' && p[5] == 'W';
+    if (length != kUndefined) {
+        if ((length & 1) || pixels.valueOffset + length > size) return false;
+        if (!TrailerReads(input, pixels.valueOffset + length, syntax)) return false;
+        pixels.length = length;
+        FPixels = std::move(pixels);
+        return true;
+    }
+    if (bigEndian) return false;
+    pixels.encapsulated = true;
+    std::uint64_t at = pixels.valueOffset;
+    bool first = true;
+    for (;;) {
+        // The item's header and the first two bytes of its data.
+        unsigned char q[10] = {};
+        if (at + 8 > size || !input.Read(at, q, static_cast<std::size_t>(std::min<std::uint64_t>(10, size - at))))
+            return false;
+        const std::uint32_t itemTag = std::uint32_t{Le16(q)} << 16 | Le16(q + 2);
+        const std::uint32_t itemLength = Le32(q + 4);
+        if (itemTag == kSequenceDelimiter) {
+            if (itemLength != 0 || first || !TrailerReads(input, at + 8, syntax)) return false;
+            break;
+        }
+        if (itemTag != kItem || itemLength == kUndefined || (itemLength & 1) || at + 8 + itemLength > size) return false;
+        if (first) {
+            if (itemLength % 4 != 0) return false;
+            std::vector<unsigned char> table(itemLength);
+            if (!input.Read(at + 8, table.data(), table.size())) return false;
+            for (std::uint32_t j = 0; j < itemLength; j += 4) pixels.offsetTable.push_back(Le32(table.data() + j));
+            first = false;
+        } else {
+            const bool jpeg = itemLength >= 2 && q[8] == 0xFF && q[9] == 0xD8;
+            pixels.fragments.push_back({at + 8, itemLength, jpeg});
+        }
+        at += 8 + std::uint64_t{itemLength};
+    }
+    FPixels = std::move(pixels);
+    return true;
+}
+
+void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool photographic)
+{
+    FRowSpacing = 1.0f;
+    FColumnSpacing = 1.0f;
+    data.FCurrent = 0;
+    bool acquisitionTime = false;
+    std::uint64_t pos = dataStart;
+    for (int i = 0; i < data.Count(); ++i) {
+        iDDE& e = *data.At(i);
+        switch (e.Tag()) {
+            case tags::ImageType: FImageType.Set(Text(e)); break;
+            case tags::InstanceCreationTime: FTime.Set(Text(e)); break;
+            case tags::AcquisitionTime:
+                if (photographic) {
+                    FTime.Set(Text(e));
+                    acquisitionTime = true;
+                }
+                break;
+            case tags::ContentTime:
+                if (!acquisitionTime) FTime.Set(Text(e));
+                break;
+            case tags::Modality: FModality = TanReestrModalities::IndexOf(Text(e)); break;
+            case tags::RecommendedDisplayFrameRate: {
+                const std::int32_t rate = IntOf(Text(e));
+                FRecommendedFrameTime = rate;
+                if (rate != 0) FRecommendedFrameTime = 1000 / rate;
+                break;
+            }
+            case tags::ContrastBolusAgent: FContrastAgent.Set(Text(e)); break;
+            case tags::CineRate: {
+                const std::int32_t rate = IntOf(Text(e));
+                if (rate != 0) FFrameTime = 1000 / rate;
+                break;
+            }
+            case tags::SliceThickness: FSliceThickness = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::FrameTime:
+                if (FFrameTime < 0) FFrameTime = Truncate(FloatOf(Text(e)));
+                break;
+            case tags::SpacingBetweenSlices: FSpacingBetweenSlices = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::ImagerPixelSpacing:
+            case tags::PixelSpacing:
+                FRowSpacing = static_cast<float>(FloatOf(TextAt(e, 0)));
+                FColumnSpacing = static_cast<float>(FloatOf(TextAt(e, 1)));
+                FSpacingUnit.Set("mm");
+                break;
+            case tags::ShutterShape:
+            case tags::CollimatorShape:
+                if (FShutterShape < 0) ReadShutter(data, e);
+                break;
+            case tags::SequenceOfUltrasoundRegions: ReadUltrasoundRegions(e); break;
+            case tags::InstanceNumber: FInstanceNumber.Set(QVN_utility::TanStr2Int(Text(e).c_str()).AsText()); break;
+            case tags::ImagePositionPatient:
+                for (int k = 0; k < 3; ++k) FImagePosition[k] = static_cast<float>(FloatOf(TextAt(e, k)));
+                break;
+            case tags::ImageOrientationPatient:
+                for (int k = 0; k < 6; ++k) FImageOrientation[k] = static_cast<float>(FloatOf(TextAt(e, k)));
+                break;
+            case tags::SliceLocation: FSliceLocation = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::SamplesPerPixel:
+                FSamplesPerPixel = e.GetUShort();
+                if (FSamplesPerPixel == 1) FPlanarConfiguration = 0;
+                break;
+            case tags::PhotometricInterpretation: {
+                const std::string text = Text(e);
+                FPhotometric = -1;
+                for (int k = 0; k < 10; ++k)
+                    if (text == kPhotometricNames[k]) {
+                        FPhotometric = k + 1;
+                        break;
+                    }
+                break;
+            }
+            case tags::PlanarConfiguration: FPlanarConfiguration = e.GetUShort(); break;
+            case tags::NumberOfFrames: FFrameCount = IntOf(Text(e)); break;
+            case tags::Rows: FRows = e.GetUShort(); break;
+            case tags::Columns: FColumns = e.GetUShort(); break;
+            case tags::BitsAllocated: FBytesPerSample = e.GetUShort() / 8; break;
+            case tags::BitsStored: FBitsStored = e.GetUShort(); break;
+            case tags::HighBit: FHighBit = e.GetUShort(); break;
+            case tags::WindowCenter: {
+                std::fill(std::begin(FWindowCenter), std::end(FWindowCenter), 0.0);
+                FWindowCount = std::clamp(Count(e), 0, 5);
+                for (int k = 0; k < FWindowCount; ++k) FWindowCenter[k] = FloatOf(TextAt(e, k));
+                break;
+            }
+            case tags::WindowWidth: {
+                std::fill(std::begin(FWindowWidth), std::end(FWindowWidth), 0.0);
+                if (FWindowCount <= 0) FWindowCount = std::clamp(Count(e), 0, 5);
+                for (int k = 0; k < FWindowCount && k < 5; ++k) FWindowWidth[k] = FloatOf(TextAt(e, k));
+                break;
+            }
+            case tags::RescaleIntercept: FRescaleIntercept = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::RescaleSlope: FRescaleSlope = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::ModalityLUTSequence:
+            case tags::VOILUTSequence: ReadLUT(data, e.Tag(), pos); break;
+            case tags::IconImageSequence: ReadIcon(e, pos); break;
+            default: break;
+        }
+        pos += e.TotalSize();
+    }
+}
+
+void TanImageDicomFileInfo::ReadShutter(TanIOD& data, iDDE& shape)
+{
+    const std::string text = Text(shape);
+    const std::uint32_t s = shape.Tag();
+    if (text.find("RECTANGULAR") != std::string::npos) {
+        FShutterShape = 0;
+        ReadRectangularShutter(data, s);
+    } else if (text.find("CIRCULAR") != std::string::npos) {
+        FShutterShape = 1;
+        ReadCircularShutter(data, s);
+    } else if (text.find("POLYGONAL") != std::string::npos) {
+        FShutterShape = 2;
+        ReadPolygonalShutter(data, s);
+    }
+}
+
+void TanImageDicomFileInfo::ReadRectangularShutter(TanIOD& data, std::uint32_t s)
+{
+    if (iDDE* e = data.FindNext(s + 2)) FShutterX1 = IntOf(Text(*e));
+    if (iDDE* e = data.FindNext(s + 4)) FShutterX2 = IntOf(Text(*e));
+    if (iDDE* e = data.FindNext(s + 6)) FShutterY1 = IntOf(Text(*e));
+    if (iDDE* e = data.FindNext(s + 8)) FShutterY2 = IntOf(Text(*e));
+}
+
+void TanImageDicomFileInfo::ReadCircularShutter(TanIOD& data, std::uint32_t s)
+{
+    if (iDDE* e = data.FindNext(s + 16)) {
+        FShutterY1 = IntOf(TextAt(*e, 0));
+        FShutterX1 = IntOf(TextAt(*e, 1));
+    }
+    if (iDDE* e = data.FindNext(s + 18)) FShutterX2 = IntOf(Text(*e));
+}
+
+void TanImageDicomFileInfo::ReadPolygonalShutter(TanIOD& data, std::uint32_t s)
+{
+    iDDE* e = data.FindNext(s + 32);
+    if (!e) return;
+    const int vertices = Count(*e) / 2;
+    for (int v = 0; v < vertices; ++v) {
+        const std::int32_t row = IntOf(TextAt(*e, 2 * v));
+        const std::int32_t column = IntOf(TextAt(*e, 2 * v + 1));
+        if (v == 0 || column < FShutterX1) FShutterX1 = column;
+        if (v == 0 || column > FShutterX2) FShutterX2 = column;
+        if (v == 0 || row < FShutterY1) FShutterY1 = row;
+        if (v == 0 || row > FShutterY2) FShutterY2 = row;
+    }
+}
+
+void TanImageDicomFileInfo::ReadUltrasoundRegions(iDDE& sequence)
+{
+    TanDDESet* list = sequence.AsSequence();
+    if (!list) return;
+    TanItems items(list);
+    const int count = items.Count();
+    for (int k = 0; k < count; ++k) {
+        TanDDESet* item = items.Item(k);
+        if (!item || TanTags(item).IsEmpty()) continue;
+        item->FCurrent = 0;
+        const auto value = [item](std::uint32_t tag, std::int32_t& out) {
+            iDDE* e = item->FindNext(tag);
+            if (e) out = static_cast<std::int32_t>(e->GetULong());
+            return e != nullptr;
+        };
+        if (k == 0) {
+            value(tags::RegionLocationMinX0, FShutterX1);
+            value(tags::RegionLocationMinY0, FShutterY1);
+            value(tags::RegionLocationMaxX1, FShutterX2);
+            value(tags::RegionLocationMaxY1, FShutterY2);
+            if (iDDE* e = item->FindNext(tags::PhysicalUnitsXDirection)) {
+                const std::uint16_t unit = e->GetUShort();
+                FSpacingUnit.Set(unit <= 12 ? kUltrasoundUnits[unit] : "");
+            }
+            if (iDDE* e = item->FindNext(tags::PhysicalDeltaX)) FColumnSpacing = static_cast<float>(e->GetDouble());
+            if (iDDE* e = item->FindNext(tags::PhysicalDeltaY)) FRowSpacing = static_cast<float>(e->GetDouble());
+            continue;
+        }
+        std::int32_t v = 0;
+        if (value(tags::RegionLocationMinX0, v) && v < FShutterX1) FShutterX1 = v;
+        if (value(tags::RegionLocationMinY0, v) && v < FShutterY1) FShutterY1 = v;
+        if (value(tags::RegionLocationMaxX1, v) && v > FShutterX2) FShutterX2 = v;
+        if (value(tags::RegionLocationMaxY1, v) && v > FShutterY2) FShutterY2 = v;
+    }
+}
+
+void TanImageDicomFileInfo::ReadLUT(TanIOD& data, std::uint32_t tag, std::uint64_t elementOffset)
+{
+    iDDE* sequence = data.FindNext(tag);
+    if (!sequence || sequence->Length() == 0) return;
+    TanDDESet* elements = nullptr;
+    iDDE* item = FirstItem(*sequence, elements);
+    if (!item) return;
+    iDDE* descriptor = TanTags(elements).Find(tags::LUTDescriptor);
+    iDDE* lutData = TanTags(elements).Find(tags::LUTData);
+    if (!descriptor || !lutData) return;
+    std::uint16_t entries = 0;
+    std::uint16_t firstValue = 0;
+    UShortAt(*descriptor, 0, entries);
+    UShortAt(*descriptor, 1, firstValue);
+    FLUTEntries = entries;
+    FLUTFirstValue = firstValue;
+    const std::uint64_t start = elementOffset + sequence->HeaderSize() + item->HeaderSize();
+    FLUTDataOffset = static_cast<std::int32_t>(ValueOffsetInItem(*elements, tags::LUTData, start));
+}
+
+void TanImageDicomFileInfo::ReadIcon(iDDE& sequence, std::uint64_t elementOffset)
+{
+    if (sequence.Length() == 0) return;
+    TanDDESet* elements = nullptr;
+    iDDE* item = FirstItem(sequence, elements);
+    if (!item) return;
+    iDDE* pixels = TanTags(elements).Find(kPixelData);
+    if (!pixels || pixels->Length() == 0) return;
+    const std::uint64_t start = elementOffset + sequence.HeaderSize() + item->HeaderSize();
+    FIconDataOffset = static_cast<std::int32_t>(ValueOffsetInItem(*elements, kPixelData, start));
+}
+
+bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8_t syntax)
+{
+    if (FFrameCount < 1) FFrameCount = 1;
+    if (!pixels.found) {
+        FError = "The file has no Pixel Data.";
+        return false;
+    }
+    if (!pixels.encapsulated) {
+        // No more frames than bytes (and one frame of an empty value).
+        std::uint32_t n = static_cast<std::uint32_t>(FFrameCount);
+        n = std::max<std::uint32_t>(1, std::min(n, pixels.length));
+        const std::uint32_t size = pixels.length / n;
+        FFrameCount = static_cast<std::int32_t>(n);
+        AllocateFrameTables(FFrameCount);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            FFrameSizes[i] = size;
+            FFrameOffsets[i] = static_cast<std::uint32_t>(pixels.valueOffset + std::uint64_t{i} * size);
+        }
+        return true;
+    }
+
+    const std::vector<Fragment>& f = pixels.fragments;
+    if (f.empty()) {
+        FError = "The encapsulated Pixel Data holds no fragment.";
+        return false;
+    }
+    const std::size_t fragments = f.size();
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(FFrameCount), fragments);
+
+    // first[i] is the position of frame i's first fragment; first[n] one past the last frame's.
+    std::vector<std::size_t> first(n + 1, 0);
+    bool grouped = false;
+    const std::vector<std::uint32_t>& table = pixels.offsetTable;
+    if (table.size() >= n && !table.empty() && table[0] == 0) {
+        // Offsets of the fragment items from the first one, to match against the table.
+        grouped = true;
+        std::size_t position = 0;
+        const std::uint64_t base = f[0].offset - 8;
+        const std::size_t bounds = std::min(table.size(), n + 1);
+        for (std::size_t i = 0; i < bounds && grouped; ++i) {
+            while (position < fragments && f[position].offset - 8 - base < table[i]) ++position;
+            if (position == fragments || f[position].offset - 8 - base != table[i] || (i > 0 && position <= first[i - 1]))
+                grouped = false;
+            else
+                first[i] = position;
+        }
+        if (table.size() == n) first[n] = fragments;
+    }
+    if (!grouped) {
+        std::size_t starts = 0;
+        for (const Fragment& g : f) starts += g.jpegStart;
+        const bool jpeg = syntax == QVN_dicom::TS_JPEG_LOSSLESS || syntax == QVN_dicom::TS_JPEG_LOSSLESS_ANY ||
+                          syntax == QVN_dicom::TS_JPEG_BASELINE;
+        if (n == 1) {
+            first[0] = 0;
+        } else if (n < fragments && jpeg && f[0].jpegStart && starts == n) {
+            // Frames begin where a JPEG stream begins.
+            std::size_t i = 0;
+            for (std::size_t k = 0; k < fragments; ++k)
+                if (f[k].jpegStart) first[i++] = k;
+        } else {
+            for (std::size_t i = 0; i < n; ++i) first[i] = i;
+        }
+        first[n] = fragments;
+    }
+
+    const bool rle = FCompression == 1;
+    FFrameCount = static_cast<std::int32_t>(n);
+    AllocateFrameTables(FFrameCount);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Fragment& head = f[first[i]];
+        if (rle && head.length < 64) {
+            FError = "An RLE frame is shorter than its 64-byte header.";
+            FreeFrameTables();
+            return false;
+        }
+        std::uint64_t size = 0;
+        for (std::size_t k = first[i]; k < first[i + 1]; ++k) size += f[k].length;
+        if (rle) size -= 64;
+        FFrameSizes[i] = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu));
+        FFrameOffsets[i] = static_cast<std::uint32_t>(head.offset + (rle ? 64 : 0));
+    }
+    return true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The per-image record filled from one DICOM Part 10 file: geometry, pixel
+// layout, rescale, windows, shutter, timing, the file offsets of a lookup
+// table's data and of the icon's pixels, and where every frame's bytes lie in
+// the file, so that a frame can later be read without parsing the file again.
+//
+// The file is read as far as its Pixel Data element; the pixel data itself is
+// not loaded: a native value gives its offset and length, encapsulated data the
+// headers of its items, and the elements after it are parsed on their own.
+// Where that cannot give exactly what reading the whole file would (the header
+// beyond the header window, elements after the Pixel Data that do not read, a
+// value or item running past the end of the file, anything unusual in the
+// Pixel Data element), the whole file is read instead.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/images/TabDICOMFileInfo.h"
+
+namespace QVN_dicom {
+class TanIOD;
+class TanDicomFileObject;
+class iDDE;
+class TanDDESet;
+}  // namespace QVN_dicom
+
+class TanImageDicomFileInfo : public TabDICOMFileInfo {
+public:
+    enum class ReadMode {
+        Header,  // header and item headers, the whole file only where needed
+        Whole,   // always the whole file
+    };
+
+    // Reads the file at `path`; the record's FFileName becomes `recordName`
+    // (the path itself when empty). Test FValid afterwards.
+    explicit TanImageDicomFileInfo(const std::string& path, const std::string& recordName = std::string(),
+                                   ReadMode mode = ReadMode::Header);
+    ~TanImageDicomFileInfo() = default;
+
+    // 1 when the file was read and the frame tables were built, else 0.
+    std::uint8_t FValid = 0;
+    // The record being filled (this object).
+    TabDICOMFileInfo* FInfo = this;
+    // Why FValid is 0 (the reader's message, or what was wrong with the pixel data).
+    std::string FError;
+    // True when the whole file was read.
+    bool FReadWhole = false;
+
+    // Where the Pixel Data lies and how it is cut into fragments.
+    struct Fragment {
+        std::uint64_t offset = 0;  // file offset of the fragment's data
+        std::uint32_t length = 0;
+        bool jpegStart = false;    // the data begins with FF D8
+    };
+    struct PixelData {
+        bool found = false;
+        bool encapsulated = false;
+        std::uint64_t valueOffset = 0;  // P: file offset of the value
+        std::uint32_t length = 0;       // native value length
+        bool words = false;             // the value's VR is OW
+        std::vector<std::uint32_t> offsetTable;
+        std::vector<Fragment> fragments;
+    };
+
+private:
+    bool ReadHeaderPart(const std::string& path, QVN_dicom::TanDicomFileObject& file);
+    bool ReadWholeFile(const std::string& path, QVN_dicom::TanDicomFileObject& file);
+    void Walk(QVN_dicom::TanIOD& data, std::uint64_t dataStart, bool photographic);
+    void ReadShutter(QVN_dicom::TanIOD& data, QVN_dicom::iDDE& shape);
+    void ReadRectangularShutter(QVN_dicom::TanIOD& data, std::uint32_t s);
+    void ReadCircularShutter(QVN_dicom::TanIOD& data, std::uint32_t s);
+    void ReadPolygonalShutter(QVN_dicom::TanIOD& data, std::uint32_t s);
+    void ReadUltrasoundRegions(QVN_dicom::iDDE& sequence);
+    void ReadLUT(QVN_dicom::TanIOD& data, std::uint32_t tag, std::uint64_t elementOffset);
+    void ReadIcon(QVN_dicom::iDDE& sequence, std::uint64_t elementOffset);
+    bool BuildFrameTables(const PixelData& pixels, std::uint8_t syntax);
+
+    PixelData FPixels;
+};
