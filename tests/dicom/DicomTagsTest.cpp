@@ -88,8 +88,7 @@ TEST(DicomTags, RepeatingGroupsAreNamedByTheGroupTheDictionaryHolds) {
 
 // The committed generated files match what the generator makes now.
 TEST(DicomTags, GeneratedFilesAreUpToDate) {
-  std::string source = __FILE__;  // <source>/tests/dicom/DicomTagsTest.cpp
-  for (int up = 0; up < 3; ++up) source.erase(source.find_last_of('/'));
+  const std::string source = ORVENIX_SOURCE_DIR;
   std::string out;
   EXPECT_EQ(testbytes::RunCommand("/usr/bin/python3 " + testbytes::Quote(source + "/tools/gen_dictionary.py") +
                                       " --check 2>&1",

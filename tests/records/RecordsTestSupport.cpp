@@ -46,7 +46,7 @@ std::string FilesetTool() { return std::string(ORVENIX_BINARY_DIR) + "/tools/fil
 
 std::string PydicomWalk(const std::string& dicomdir)
 {
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "fileset_walk.py").string();
+    const std::string script = (std::filesystem::path(ORVENIX_SOURCE_DIR) / "tests" / "records" / "fileset_walk.py").string();
     CommandResult r = Run("/usr/bin/python3 " + Quote(script) + " " + Quote(dicomdir));
     EXPECT_EQ(r.status, 0) << "pydicom's FileSet could not walk " << dicomdir;
     return r.out;
@@ -54,7 +54,7 @@ std::string PydicomWalk(const std::string& dicomdir)
 
 std::string PydicomOffsetWalk(const std::string& dicomdir)
 {
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "fileset_walk.py").string();
+    const std::string script = (std::filesystem::path(ORVENIX_SOURCE_DIR) / "tests" / "records" / "fileset_walk.py").string();
     CommandResult r = Run("/usr/bin/python3 " + Quote(script) + " --all " + Quote(dicomdir));
     EXPECT_EQ(r.status, 0) << "pydicom does not reach every record of " << dicomdir << " through its offsets";
     return r.out;
