@@ -1,7 +1,11 @@
 #include "platform/IniFile.h"
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+
+#include "platform/AtomicFileWriter.h"
 
 namespace platform {
 
@@ -28,25 +32,32 @@ bool SameName(std::string_view a, std::string_view b)
 
 }  // namespace
 
-IniFile IniFile::Parse(std::string_view text)
+IniFile IniFile::Parse(std::string_view source)
 {
     IniFile ini;
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    ini.FText.assign(source);
+    std::string_view text = ini.FText;
     Section* current = nullptr;
     std::size_t pos = 0;
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
     while (pos < text.size()) {
+        const std::size_t lineStart = pos;
         std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = Trim(text.substr(pos, end - pos));
         pos = end;
-        while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
+        // One line end: CR LF, LF or CR.
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        if (pos < text.size() && text[pos] == '\n' && (pos == end || text[pos - 1] == '\r')) ++pos;
 
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             std::size_t close = line.find(']');
             std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
-            ini.FSections.push_back(Section{std::string(name), {}});
+            if (current) current->end = lineStart;
+            ini.FSections.push_back(Section{std::string(name), {}, lineStart, text.size()});
             current = &ini.FSections.back();
+            ini.FIndex.emplace(Folded(name), ini.FSections.size() - 1);
             continue;
         }
         if (!current) continue;
@@ -62,7 +73,7 @@ IniFile IniFile::Parse(std::string_view text)
     return ini;
 }
 
-std::optional<IniFile> IniFile::Load(const std::string& path, std::string* error)
+std::optional<IniFile> IniFile::Load(const std::string& path, std::string* error, std::size_t maxSize)
 {
     auto fail = [&](const std::string& reason) -> std::optional<IniFile> {
         if (error) *error = reason;
@@ -75,22 +86,34 @@ std::optional<IniFile> IniFile::Load(const std::string& path, std::string* error
     for (;;) {
         std::size_t n = std::fread(block, 1, sizeof block, file.get());
         if (n == 0) break;
-        if (text.size() + n > kMaxFileSize)
-            return fail("\"" + path + "\" is larger than " + std::to_string(kMaxFileSize) + " bytes");
+        if (text.size() + n > maxSize)
+            return fail("\"" + path + "\" is larger than " + std::to_string(maxSize) + " bytes");
         text.append(block, n);
     }
     if (std::ferror(file.get())) return fail("cannot read \"" + path + "\"");
     return Parse(text);
 }
 
+std::string IniFile::Folded(std::string_view name)
+{
+    std::string folded(Trim(name));
+    for (char& c : folded) c = Lower(c);
+    return folded;
+}
+
+const IniFile::Section* IniFile::FindSection(std::string_view name) const
+{
+    auto found = FIndex.find(Folded(name));
+    return found == FIndex.end() ? nullptr : &FSections[found->second];
+}
+
 std::optional<std::string> IniFile::ReadString(std::string_view section, std::string_view key) const
 {
-    for (const Section& s : FSections) {
-        if (!SameName(s.name, Trim(section))) continue;
-        for (const Entry& e : s.entries)
-            if (SameName(e.key, Trim(key))) return e.value;
-        return std::nullopt;  // only the first section of a name counts
-    }
+    // Only the first section of a name counts.
+    const Section* s = FindSection(section);
+    if (!s) return std::nullopt;
+    for (const Entry& e : s->entries)
+        if (SameName(e.key, Trim(key))) return e.value;
     return std::nullopt;
 }
 
@@ -126,6 +149,219 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key
     std::optional<std::string> value = ReadString(section, key);
     if (!value) return fallback;
     return ParseInteger(*value).value_or(fallback);
+}
+
+std::vector<std::string> IniFile::SectionNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(FIndex.size());
+    for (std::size_t i = 0; i < FSections.size(); ++i) {
+        auto found = FIndex.find(Folded(FSections[i].name));
+        if (found != FIndex.end() && found->second == i) names.push_back(FSections[i].name);
+    }
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::SectionEntries(std::string_view section) const
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    const Section* s = FindSection(section);
+    if (!s) return entries;
+    entries.reserve(s->entries.size());
+    for (const Entry& e : s->entries) {
+        bool seen = false;
+        for (const auto& earlier : entries)
+            if (SameName(earlier.first, e.key)) {
+                seen = true;
+                break;
+            }
+        if (!seen) entries.emplace_back(e.key, e.value);
+    }
+    return entries;
+}
+
+std::vector<std::string> IniFile::SectionKeys(std::string_view section) const
+{
+    std::vector<std::string> keys;
+    for (auto& entry : SectionEntries(section)) keys.push_back(std::move(entry.first));
+    return keys;
+}
+
+namespace {
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool IsWritableSectionName(std::string_view name)
+{
+    return !name.empty() && Trim(name) == name && name.find(']') == std::string_view::npos && !HasLineBreak(name);
+}
+
+bool IsWritableKey(std::string_view key)
+{
+    return !key.empty() && Trim(key) == key && key.find('=') == std::string_view::npos && key.front() != ';' &&
+           key.front() != '[' && !HasLineBreak(key);
+}
+
+// The line end the text uses first; CR LF for a text without one.
+std::string LineEndOf(std::string_view text)
+{
+    const std::size_t at = text.find_first_of("\r\n");
+    if (at == std::string_view::npos) return "\r\n";
+    if (text[at] == '\n') return "\n";
+    return (at + 1 < text.size() && text[at + 1] == '\n') ? "\r\n" : "\r";
+}
+
+bool EndsWithLineBreak(const std::string& s) { return !s.empty() && (s.back() == '\n' || s.back() == '\r'); }
+
+// Sets `key` in the text of one section (header line first): the value part of
+// its first line is replaced, else a line is added after the last key line.
+void SetKeyInSection(std::string& block, std::string_view key, std::string_view value, const std::string& eol)
+{
+    std::size_t pos = 0;
+    std::size_t insertAt = std::string::npos;
+    bool insertNeedsBreak = false;
+    bool first = true;
+    while (pos < block.size()) {
+        const std::size_t lineStart = pos;
+        std::size_t end = block.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = block.size();
+        pos = end;
+        if (pos < block.size() && block[pos] == '\r') ++pos;
+        if (pos < block.size() && block[pos] == '\n' && (pos == end || block[pos - 1] == '\r')) ++pos;
+        const std::string_view raw(block.data() + lineStart, end - lineStart);
+        const std::string_view line = Trim(raw);
+        if (first) {
+            first = false;
+            insertAt = pos;
+            insertNeedsBreak = pos == end;
+            continue;
+        }
+        if (line.empty() || line.front() == ';') continue;
+        const std::size_t eq = raw.find('=');
+        if (eq == std::string_view::npos) continue;
+        insertAt = pos;
+        insertNeedsBreak = pos == end;
+        if (!SameName(Trim(raw.substr(0, eq)), key)) continue;
+        std::size_t valueStart = lineStart + eq + 1;
+        while (valueStart < end && IsBlank(block[valueStart])) ++valueStart;
+        block.replace(valueStart, end - valueStart, value);
+        return;
+    }
+    std::string line;
+    if (insertNeedsBreak) line += eol;
+    line.append(key).append("=").append(value);
+    if (!insertNeedsBreak) line += eol;
+    block.insert(insertAt == std::string::npos ? block.size() : insertAt, line);
+}
+
+}  // namespace
+
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (!IsWritableSectionName(section) || !IsWritableKey(key)) return false;
+    std::string clean(value);
+    for (char& c : clean)
+        if (c == '\r' || c == '\n') c = ' ';
+    FChanges.push_back(Change{false, std::string(section), std::string(key), std::move(clean)});
+    return true;
+}
+
+bool IniFile::EraseSection(std::string_view section)
+{
+    if (Trim(section).empty()) return false;
+    FChanges.push_back(Change{true, std::string(Trim(section)), {}, {}});
+    return true;
+}
+
+std::string IniFile::Render() const
+{
+    struct Block {
+        std::string folded;  // empty for the lines before the first section
+        std::size_t begin = 0, end = 0;
+        bool owned = false;
+        bool erased = false;
+        std::string text;
+    };
+    const std::string eol = LineEndOf(FText);
+    std::vector<Block> blocks;
+    blocks.reserve(FSections.size() + 2);
+    const std::size_t firstSection = FSections.empty() ? FText.size() : FSections.front().begin;
+    blocks.push_back(Block{{}, 0, firstSection, false, false, {}});
+    for (const Section& s : FSections) blocks.push_back(Block{Folded(s.name), s.begin, s.end, false, false, {}});
+    // Folded name -> indices of its blocks in order (sections of this text first).
+    std::unordered_map<std::string, std::vector<std::size_t>> byName;
+    if (!FChanges.empty())
+        for (std::size_t i = 1; i < blocks.size(); ++i) byName[blocks[i].folded].push_back(i);
+
+    for (const Change& c : FChanges) {
+        const std::string folded = Folded(c.section);
+        std::vector<std::size_t>& mine = byName[folded];
+        if (c.erase) {
+            for (std::size_t i : mine) blocks[i].erased = true;
+            continue;
+        }
+        Block* target = nullptr;
+        for (std::size_t i : mine)
+            if (!blocks[i].erased) {
+                target = &blocks[i];
+                break;
+            }
+        if (!target) {
+            blocks.push_back(Block{folded, 0, 0, true, false, "[" + c.section + "]" + eol});
+            mine.push_back(blocks.size() - 1);
+            target = &blocks.back();
+        }
+        if (!target->owned) {
+            target->text = FText.substr(target->begin, target->end - target->begin);
+            target->owned = true;
+        }
+        SetKeyInSection(target->text, c.key, c.value, eol);
+    }
+
+    std::string out;
+    std::size_t size = 0;
+    for (const Block& b : blocks)
+        if (!b.erased) size += (b.owned ? b.text.size() : b.end - b.begin) + eol.size();
+    out.reserve(size);
+    for (const Block& b : blocks) {
+        if (b.erased) continue;
+        if (b.owned && b.begin == b.end && !out.empty() && !EndsWithLineBreak(out)) out += eol;
+        if (b.owned)
+            out += b.text;
+        else
+            out.append(FText, b.begin, b.end - b.begin);
+    }
+    return out;
+}
+
+bool IniFile::Save(const std::string& path, std::string* error)
+{
+    const std::string text = Render();
+    AtomicFileWriter writer(path);
+    if (!writer.Begin(text.size())) {
+        if (error) *error = "cannot write \"" + path + "\": " + writer.ErrorText();
+        return false;
+    }
+    if (!text.empty()) std::memcpy(writer.Data(), text.data(), text.size());
+    if (!writer.Commit()) {
+        if (error) *error = "cannot write \"" + path + "\": " + writer.ErrorText();
+        return false;
+    }
+    *this = Parse(text);
+    return true;
+}
+
+std::string IniFile::FindInFolder(const std::string& folder, const std::string& name)
+{
+    std::string base = folder.empty() ? std::string(".") : folder;
+    if (base.back() != '/') base += '/';
+    std::error_code ec;
+    if (std::filesystem::exists(base + name, ec)) return base + name;
+    for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (SameName(entry, name)) return base + entry;
+    }
+    return base + name;
 }
 
 }  // namespace platform
