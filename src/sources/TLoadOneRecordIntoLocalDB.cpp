@@ -26,6 +26,13 @@ std::string Trimmed(std::string text)
     return text;
 }
 
+// Older files write a date "yyyy.mm.dd"; it is read as the DICOM form.
+std::string WithoutOldDateDots(const std::string& date)
+{
+    if (date.size() == 10 && date[4] == '.' && date[7] == '.') return date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
+    return date;
+}
+
 }  // namespace
 
 TLoadOneRecordIntoLocalDB::TLoadOneRecordIntoLocalDB()
@@ -135,7 +142,7 @@ bool TLoadOneRecordIntoLocalDB::AddSeriesRecord(const std::string& folder, TabPa
     TabSeriesContainerNode& series = *study.FSeriesList[0];
     auto text = [](auto& container, int i) { return Trimmed(*container.FieldAddress(i)); };
     auto dateTime = [&](const std::string& date, const std::string& time) {
-        return Trimmed(FDates.FormatDate(date, "dd/mm/yyyy") + " " + FDates.FormatTime(time));
+        return Trimmed(FDates.FormatDate(WithoutOldDateDots(date), "dd/mm/yyyy") + " " + FDates.FormatTime(time));
     };
     const std::string now = localdb::NowText("dd/mm/yyyy hh:nn:ss");
     char size[64];
@@ -146,7 +153,7 @@ bool TLoadOneRecordIntoLocalDB::AddSeriesRecord(const std::string& folder, TabPa
     v["ID"] = localdb::LastComponentOf(folder);
     v["PATIENT_ID"] = text(patient, 0);
     v["PATIENT_NAME"] = text(patient, 1);
-    v["PATIENT_BIRTHDAY"] = FDates.FormatDate(text(patient, 2), "dd/mm/yyyy");
+    v["PATIENT_BIRTHDAY"] = FDates.FormatDate(WithoutOldDateDots(text(patient, 2)), "dd/mm/yyyy");
     v["PATIENT_SEX"] = text(patient, 3);
     v["STUDY_ID"] = text(study, 0);
     v["STUDY_MODALITYLIST"] = text(study, 4);

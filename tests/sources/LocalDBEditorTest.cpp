@@ -62,6 +62,15 @@ protected:
         std::sort(files.begin(), files.end());
         return files;
     }
+    // The DICOM files of a series folder, without the set's own files.
+    std::vector<fs::path> ImageFiles(const std::string& id) const
+    {
+        std::vector<fs::path> files = SeriesFiles(id);
+        std::erase_if(files, [](const fs::path& f) {
+            return f.filename() == "DICOMDIR" || f.filename() == "StatInfo.dat" || f.filename() == "Lumeda.dat";
+        });
+        return files;
+    }
     std::map<std::string, std::string> Record(const std::string& id) { return TableRecords(Table()).at(id); }
 
     static TempFolder* master;
@@ -94,12 +103,13 @@ TEST_F(LocalDBEditor, EditRewritesEveryFileAndTheRecord)
 {
     // A findings file of the series stays as it is.
     WriteAll(db / mrId / "Lumeda.dat", "key 1 2 3 text\n");
-    const std::set<fs::path> before(SeriesFiles(mrId).begin(), SeriesFiles(mrId).end());
+    const std::vector<fs::path> listed = SeriesFiles(mrId);
+    const std::set<fs::path> before(listed.begin(), listed.end());
     const std::string oldDir = ReadAll(db / mrId / "DICOMDIR");
 
     editor.EditSeries({mrId}, Texts("Edited^Name", "PID-9", "19700203", "F", "Dr^Who", "ACC42", "Head study"));
 
-    EXPECT_TRUE(editor.Reports().empty()) << editor.Reports().front();
+    EXPECT_EQ(editor.Reports(), std::vector<std::string>{});
     int images = 0;
     for (const fs::path& file : SeriesFiles(mrId)) {
         const std::string name = file.filename().string();
@@ -149,13 +159,10 @@ TEST_F(LocalDBEditor, EditRewritesEveryFileAndTheRecord)
 TEST_F(LocalDBEditor, EmptyTextsChangeNothing)
 {
     const auto recordBefore = Record(ctId);
-    const fs::path file = SeriesFiles(ctId).front();
-    const std::string nameBefore = PydicomValues(SeriesFiles(ctId).front().string(), {"PatientName"}).at("PatientName");
+    const std::string nameBefore = PydicomValues(ImageFiles(ctId).front().string(), {"PatientName"}).at("PatientName");
     editor.EditSeries({ctId}, Texts("", "", "", "", "", "ACC7", ""));
-    fs::path rewritten;
-    for (const fs::path& f : SeriesFiles(ctId))
-        if (f.filename() != "DICOMDIR" && f.filename() != "StatInfo.dat") rewritten = f;
-    ASSERT_FALSE(rewritten.empty());
+    ASSERT_EQ(ImageFiles(ctId).size(), 1u);
+    const fs::path rewritten = ImageFiles(ctId).front();
     const auto values = PydicomValues(rewritten.string(), {"PatientName", "AccessionNumber", "PatientBirthDate"});
     EXPECT_EQ(values.at("PatientName"), nameBefore);
     EXPECT_EQ(values.at("AccessionNumber"), "ACC7");
@@ -205,12 +212,12 @@ TEST_F(LocalDBEditor, FoldersOutsideTheRulesAreLeftAlone)
 {
     const fs::path outside = work->path / "outside" / ctId;
     fs::create_directories(outside);
-    fs::copy_file(SeriesFiles(ctId).front(), outside / "image.dcm");
+    fs::copy_file(ImageFiles(ctId).front(), outside / "image.dcm");
     fs::create_directories(db / "elsewhere");
     fs::create_directory_symlink(outside, db / "elsewhere" / ctId);
     fs::create_directories(db / "wrongname");
-    fs::copy_file(SeriesFiles(ctId).front(), db / "wrongname" / "image.dcm");
-    fs::copy_file(SeriesFiles(ctId).front(), db / "atroot.dcm");
+    fs::copy_file(ImageFiles(ctId).front(), db / "wrongname" / "image.dcm");
+    fs::copy_file(ImageFiles(ctId).front(), db / "atroot.dcm");
     struct Case {
         const char* what;
         fs::path file;
@@ -244,9 +251,7 @@ TEST_F(LocalDBEditor, FailedSaveKeepsTheOriginal)
 {
     // A file the rewrite cannot save: its folder refuses new files for an
     // unprivileged editor, and the error folder cannot be created either.
-    const fs::path file = SeriesFiles(otherId).front().filename() == "DICOMDIR" ? SeriesFiles(otherId).back()
-                                                                                 : SeriesFiles(otherId).front();
-    ASSERT_NE(file.filename(), "StatInfo.dat");
+    const fs::path file = ImageFiles(otherId).front();
     const std::string bytes = ReadAll(file);
     fs::permissions(work->path, fs::perms::all);
     fs::permissions(db, fs::perms::all);

@@ -30,16 +30,18 @@ std::string Lower(std::string s)
     return s;
 }
 
-// "yyyymmdd" as "dd/mm/yyyy"; "" stays "".
-std::string DisplayDate(const std::string& da)
+// "yyyymmdd" (or the older "yyyy.mm.dd") as "dd/mm/yyyy"; "" stays "".
+std::string DisplayDate(std::string da)
 {
+    std::erase(da, '.');
     if (da.size() < 8) return da;
     return da.substr(6, 2) + "/" + da.substr(4, 2) + "/" + da.substr(0, 4);
 }
 
-// "HHMMSS.ffff" as "HH:nn:ss".
+// "HHMMSS.ffff" (or the older "HH:MM:SS") as "HH:nn:ss".
 std::string DisplayTime(std::string tm)
 {
+    std::erase(tm, ':');
     tm = tm.substr(0, tm.find('.'));
     while (tm.size() < 6) tm += '0';
     return tm.substr(0, 2) + ":" + tm.substr(2, 2) + ":" + tm.substr(4, 2);
@@ -105,20 +107,23 @@ TEST_F(LocalDBImport, RecordsHoldTheSeriesValuesInTheTableForms)
         EXPECT_EQ(v("PATIENT_SEX"), d("PatientSex"));
         EXPECT_EQ(v("STUDY_ID"), d("StudyID"));
         EXPECT_EQ(v("STUDY_MODALITYLIST"), d("Modality"));
-        if (!d("StudyDate").empty())
+        if (!d("StudyDate").empty()) {
             EXPECT_EQ(v("STUDY_DATE_TIME"), DisplayDate(d("StudyDate")) + " " + DisplayTime(d("StudyTime")));
+        }
         EXPECT_EQ(v("STUDY_DESCRIPTION"), d("StudyDescription"));
         EXPECT_EQ(v("STUDY_UID"), d("StudyInstanceUID"));
         EXPECT_EQ(v("STUDY_ACCESSNUMBER"), d("AccessionNumber"));
         EXPECT_EQ(v("STUDY_REFERRINGPHYSICIAN"), d("ReferringPhysicianName"));
         EXPECT_EQ(v("SERIES_NUMBER"), d("SeriesNumber"));
         EXPECT_EQ(v("SERIES_UID"), d("SeriesInstanceUID"));
-        if (!d("SeriesDate").empty())
+        if (!d("SeriesDate").empty()) {
             EXPECT_EQ(v("SERIES_DATE_TIME"), DisplayDate(d("SeriesDate")) + " " + DisplayTime(d("SeriesTime")));
+        }
         EXPECT_EQ(v("SERIES_MODALITY"), d("Modality"));
         EXPECT_EQ(v("SERIES_DESCRIPTION"), d("SeriesDescription"));
         EXPECT_EQ(v("INSTITUTION_NAME"), d("InstitutionName"));
-        EXPECT_EQ(v("CHARSET"), d("SpecificCharacterSet").substr(0, 20));
+        // The file-set service gives files without a character set the default one.
+        EXPECT_EQ(v("CHARSET"), d("SpecificCharacterSet").empty() ? "ISO_IR 6" : d("SpecificCharacterSet").substr(0, 20));
         modalities.insert(v("SERIES_MODALITY"));
 
         // Fixed forms of the import.
@@ -211,7 +216,9 @@ TEST_F(LocalDBImport, QueriesGiveTheFilterTableTrees)
         std::size_t count = 0;
         for (std::size_t at = out.find("    SERIES|"); at != std::string::npos; at = out.find("    SERIES|", at + 1)) ++count;
         EXPECT_EQ(count, c.series) << c.what << "\n" << out;
-        if (!c.contains.empty()) EXPECT_NE(out.find(c.contains), std::string::npos) << c.what << "\n" << out;
+        if (!c.contains.empty()) {
+            EXPECT_NE(out.find(c.contains), std::string::npos) << c.what << "\n" << out;
+        }
     }
 
     // The tree of one record: patient, study with its date split, series with
