@@ -1,5 +1,12 @@
 #include "platform/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,18 +39,29 @@ bool SameName(std::string_view a, std::string_view b)
 
 }  // namespace
 
-IniFile IniFile::Parse(std::string_view source)
+IniFile IniFile::Parse(std::string_view source) { return ParseOwned(std::string(source)); }
+
+IniFile IniFile::ParseOwned(std::string&& source)
 {
     IniFile ini;
-    ini.FText.assign(source);
+    // Offsets are 32-bit: a larger text is read up to 4 GiB.
+    if (source.size() > UINT32_MAX) source.resize(UINT32_MAX);
+    ini.FText = std::move(source);
     std::string_view text = ini.FText;
+    // About one key line in 25 bytes, one section in 700.
+    ini.FEntries.reserve(text.size() / 24 + 4);
+    ini.FSections.reserve(text.size() / 512 + 4);
+    ini.FIndex.reserve(text.size() / 512 + 4);
+    auto span = [&](std::string_view part) {
+        return Span{static_cast<std::uint32_t>(part.data() - text.data()), static_cast<std::uint32_t>(part.size())};
+    };
     Section* current = nullptr;
     std::size_t pos = 0;
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
     while (pos < text.size()) {
         const std::size_t lineStart = pos;
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
         std::string_view line = Trim(text.substr(pos, end - pos));
         pos = end;
         // One line end: CR LF, LF or CR.
@@ -55,9 +73,14 @@ IniFile IniFile::Parse(std::string_view source)
             std::size_t close = line.find(']');
             std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
             if (current) current->end = lineStart;
-            ini.FSections.push_back(Section{std::string(name), {}, lineStart, text.size()});
+            Section section;
+            section.name = span(name);
+            section.firstEntry = ini.FEntries.size();
+            section.begin = lineStart;
+            section.end = text.size();
+            section.first = ini.FIndex.emplace(Folded(name), ini.FSections.size()).second;
+            ini.FSections.push_back(section);
             current = &ini.FSections.back();
-            ini.FIndex.emplace(Folded(name), ini.FSections.size() - 1);
             continue;
         }
         if (!current) continue;
@@ -68,7 +91,8 @@ IniFile IniFile::Parse(std::string_view source)
         if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
                                   (value.front() == '\'' && value.back() == '\'')))
             value = value.substr(1, value.size() - 2);
-        current->entries.push_back(Entry{std::string(key), std::string(value)});
+        ini.FEntries.push_back(Entry{span(key), span(value)});
+        ++current->entryCount;
     }
     return ini;
 }
@@ -79,19 +103,31 @@ std::optional<IniFile> IniFile::Load(const std::string& path, std::string* error
         if (error) *error = reason;
         return std::nullopt;
     };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return fail("cannot open \"" + path + "\"");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("cannot open \"" + path + "\"");
+    std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+        ::close(*f);
+        delete f;
+    });
+    // Read straight into the text, growing it as the file turns out larger
+    // than it was at opening; the read stops at the limit.
     std::string text;
-    char block[4096];
+    struct stat st {};
+    std::size_t capacity = 65536;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        capacity = static_cast<std::uint64_t>(st.st_size) > maxSize ? maxSize + 1 : std::size_t(st.st_size) + 1;
+    std::size_t used = 0;
     for (;;) {
-        std::size_t n = std::fread(block, 1, sizeof block, file.get());
+        if (used == text.size()) text.resize(std::max(capacity, text.size() * 2));
+        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail("cannot read \"" + path + "\"");
         if (n == 0) break;
-        if (text.size() + n > maxSize)
-            return fail("\"" + path + "\" is larger than " + std::to_string(maxSize) + " bytes");
-        text.append(block, n);
+        used += std::size_t(n);
+        if (used > maxSize) return fail("\"" + path + "\" is larger than " + std::to_string(maxSize) + " bytes");
     }
-    if (std::ferror(file.get())) return fail("cannot read \"" + path + "\"");
-    return Parse(text);
+    text.resize(used);
+    return ParseOwned(std::move(text));
 }
 
 std::string IniFile::Folded(std::string_view name)
@@ -112,8 +148,8 @@ std::optional<std::string> IniFile::ReadString(std::string_view section, std::st
     // Only the first section of a name counts.
     const Section* s = FindSection(section);
     if (!s) return std::nullopt;
-    for (const Entry& e : s->entries)
-        if (SameName(e.key, Trim(key))) return e.value;
+    for (std::size_t e = s->firstEntry; e < s->firstEntry + s->entryCount; ++e)
+        if (SameName(View(FEntries[e].key), Trim(key))) return std::string(View(FEntries[e].value));
     return std::nullopt;
 }
 
@@ -155,10 +191,8 @@ std::vector<std::string> IniFile::SectionNames() const
 {
     std::vector<std::string> names;
     names.reserve(FIndex.size());
-    for (std::size_t i = 0; i < FSections.size(); ++i) {
-        auto found = FIndex.find(Folded(FSections[i].name));
-        if (found != FIndex.end() && found->second == i) names.push_back(FSections[i].name);
-    }
+    for (const Section& s : FSections)
+        if (s.first) names.emplace_back(View(s.name));
     return names;
 }
 
@@ -167,15 +201,16 @@ std::vector<std::pair<std::string, std::string>> IniFile::SectionEntries(std::st
     std::vector<std::pair<std::string, std::string>> entries;
     const Section* s = FindSection(section);
     if (!s) return entries;
-    entries.reserve(s->entries.size());
-    for (const Entry& e : s->entries) {
+    entries.reserve(s->entryCount);
+    for (std::size_t e = s->firstEntry; e < s->firstEntry + s->entryCount; ++e) {
+        const std::string_view key = View(FEntries[e].key);
         bool seen = false;
         for (const auto& earlier : entries)
-            if (SameName(earlier.first, e.key)) {
+            if (SameName(earlier.first, key)) {
                 seen = true;
                 break;
             }
-        if (!seen) entries.emplace_back(e.key, e.value);
+        if (!seen) entries.emplace_back(key, View(FEntries[e].value));
     }
     return entries;
 }
@@ -276,7 +311,7 @@ bool IniFile::EraseSection(std::string_view section)
 std::string IniFile::Render() const
 {
     struct Block {
-        std::string folded;  // empty for the lines before the first section
+        std::string folded;  // of a new section
         std::size_t begin = 0, end = 0;
         bool owned = false;
         bool erased = false;
@@ -287,11 +322,20 @@ std::string IniFile::Render() const
     blocks.reserve(FSections.size() + 2);
     const std::size_t firstSection = FSections.empty() ? FText.size() : FSections.front().begin;
     blocks.push_back(Block{{}, 0, firstSection, false, false, {}});
-    for (const Section& s : FSections) blocks.push_back(Block{Folded(s.name), s.begin, s.end, false, false, {}});
-    // Folded name -> indices of its blocks in order (sections of this text first).
+    for (const Section& s : FSections) blocks.push_back(Block{{}, s.begin, s.end, false, false, {}});
+    // Folded name -> indices of its blocks in order, for the names the changes
+    // touch (sections of this text first).
     std::unordered_map<std::string, std::vector<std::size_t>> byName;
-    if (!FChanges.empty())
-        for (std::size_t i = 1; i < blocks.size(); ++i) byName[blocks[i].folded].push_back(i);
+    for (const Change& c : FChanges) byName.emplace(Folded(c.section), std::vector<std::size_t>{});
+    if (!byName.empty())
+        for (std::size_t i = 0; i < FSections.size(); ++i) {
+            const std::string_view name = View(FSections[i].name);
+            for (auto& [folded, indices] : byName)
+                if (SameName(name, folded)) {
+                    indices.push_back(i + 1);
+                    break;
+                }
+        }
 
     for (const Change& c : FChanges) {
         const std::string folded = Folded(c.section);
@@ -336,7 +380,7 @@ std::string IniFile::Render() const
 
 bool IniFile::Save(const std::string& path, std::string* error)
 {
-    const std::string text = Render();
+    std::string text = Render();
     AtomicFileWriter writer(path);
     if (!writer.Begin(text.size())) {
         if (error) *error = "cannot write \"" + path + "\": " + writer.ErrorText();
@@ -347,7 +391,7 @@ bool IniFile::Save(const std::string& path, std::string* error)
         if (error) *error = "cannot write \"" + path + "\": " + writer.ErrorText();
         return false;
     }
-    *this = Parse(text);
+    *this = ParseOwned(std::move(text));
     return true;
 }
 

@@ -78,16 +78,45 @@ public:
 
     const std::string& Text() const { return FText; }
 
+    // One key and its value as views into the text.
+    struct EntryView {
+        std::string_view key;
+        std::string_view value;
+    };
+    // Calls `visit` for each section in file order, skipping later sections of
+    // a name already seen, with its name and every key line in file order
+    // (a repeated key name included: the first one counts).
+    template <class Visit>
+    void VisitSections(Visit&& visit) const
+    {
+        std::vector<EntryView> entries;
+        for (std::size_t i = 0; i < FSections.size(); ++i) {
+            const Section& s = FSections[i];
+            if (!s.first) continue;
+            entries.clear();
+            for (std::size_t e = s.firstEntry; e < s.firstEntry + s.entryCount; ++e)
+                entries.push_back(EntryView{View(FEntries[e].key), View(FEntries[e].value)});
+            visit(View(s.name), entries);
+        }
+    }
+
 private:
+    // A range of the text.
+    struct Span {
+        std::uint32_t pos = 0;
+        std::uint32_t len = 0;
+    };
     struct Entry {
-        std::string key;
-        std::string value;
+        Span key;
+        Span value;
     };
     struct Section {
-        std::string name;
-        std::vector<Entry> entries;
+        Span name;
+        std::size_t firstEntry = 0;  // into FEntries
+        std::size_t entryCount = 0;
         std::size_t begin = 0;  // first byte of the header line
         std::size_t end = 0;    // first byte of the next header line, or the text's end
+        bool first = false;     // the first section of its name
     };
     struct Change {
         bool erase = false;
@@ -96,11 +125,16 @@ private:
         std::string value;
     };
 
+    // Parses a text the object then keeps.
+    static IniFile ParseOwned(std::string&& text);
     const Section* FindSection(std::string_view name) const;
     static std::string Folded(std::string_view name);
 
+    std::string_view View(Span s) const { return std::string_view(FText).substr(s.pos, s.len); }
+
     std::string FText;
     std::vector<Section> FSections;
+    std::vector<Entry> FEntries;
     // Folded name -> index of the first section of that name.
     std::unordered_map<std::string, std::size_t> FIndex;
     std::vector<Change> FChanges;

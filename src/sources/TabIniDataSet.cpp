@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/AnsiCodePage.h"
@@ -16,6 +17,18 @@ std::string Folded(const std::string& name)
     for (char& c : folded)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return folded;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
 }
 
 // "dd/mm/yyyy ..." as "yyyy/mm/dd"; missing characters give shorter parts.
@@ -41,23 +54,43 @@ bool TabIniDataSet::Open(const std::string& path)
 
 bool TabIniDataSet::Reload()
 {
+    std::optional<platform::IniFile> ini = platform::IniFile::Load(FFilePath, nullptr, kMaxTableSize);
+    if (!ini) {
+        FColumns.clear();
+        ClearRecords();
+        return false;
+    }
+    return LoadFrom(*ini);
+}
+
+bool TabIniDataSet::LoadFrom(const platform::IniFile& file)
+{
+    const platform::IniFile* ini = &file;
     FColumns.clear();
     ClearRecords();
-    std::optional<platform::IniFile> ini = platform::IniFile::Load(FFilePath, nullptr, kMaxTableSize);
-    if (!ini) return false;
     FColumns = ini->SectionKeys("0");
     if (FColumns.empty()) return false;
     std::unordered_map<std::string, std::size_t> columnOf;
     for (std::size_t i = 0; i < FColumns.size(); ++i) columnOf.emplace(Folded(FColumns[i]), i);
-    for (const std::string& name : ini->SectionNames()) {
-        if (name == "0") continue;
+    std::vector<bool> filled;
+    ini->VisitSections([&](std::string_view name, const std::vector<platform::IniFile::EntryView>& entries) {
+        if (name == "0") return;
         auto record = std::make_unique<TRecord>(FColumns.size());
-        for (auto& [key, value] : ini->SectionEntries(name)) {
-            auto column = columnOf.find(Folded(key));
-            if (column != columnOf.end()) (*record)[column->second] = std::move(value);
+        filled.assign(FColumns.size(), false);
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            // Keys mostly stand in column order: try that column first.
+            std::size_t column = e;
+            if (column >= FColumns.size() || !SameName(entries[e].key, FColumns[column])) {
+                auto found = columnOf.find(Folded(std::string(entries[e].key)));
+                if (found == columnOf.end()) continue;
+                column = found->second;
+            }
+            if (filled[column]) continue;  // the first key of a name counts
+            filled[column] = true;
+            (*record)[column].assign(entries[e].value);
         }
         FRecords.push_back(std::move(record));
-    }
+    });
     if (!FRecords.empty()) FCursor = 0;
     return true;
 }
@@ -114,6 +147,7 @@ bool TabIniDataSet::ValuesWritable(const TRecord& values)
 // replacement.
 bool TabIniDataSet::Commit(const std::string& eraseId, const TRecord* values)
 {
+    // The file as saved is what the next reload would read.
     std::string error;
     std::optional<platform::IniFile> ini = platform::IniFile::Load(FFilePath, &error, kMaxTableSize);
     if (!ini) return Fail(error);
@@ -126,13 +160,13 @@ bool TabIniDataSet::Commit(const std::string& eraseId, const TRecord* values)
     }
     if (!ini->Save(FFilePath, &error)) return Fail(error);
     FLastError.clear();
+    LoadFrom(*ini);
     return true;
 }
 
 bool TabIniDataSet::WriteRecord(const TRecord& values)
 {
     if (!ValuesWritable(values) || !Commit(std::string(), &values)) return false;
-    Reload();
     Last();
     return true;
 }
@@ -143,7 +177,6 @@ bool TabIniDataSet::DeleteCurrent()
     const std::string id = (*FRecords[std::size_t(FCursor)])[0];
     if (!IsValidId(id)) return Fail("\"" + FFilePath + "\": \"" + id + "\" names no record; nothing erased");
     if (!Commit(id, nullptr)) return false;
-    Reload();
     SetCursor(FCursor);
     return true;
 }
@@ -154,7 +187,6 @@ bool TabIniDataSet::ReplaceCurrent(const TRecord& values)
     const std::string id = (*FRecords[std::size_t(FCursor)])[0];
     if (!IsValidId(id)) return Fail("\"" + FFilePath + "\": \"" + id + "\" names no record; nothing written");
     if (!ValuesWritable(values) || !Commit(id, &values)) return false;
-    Reload();
     Last();
     return true;
 }

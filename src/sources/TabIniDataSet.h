@@ -14,6 +14,9 @@
 #include <vector>
 
 class TdpLogFile;
+namespace platform {
+class IniFile;
+}
 
 class TabIniDataSet {
 public:
@@ -83,6 +86,8 @@ public:
     static bool IsValidId(const std::string& id);
 
 private:
+    // Columns and records from a parsed file, as Reload reads them.
+    bool LoadFrom(const platform::IniFile& ini);
     bool ValuesWritable(const TRecord& values);
     bool Commit(const std::string& eraseId, const TRecord* values);
     bool Fail(const std::string& reason);
