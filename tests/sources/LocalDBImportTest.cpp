@@ -245,3 +245,60 @@ TEST_F(LocalDBImport, QueriesGiveTheFilterTableTrees)
     EXPECT_NE(cutOut.find("  STUDY|" + ct.at("study_id") + "|" + ct.at("study_uid") + "|||"), std::string::npos)
         << cutOut;
 }
+
+// Importing a series that the database already holds merges the older copy:
+// one record remains, no file is overwritten, and each SOP instance is kept
+// once (the other copy moves to the error folder).
+TEST(LocalDBImportMerge, SecondImportMergesTheOlderCopy)
+{
+    TempFolder work("localdb_merge");
+    const std::vector<SampleSeries> mr = {SampleSeriesList().front()};
+    ASSERT_EQ(ImportSamples(work.path, mr), "");
+    const auto first = TableRecords((work.path / "db" / "LocalDB.ini").string());
+    ASSERT_EQ(first.size(), 1u);
+    const std::string olderId = first.begin()->first;
+
+    ASSERT_EQ(ImportSamples(work.path, mr), "");
+    const auto second = TableRecords((work.path / "db" / "LocalDB.ini").string());
+    ASSERT_EQ(second.size(), 1u);
+    const std::string newId = second.begin()->first;
+    EXPECT_NE(newId, olderId);
+    EXPECT_FALSE(fs::exists(work.path / "db" / olderId));
+    EXPECT_EQ(second.at(newId).at("series_countfiles"), "3");
+    int images = 0;
+    for (const auto& entry : fs::directory_iterator(work.path / "db" / newId)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "DICOMDIR" && name != "StatInfo.dat") ++images;
+    }
+    EXPECT_EQ(images, 3);
+    // The three displaced copies are kept in the error folder.
+    int displaced = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(work.path / "db" / "Errors"))
+        if (entry.is_regular_file() && entry.path().extension() == ".dcm") ++displaced;
+    EXPECT_EQ(displaced, 3);
+}
+
+// A marker whose name points outside the incoming folder imports nothing and
+// deletes nothing.
+TEST(LocalDBImportMerge, MarkersThatNameNoFolderInside)
+{
+    TempFolder work("localdb_markers");
+    const fs::path db = work.path / "db";
+    fs::create_directories(db / "Incoming" / "sub");
+    ASSERT_EQ(ImportSamples(work.path, {SampleSeriesList()[1]}), "");
+    WriteAll(db / "Incoming" / "..0", "");      // would name the database folder
+    WriteAll(db / "Incoming" / "....0", "");    // a folder that does not exist
+    WriteAll(work.path / "keep.txt", "kept");
+    int status = -1;
+    // An import of nothing runs the loader over the waiting markers.
+    const std::string out = RunLocalDb("import '" + db.string() + "' '" + (work.path / "samples" / "ct").string() + "'",
+                                       &status);
+    EXPECT_TRUE(fs::exists(db / "LocalDB.ini"));
+    EXPECT_EQ(ReadAll(work.path / "keep.txt"), "kept");
+    EXPECT_TRUE(fs::exists(db / "Incoming"));
+    EXPECT_FALSE(fs::exists(db / "Incoming" / "..0"));
+    EXPECT_NE(out.find("names no series folder"), std::string::npos) << out;
+    // The CT imported again replaces its older copy; the database folder stays.
+    const auto records = TableRecords((db / "LocalDB.ini").string());
+    EXPECT_EQ(records.size(), 1u);
+}

@@ -127,8 +127,12 @@ int Import(int argc, char** argv)
         std::ofstream(incoming / (name + ".0"), std::ios::binary) << "[Loader]\r\nVerify=Notverified\r\n";
         ++dropped;
     }
+    // Each scan takes one marker; a scan that finds none re-arms the idle interval.
     loader.Start();
-    for (int scans = 0; done < dropped && scans < 4 * dropped + 4; ++scans) timer->Fire();
+    for (int scans = 0; scans < 10000; ++scans) {
+        timer->Fire();
+        if (timer->Interval() == TLocalDBLoader::kIdleInterval) break;
+    }
     if (done < dropped) {
         std::fprintf(stderr, "localdb: the loader finished %d of %d imports\n", done, dropped);
         return 1;
