@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "sources/LocalDBColumns.h"
 #include "sources/TabIniDataSet.h"
 
 namespace fs = std::filesystem;
@@ -23,14 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRecords = 100000;
-
-const char* kColumns[] = {"ID", "PATIENT_ID", "PATIENT_NAME", "PATIENT_BIRTHDAY", "PATIENT_SEX", "STUDY_ID",
-                          "STUDY_MODALITYLIST", "STUDY_DATE_TIME", "STUDY_DESCRIPTION", "STUDY_UID",
-                          "STUDY_ACCESSNUMBER", "STUDY_REFERRINGPHYSICIAN", "SERIES_NUMBER", "SERIES_UID",
-                          "SERIES_DATE_TIME", "SERIES_MODALITY", "SERIES_COUNTFILES", "SERIES_COUNTLOCALIZER",
-                          "FILE_NAME", "FILE_OFFSETICON", "CHECKED", "SIZE_SERIES", "RECORD_STATUS", "MEDIA_ID",
-                          "SET_RECORD_STATUS_TIME", "BACKUP_DATE", "RECORD_DATE_TIME", "SERIES_DESCRIPTION", "VERIFY",
-                          "INSTITUTION_NAME", "CHARSET"};
 
 std::string Id(int i)
 {
@@ -72,10 +65,10 @@ struct Table {
         path = (folder / "LocalDB.ini").string();
         std::ofstream out(path, std::ios::binary);
         out << "[0]\r\n";
-        for (const char* c : kColumns) out << c << "=\r\n";
+        for (const char* c : localdb::kSeriesColumns) out << c << "=\r\n";
         for (int i = 0; i < kRecords; ++i) {
             out << "[" << Id(i) << "]\r\n";
-            for (const char* c : kColumns) out << c << "=" << Value(c, i) << "\r\n";
+            for (const char* c : localdb::kSeriesColumns) out << c << "=" << Value(c, i) << "\r\n";
         }
     }
     ~Table() { fs::remove_all(folder); }
@@ -113,7 +106,7 @@ void WriteRecord(benchmark::State& state)
     TabIniDataSet table;
     table.Open(TheTable().path);
     TabIniDataSet::TRecord values;
-    for (const char* c : kColumns) values.push_back(Value(c, kRecords / 2));
+    for (const char* c : localdb::kSeriesColumns) values.push_back(Value(c, kRecords / 2));
     int n = 0;
     for (auto _ : state) {
         values[2] = "Rewritten^" + std::to_string(n++);

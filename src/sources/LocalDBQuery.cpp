@@ -13,14 +13,6 @@ namespace localdb {
 
 namespace {
 
-std::string YearFirst(const std::string& date)
-{
-    auto part = [&](std::size_t from, std::size_t count) {
-        return from < date.size() ? date.substr(from, count) : std::string();
-    };
-    return part(6, 4) + "/" + part(3, 2) + "/" + part(0, 2);
-}
-
 void AddTextRule(TabIniDataSet& table, const char* column, const std::string& text)
 {
     if (text.find('*') == std::string::npos) {
@@ -56,8 +48,8 @@ void ApplyFilters(TabIniDataSet& table, const TabFiltersContainer& filters)
     if (!text(F::kPatientName).empty()) AddTextRule(table, "PATIENT_NAME", text(F::kPatientName));
     if (!text(F::kPatientId).empty() && text(F::kPatientId) != "*") AddTextRule(table, "PATIENT_ID", text(F::kPatientId));
     if (!text(F::kPatientSex).empty()) AddTextRule(table, "PATIENT_SEX", text(F::kPatientSex));
-    table.AddCondition("STUDY_DATE_TIME", ">=", YearFirst(text(F::kStudyDateFrom)));
-    table.AddCondition("STUDY_DATE_TIME", "<=", YearFirst(text(F::kStudyDateTo)));
+    table.AddCondition("STUDY_DATE_TIME", ">=", TabIniDataSet::YearFirst(text(F::kStudyDateFrom)));
+    table.AddCondition("STUDY_DATE_TIME", "<=", TabIniDataSet::YearFirst(text(F::kStudyDateTo)));
     const struct {
         int field;
         const char* column;

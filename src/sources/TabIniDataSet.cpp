@@ -31,16 +31,15 @@ bool SameName(std::string_view a, std::string_view b)
     return true;
 }
 
-// "dd/mm/yyyy ..." as "yyyy/mm/dd"; missing characters give shorter parts.
-std::string YearFirst(const std::string& date)
+}  // namespace
+
+std::string TabIniDataSet::YearFirst(const std::string& date)
 {
     auto part = [&](std::size_t from, std::size_t count) {
         return from < date.size() ? date.substr(from, count) : std::string();
     };
     return part(6, 4) + "/" + part(3, 2) + "/" + part(0, 2);
 }
-
-}  // namespace
 
 TabIniDataSet::TabIniDataSet() = default;
 

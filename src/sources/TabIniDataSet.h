@@ -84,6 +84,9 @@ public:
     // Whether a text can name a record: not empty, not "0", no "[", "]", CR or
     // LF, no blanks around it.
     static bool IsValidId(const std::string& id);
+    // A "dd/mm/yyyy ..." text rearranged by character position as
+    // "yyyy/mm/dd" (missing characters give shorter parts: "" gives "//").
+    static std::string YearFirst(const std::string& date);
 
 private:
     // Columns and records from a parsed file, as Reload reads them.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "LocalDBFixture.h"
+#include "sources/LocalDBColumns.h"
 #include "platform/IniFile.h"
 #include "support/RunCommand.h"
 
@@ -15,14 +16,6 @@ namespace fs = std::filesystem;
 using namespace sourcestest;
 
 namespace {
-
-const char* kColumns[] = {"ID", "PATIENT_ID", "PATIENT_NAME", "PATIENT_BIRTHDAY", "PATIENT_SEX", "STUDY_ID",
-                          "STUDY_MODALITYLIST", "STUDY_DATE_TIME", "STUDY_DESCRIPTION", "STUDY_UID",
-                          "STUDY_ACCESSNUMBER", "STUDY_REFERRINGPHYSICIAN", "SERIES_NUMBER", "SERIES_UID",
-                          "SERIES_DATE_TIME", "SERIES_MODALITY", "SERIES_COUNTFILES", "SERIES_COUNTLOCALIZER",
-                          "FILE_NAME", "FILE_OFFSETICON", "CHECKED", "SIZE_SERIES", "RECORD_STATUS", "MEDIA_ID",
-                          "SET_RECORD_STATUS_TIME", "BACKUP_DATE", "RECORD_DATE_TIME", "SERIES_DESCRIPTION", "VERIFY",
-                          "INSTITUTION_NAME", "CHARSET"};
 
 std::string Lower(std::string s)
 {
@@ -85,7 +78,7 @@ TEST_F(LocalDBImport, RecordsHoldTheSeriesValuesInTheTableForms)
     std::set<std::string> modalities;
     for (const auto& [id, values] : records) {
         SCOPED_TRACE(id);
-        for (const char* column : kColumns) EXPECT_TRUE(values.count(Lower(column))) << column;
+        for (const char* column : localdb::kSeriesColumns) EXPECT_TRUE(values.count(Lower(column))) << column;
         auto v = [&](const char* column) { return values.count(Lower(column)) ? values.at(Lower(column)) : ""; };
         const std::string file = v("FILE_NAME");
         // The record names its own folder, inside the database.

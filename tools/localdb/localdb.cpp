@@ -23,6 +23,7 @@
 #include "platform/PlatformTimer.h"
 #include "records/patients/TabFiltersContainer.h"
 #include "records/patients/TabPatientList.h"
+#include "sources/LocalDBColumns.h"
 #include "sources/LocalDBQuery.h"
 #include "sources/TLocalDBLoader.h"
 #include "sources/TabIniDataSet.h"
@@ -30,14 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* kColumns[] = {"ID", "PATIENT_ID", "PATIENT_NAME", "PATIENT_BIRTHDAY", "PATIENT_SEX", "STUDY_ID",
-                          "STUDY_MODALITYLIST", "STUDY_DATE_TIME", "STUDY_DESCRIPTION", "STUDY_UID",
-                          "STUDY_ACCESSNUMBER", "STUDY_REFERRINGPHYSICIAN", "SERIES_NUMBER", "SERIES_UID",
-                          "SERIES_DATE_TIME", "SERIES_MODALITY", "SERIES_COUNTFILES", "SERIES_COUNTLOCALIZER",
-                          "FILE_NAME", "FILE_OFFSETICON", "CHECKED", "SIZE_SERIES", "RECORD_STATUS", "MEDIA_ID",
-                          "SET_RECORD_STATUS_TIME", "BACKUP_DATE", "RECORD_DATE_TIME", "SERIES_DESCRIPTION", "VERIFY",
-                          "INSTITUTION_NAME", "CHARSET"};
 
 // A timer the harness fires itself.
 class ManualTimer : public platform::PlatformTimer {
@@ -97,7 +90,7 @@ int Import(int argc, char** argv)
     if (!fs::exists(table)) {
         std::ofstream out(table, std::ios::binary);
         out << "[0]\r\n";
-        for (const char* c : kColumns) out << c << "=\r\n";
+        for (const char* c : localdb::kSeriesColumns) out << c << "=\r\n";
     }
     ManualTimer* timer = new ManualTimer;
     TLocalDBLoader loader{std::unique_ptr<platform::PlatformTimer>(timer)};
