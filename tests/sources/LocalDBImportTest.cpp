@@ -295,3 +295,30 @@ TEST(LocalDBImportMerge, MarkersThatNameNoFolderInside)
     const auto records = TableRecords((db / "LocalDB.ini").string());
     EXPECT_EQ(records.size(), 1u);
 }
+
+// An imported series lists the same per-image records as its sample folder
+// does as a file set of its own (and its files keep their bytes, above).
+TEST_F(LocalDBImport, RecordsAsThroughTheFolder)
+{
+    ASSERT_EQ(importError, "");
+    const auto records = TableRecords(Table());
+    auto statInfo = [](const fs::path& file) {
+        std::string out = testsupport::RunCommandOrMarkFailure(std::string(FILESET_EXE) + " statinfo '" + file.string() + "'");
+        // Each record's first line names the file it came from.
+        return std::regex_replace(out, std::regex("[^\n]*StatInfo\\.dat#"), "#");
+    };
+    for (const SampleSeries& s : SampleSeriesList()) {
+        SCOPED_TRACE(s.tag);
+        const fs::path copy = work->path / "folders" / s.tag;
+        fs::create_directories(copy);
+        for (const char* name : s.files) fs::copy_file(fs::path(ORVENIX_TESTDATA) / "files" / name, copy / name);
+        ASSERT_EQ(testsupport::RunCommand(std::string(FILESET_EXE) + " build '" + copy.string() + "'").status, 0);
+        std::string id;
+        for (const auto& [recordId, values] : records)
+            if (fs::path(values.at("file_name")).filename() == s.files[s.files.size() / 2]) id = recordId;
+        ASSERT_FALSE(id.empty());
+        const std::string expected = statInfo(copy / "StatInfo.dat");
+        EXPECT_EQ(statInfo(work->path / "db" / id / "StatInfo.dat"), expected);
+        EXPECT_EQ(expected.find("failed"), std::string::npos) << expected;
+    }
+}
