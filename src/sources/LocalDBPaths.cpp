@@ -108,8 +108,11 @@ std::string MoveToFreeName(const std::string& file, const std::string& folder)
     return {};
 }
 
-bool IsSeriesFolderOf(const std::string& folder, const std::string& root, const std::string& id, std::string* reason)
+bool IsSeriesFolderOf(const std::string& given, const std::string& root, const std::string& id, std::string* reason)
 {
+    // Without a trailing "/", which would make lstat follow a link.
+    std::string folder = given;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     auto fail = [&](const std::string& why) {
         if (reason) *reason = "\"" + folder + "\": " + why;
         return false;
