@@ -34,9 +34,8 @@ TabInfoPanelOrveNixPackage::TabInfoPanelOrveNixPackage(platform::PlatformControl
     : TabInfoPanel(owner)
 {
     FItems.fill("-1");
-    std::string path = folder.empty() ? std::filesystem::current_path().string() : folder;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += "InfoCaption.ini";
+    const std::string path = platform::IniFile::FindInFolder(
+        folder.empty() ? std::filesystem::current_path().string() : folder, "InfoCaption.ini");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return;
     const std::optional<platform::IniFile> ini = platform::IniFile::Load(path);

@@ -167,7 +167,8 @@ TEST_F(DisplayTools, DisplayArea)
     // Load reads the file of the current folder.
     PlatformScreens::SetFakeMonitors(twoMonitors);
     std::filesystem::path dir = Folder("current");
-    std::ofstream(dir / "QVNQRClient.ini") << "[Qvnqrclient]\nCountMonitors=2\n[Monitors]\nNumberMonitor1=1\n";
+    // The name as another system wrote it: found whatever its case.
+    std::ofstream(dir / "Qvnqrclient.ini") << "[Qvnqrclient]\nCountMonitors=2\n[Monitors]\nNumberMonitor1=1\n";
     std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     TabFullScreenForm area;

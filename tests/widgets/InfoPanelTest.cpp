@@ -21,7 +21,8 @@ protected:
         fs::create_directories(folder);
     }
     void TearDown() override { fs::remove_all(folder); }
-    void Write(const std::string& text) { std::ofstream(folder / "InfoCaption.ini") << text; }
+    // Written in another case than the panel asks for: the name is found whatever its case.
+    void Write(const std::string& text) { std::ofstream(folder / "infocaption.INI") << text; }
 
     std::unique_ptr<platform::PlatformPanel> owner;
     fs::path folder;

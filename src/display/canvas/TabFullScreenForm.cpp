@@ -18,9 +18,7 @@ void TabFullScreenForm::Load()
 
 void TabFullScreenForm::LoadFrom(const std::string& folder)
 {
-    std::string path = folder;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += kFileName;
+    const std::string path = platform::IniFile::FindInFolder(folder, kFileName);
     if (std::optional<platform::IniFile> ini = platform::IniFile::Load(path)) {
         FMonitorCount = std::clamp(ini->ReadInteger("Qvnqrclient", "CountMonitors", 0), 1, kMaxMonitors);
         for (std::int32_t i = 0; i < FMonitorCount; ++i)

@@ -1,0 +1,148 @@
+#include "sources/LocalDBPaths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/DateTime.h"
+
+namespace fs = std::filesystem;
+
+namespace localdb {
+
+namespace {
+
+constexpr int kMaxTries = 10000;
+
+std::string Candidate(const std::string& folder, const std::string& name, int n)
+{
+    std::string path = WithSlash(folder);
+    if (n == 0) return path + name;
+    // The counter goes before an extension: "a.dcm" -> "a_1.dcm".
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return path + name + "_" + std::to_string(n);
+    return path + name.substr(0, dot) + "_" + std::to_string(n) + name.substr(dot);
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& path)
+{
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const std::size_t slash = p.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    if (slash == 0) return "/";
+    return p.substr(0, slash);
+}
+
+std::string LastComponentOf(const std::string& path)
+{
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const std::size_t slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string WithSlash(const std::string& folder)
+{
+    if (folder.empty() || folder.back() == '/') return folder;
+    return folder + "/";
+}
+
+std::string CreateFreeFile(const std::string& folder, const std::string& name)
+{
+    for (int n = 0; n < kMaxTries; ++n) {
+        const std::string path = Candidate(folder, name, n);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+std::string CreateFreeFolder(const std::string& folder, const std::string& name)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (int n = 0; n < kMaxTries; ++n) {
+        std::string path = Candidate(folder, name, n);
+        if (::mkdir(path.c_str(), 0755) == 0) return path;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+std::string MoveToFreeName(const std::string& file, const std::string& folder)
+{
+    if (folder.empty()) return {};
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string name = LastComponentOf(file);
+    for (int n = 0; n < kMaxTries; ++n) {
+        const std::string path = Candidate(folder, name, n);
+        // A hard link claims the name only when it is free; across file
+        // systems the file is copied to an exclusively created name.
+        if (::link(file.c_str(), path.c_str()) == 0) {
+            if (::unlink(file.c_str()) == 0) return path;
+            ::unlink(path.c_str());
+            return {};
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EXDEV && errno != EPERM && errno != EMLINK) return {};
+        const std::string reserved = CreateFreeFile(folder, name);
+        if (reserved.empty()) return {};
+        fs::copy_file(file, reserved, fs::copy_options::overwrite_existing, ec);
+        if (ec || ::unlink(file.c_str()) != 0) {
+            ::unlink(reserved.c_str());
+            return {};
+        }
+        return reserved;
+    }
+    return {};
+}
+
+bool IsSeriesFolderOf(const std::string& given, const std::string& root, const std::string& id, std::string* reason)
+{
+    // Without a trailing "/", which would make lstat follow a link.
+    std::string folder = given;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    auto fail = [&](const std::string& why) {
+        if (reason) *reason = "\"" + folder + "\": " + why;
+        return false;
+    };
+    if (folder.empty() || folder.front() != '/') return fail("not an absolute folder");
+    if (root.empty() || root.front() != '/') return fail("no database root");
+    if (LastComponentOf(folder) != id) return fail("the folder is not named \"" + id + "\"");
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail("not a folder (or a link)");
+    std::error_code ec;
+    const fs::path realRoot = fs::canonical(root, ec);
+    if (ec || realRoot == realRoot.root_path()) return fail("the database root \"" + root + "\" cannot be used");
+    // Up from the folder to the root, no component may be a link.
+    fs::path p = fs::path(folder).lexically_normal();
+    if (!p.has_filename()) p = p.parent_path();
+    for (;;) {
+        if (::lstat(p.c_str(), &st) != 0) return fail("cannot be read");
+        if (S_ISLNK(st.st_mode)) return fail("reached through a link");
+        const fs::path parent = p.parent_path();
+        if (parent == p || parent.empty()) return fail("not inside the database root \"" + root + "\"");
+        fs::path rootAsGiven = fs::path(root).lexically_normal();
+        if (!rootAsGiven.has_filename()) rootAsGiven = rootAsGiven.parent_path();
+        if (parent == rootAsGiven) break;
+        if (::lstat(parent.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return fail("reached through a link");
+        if (fs::equivalent(parent, realRoot, ec) && !ec) break;
+        p = parent;
+    }
+    return true;
+}
+
+std::string NowText(const char* format) { return platform::FormatDateTime(format, platform::Now()); }
+
+}  // namespace localdb

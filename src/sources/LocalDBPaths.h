@@ -1,0 +1,36 @@
+// Path rules of the local database: free names for new files and folders
+// (created exclusively, so two writers never share one), moving a file out of
+// the way under a free name, and the test that a series folder lies inside the
+// database root under its record's ID.
+#pragma once
+
+#include <string>
+
+namespace localdb {
+
+// The folder part of a path without its trailing "/" ("" when there is none).
+std::string FolderOf(const std::string& path);
+// The last component of a path (a trailing "/" ignored).
+std::string LastComponentOf(const std::string& path);
+// `folder` with one trailing "/".
+std::string WithSlash(const std::string& folder);
+
+// Creates an empty file folder/name, or folder/name_1, _2 ... when taken, with
+// exclusive creation; its path, or "" when none could be created.
+std::string CreateFreeFile(const std::string& folder, const std::string& name);
+// Creates the folder folder/name, or name_1, _2 ... when taken (the parent is
+// created when missing); its path without a trailing "/", or "".
+std::string CreateFreeFolder(const std::string& folder, const std::string& name);
+// Moves a file into `folder` under its own name or a free variant of it
+// (creating the folder when missing). The destination, or "" when the file
+// stayed where it was.
+std::string MoveToFreeName(const std::string& file, const std::string& folder);
+
+// Whether `folder` is a real folder (not a link) strictly inside `root`, with
+// no link on the way, whose last component is `id`. `reason` says why not.
+bool IsSeriesFolderOf(const std::string& folder, const std::string& root, const std::string& id, std::string* reason);
+
+// The local time formatted for a new name ("yyyymmddhhnnsszzz" and the like).
+std::string NowText(const char* format);
+
+}  // namespace localdb

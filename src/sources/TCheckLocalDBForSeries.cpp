@@ -1,0 +1,65 @@
+#include "sources/TCheckLocalDBForSeries.h"
+
+#include <filesystem>
+
+#include "records/patients/TabPatientList.h"
+#include "sources/LocalDBPaths.h"
+#include "sources/TabIniDataSet.h"
+
+std::string TCheckLocalDBForSeries::EscapeQuotes(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != '\'' && c != '`') out += c;
+    return out;
+}
+
+std::string TCheckLocalDBForSeries::FindSeries(const std::string& patientId, const std::string& studyUid,
+                                               const std::string& seriesUid)
+{
+    if (!FTable) return {};
+    FTable->ClearConditions();
+    FTable->AddCondition("PATIENT_ID", "=", EscapeQuotes(patientId));
+    FTable->AddCondition("STUDY_UID", "=", EscapeQuotes(studyUid));
+    FTable->AddCondition("SERIES_UID", "=", EscapeQuotes(seriesUid));
+    FTable->AddCondition("RECORD_STATUS", "!=", "3");
+    FTable->ApplyConditions();
+    if (FTable->GetRecordCount() == 0) return {};
+    FTable->First();
+    const std::string folder = localdb::FolderOf(FTable->GetValue("FILE_NAME"));
+    return folder.empty() ? std::string() : localdb::WithSlash(folder);
+}
+
+void TCheckLocalDBForSeries::CheckSeries(TabSeriesContainerNode& series, const std::string& destination)
+{
+    FLastError.clear();
+    std::string patientId, studyUid;
+    if (series.FStudy) {
+        studyUid = *series.FStudy->FieldAddress(1);
+        if (series.FStudy->FPatient) patientId = *series.FStudy->FPatient->FieldAddress(0);
+    }
+    const std::string older = FindSeries(patientId, studyUid, *series.FieldAddress(1));
+    if (older.empty()) return;
+    const std::string id = FTable->GetValue("ID");
+    if (!localdb::IsSeriesFolderOf(older, FDatabaseRoot, id, &FLastError)) return;
+
+    TiaFileManager::TStringList files;
+    FFileManager.ListFilesRecursive(files, older);
+    bool allMoved = true;
+    for (const std::string& file : files) {
+        // Sub-folders keep their place under the destination.
+        const std::string relative = file.substr(older.size());
+        const std::string subfolder = localdb::FolderOf(relative);
+        const std::string target = subfolder.empty() ? destination : localdb::WithSlash(destination) + subfolder;
+        if (localdb::MoveToFreeName(file, target).empty()) allMoved = false;
+    }
+    if (!allMoved) {
+        FLastError = "\"" + older + "\": not every file could be moved; the older copy stays";
+        return;
+    }
+    FFileManager.FDeleteRoots = {FDatabaseRoot};
+    FFileManager.DeleteFolder(older);
+    FFileManager.FDeleteRoots.clear();
+    // The merged files now belong to the new record.
+    if (FindSeries(patientId, studyUid, *series.FieldAddress(1)) == older) FTable->DeleteCurrent();
+}

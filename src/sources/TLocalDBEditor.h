@@ -1,0 +1,78 @@
+// Changes the local database on the user's behalf: rewrites the patient and
+// study data of series in every file of their folders and in their records,
+// and deletes series with their folders and records.
+//
+// A series is found by its record's ID; its folder is the folder of the
+// record's FILE_NAME and is used only when it lies strictly inside the
+// database root and is named as the ID. Rewritten files get new names; an
+// original goes only after its rewritten copy is saved.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "records/runtime/TiaFileManager.h"
+
+class TabIniDataSet;
+class TdpLogFile;
+
+class TLocalDBEditor {
+public:
+    // The seven edit texts in index order: 0 patient name, 1 patient ID, 2
+    // birth date (DICOM date form), 3 sex, 4 referring physician, 5 accession
+    // number, 6 study description. An empty text leaves that value alone.
+    using TEditTexts = std::array<std::string, 7>;
+
+    TLocalDBEditor();
+    ~TLocalDBEditor();
+    TLocalDBEditor(const TLocalDBEditor&) = delete;
+    TLocalDBEditor& operator=(const TLocalDBEditor&) = delete;
+
+    // Keeps the table (not owned); "".
+    std::string SetDataSet(TabIniDataSet* table);
+    // The folder that series folders must lie in; the table's folder when empty.
+    void SetDatabaseRoot(const std::string& root) { FDatabaseRoot = root; }
+    std::string DatabaseRoot() const;
+    // Where the file-set rebuild moves refused files and where files that can't
+    // be read or saved go.
+    void SetErrorFolders(const std::string& archiveErrors, const std::string& errorFiles);
+    // Where failures are reported; not owned, may be null.
+    void SetLog(TdpLogFile* log) { FLog = log; }
+
+    void EditSeries(const std::vector<std::string>& ids, const TEditTexts& texts);
+    void DeleteSeries(const std::vector<std::string>& ids);
+
+    // Makes the record of the ID current and gives its series folder (the
+    // folder of FILE_NAME); "" when there is no such record or folder.
+    std::string FindSeriesFolder(const std::string& id);
+    // The series folder of the ID when it may be changed; "" (with a logged
+    // reason) otherwise.
+    std::string ConfinedSeriesFolder(const std::string& id);
+    void EditSeriesFolder(const std::string& id, const std::string& folder, const TEditTexts& texts);
+    void RewriteFiles(const std::string& folder, const TEditTexts& texts);
+    // Takes the set's own files ("DICOMDIR", "StatInfo.dat", "Lumeda.dat" ...)
+    // and names holding "DICOMDIR" or "STATINFO.DAT" out of the list; they are
+    // not rewritten.
+    void RemoveIndexFiles(TiaFileManager::TStringList& files);
+    bool RebuildFileSet(const std::string& folder);
+    // Rewrites the record of the ID (found again first) with the non-empty texts.
+    bool RewriteRecord(const std::string& id, const TEditTexts& texts);
+    // Rewrites one file; false when it was moved aside (or left) unchanged.
+    bool RewriteFile(const std::string& path, const TEditTexts& texts);
+
+    // Texts of the last failures, oldest first (also sent to the log).
+    const std::vector<std::string>& Reports() const { return FReports; }
+
+private:
+    void Report(const std::string& location, const std::string& message);
+    void MoveAside(const std::string& path);
+
+    TiaFileManager FFileManager;
+    TabIniDataSet* FTable = nullptr;
+    std::string FDatabaseRoot;
+    std::string FArchiveErrors;
+    std::string FErrorFiles;
+    TdpLogFile* FLog = nullptr;
+    std::vector<std::string> FReports;
+};
