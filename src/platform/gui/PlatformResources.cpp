@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/gui/PlatformControls.h"
+#include "platform/gui/PlatformListGlyphs.h"
 
 namespace platform {
 
@@ -136,7 +137,7 @@ const QImage* PlatformGlyph(const std::string& name)
         glyphs.emplace("GLYPH_INFO_LIT", MakeButtonGlyph(false));
     }
     auto it = glyphs.find(name);
-    return it == glyphs.end() ? nullptr : &it->second;
+    return it == glyphs.end() ? PlatformListGlyph(name) : &it->second;
 }
 
 std::string PlatformCursorName(std::int32_t number)
