@@ -243,6 +243,12 @@ PlatformScreenPoint PlatformOriginIn(const PlatformControl& control, const Platf
     return {a.X - b.X, a.Y - b.Y};
 }
 
+std::int32_t PlatformDescendantCount(const PlatformControl& control)
+{
+    QWidget* w = control.Native();
+    return w ? std::int32_t(w->findChildren<QWidget*>().size()) : 0;
+}
+
 PlatformGrabbed PlatformGrab(const PlatformControl& control)
 {
     PlatformGrabbed out;

@@ -67,6 +67,9 @@ PlatformScreenPoint PlatformScreenOrigin(const PlatformControl& control);
 // when the ancestor is not one).
 PlatformScreenPoint PlatformOriginIn(const PlatformControl& control, const PlatformControl& ancestor);
 
+// The number of windows inside the control (children, their children, ...).
+std::int32_t PlatformDescendantCount(const PlatformControl& control);
+
 // The control as drawn: Width x Height pixels, 0x00RRGGBB, row by row.
 struct PlatformGrabbed {
     std::int32_t Width = 0;
