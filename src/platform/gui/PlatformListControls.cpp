@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -241,6 +242,22 @@ PlatformScreenPoint PlatformOriginIn(const PlatformControl& control, const Platf
     const PlatformScreenPoint a = PlatformScreenOrigin(control);
     const PlatformScreenPoint b = PlatformScreenOrigin(ancestor);
     return {a.X - b.X, a.Y - b.Y};
+}
+
+void PlatformSetVertical(PlatformScrollBar& bar)
+{
+    if (auto* b = qobject_cast<QScrollBar*>(bar.Native())) b->setOrientation(Qt::Vertical);
+}
+
+void PlatformSetScrollHandler(PlatformScrollBar& bar, std::function<void(std::int32_t position)> handler)
+{
+    auto* b = qobject_cast<QScrollBar*>(bar.Native());
+    if (!b) return;
+    QObject::disconnect(b, &QScrollBar::valueChanged, nullptr, nullptr);
+    if (!handler) return;
+    // SetPosition and SetRange move the bar with its signals blocked, so only
+    // the user's changes arrive here.
+    QObject::connect(b, &QScrollBar::valueChanged, b, [handler](int value) { handler(value); });
 }
 
 std::int32_t PlatformDescendantCount(const PlatformControl& control)

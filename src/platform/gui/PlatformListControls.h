@@ -67,6 +67,11 @@ PlatformScreenPoint PlatformScreenOrigin(const PlatformControl& control);
 // when the ancestor is not one).
 PlatformScreenPoint PlatformOriginIn(const PlatformControl& control, const PlatformControl& ancestor);
 
+// A scroll bar standing upright, and a handler for every change of its
+// position by the user (null removes it).
+void PlatformSetVertical(PlatformScrollBar& bar);
+void PlatformSetScrollHandler(PlatformScrollBar& bar, std::function<void(std::int32_t position)> handler);
+
 // The number of windows inside the control (children, their children, ...).
 std::int32_t PlatformDescendantCount(const PlatformControl& control);
 
