@@ -1,6 +1,6 @@
 #include "ui/patientlist/TContainsFrameViewer.h"
 
-#include "platform/gui/PlatformCursors.h"
+#include "platform/gui/PlatformAnimatedCursor.h"
 #include "platform/gui/PlatformListControls.h"
 #include "records/patients/TabPatientList.h"
 #include "ui/patientlist/TabProxyButtonContainer.h"
@@ -83,7 +83,9 @@ TContainsFrameViewer::~TContainsFrameViewer()
 std::string TContainsFrameViewer::Initialization(std::int32_t kind, const std::string& userName,
                                                  const std::string& rightsText, const std::string& settingsPath)
 {
-    platform::PlatformCursors::Install(kBusyCursor, platform::PlatformCursorShape::Busy);
+    // The animated hourglass of the current folder; the platform's busy
+    // cursor when the file is missing or refused.
+    platform::PlatformAnimatedCursor::Install(kBusyCursor, "Hourglas.ani");
     FKind = kind;
     FManager = MakeButtonsManager(kind);
     if (FManager) {
