@@ -86,6 +86,12 @@ TabLabelInfo::TabLabelInfo(TabLabelIni& setup, TabInfoPanel* panel) : TabLabelBa
 
 void TabLabelInfo::SetVisible(bool visible) { FLabel->SetVisible(visible); }
 
+void TabLabelInfo::ShowCaption(const std::string& caption, bool shown)
+{
+    SetCaption(caption);
+    SetVisible(shown);
+}
+
 void TabLabelInfo::OnHover()
 {
     if (FPanel == nullptr) return;
@@ -117,16 +123,9 @@ TabLabelPatient::~TabLabelPatient()
 
 void TabLabelPatient::SetPatient(const TabPatientContainerNode* node)
 {
-    FCopy.reset();
-    if (node == nullptr) {
-        SetCaption("");
-        SetVisible(false);
-        return;
-    }
-    FCopy = node->TabPatientContainer::Clone();
-    FFont.Charset = FCopy->GetFontCharset();
-    SetCaption(TabCleanPatientName().Clean(FCopy->GetUnicodeField(1)));
-    SetVisible(true);
+    FCopy = node ? node->TabPatientContainer::Clone() : nullptr;
+    if (FCopy) FFont.Charset = FCopy->GetFontCharset();
+    ShowCaption(FCopy ? TabCleanPatientName().Clean(FCopy->GetUnicodeField(1)) : std::string(), FCopy != nullptr);
 }
 
 void TabLabelPatient::FillPanel()
@@ -143,15 +142,9 @@ TabLabelStudy::~TabLabelStudy()
 
 void TabLabelStudy::SetStudy(const TabStudyContainerNode* node)
 {
-    FCopy.reset();
-    if (node == nullptr) {
-        SetCaption("");
-        SetVisible(false);
-        return;
-    }
-    FCopy = node->TabStudyContainer::Clone();
-    SetCaption(TabWidgetServices::Translate("Study") + " " + FCopy->GetUnicodeField(4));
-    SetVisible(true);
+    FCopy = node ? node->TabStudyContainer::Clone() : nullptr;
+    ShowCaption(FCopy ? TabWidgetServices::Translate("Study") + " " + FCopy->GetUnicodeField(4) : std::string(),
+                FCopy != nullptr);
 }
 
 void TabLabelStudy::FillPanel()
@@ -168,15 +161,8 @@ TabLabelSeries::~TabLabelSeries()
 
 void TabLabelSeries::SetSeries(const TabSeriesContainerNode* node)
 {
-    FCopy.reset();
-    if (node == nullptr) {
-        SetCaption("");
-        SetVisible(false);
-        return;
-    }
-    FCopy = node->TabSeriesContainer::Clone();
-    SetCaption("# " + FCopy->GetUnicodeField(0));
-    SetVisible(true);
+    FCopy = node ? node->TabSeriesContainer::Clone() : nullptr;
+    ShowCaption(FCopy ? "# " + FCopy->GetUnicodeField(0) : std::string(), FCopy != nullptr);
 }
 
 void TabLabelSeries::FillPanel()

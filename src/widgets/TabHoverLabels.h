@@ -69,6 +69,10 @@ public:
     TabInfoPanel* GetPanel() const { return FPanel; }
 
 protected:
+    // The caption, and whether the label shows (a label without a record is
+    // hidden with an empty caption).
+    void ShowCaption(const std::string& caption, bool shown);
+
     TabInfoPanel* FPanel;
 };
 

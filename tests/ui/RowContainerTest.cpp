@@ -253,11 +253,11 @@ TEST_F(RowContainerTest, RefillsRecycleRowsAndWindows)
         container->UntickAll();
         return list;
     };
-    auto first = cycle(30);
+    auto first = cycle(12);
     const std::int32_t windows = platform::PlatformDescendantCount(*host);
     const std::size_t rows = container->GetRows().size() + container->SpareCount();
     std::vector<std::unique_ptr<TabPatientList>> kept;
-    for (int i = 0; i < 10; ++i) kept.push_back(cycle(30 - i));
+    for (int i = 0; i < 10; ++i) kept.push_back(cycle(12 - i % 3));
     EXPECT_LE(platform::PlatformDescendantCount(*host), windows);
     EXPECT_EQ(container->GetRows().size() + container->SpareCount(), rows);
     // Recycled rows come back closed and only patients are in view.

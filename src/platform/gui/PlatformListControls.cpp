@@ -44,20 +44,18 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         const QPoint p = e->position().toPoint();
-        if (FControl && FControl->OnMouseDown)
-            FControl->OnMouseDown(e->button() == Qt::RightButton    ? PlatformButton::Right
-                                  : e->button() == Qt::MiddleButton ? PlatformButton::Middle
-                                                                    : PlatformButton::Left,
-                                  p.x(), p.y());
+        if (FControl && FControl->OnMouseDown) FControl->OnMouseDown(ButtonOf(e->button()), p.x(), p.y());
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         const QPoint p = e->position().toPoint();
-        if (FControl && FControl->OnMouseUp)
-            FControl->OnMouseUp(e->button() == Qt::RightButton    ? PlatformButton::Right
-                                : e->button() == Qt::MiddleButton ? PlatformButton::Middle
-                                                                  : PlatformButton::Left,
-                                p.x(), p.y());
+        if (FControl && FControl->OnMouseUp) FControl->OnMouseUp(ButtonOf(e->button()), p.x(), p.y());
+    }
+
+private:
+    static PlatformButton ButtonOf(Qt::MouseButton b)
+    {
+        return b == Qt::RightButton ? PlatformButton::Right : b == Qt::MiddleButton ? PlatformButton::Middle : PlatformButton::Left;
     }
 };
 
