@@ -12,6 +12,7 @@ ORVENIX_PACKAGES=(
   clang libclang-rt-14-dev
   python3-pydicom python3-numpy locales libxml2-utils
   xvfb xauth xdotool imagemagick libjpeg-turbo-progs ccache
+  libssl-dev
 )
 
 ensure_packages() {

@@ -13,12 +13,13 @@ TabInfoPanel::TabInfoPanel(platform::PlatformControl* owner) : FOwner(owner)
     FPanel->SetBevels(PlatformBevel::None, PlatformBevel::Space, 1);
     FPanel->SetColor(kInfoBackground);
     FPanel->OnClick = [this] { Hide(); };
+    FCloser = std::make_unique<TiaPanelCloser>(FPanel.get(), 2000);
     FPanel->BringToFront();
-    FPanel->SetVisible(false);
 }
 
 TabInfoPanel::~TabInfoPanel()
 {
+    FCloser.reset();
     FCaptions.clear();
     FValues.clear();
     FPanel.reset();
@@ -55,6 +56,7 @@ void TabInfoPanel::Show()
 {
     FPanel->BringToFront();
     FPanel->SetVisible(true);
+    FCloser->StartWatch();
 }
 
 void TabInfoPanel::Layout()
@@ -78,7 +80,17 @@ void TabInfoPanel::SetCharset(const std::string& term)
     for (std::int32_t& c : FValueCharsets) c = charset;
 }
 
-void TabInfoPanel::Hide() { FPanel->SetVisible(false); }
+void TabInfoPanel::Hide()
+{
+    FCloser->Stop();
+    FPanel->SetVisible(false);
+}
+
+void TabInfoPanel::PlaceNear(platform::PlatformControl* anchor)
+{
+    FPanel->BringToFront();
+    FCloser->Arm(anchor);
+}
 
 void TabInfoPanel::MoveTo(std::int32_t top, std::int32_t left)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gui/PlatformControls.h"
+#include "widgets/TiaPanelCloser.h"
 
 class TabInfoPanel {
 public:
@@ -29,7 +30,11 @@ public:
     // Every value label takes the font character set of the term; the font
     // itself does not change.
     void SetCharset(const std::string& term);
+    // Stops the closer, then hides the panel.
     void Hide();
+    // Opens the panel after the open delay when the pointer still rests on
+    // the anchor, and closes it once the pointer has left both.
+    void PlaceNear(platform::PlatformControl* anchor);
     void MoveTo(std::int32_t top, std::int32_t left);
     void KeepInsideOwner();
     std::int32_t GetHeight() const { return FPanel->Height(); }
@@ -38,10 +43,12 @@ public:
     const std::vector<std::unique_ptr<platform::PlatformLabel>>& GetCaptions() const { return FCaptions; }
     const std::vector<std::unique_ptr<platform::PlatformLabel>>& GetValues() const { return FValues; }
     const std::vector<std::int32_t>& GetValueCharsets() const { return FValueCharsets; }
+    TiaPanelCloser& GetCloser() { return *FCloser; }
 
 protected:
     platform::PlatformControl* FOwner;
     std::unique_ptr<platform::PlatformPanel> FPanel;
+    std::unique_ptr<TiaPanelCloser> FCloser;
     std::vector<std::unique_ptr<platform::PlatformLabel>> FCaptions;
     std::vector<std::unique_ptr<platform::PlatformLabel>> FValues;
     std::vector<std::int32_t> FValueCharsets;

@@ -86,7 +86,8 @@ public:
     struct Impl;
 
 protected:
-    PlatformControl() = default;
+    // Out of line, so that controls derived in other files need not see Impl.
+    PlatformControl();
     void Adopt(QWidget* widget, PlatformControl* parent);
 
     std::unique_ptr<Impl> FImpl;

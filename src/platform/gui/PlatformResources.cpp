@@ -6,8 +6,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <map>
+#include <optional>
 
 #include "platform/gui/PlatformControls.h"
+#include "platform/gui/PlatformCursors.h"
+#include "platform/gui/PlatformListGlyphs.h"
 
 namespace platform {
 
@@ -136,7 +139,7 @@ const QImage* PlatformGlyph(const std::string& name)
         glyphs.emplace("GLYPH_INFO_LIT", MakeButtonGlyph(false));
     }
     auto it = glyphs.find(name);
-    return it == glyphs.end() ? nullptr : &it->second;
+    return it == glyphs.end() ? PlatformListGlyph(name) : &it->second;
 }
 
 std::string PlatformCursorName(std::int32_t number)
@@ -147,8 +150,13 @@ std::string PlatformCursorName(std::int32_t number)
     return number >= 17 && number <= 25 ? names[number - 17] : std::string();
 }
 
+// Defined with the animated cursors.
+std::optional<QCursor> PlatformAnimatedCursorShape(std::int32_t number);
+
 QCursor PlatformCursorFor(std::int32_t number)
 {
+    if (auto animated = PlatformAnimatedCursorShape(number)) return *animated;
+    if (PlatformCursors::Get(number) == PlatformCursorShape::Busy) return QCursor(Qt::BusyCursor);
     switch (number) {
     case PlatformCursor::None: return QCursor(Qt::BlankCursor);
     case PlatformCursor::SizeWE: return QCursor(Qt::SizeHorCursor);

@@ -1,0 +1,87 @@
+// The series list of one patient-list tab: the tree of rows above, and below
+// it the View, M_P_R and Localizer pictures and the action buttons. It keeps
+// the user's series selection, lets the buttons manager of the tab's kind
+// decide what is shown, and reports every action with the chosen series.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/PlatformTimer.h"
+#include "platform/gui/PlatformControls.h"
+#include "ui/patientlist/TabButtonsManager.h"
+#include "ui/patientlist/TabContainsFrame.h"
+#include "ui/patientlist/TabListDialogs.h"
+#include "ui/patientlist/TabProxyButtonsPanel.h"
+#include "ui/patientlist/TdpProxyButtonPress.h"
+
+class TContainsFrameViewer {
+public:
+    using SeriesList = std::vector<TabSeriesContainerNode*>;
+    enum PictureKind : std::int32_t { kViewPicture, kMPRPicture, kLocalizerPicture };
+
+    explicit TContainsFrameViewer(platform::PlatformControl* owner);
+    ~TContainsFrameViewer();
+    TContainsFrameViewer(const TContainsFrameViewer&) = delete;
+    TContainsFrameViewer& operator=(const TContainsFrameViewer&) = delete;
+
+    // Installs the busy cursor, stores the kind (0-3) and binds its buttons
+    // manager; the rights words come from the settings file. Returns "".
+    std::string Initialization(std::int32_t kind, const std::string& userName, const std::string& rightsText,
+                               const std::string& settingsPath = "QVNQRClient.ini");
+    void SetParametersForButtons(const std::string& text);
+    void FillContainer(TabPatientList* list);
+    void AnalizeSelection();
+    void BeforeClearingPatientList();
+    // Selects every row, then 20 ms later views them in viewport 1.
+    void SendSinglePatientToView(TabPatientContainerNode* patient);
+    // The access dialog and edit window (not owned).
+    void SetDialogs(TabListDialogs* dialogs) { FDialogs = dialogs; }
+
+    // A cell of a picture chosen (what the pictures' OnSelect reaches).
+    void PictureClicked(PictureKind picture, std::int32_t cell);
+    void FSetVisible(bool flag);
+
+    TabContainsFrame& GetList() { return *FList; }
+    platform::PlatformPanel* GetButtonPanel() const { return FButtonPanel.get(); }
+    TabProxyButtonsPanel& GetPicture(PictureKind picture) { return *FPictures[std::size_t(picture)]; }
+    TdpProxyButtonPress& GetButton(TabListButton button) { return *FButtons[std::size_t(button)]; }
+    std::int32_t GetKind() const { return FKind; }
+    // The screen cursor the frame last set (0 default, 14 busy).
+    std::int32_t GetScreenCursor() const { return FScreenCursor; }
+
+    std::function<void(const SeriesList&, std::int32_t viewport, bool mpr)> OnSendToView;
+    std::function<void(const SeriesList&, std::int32_t viewport)> OnSendToLocalizer;
+    std::function<void(const SeriesList&, const TabEditContainer&)> OnEdit;
+    std::function<void(const SeriesList&)> OnDelete;
+    std::function<void(const SeriesList&)> OnSendToBurn;
+    // The handler takes the list.
+    std::function<void(SeriesList)> OnSendToLocalDB;
+    std::function<void(const SeriesList&)> OnBackupUpLoading;
+    std::function<void(bool)> OnActiveUserInterface;
+
+private:
+    void FOnChangeSelected(TabSeriesContainerNode* node);
+    void FUnSelectedContainerContains();
+    SeriesList Collect() const;
+    bool PasswordPasses(TabListButton pressed);
+    void ButtonClicked(TabListButton button);
+
+    std::unique_ptr<platform::PlatformPanel> FFrame;
+    std::unique_ptr<platform::PlatformPanel> FButtonPanel;
+    std::int32_t FKind = -1;
+    std::unique_ptr<TabContainsFrame> FList;
+    std::unique_ptr<TabButtonsManager> FManager;
+    std::array<std::unique_ptr<TabProxyButtonsPanel>, 3> FPictures;
+    std::array<std::unique_ptr<TdpProxyButtonPress>, 7> FButtons;
+    std::string FPatientName;
+    std::string FPatientID;
+    std::string FModality;
+    TabListDialogs* FDialogs = nullptr;
+    std::unique_ptr<platform::PlatformTimer> FSingleTimer;
+    std::int32_t FScreenCursor = 0;
+};
