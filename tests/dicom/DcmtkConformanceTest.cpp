@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -103,8 +104,11 @@ std::vector<Sample> LoadSamples() {
     s.syntax = cells[ts];
     s.dcmdumpRc = std::atoi(cells[dcm].c_str());
     s.gdcmdumpRc = cells[gdcm].empty() ? -1 : std::atoi(cells[gdcm].c_str());
+    // Listed at start-up: only the file's place is looked up here, its bytes
+    // are read by the test that takes it.
     s.path = SampleFile("files/" + s.name);
-    if (!ReadBytes(s.path)) s.path = SampleFile("derived/" + s.name);
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(s.path, missing)) s.path = SampleFile("derived/" + s.name);
     samples.push_back(s);
   }
   return samples;

@@ -1,7 +1,8 @@
 // Reconstructions of synthetic volumes written as DICOM files, drawn through
-// the render harness (file-set order, eligibility check, slice preparation,
-// plane objects, plane buffer) and compared byte for byte with a numpy
-// reference that follows the same integer rules.
+// the plane show ports of the loaded volume (file-set order, eligibility
+// check, slice preparation, plane objects, plane buffer) and through the
+// render harness, and compared byte for byte with a numpy reference that
+// follows the same integer rules.
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "MPRVolumeFixture.h"
+#include "display/mpr/TabCanvasProcessMPR.h"
+#include "display/mpr/TiaShowPortMPR.h"
+#include "display/mpr/TnaAvailableDicomObjectMPR.h"
+#include "platform/gui/PlatformControls.h"
+#include "records/filesets/TanGeneralDirectoryInfo.h"
+#include "records/filesets/TanPatientIE.h"
+#include "records/filesets/TanStudyIE.h"
 #include "support/RunCommand.h"
 
 namespace {
@@ -128,6 +136,43 @@ std::vector<PlaneCase> CasesFor(const VolumeSpec& v)
     return cases;
 }
 
+// The slices' file names in the order of the instances of a file set built
+// from the folder, as the viewer core lists a series.
+std::vector<std::string> SeriesOrder(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    QVN_dicom::TanGeneralDirectoryInfo directory;
+    for (const std::string& name : names) EXPECT_EQ(directory.AddFile(folder.string(), name), "") << name;
+    std::vector<std::string> order;
+    const auto& patients = directory.FRecords.FPatient;
+    if (patients.Count() != 1 || patients.At(0)->FStudy.Count() != 1 ||
+        patients.At(0)->FStudy.At(0)->FSeries.Count() != 1) {
+        ADD_FAILURE() << folder << " does not hold one series";
+        return order;
+    }
+    const auto& images = patients.At(0)->FStudy.At(0)->FSeries.At(0)->FImage;
+    for (int i = 0; i < images.Count(); ++i) order.push_back(images.At(i)->GetReferencedFileID());
+    return order;
+}
+
+// The plane's samples as filled, top row first (the main buffer holds them
+// bottom row first).
+std::string PlaneSamples(const TnaPixelsBuffer& buffer)
+{
+    std::string out;
+    if (buffer.GetBuffer() == nullptr) return out;
+    const std::size_t rowBytes = std::size_t(buffer.GetWidth()) * std::size_t(buffer.GetBytesPerPixel());
+    for (std::int32_t r = buffer.GetHeight() - 1; r >= 0; --r)
+        out.append(reinterpret_cast<const char*>(buffer.GetBuffer() + std::size_t(r) * rowBytes), rowBytes);
+    return out;
+}
+
+// Every case is drawn through the plane show ports of one loaded volume (the
+// slices prepared once, as the viewer core prepares them); a few cases also
+// through the render harness, which loads the series itself.
 TEST_P(MPRVolume, PlanesMatchNumpyByteForByte)
 {
     const VolumeSpec& v = GetParam();
@@ -137,9 +182,10 @@ TEST_P(MPRVolume, PlanesMatchNumpyByteForByte)
 
     const std::vector<PlaneCase> cases = CasesFor(v);
     const int bytes = v.bits / 8;
-    std::vector<std::size_t> sizes;
+    std::vector<std::size_t> sizes, offsets;
     {
         std::ofstream list(dir.Path() / "cases.txt");
+        std::size_t offset = 0;
         for (const PlaneCase& c : cases) {
             const int window = c.window < 0 ? v.count : c.window;
             const int first = c.plane == 0 ? 0 : std::clamp(c.first, 0, v.count - window);
@@ -150,6 +196,8 @@ TEST_P(MPRVolume, PlanesMatchNumpyByteForByte)
             const std::size_t rows = c.plane == 0 ? v.rows : window;
             const std::size_t columns = c.plane == 2 ? v.rows : v.columns;
             sizes.push_back(rows * columns * std::size_t(bytes));
+            offsets.push_back(offset);
+            offset += sizes.back();
         }
     }
     const std::string dtype = std::string(v.isSigned ? "i" : "u") + std::to_string(bytes);
@@ -161,43 +209,61 @@ TEST_P(MPRVolume, PlanesMatchNumpyByteForByte)
     const testsupport::CommandResult made = testsupport::RunCommand(reference);
     ASSERT_EQ(made.status, 0) << reference << "\n" << made.output;
     const std::string expected = ReadAll(dir.Path() / "expected.raw");
+    ASSERT_EQ(expected.size(), offsets.back() + sizes.back());
+    auto check = [&](std::size_t k, const std::string& plane, const std::string& road) {
+        const std::string want = expected.substr(offsets[k], sizes[k]);
+        ASSERT_EQ(plane.size(), want.size()) << road << ": " << cases[k].Describe();
+        const auto diff = std::mismatch(plane.begin(), plane.end(), want.begin());
+        EXPECT_TRUE(diff.first == plane.end())
+            << road << ": " << cases[k].Describe() << ": first difference at byte " << (diff.first - plane.begin());
+    };
 
-    // Draw every case through the harness, a few at a time.
-    auto draw = [&](std::size_t k) -> std::pair<testsupport::CommandResult, std::string> {
+    const std::vector<std::string> order = SeriesOrder(slices);
+    ASSERT_EQ(order.size(), std::size_t(v.count));
+    fixture::Volume volume(slices.string() + "/", order);
+    ASSERT_EQ(volume.refusal, "");
+    platform::PlatformPanel owner(nullptr);
+    owner.SetBounds(0, 0, 1200, 1000);
+    TabCanvasProcessMPR canvas(&owner, 0);
+    canvas.SetWidth(1100);
+    canvas.SetHeight(900);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const PlaneCase& c = cases[k];
+        TnaAvailableDicomObjectMPR& object = *volume.planes[c.plane];
+        object.SetSliceCount(c.window < 0 ? v.count : std::min(c.window, v.count));
+        TiaShowPortMPR* port = volume.Port(c.plane);
+        TnaMPRProcessing* processing = port->GetMPRProcessing();
+        TsgMPRSingleAlgorithmContainer* slab = processing->GetAlgorithm();
+        const bool copy = std::string(c.mode) == "copy";
+        slab->FDepth = copy ? 1 : c.depth;
+        slab->FUniform = c.weighted ? 0 : 1;
+        slab->FAverage = std::string(c.mode) == "max" ? 0 : 1;
+        slab->FChanged = 1;
+        processing->SetFirstSlice(c.first);
+        processing->SetIndex(c.index);
+        port->AttachCanvas(&canvas);
+        port->Draw();
+        ASSERT_NE(port->GetPixelsBuffer(), nullptr);
+        check(k, PlaneSamples(*port->GetPixelsBuffer()), "show port");
+    }
+
+    // The harness's own road (file-set order, slice preparation, plane
+    // objects) for a case of each plane and a window of slices.
+    const std::size_t harnessCases[] = {cases.size() / 6, cases.size() / 2, cases.size() * 5 / 6, cases.size() - 1};
+    for (std::size_t k : harnessCases) {
         const PlaneCase& c = cases[k];
         static const char* const names[] = {"axial", "coronal", "sagittal"};
-        const std::filesystem::path out = dir.Path() / ("case" + std::to_string(k) + ".raw");
+        const std::filesystem::path out = dir.Path() / "harness.raw";
         std::string command = kRender + " --series " + Quote(slices.string()) + " --plane " + names[c.plane] +
                               " --index " + std::to_string(c.index) + " --first " + std::to_string(c.first) +
                               " --depth " + std::to_string(c.depth) + " --mode " + c.mode +
                               (c.weighted ? " --weighted" : "") + " -o " + Quote(out.string());
         if (c.window >= 0) command += " --window " + std::to_string(c.window);
-        testsupport::CommandResult r = testsupport::RunCommand(command);
-        std::string plane = ReadAll(out);
+        const testsupport::CommandResult run = testsupport::RunCommand(command);
+        ASSERT_EQ(run.status, 0) << command << "\n" << run.output;
+        check(k, ReadAll(out), "render harness");
         std::filesystem::remove(out);
-        if (r.status != 0) r.output = command + "\n" + r.output;
-        return {r, plane};
-    };
-    std::size_t offset = 0;
-    constexpr std::size_t kAtOnce = 4;
-    for (std::size_t start = 0; start < cases.size(); start += kAtOnce) {
-        std::vector<std::future<std::pair<testsupport::CommandResult, std::string>>> running;
-        for (std::size_t k = start; k < std::min(cases.size(), start + kAtOnce); ++k)
-            running.push_back(std::async(std::launch::async, draw, k));
-        for (std::size_t j = 0; j < running.size(); ++j) {
-            const std::size_t k = start + j;
-            const auto [run, plane] = running[j].get();
-            ASSERT_EQ(run.status, 0) << cases[k].Describe() << "\n" << run.output;
-            ASSERT_LE(offset + sizes[k], expected.size());
-            const std::string want = expected.substr(offset, sizes[k]);
-            offset += sizes[k];
-            ASSERT_EQ(plane.size(), want.size()) << cases[k].Describe();
-            const auto diff = std::mismatch(plane.begin(), plane.end(), want.begin());
-            EXPECT_TRUE(diff.first == plane.end())
-                << cases[k].Describe() << ": first difference at byte " << (diff.first - plane.begin());
-        }
     }
-    EXPECT_EQ(offset, expected.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, MPRVolume,
