@@ -45,6 +45,9 @@ configure_and_build() {
   local dir="$1"; shift
   local launcher=()
   if command -v ccache >/dev/null; then
+    # Paths inside the checkout are hashed relative to it, so another clone
+    # of the same sources reuses the cache.
+    export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
