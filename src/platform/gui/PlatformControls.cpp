@@ -172,6 +172,8 @@ struct PlatformControl::Impl {
     QPointer<QWidget> widget;
 };
 
+PlatformControl::PlatformControl() = default;
+
 PlatformControl::~PlatformControl()
 {
     if (FImpl && FImpl->widget) delete FImpl->widget.data();

@@ -86,7 +86,7 @@ public:
     struct Impl;
 
 protected:
-    PlatformControl() = default;
+    PlatformControl();
     void Adopt(QWidget* widget, PlatformControl* parent);
 
     std::unique_ptr<Impl> FImpl;
