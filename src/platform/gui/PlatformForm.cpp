@@ -49,6 +49,12 @@ std::int32_t VirtualKeyOf(int qtKey)
     }
 }
 
+// Raises a window where the platform can (the offscreen one cannot).
+void RaiseWindow(QWidget* w)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+}
+
 bool IsTextEntry(const QObject* o)
 {
     if (const auto* edit = qobject_cast<const QLineEdit*>(o)) return !edit->isReadOnly();
@@ -214,7 +220,7 @@ void PlatformForm::Show()
     if (w->isHidden() && OnShow) OnShow();
     w->setAttribute(Qt::WA_ShowWithoutActivating, false);
     w->show();
-    w->raise();
+    RaiseWindow(w);
     w->activateWindow();
 }
 
@@ -225,7 +231,7 @@ void PlatformForm::ShowNoActivate()
     if (w->isHidden() && OnShow) OnShow();
     w->setAttribute(Qt::WA_ShowWithoutActivating, true);
     w->show();
-    w->raise();
+    RaiseWindow(w);
 }
 
 void PlatformForm::Close()
@@ -276,7 +282,7 @@ bool PlatformForm::AnyModalRunning() { return gModalRuns > 0; }
 void PlatformForm::Activate()
 {
     if (QWidget* w = Native()) {
-        w->raise();
+        RaiseWindow(w);
         w->activateWindow();
     }
 }

@@ -1,5 +1,7 @@
 #include "ui/viewer/TanToolWindowPositions.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,6 +22,17 @@ platform::PlatformMonitor MonitorAt(std::int32_t x, std::int32_t y)
     const std::int32_t primary = platform::PlatformScreens::PrimaryIndex();
     if (primary >= 0 && std::size_t(primary) < monitors.size()) return monitors[std::size_t(primary)];
     return monitors.empty() ? platform::PlatformMonitor{0, 0, 1920, 1080} : monitors.front();
+}
+
+// A folder on a read-only file system, one without any write permission, or
+// one the user may not write is read-only; nothing is created to find out.
+bool IsWritableFolder(const std::string& folder)
+{
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) return false;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
+    return ::access(folder.c_str(), W_OK) == 0;
 }
 
 }  // namespace
@@ -58,7 +71,7 @@ void TanToolWindowPositions::Read(const std::string& path, const std::vector<Ent
 bool TanToolWindowPositions::Save(const std::string& path, const std::vector<Entry>& windows,
                                   const std::string& workingFolder)
 {
-    if (::access(workingFolder.empty() ? "." : workingFolder.c_str(), W_OK) != 0) return false;
+    if (!IsWritableFolder(workingFolder.empty() ? "." : workingFolder)) return false;
     std::string text;
     for (const Entry& e : windows) {
         if (!e.window) continue;
