@@ -1,5 +1,6 @@
 #include "ui/viewer/UiTexts.h"
 
+#include "display/canvas/TabCanvasManagerBasis.h"
 #include "platform/Utf16Text.h"
 #include "records/runtime/TvsLanguages.h"
 
@@ -10,7 +11,12 @@ const TvsLanguages* gLanguages = nullptr;
 std::set<std::string, std::less<>> gRequested;
 }  // namespace
 
-void SetLanguages(const TvsLanguages* languages) { gLanguages = languages; }
+void SetLanguages(const TvsLanguages* languages)
+{
+    gLanguages = languages;
+    // The viewports' own buttons translate with the same table.
+    TabCanvasManagerBasis::SetLanguages(languages);
+}
 const TvsLanguages* GetLanguages() { return gLanguages; }
 
 std::string Tr(std::string_view key)
