@@ -59,7 +59,23 @@ TEST_F(LanguageTest, EveryCaptionAndHintIsTranslated)
     ui::SetLanguages(&languages);
     Create();
     TfmExecutionQuery query;
+    // The dialogs' texts.
+    std::vector<std::string> dialogTexts;
+    platform::PlatformDialogs::SetMessageResponder(
+        [&](const std::string& caption, const std::string& text, platform::PlatformMessageIcon) {
+            dialogTexts.push_back(caption);
+            dialogTexts.push_back(text);
+        });
+    platform::PlatformDialogs::SetSaveResponder([&](const platform::PlatformSaveRequest& r) -> std::optional<std::string> {
+        dialogTexts.push_back(r.Title);
+        return std::nullopt;
+    });
+    fmUserInterfaceShowForm->tbSaveToClipClick();
+    fmUserInterfaceShowForm->tbSaveToFileClick();
+    fmContainerCanvasManager->ppmFrame1->SaveToFile();
     ui::SetLanguages(nullptr);
+    ASSERT_EQ(dialogTexts.size(), 4u);
+    for (const std::string& t : dialogTexts) EXPECT_TRUE(IsTranslation(t)) << t;
 
     const std::set<std::string> known(std::begin(kKeys), std::end(kKeys));
     for (const std::string& key : ui::RequestedKeys()) EXPECT_TRUE(known.count(key)) << "key without a translation: " << key;
