@@ -13,7 +13,9 @@ TabCanvasMatrix::TabCanvasMatrix(platform::PlatformControl* owner)
     for (std::int32_t r = 0; r < kRows; ++r)
         for (std::int32_t c = 0; c < kColumns; ++c) {
             auto cell = std::make_unique<platform::PlatformPanel>(FPanelMatrix.get());
-            platform::SetControlName(*cell, "i" + std::to_string(r) + "j" + std::to_string(c));
+            std::string name("i");
+            name.append(std::to_string(r)).append("j").append(std::to_string(c));
+            platform::SetControlName(*cell, name);
             cell->SetBounds(c * kCell + 4, r * kCell + 4, kCell, kCell);
             cell->SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::Raised, 1);
             platform::SetMouseTracking(*cell, true);
@@ -46,9 +48,10 @@ void TabCanvasMatrix::SetMatrix(std::int32_t count, std::int32_t limit, std::int
 void TabCanvasMatrix::Redraw()
 {
     ++FRedraws;
-    const std::string text = std::to_string(FRows) + " x " + std::to_string(FColumns) + " = " +
-                             std::to_string(FRows * FColumns) + "  " + ui::Tr("of") + "  " + std::to_string(FCount) +
-                             "  " + ui::Tr("max") + " " + std::to_string(FLimit);
+    std::string text = std::to_string(FRows);
+    text.append(" x ").append(std::to_string(FColumns)).append(" = ").append(std::to_string(FRows * FColumns));
+    text.append("  ").append(ui::Tr("of")).append("  ").append(std::to_string(FCount));
+    text.append("  ").append(ui::Tr("max")).append(" ").append(std::to_string(FLimit));
     StatusBar->SetCaption(text);
     for (std::int32_t r = 0; r < kRows; ++r)
         for (std::int32_t c = 0; c < kColumns; ++c) Cell(r, c)->SetColor(r < FRows && c < FColumns ? kGrey : kTeal);

@@ -75,9 +75,9 @@ bool TanToolWindowPositions::Save(const std::string& path, const std::vector<Ent
     std::string text;
     for (const Entry& e : windows) {
         if (!e.window) continue;
-        text += "[" + std::string(e.section) + "]\n";
-        text += "Top=" + std::to_string(e.window->Top()) + "\n";
-        text += "Left=" + std::to_string(e.window->Left()) + "\n";
+        text.append("[").append(e.section).append("]\n");
+        text.append("Top=").append(std::to_string(e.window->Top())).append("\n");
+        text.append("Left=").append(std::to_string(e.window->Left())).append("\n");
     }
     std::error_code ec;
     const std::filesystem::path target(path);

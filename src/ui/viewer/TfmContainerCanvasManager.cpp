@@ -93,11 +93,15 @@ void TfmContainerCanvasManager::SetLayout(std::int32_t type)
     for (std::size_t i = 0; i < FViewports.size(); ++i) {
         TabCanvasManagerProcess* v = FViewports[i].get();
         if (!v) continue;
-        v->SetVisible(false);
         const char c = i < FSlots.size() ? FSlots[i] : '0';
         const std::int32_t p = c >= '0' && c <= '9' ? c - '0' : 0;
         Place4 r{};
-        if (p == 0 || !PlaceOf(type, p, W, H, r)) continue;
+        if (p == 0 || !PlaceOf(type, p, W, H, r)) {
+            v->SetVisible(false);
+            continue;
+        }
+        // A viewport shown again is placed while visible: hiding it first
+        // would only repaint it twice.
         v->SetLeft(r.Left);
         v->SetTop(r.Top);
         v->SetWidth(r.Width);
