@@ -20,6 +20,8 @@ PlatformScreenPoint PlatformCursorPosition::Get() {
     return {p.x(), p.y()};
 }
 
+bool PlatformCursorPosition::IsFake() { return Fake().has_value(); }
+
 void PlatformCursorPosition::SetFake(std::optional<PlatformScreenPoint> point) { Fake() = point; }
 
 }  // namespace platform

@@ -19,6 +19,7 @@ public:
     static PlatformScreenPoint Get();
     // A fixed answer in place of the platform's; std::nullopt restores it.
     static void SetFake(std::optional<PlatformScreenPoint> point);
+    static bool IsFake();
 };
 
 }  // namespace platform

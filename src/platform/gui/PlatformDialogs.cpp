@@ -1,0 +1,85 @@
+#include "platform/gui/PlatformDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "platform/gui/PlatformControls.h"
+
+namespace platform {
+
+namespace {
+
+std::function<std::optional<std::string>(const PlatformSaveRequest&)>& SaveResponder()
+{
+    static std::function<std::optional<std::string>(const PlatformSaveRequest&)> responder;
+    return responder;
+}
+
+std::function<void(const std::string&, const std::string&, PlatformMessageIcon)>& MessageResponder()
+{
+    static std::function<void(const std::string&, const std::string&, PlatformMessageIcon)> responder;
+    return responder;
+}
+
+// "JPEGs(*.jpg)|*.jpg" becomes "JPEGs(*.jpg) (*.jpg)".
+QString QtFilter(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+    return out.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+std::optional<std::string> PlatformDialogs::RunSave(const PlatformSaveRequest& request)
+{
+    std::optional<std::string> chosen;
+    if (SaveResponder()) {
+        chosen = SaveResponder()(request);
+    } else {
+        const QString folder =
+            request.InitialFolder.empty() ? QDir::homePath() : QString::fromStdString(request.InitialFolder);
+        const QString path =
+            QFileDialog::getSaveFileName(nullptr, QString::fromStdString(request.Title), folder, QtFilter(request.Filter));
+        if (!path.isEmpty()) chosen = path.toStdString();
+    }
+    if (!chosen || chosen->empty()) return std::nullopt;
+    if (!request.DefaultExtension.empty() && QFileInfo(QString::fromStdString(*chosen)).suffix().isEmpty())
+        chosen->append(".").append(request.DefaultExtension);
+    return chosen;
+}
+
+void PlatformDialogs::ShowMessage(PlatformControl* owner, const std::string& caption, const std::string& text,
+                                  PlatformMessageIcon icon)
+{
+    if (MessageResponder()) {
+        MessageResponder()(caption, text, icon);
+        return;
+    }
+    QMessageBox box(owner ? owner->Native() : nullptr);
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    box.setIcon(icon == PlatformMessageIcon::Information ? QMessageBox::Information
+                : icon == PlatformMessageIcon::Warning   ? QMessageBox::Warning
+                : icon == PlatformMessageIcon::Error     ? QMessageBox::Critical
+                : icon == PlatformMessageIcon::Question  ? QMessageBox::Question
+                                                         : QMessageBox::NoIcon);
+    box.exec();
+}
+
+void PlatformDialogs::SetSaveResponder(std::function<std::optional<std::string>(const PlatformSaveRequest&)> responder)
+{
+    SaveResponder() = std::move(responder);
+}
+
+void PlatformDialogs::SetMessageResponder(
+    std::function<void(const std::string&, const std::string&, PlatformMessageIcon)> responder)
+{
+    MessageResponder() = std::move(responder);
+}
+
+}  // namespace platform

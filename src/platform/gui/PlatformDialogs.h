@@ -1,0 +1,39 @@
+// The save-file dialog and the message box. Tests install a responder that
+// answers in place of the user (and sees what would have been shown).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class PlatformControl;
+
+struct PlatformSaveRequest {
+    std::string Title;
+    std::string Filter;            // "JPEGs(*.jpg)|*.jpg"
+    std::string DefaultExtension;  // "jpg"
+    std::string InitialFolder;     // empty: the user's home folder
+};
+
+enum class PlatformMessageIcon { None, Information, Warning, Error, Question };
+
+class PlatformDialogs {
+public:
+    // The chosen path (with the default extension added when the name has
+    // none), or nothing when cancelled.
+    static std::optional<std::string> RunSave(const PlatformSaveRequest& request);
+    // An information box with an OK button, modal to the owner.
+    static void ShowMessage(PlatformControl* owner, const std::string& caption, const std::string& text,
+                            PlatformMessageIcon icon);
+
+    // Answers in place of the dialogs; std::nullopt from the save responder
+    // is a cancel. Empty functions restore the real dialogs.
+    static void SetSaveResponder(std::function<std::optional<std::string>(const PlatformSaveRequest&)> responder);
+    static void SetMessageResponder(
+        std::function<void(const std::string& caption, const std::string& text, PlatformMessageIcon)> responder);
+};
+
+}  // namespace platform

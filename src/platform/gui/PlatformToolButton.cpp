@@ -1,0 +1,125 @@
+#include "platform/gui/PlatformToolButton.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QToolButton>
+#include <algorithm>
+#include <vector>
+
+#include "platform/gui/PlatformResources.h"
+
+namespace platform {
+
+namespace {
+
+// Every living tool button, for the group rule (a tool bar holds a few dozen).
+std::vector<PlatformToolButton*>& Buttons()
+{
+    static std::vector<PlatformToolButton*> buttons;
+    return buttons;
+}
+
+class ToolButtonWidget : public QToolButton {
+public:
+    ToolButtonWidget(PlatformToolButton* b, QWidget* parent) : QToolButton(parent), FButton(b)
+    {
+        setAutoRaise(true);
+        setFocusPolicy(Qt::NoFocus);
+        setCheckable(false);
+        connect(this, &QToolButton::clicked, [this] {
+            if (FButton) FButton->Click();
+        });
+    }
+    PlatformToolButton* FButton;
+};
+
+}  // namespace
+
+PlatformToolButton::PlatformToolButton(PlatformControl* parent) : FParent(parent)
+{
+    auto* w = new ToolButtonWidget(this, parent ? parent->Native() : nullptr);
+    Adopt(w, parent);
+    Buttons().push_back(this);
+}
+
+PlatformToolButton::~PlatformToolButton()
+{
+    if (auto* w = static_cast<ToolButtonWidget*>(Native())) w->FButton = nullptr;
+    auto& all = Buttons();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void PlatformToolButton::SetGroup(std::int32_t group)
+{
+    FGroup = group;
+    if (group == 0) FDown = false;
+    Show();
+}
+
+void PlatformToolButton::SetDown(bool down)
+{
+    if (FGroup == 0) return;
+    FDown = down;
+    if (down)
+        for (PlatformToolButton* other : Buttons())
+            if (other != this && other->FParent == FParent && other->FGroup == FGroup && other->FDown) {
+                other->FDown = false;
+                other->Show();
+            }
+    Show();
+}
+
+void PlatformToolButton::SetEnabled(bool enabled)
+{
+    if (QWidget* w = Native()) w->setEnabled(enabled);
+}
+bool PlatformToolButton::IsEnabled() const { return Native() && Native()->isEnabled(); }
+
+void PlatformToolButton::SetCaption(const std::string& utf8)
+{
+    if (auto* w = static_cast<QToolButton*>(Native())) w->setText(QString::fromStdString(utf8));
+}
+std::string PlatformToolButton::GetCaption() const
+{
+    return Native() ? static_cast<QToolButton*>(Native())->text().toStdString() : std::string();
+}
+
+void PlatformToolButton::SetGlyph(const std::string& resource)
+{
+    auto* w = static_cast<QToolButton*>(Native());
+    if (!w) return;
+    if (const QImage* glyph = PlatformGlyph(resource)) w->setIcon(QPixmap::fromImage(*glyph));
+}
+
+void PlatformToolButton::SetFont(const std::string& family, std::int32_t pointSize, bool bold)
+{
+    QWidget* w = Native();
+    if (!w) return;
+    QFont f(QString::fromStdString(family));
+    f.setStyleHint(QFont::SansSerif);
+    if (pointSize > 0) f.setPointSize(pointSize);
+    f.setBold(bold);
+    w->setFont(f);
+}
+
+void PlatformToolButton::Click()
+{
+    if (!IsEnabled()) return;
+    if (FGroup != 0) SetDown(!FDown);
+    if (OnClick) {
+        auto handler = OnClick;
+        handler();
+    }
+}
+
+void PlatformToolButton::Show()
+{
+    // Shown sunken while down; a Qt check state would toggle itself on click.
+    if (auto* w = static_cast<QToolButton*>(Native())) {
+        w->setDown(FDown);
+        w->update();
+    }
+}
+
+}  // namespace platform

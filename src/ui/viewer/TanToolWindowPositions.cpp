@@ -1,0 +1,89 @@
+#include "ui/viewer/TanToolWindowPositions.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/AtomicFileWriter.h"
+#include "platform/IniFile.h"
+#include "platform/gui/PlatformForm.h"
+#include "platform/gui/PlatformScreens.h"
+
+namespace {
+
+platform::PlatformMonitor MonitorAt(std::int32_t x, std::int32_t y)
+{
+    const auto monitors = platform::PlatformScreens::Monitors();
+    for (const auto& m : monitors)
+        if (x >= m.Left && x < m.Left + m.Width && y >= m.Top && y < m.Top + m.Height) return m;
+    const std::int32_t primary = platform::PlatformScreens::PrimaryIndex();
+    if (primary >= 0 && std::size_t(primary) < monitors.size()) return monitors[std::size_t(primary)];
+    return monitors.empty() ? platform::PlatformMonitor{0, 0, 1920, 1080} : monitors.front();
+}
+
+// A folder on a read-only file system, one without any write permission, or
+// one the user may not write is read-only; nothing is created to find out.
+bool IsWritableFolder(const std::string& folder)
+{
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) return false;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
+    return ::access(folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+std::string TanToolWindowPositions::DefaultPath()
+{
+    std::filesystem::path folder;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config && std::filesystem::path(config).is_absolute()) {
+        folder = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::filesystem::path(home && *home ? home : "/tmp") / ".config";
+    }
+    return (folder / "OrveNix" / kFileName).string();
+}
+
+void TanToolWindowPositions::Read(const std::string& path, const std::vector<Entry>& windows)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    const std::optional<platform::IniFile> ini = platform::IniFile::Load(path);
+    if (!ini) return;
+    for (const Entry& e : windows) {
+        if (!e.window) continue;
+        const std::int32_t top = ini->ReadInteger(e.section, "Top", kMissing);
+        const std::int32_t left = ini->ReadInteger(e.section, "Left", kMissing);
+        const platform::PlatformMonitor m = MonitorAt(left, top);
+        const std::int64_t height = e.window->Height(), width = e.window->Width();
+        if (std::int64_t(top) > std::int64_t(m.Top) + 106 && std::int64_t(top) < std::int64_t(m.Top) + m.Height - height)
+            e.window->SetTop(top);
+        if (left >= m.Left && std::int64_t(left) < std::int64_t(m.Left) + m.Width - width) e.window->SetLeft(left);
+    }
+}
+
+bool TanToolWindowPositions::Save(const std::string& path, const std::vector<Entry>& windows,
+                                  const std::string& workingFolder)
+{
+    if (!IsWritableFolder(workingFolder.empty() ? "." : workingFolder)) return false;
+    std::string text;
+    for (const Entry& e : windows) {
+        if (!e.window) continue;
+        text.append("[").append(e.section).append("]\n");
+        text.append("Top=").append(std::to_string(e.window->Top())).append("\n");
+        text.append("Left=").append(std::to_string(e.window->Left())).append("\n");
+    }
+    std::error_code ec;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    platform::AtomicFileWriter writer(path);
+    if (!writer.Begin(text.size())) return false;
+    if (!text.empty()) std::copy(text.begin(), text.end(), writer.Data());
+    return writer.Commit();
+}

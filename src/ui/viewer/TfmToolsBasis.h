@@ -1,0 +1,79 @@
+#pragma once
+// The base of the viewer's floating tool windows: a thin title bar that drags
+// the window, Close, and Minimize/Maximize buttons that collapse or expand a
+// bottom panel; a binding to the tool-bar button and pop-up item that open
+// and close it; and the activation rule that switches the canvases to the
+// window's mouse mode.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/gui/PlatformCursorPosition.h"
+#include "platform/gui/PlatformForm.h"
+#include "platform/gui/PlatformMenu.h"
+#include "platform/gui/PlatformToolButton.h"
+
+class TfmToolsBasis : public platform::PlatformForm {
+public:
+    static constexpr std::uint32_t kSilver = 0xC0C0C0;
+    static constexpr std::uint32_t kGrey = 0x808080;
+    // The title bar of the window being dragged or active.
+    static constexpr std::uint32_t kTitleActive = 0x6A240A;
+    static constexpr std::int32_t kTitleHeight = 19;
+
+    TfmToolsBasis();
+    ~TfmToolsBasis() override;
+
+    void BindButton(platform::PlatformToolButton* button);
+    void BindMenuItem(platform::PlatformMenuItem* item);
+    platform::PlatformToolButton* GetBoundButton() const { return FBoundButton; }
+    platform::PlatformMenuItem* GetBoundMenuItem() const { return FBoundMenuItem; }
+    void SetExpanded(bool expanded);
+    bool IsExpanded() const { return PanelBottom->IsVisible(); }
+    void SetExpandable(bool expandable);
+    bool IsExpandable() const { return FExpandable; }
+
+    std::int32_t FActivationMode = -1;
+    bool FActivationSuppressed = false;
+    std::function<void(std::int32_t mode)> OnMouseMode;
+
+    // The window's handlers (also called by tests on a platform without a
+    // window manager).
+    virtual void FormShow();
+    virtual void FormClose();
+    virtual void FormActivate();
+    virtual void FormDeactivate();
+    virtual void FormKeyPress(std::int32_t character);
+    virtual void FormPaint() {}
+    void TitleMouseDown(platform::PlatformButton button);
+    void TitleMouseMove();
+    void TitleMouseUp();
+    bool IsDragging() const { return FDragging; }
+    // Sizes the window to its panels.
+    void Relayout();
+
+    std::unique_ptr<platform::PlatformPanel> pnlClose;
+    std::unique_ptr<platform::PlatformLabel> lbCaption;
+    std::unique_ptr<platform::PlatformToolButton> sbClose;
+    std::unique_ptr<platform::PlatformToolButton> sbMinimize;
+    std::unique_ptr<platform::PlatformToolButton> sbMaximize;
+    std::unique_ptr<platform::PlatformPanel> PanelTop;
+    std::unique_ptr<platform::PlatformPanel> PanelBottom;
+
+protected:
+    // Title text of the title bar.
+    void SetTitle(const std::string& utf8);
+    // Keeps the window centred on the primary screen at its first showing.
+    bool FCentreOnFirstShow = true;
+
+private:
+    void BaseSetUp();
+    void OpenOrClose(const void* sender);
+    bool FDragging = false;
+    platform::PlatformScreenPoint FDragPoint;
+    platform::PlatformToolButton* FBoundButton = nullptr;
+    platform::PlatformMenuItem* FBoundMenuItem = nullptr;
+    bool FExpandable = true;
+    bool FShownOnce = false;
+};

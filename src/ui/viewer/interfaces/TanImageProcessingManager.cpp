@@ -1,0 +1,53 @@
+#include "ui/viewer/interfaces/TanImageProcessingManager.h"
+
+#include "ui/viewer/TfmContainerCanvasManager.h"
+#include "ui/viewer/TfmUserInterfaceShowForm.h"
+#include "ui/viewer/ViewerWindows.h"
+
+void TanImageProcessingManager::SetInvertDown(bool down)
+{
+    fmUserInterfaceShowForm->tbInvert->SetDown(down);
+    fmContainerCanvasManager->ppmFrame1->SetInvertChecked(down);
+}
+
+void TanImageProcessingManager::SetRotationEnabled(bool enabled)
+{
+    fmContainerCanvasManager->ppmFrame1->SetRotation90Enabled(enabled);
+}
+
+void TanImageProcessingManager::SetLungCadDown(bool down)
+{
+    fmUserInterfaceShowForm->tbLumeda->SetDown(down);
+    fmContainerCanvasManager->ppmFrame1->SetLungCadChecked(down);
+}
+
+void TanImageProcessingManager::SetLungCadEnabled(bool enabled)
+{
+    fmUserInterfaceShowForm->tbLumeda->SetEnabled(enabled);
+    fmContainerCanvasManager->ppmFrame1->SetLungCadEnabled(enabled);
+}
+
+void TanImageProcessingManager::Rotate(std::int32_t code)
+{
+    switch (code) {
+    case 1: OnRotate180(); break;
+    case 2: OnRotateMinus90(); break;
+    case 3: OnRotatePlus90(); break;
+    case 4: OnFlipVertical(); break;
+    case 5: OnFlipHorizontal(); break;
+    case 6: OnResetOrientation(); break;
+    default: break;
+    }
+}
+
+void TanImageProcessingManager::Bind()
+{
+    TfmContainerCanvasManager& container = *fmContainerCanvasManager;
+    container.OnPan = [this](std::int32_t dx, std::int32_t dy) { OnPan(dx, dy); };
+    container.OnZoomDrag = [this](float amount) { OnZoomDrag(amount); };
+    container.ppmFrame1->OnRotation = [this](std::int32_t code) { Rotate(code); };
+    fmUserInterfaceShowForm->OnInvert = [this](bool on) { OnInvert(on); };
+    fmUserInterfaceShowForm->OnLungCad = [this](bool on) { OnLungCad(on); };
+    container.ppmFrame1->OnInvert = [this](bool on) { OnInvert(on); };
+    container.ppmFrame1->OnLungCad = [this](bool on) { OnLungCad(on); };
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Zoom, rotation, invert and partner marks: the tool bar's and the pop-up's
+// buttons and items, and the rotation dispatcher they share with the
+// rotation window.
+
+#include "viewer/ui/TanIImageProcessing.h"
+
+class TanImageProcessingManager : public TanIImageProcessing {
+public:
+    // The zoom window's percentage and fixed-zoom buttons are not part of
+    // the bare tool window.
+    void SetZoom(float) override {}
+    void SetFixedZoom(std::int32_t) override {}
+    void SetInvertDown(bool down) override;
+    void SetRotationEnabled(bool enabled) override;
+    void SetLungCadDown(bool down) override;
+    void SetLungCadEnabled(bool enabled) override;
+    // Rotation codes: 1 rotate 180, 2 -90, 3 +90, 4 flip vertical,
+    // 5 flip horizontal, 6 reset; others fire nothing.
+    void Rotate(std::int32_t code);
+    void Bind();
+};
