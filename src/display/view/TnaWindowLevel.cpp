@@ -100,9 +100,13 @@ void TnaWindowLevel::SelectPreset(std::int32_t index)
 
 void TnaWindowLevel::SetDefault()
 {
-    if (GetPresetCount() > 0) {
-        SelectPreset(0);
-        return;
+    // A width below 1 is no window (files carry 0 where they mean none): the
+    // first preset with a real width is the default, else the full range.
+    for (std::int32_t i = 0; i < GetPresetCount(); ++i) {
+        if (FFileInfo->FWindowWidth[i] >= 1.0) {
+            SelectPreset(i);
+            return;
+        }
     }
     SetWindow(GetMaxWindow());
     long double intercept = GetIntercept();
