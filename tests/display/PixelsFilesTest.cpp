@@ -155,7 +155,7 @@ void Compare(const Picture& ours, const Picture& dcmtk, bool lossyColour, const 
 {
     ASSERT_EQ(ours.channels, dcmtk.channels) << what;
     ASSERT_EQ(ours.height, dcmtk.height) << what;
-    ASSERT_EQ(ours.width, dcmtk.width & ~3) << what;
+    ASSERT_EQ(ours.width, dcmtk.width) << what;
     ASSERT_GT(ours.width, 0) << what;
     std::size_t over2 = 0;
     int worst = 0;

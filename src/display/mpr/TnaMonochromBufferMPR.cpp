@@ -115,7 +115,7 @@ std::int32_t TnaMonochromBufferMPR::OutputWidthOf(const TnaRect& visible) const
     if (!ViewTurned()) return TnaMonochromBuffer::OutputWidthOf(visible);
     const long double w = static_cast<long double>(ViewZoom()) * visible.Width() * ViewAspect();
     if (!(w > 0)) return 0;
-    return static_cast<std::int32_t>(std::min(w, 1e9L)) & ~3;
+    return static_cast<std::int32_t>(std::min(w, 1e9L));
 }
 
 std::int32_t TnaMonochromBufferMPR::OutputHeightOf(const TnaRect& visible) const

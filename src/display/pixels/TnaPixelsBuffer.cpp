@@ -153,7 +153,7 @@ std::int32_t TnaPixelsBuffer::OutputHeightFor(float zoom, std::int32_t extent)
 
 std::int32_t TnaPixelsBuffer::OutputWidthFor(float zoom, std::int32_t extent)
 {
-    return OutputHeightFor(zoom, extent) & ~3;
+    return OutputHeightFor(zoom, extent);
 }
 
 std::int32_t TnaPixelsBuffer::OutputWidthOf(const TnaRect& visible) const

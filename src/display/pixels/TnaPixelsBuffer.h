@@ -54,8 +54,8 @@ public:
     // The output size of a render of `visible` at the view's zoom.
     virtual std::int32_t OutputWidthOf(const TnaRect& visible) const;
     virtual std::int32_t OutputHeightOf(const TnaRect& visible) const;
-    // The output size of a render of `extent` visible pixels at `zoom`: the
-    // width rounded down to a multiple of 4.
+    // The output size of a render of `extent` visible pixels at `zoom`, every
+    // output column kept (the output images carry their own row stride).
     static std::int32_t OutputWidthFor(float zoom, std::int32_t extent);
     static std::int32_t OutputHeightFor(float zoom, std::int32_t extent);
 
