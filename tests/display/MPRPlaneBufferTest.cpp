@@ -76,7 +76,7 @@ public:
     const TnaMultiFrame* GetMultiFrame() const override { return nullptr; }
     TnaWindowLevel* GetWindowLevel() const override { return const_cast<TnaWindowLevel*>(&FWindowLevel); }
     const TnaLUTProcessing* GetLookupTable() const override { return nullptr; }
-    std::string GetFolder() const override { return {}; }
+    std::string GetFilePath() const override { return {}; }
 
     TnaDicomProcessingMPR FView;
     TnaWindowLevel FWindowLevel;

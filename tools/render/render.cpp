@@ -62,7 +62,7 @@ public:
     ShowPort(const TabDICOMFileInfo* record, std::int32_t pixelRepresentation)
         : FView(record->FColumns, record->FRows, false), FFrames(record)
     {
-        if ((record->FPhotometric == 1 || record->FPhotometric == 2) && TnaLUTProcessing::EntryCount(*record) > 0)
+        if ((record->FPhotometric == 1 || record->FPhotometric == 2) && TnaLUTProcessing::LayoutOf(*record).entries > 0)
             FLUT = std::make_unique<TnaLUTProcessing>(record, pixelRepresentation);
         if (record->FPhotometric >= 1 && record->FPhotometric <= 2) {
             FWindowLevel = std::make_unique<TnaWindowLevel>();
@@ -77,7 +77,7 @@ public:
     {
         return FLUT && FLUT->IsLoaded() ? FLUT.get() : nullptr;
     }
-    std::string GetFolder() const override { return {}; }
+    std::string GetFilePath() const override { return {}; }
 
     TnaDicomProcessingUsual FView;
     TnaMultiFrame FFrames;

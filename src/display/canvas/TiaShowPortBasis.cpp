@@ -167,10 +167,12 @@ const TnaLUTProcessing* TiaShowPortBasis::GetLookupTable() const
     return lut && lut->IsLoaded() ? lut : nullptr;
 }
 
-std::string TiaShowPortBasis::GetFolder() const
+std::string TiaShowPortBasis::GetFilePath() const
 {
     const TabDICOMFileInfo* record = GetFileInfo();
-    return record && record->FSeries ? record->FSeries->FFolder : std::string();
+    if (!record) return {};
+    if (!record->FSeries) return std::string(record->FFileName.View());
+    return record->FSeries->FilePathOf(record->FFileName.View());
 }
 
 void TiaShowPortBasis::CreateBuffer()

@@ -97,7 +97,7 @@ public:
     const TnaDicomProcessingBasis* GetDicomProcessing() const override { return FView.get(); }
     const TnaMultiFrame* GetMultiFrame() const override { return FMultiFrame.get(); }
     const TnaLUTProcessing* GetLookupTable() const override;
-    std::string GetFolder() const override;
+    std::string GetFilePath() const override;
 
     // iMeasurementView.
     const iPixelsGeometry* GetMeasurementGeometry() const override;

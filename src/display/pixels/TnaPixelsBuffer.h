@@ -18,6 +18,7 @@
 #include <string>
 
 #include "display/pixels/TiaJEPGDecompression.h"
+#include "display/pixels/TnaFrameBlock.h"
 #include "display/pixels/TnaRenderSink.h"
 #include "display/pixels/iPixelsGeometry.h"
 #include "display/canvas/iShowPortLink.h"
@@ -72,10 +73,10 @@ public:
     void SetOutput(const TnaRenderSink& sink) { FSink = sink; }
     const TnaRenderSink& GetOutput() const { return FSink; }
 
-    const std::uint8_t* GetBuffer() const { return FMain; }
+    const std::uint8_t* GetBuffer() const { return FMain.Data(); }
     // Bytes held by the main buffer (0 without one).
-    std::int64_t GetMainBytes() const { return FMain != nullptr ? FMainBytes : 0; }
-    std::uint8_t* GetBuffer() { return FMain; }
+    std::int64_t GetMainBytes() const { return FMain.Size(); }
+    std::uint8_t* GetBuffer() { return FMain.Data(); }
     std::int32_t GetState() const { return FState; }
     std::int32_t GetWidth() const override;
     std::int32_t GetHeight() const override;
@@ -158,8 +159,8 @@ protected:
     const TabDICOMFileInfo* FInfo;
     iShowPortLink* FShowPort;
     std::int32_t FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;
-    std::uint8_t* FMain = nullptr;
-    std::int64_t FMainBytes = 0;
+    // The main buffer: the delivered native frame, then the prepared one.
+    TnaFrameBlock FMain;
     std::unique_ptr<std::uint8_t[]> FCompressed;
     std::size_t FCompressedSize = 0;
     std::size_t FNativeReceived = 0;
