@@ -69,7 +69,7 @@ TEST(DefaultWindow, WidthZeroSeriesRendersLikeDcmtkOverTheFullRange)
         const std::string path = std::string(ORVENIX_TESTDATA) + "/files/" + name;
         const std::string ours = dir.File("ours.pgm"), theirs = dir.File("dcmtk.pgm");
         const QImage a = oracle::PictureOf(oracle::RenderTool() + " " + oracle::Quote(path) + " -o " + ours, ours);
-        const QImage b = oracle::PictureOf("dcmj2pnm +Ww 32767 65535 " + oracle::Quote(path) + " " + theirs, theirs);
+        const QImage b = oracle::PictureOf("dcmj2pnm -q +Ww 32767 65535 " + oracle::Quote(path) + " " + theirs, theirs);
         EXPECT_EQ(a.size(), b.size()) << name;
         EXPECT_LE(oracle::WorstDifference(a, b), 2) << name;
         EXPECT_GE(oracle::WorstDifference(a, b), 0) << name;

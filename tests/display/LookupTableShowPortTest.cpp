@@ -58,7 +58,7 @@ TEST(LookupTableShowPort, TablesReadWholeBoundedAndUnpackedLikeDcmtk)
         port.SaveToFile(ours);  // asks for the frame
         ASSERT_EQ(port.SaveToFile(ours), "") << c.file;
         const QImage shown(QString::fromStdString(ours));
-        const QImage expected = oracle::PictureOf("dcmj2pnm +Ww " + std::to_string(c.centre) + " " +
+        const QImage expected = oracle::PictureOf("dcmj2pnm -q +Ww " + std::to_string(c.centre) + " " +
                                                       std::to_string(c.width) + " " +
                                                       oracle::Quote(series.FFolder + c.file) + " " + theirs,
                                                   theirs);

@@ -52,7 +52,7 @@ TEST(RenderOutput, EveryColumnRenderedLikeDcmtk)
         const std::string ext = colour ? ".ppm" : ".pgm";
         const std::string ours = dir.File("ours" + ext), theirs = dir.File("dcmtk" + ext);
         std::string render = oracle::RenderTool() + " " + oracle::Quote(path);
-        std::string dcmtk = "dcmj2pnm ";
+        std::string dcmtk = "dcmj2pnm -q ";
         if (*c.window) {
             const std::string w(c.window);
             const auto comma = w.find(',');

@@ -68,7 +68,7 @@ std::string PlaceOf(std::string id)
 void ExpectSetShowsItsImages(const std::string& root, const std::map<std::string, std::string>& samples,
                              bool withStatInfo)
 {
-    TanDicomFileSet service;
+    QVN_dicom::TanDicomFileSet service;
     ASSERT_TRUE(service.OpenDicomDir(root + "/DICOMDIR")) << service.LastError();
     TabPatientList list(2);
     ASSERT_TRUE(service.FillPatientList(list));
