@@ -56,6 +56,20 @@ std::map<std::string, std::string> MakeSet(const std::string& root, bool withCom
     return samples;
 }
 
+// The render harness's view export of a sample file, made once per sample.
+const std::vector<std::uint8_t>& RenderedExport(const std::string& sample)
+{
+    static std::map<std::string, std::vector<std::uint8_t>> made;
+    auto found = made.find(sample);
+    if (found != made.end()) return found->second;
+    oracle::ScratchDir dir;
+    const std::string out = dir.File("render.bmp");
+    const testsupport::CommandResult r =
+        testsupport::RunCommand(oracle::RenderTool() + " " + oracle::Quote(fixture::SamplePath(sample)) + " -o " + out);
+    EXPECT_EQ(r.status, 0) << r.output;
+    return made[sample] = Bytes(out);
+}
+
 std::string PlaceOf(std::string id)
 {
     for (char& ch : id)
@@ -115,16 +129,13 @@ void ExpectSetShowsItsImages(const std::string& root, const std::map<std::string
                     fixture::ConnectLoader(object, &log);
                     object.RequestLUTData();
                     object.GetShowPort()->AllocateBuffer();
-                    const std::string ours = out.File("ours.bmp"), theirs = out.File("render.bmp");
+                    const std::string ours = out.File("ours.bmp");
                     // The first export asks for the frame, the second shows it.
                     object.GetShowPort()->SaveToFile(ours);
                     ASSERT_EQ(object.GetShowPort()->SaveToFile(ours), "") << id;
                     ASSERT_FALSE(log.empty()) << id;
                     EXPECT_EQ(log.front().rfind("frame " + root + "/" + place + " ", 0), 0u) << log.front();
-                    const testsupport::CommandResult r = testsupport::RunCommand(
-                        oracle::RenderTool() + " " + oracle::Quote(fixture::SamplePath(sample)) + " -o " + theirs);
-                    ASSERT_EQ(r.status, 0) << r.output;
-                    EXPECT_EQ(Bytes(ours), Bytes(theirs)) << id;
+                    EXPECT_EQ(Bytes(ours), RenderedExport(sample)) << id;
                     ++shown;
                 }
                 if (folders.size() > 1) spreadSeriesSeen = true;
