@@ -127,6 +127,20 @@ template <typename T>
         for (std::size_t p = 0; p < length; ++p)                                                                  \
             out[p] = std::max(out[p], s[p]);                                                                      \
     }                                                                                                             \
+    /* Four rows at a time: the output row is read and written once for four. */                                \
+    ORVENIX_AVX2_CLONES void MaxInto4##SUFFIX(T* __restrict out, const T* __restrict a, const T* __restrict b,    \
+                                              const T* __restrict c, const T* __restrict d, std::size_t length)   \
+    {                                                                                                             \
+        for (std::size_t p = 0; p < length; ++p)                                                                  \
+            out[p] = std::max(std::max(out[p], a[p]), std::max(std::max(b[p], c[p]), d[p]));                     \
+    }                                                                                                             \
+    ORVENIX_AVX2_CLONES void AddInto4##SUFFIX(std::int32_t* __restrict acc, const T* __restrict a,                \
+                                              const T* __restrict b, const T* __restrict c, const T* __restrict d, \
+                                              std::size_t length)                                                 \
+    {                                                                                                             \
+        for (std::size_t p = 0; p < length; ++p)                                                                  \
+            acc[p] += (std::int32_t(a[p]) + std::int32_t(b[p])) + (std::int32_t(c[p]) + std::int32_t(d[p]));     \
+    }                                                                                                             \
     ORVENIX_AVX2_CLONES void Widen##SUFFIX(std::int32_t* __restrict acc, const T* __restrict s, std::size_t length) \
     {                                                                                                             \
         for (std::size_t p = 0; p < length; ++p)                                                                  \
@@ -181,6 +195,14 @@ TNA_MPR_KERNELS(S16, std::int16_t)
         MaxQuotients##SUFFIX(a, s, l, c);                                                                        \
     }                                                                                                            \
     inline void MaxIntoOf(T* out, const T* s, std::size_t l) { MaxInto##SUFFIX(out, s, l); }                     \
+    inline void MaxInto4Of(T* out, const T* const* s, std::size_t l)                                            \
+    {                                                                                                            \
+        MaxInto4##SUFFIX(out, s[0], s[1], s[2], s[3], l);                                                        \
+    }                                                                                                            \
+    inline void AddInto4Of(std::int32_t* a, const T* const* s, std::size_t l)                                   \
+    {                                                                                                            \
+        AddInto4##SUFFIX(a, s[0], s[1], s[2], s[3], l);                                                          \
+    }                                                                                                            \
     inline void WidenOf(std::int32_t* a, const T* s, std::size_t l) { Widen##SUFFIX(a, s, l); }                  \
     inline void AddIntoOf(std::int32_t* a, const T* s, std::size_t l) { AddInto##SUFFIX(a, s, l); }              \
     inline void QuotientsOf(T* out, const std::int32_t* a, std::size_t l, double n)                             \
@@ -209,14 +231,22 @@ void ReduceRows(const T* const* src, std::int32_t n, std::size_t length, T* out,
         std::memcpy(out, src[0], length * sizeof(T));
         return;
     case SlabMode::UniformMaximum:
+    {
         std::memcpy(out, src[0], length * sizeof(T));
-        for (std::int32_t i = 1; i < n; ++i)
+        std::int32_t i = 1;
+        for (; i + 4 <= n; i += 4)
+            MaxInto4Of(out, src + i, length);
+        for (; i < n; ++i)
             MaxIntoOf(out, src[i], length);
         return;
+    }
     case SlabMode::UniformMean: {
         if constexpr (std::is_same_v<Acc, std::int32_t>) {
             WidenOf(acc, src[0], length);
-            for (std::int32_t i = 1; i < n; ++i)
+            std::int32_t i = 1;
+            for (; i + 4 <= n; i += 4)
+                AddInto4Of(acc, src + i, length);
+            for (; i < n; ++i)
                 AddIntoOf(acc, src[i], length);
             QuotientsOf(out, acc, length, n);
             return;
