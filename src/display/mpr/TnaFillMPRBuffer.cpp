@@ -234,7 +234,10 @@ void ReduceRows(const T* const* src, std::int32_t n, std::size_t length, T* out,
     {
         std::memcpy(out, src[0], length * sizeof(T));
         std::int32_t i = 1;
-        for (; i + 4 <= n; i += 4)
+        // Rows lying one after another (a coronal slab) are read in their
+        // order, one stream; rows of separate slices four at a time.
+        const bool adjacent = src[1] == src[0] + length;
+        for (; !adjacent && i + 4 <= n; i += 4)
             MaxInto4Of(out, src + i, length);
         for (; i < n; ++i)
             MaxIntoOf(out, src[i], length);
