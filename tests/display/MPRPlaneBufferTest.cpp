@@ -76,7 +76,7 @@ public:
     const TnaMultiFrame* GetMultiFrame() const override { return nullptr; }
     TnaWindowLevel* GetWindowLevel() const override { return const_cast<TnaWindowLevel*>(&FWindowLevel); }
     const TnaLUTProcessing* GetLookupTable() const override { return nullptr; }
-    std::string GetFolder() const override { return {}; }
+    std::string GetFilePath() const override { return {}; }
 
     TnaDicomProcessingMPR FView;
     TnaWindowLevel FWindowLevel;
@@ -227,8 +227,8 @@ TEST(MPRPlaneBuffer, AspectGoesToTheAxisOfThePlaneRows)
         int turn;  // 0 none, 1 left, 2 right
         std::int32_t width, height;
     } cases[] = {
-        {1.0f, 0, 4, 12},  {2.0f, 0, 8, 24},  {1.5f, 0, 4, 18},
-        {1.0f, 1, 12, 4},  {2.0f, 2, 24, 8},  {1.5f, 1, 16, 6},
+        {1.0f, 0, 4, 12},  {2.0f, 0, 8, 24},  {1.5f, 0, 6, 18},
+        {1.0f, 1, 12, 4},  {2.0f, 2, 24, 8},  {1.5f, 1, 18, 6},
     };
     for (const auto& c : cases) {
         PlaneRig<TnaAvailableDicomObjectMPRFront> rig;

@@ -318,8 +318,7 @@ TEST_F(MPRShowPortVolumeTest, TurnedAndZoomedPlanesStretchTheAxisOfTheRows)
         EXPECT_EQ(fixture::DifferencesOutsideLetters(shown, expected), 0) << what;
 
         // The canvas/image mapping stretches the same axis: the first and the
-        // last canvas pixel along it show the first and the last rows (the
-        // last one may be cut by the width's multiple of 4).
+        // last canvas pixel along it show the first and the last rows.
         const float aspect = view->GetAspect();
         const TiaShapeCoordinatesProcessing map(port->GetPixelsBuffer(), aspect);
         const TabDICOMFileInfo* record = port->GetFileInfo();

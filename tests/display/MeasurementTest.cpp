@@ -118,7 +118,7 @@ TEST(Measurement, AngleInDisplayedGeometryWithoutTruncation)
     Scene s;
     // Legs of 10 and 19.4 pixels: the cosine takes their exact lengths.
     auto angle = Make<TnaAngleMeasurement>(s, {{20, 10}, {10, 10}, {14, 29}});
-    const double exact = std::acos((10.0 * 4 + 0.0) / (10.0 * std::hypot(4.0, 19.0))) * 180.0 / M_PI;
+    const double exact = std::acos((10.0 * 4 + 0.0) / (10.0 * std::hypot(4.0, 19.0))) * 57.2957;
     char expected[32];
     std::snprintf(expected, sizeof expected, "%.2f", exact);
     EXPECT_EQ(angle->GetValueText(), expected);
@@ -126,7 +126,7 @@ TEST(Measurement, AngleInDisplayedGeometryWithoutTruncation)
     // stored pixels shows steeper.
     s.view.aspect = 2.0f;
     auto steep = Make<TnaAngleMeasurement>(s, {{20, 10}, {10, 10}, {20, 20}});
-    std::snprintf(expected, sizeof expected, "%.2f", std::atan2(20.0, 10.0) * 180.0 / M_PI);
+    std::snprintf(expected, sizeof expected, "%.2f", std::atan2(20.0, 10.0) * 57.2957);
     EXPECT_EQ(steep->GetValueText(), expected);
 }
 

@@ -71,7 +71,7 @@ public:
     const TnaMultiFrame* GetMultiFrame() const override { return &FFrames; }
     TnaWindowLevel* GetWindowLevel() const override { return FWindowLevel.get(); }
     const TnaLUTProcessing* GetLookupTable() const override { return FLUT && FLUT->IsLoaded() ? FLUT : nullptr; }
-    std::string GetFolder() const override { return "folder/"; }
+    std::string GetFilePath() const override { return "folder/" + std::string(FRecord->FFileName.View()); }
 
     TnaDicomProcessingUsual FView;
     TnaMultiFrame FFrames;

@@ -158,7 +158,7 @@ void Compare(const Picture& ours, const Picture& dcmtk, bool lossyColour, const 
 {
     ASSERT_EQ(ours.channels, dcmtk.channels) << what;
     ASSERT_EQ(ours.height, dcmtk.height) << what;
-    ASSERT_EQ(ours.width, dcmtk.width & ~3) << what;
+    ASSERT_EQ(ours.width, dcmtk.width) << what;
     ASSERT_GT(ours.width, 0) << what;
     std::size_t over2 = 0;
     int worst = 0;
@@ -242,8 +242,8 @@ TEST(PixelsFiles, OutputFormatsAgree)
 }
 
 // A .bmp output has the view export's layout (file and info headers, the
-// grey colour table, rows bottom first) and the picture of the .ppm output:
-// 24-bit by default, 8-bit grey for the grey format.
+// grey colour table, rows bottom first and padded to 4 bytes) and the picture
+// of the .ppm output: 24-bit by default, 8-bit grey for the grey format.
 TEST(PixelsFiles, BitmapOutputHasTheExportLayout)
 {
     struct Case {
@@ -263,7 +263,9 @@ TEST(PixelsFiles, BitmapOutputHasTheExportLayout)
         Picture ppm;
         ASSERT_TRUE(ReadPnm(dir + "/view.ppm", ppm));
         const std::string bmp = Slurp(dir + "/view.bmp");
-        const std::size_t pixelBytes = std::size_t(ppm.width) * ppm.height * c.bytesPerPixel;
+        // Rows padded to 4 bytes, as the format wants them.
+        const std::size_t rowBytes = (std::size_t(ppm.width) * c.bytesPerPixel + 3) / 4 * 4;
+        const std::size_t pixelBytes = rowBytes * ppm.height;
         ASSERT_EQ(bmp.size(), 1078 + pixelBytes) << c.file;
         auto u32 = [&](std::size_t at) {
             std::uint32_t v = 0;
@@ -289,7 +291,7 @@ TEST(PixelsFiles, BitmapOutputHasTheExportLayout)
         for (int y = 0; y < ppm.height; ++y)
             for (int x = 0; x < ppm.width; ++x) {
                 const std::uint8_t* p = &ppm.data[(std::size_t(y) * ppm.width + x) * 3];
-                const std::size_t at = 1078 + (std::size_t(ppm.height - 1 - y) * ppm.width + x) * c.bytesPerPixel;
+                const std::size_t at = 1078 + std::size_t(ppm.height - 1 - y) * rowBytes + std::size_t(x) * c.bytesPerPixel;
                 for (int k = 0; k < c.bytesPerPixel; ++k)
                     differ += std::uint8_t(bmp[at + std::size_t(k)]) != p[c.bytesPerPixel == 1 ? 0 : 2 - k];
             }

@@ -137,12 +137,12 @@ TEST(PixelsZoom, ColourChannelsMatchTheReference)
         }
 }
 
-// Zoom exactly 1 copies; the output width is cut to a multiple of 4.
-TEST(PixelsZoom, ZoomOneCopiesAndCutsTheWidth)
+// Zoom exactly 1 copies every column.
+TEST(PixelsZoom, ZoomOneCopiesEveryColumn)
 {
     struct Case {
         std::int32_t columns, expected;
-    } cases[] = {{7, 4}, {3, 0}, {8, 8}, {13, 12}};
+    } cases[] = {{7, 7}, {3, 3}, {8, 8}, {13, 13}, {5, 5}};
     for (const Case& c : cases) {
         Harness h(NativeRecord(c.columns, 2, 1, 2));
         h.file.assign(100 + std::size_t(c.columns * 2), 0);

@@ -96,8 +96,7 @@ TEST_F(ShowPortTest, PaintsTheRenderWithLettersIntoTheCanvas)
         std::memcpy(&size, header.data() + 20, 4);
         EXPECT_EQ(w, painted.width());
         EXPECT_EQ(h, painted.height());
-        EXPECT_EQ(size, w * h * 3);
-        EXPECT_EQ(w % 4, 0);
+        EXPECT_EQ(size, ((w * 3 + 3) & ~3) * h);
     }
 }
 

@@ -8,9 +8,9 @@
 //          [--format bgrx|bgr|grey] [--dump-buffer RAW] -o OUT
 //
 // OUT ends in .pgm (grey, monochrome images only) or .ppm (colour), rows top
-// first, or .bmp (the view export's layout: 24-bit, or 8-bit grey with
-// --format grey; rows bottom first). The canvas defaults to the image's size, the zoom to 1 and the window
-// to the image's default. --fit fits the image into the canvas always. The
+// first, or .bmp or .jpg, written by the view export (24-bit, or 8-bit grey
+// with --format grey); another ending is refused. The canvas defaults to the
+// image's size, the zoom to 1 and the window to the image's default. --fit fits the image into the canvas always. The
 // render goes into an image of the --format given (default bgrx, the screen
 // format). --dump-buffer writes the prepared main buffer as it is. A frame
 // that is refused or blank exits with status 1 and its reason.
@@ -18,6 +18,7 @@
 //   render --series FOLDER --plane axial|coronal|sagittal ... -o OUT
 //
 // draws a plane of a reconstruction of the folder's images (series.cpp).
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,7 @@ public:
     ShowPort(const TabDICOMFileInfo* record, std::int32_t pixelRepresentation)
         : FView(record->FColumns, record->FRows, false), FFrames(record)
     {
-        if ((record->FPhotometric == 1 || record->FPhotometric == 2) && TnaLUTProcessing::EntryCount(*record) > 0)
+        if ((record->FPhotometric == 1 || record->FPhotometric == 2) && TnaLUTProcessing::LayoutOf(*record).entries > 0)
             FLUT = std::make_unique<TnaLUTProcessing>(record, pixelRepresentation);
         if (record->FPhotometric >= 1 && record->FPhotometric <= 2) {
             FWindowLevel = std::make_unique<TnaWindowLevel>();
@@ -76,7 +77,7 @@ public:
     {
         return FLUT && FLUT->IsLoaded() ? FLUT.get() : nullptr;
     }
-    std::string GetFolder() const override { return {}; }
+    std::string GetFilePath() const override { return {}; }
 
     TnaDicomProcessingUsual FView;
     TnaMultiFrame FFrames;
@@ -101,6 +102,15 @@ bool EndsWith(const std::string& s, const char* tail)
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
+bool EndsWithIgnoringCase(const std::string& s, const char* tail)
+{
+    std::size_t n = std::strlen(tail);
+    if (s.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 int RenderSeries(int argc, char** argv);
@@ -121,6 +131,7 @@ int main(int argc, char** argv)
     double panX = 0, panY = 0, width = 0, centre = 0;
     std::vector<std::string> turns;
     TnaPixelFormat format = TnaPixelFormat::BGRX32;
+    bool formatGiven = false;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -154,11 +165,17 @@ int main(int argc, char** argv)
             std::string f = next();
             format = f == "bgr" ? TnaPixelFormat::BGR24 : f == "grey" ? TnaPixelFormat::Grey8 : TnaPixelFormat::BGRX32;
             if (f != "bgr" && f != "grey" && f != "bgrx") Fail("--format takes bgrx, bgr or grey", 2);
+            formatGiven = true;
         } else if (a == "--dump-buffer") dump = next();
         else if (a == "-o") out = next();
         else Fail("unknown option " + a, 2);
     }
     if (out.empty() && dump.empty()) Fail("no output (-o OUT)", 2);
+    // A grey picture is rendered grey unless another format is asked for.
+    if (!formatGiven && EndsWith(out, ".pgm")) format = TnaPixelFormat::Grey8;
+    const bool viewExport = EndsWithIgnoringCase(out, ".bmp") || EndsWithIgnoringCase(out, ".jpg");
+    if (!out.empty() && !viewExport && !EndsWith(out, ".pgm") && !EndsWith(out, ".ppm"))
+        Fail("unknown output format of " + out + ": use .pgm, .ppm, .bmp or .jpg", 2);
 
     TanImageDicomFileInfo record(file);
     if (!record.FValid) Fail("not displayable: " + record.FError);
@@ -182,6 +199,8 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<TnaPixelsBuffer> buffer = TnaPixelsBuffer::Create(&record, &port, pixelRepresentation);
     if (!buffer) Fail("not displayable: photometric interpretation code " + std::to_string(record.FPhotometric));
+    // A refused frame is reported before any output is sized by its record.
+    if (!buffer->GetRefusal().empty()) Fail("frame not shown: " + buffer->GetRefusal());
     const bool colour = record.FPhotometric > 2;
     if (!out.empty() && EndsWith(out, ".pgm") && colour) Fail(".pgm output of a colour image", 2);
 
@@ -211,14 +230,27 @@ int main(int argc, char** argv)
     const float z = view.GetZoom();
     const std::int32_t w = TnaPixelsBuffer::OutputWidthFor(z, rect.Width());
     const std::int32_t h = TnaPixelsBuffer::OutputHeightFor(z, rect.Height());
-    const int bpp = TnaRenderSink::BytesPerPixel(format);
-    std::vector<std::uint8_t> image(std::size_t(std::max(w, 1)) * std::max(h, 1) * bpp);
+    // The render goes straight into the output: the bitmap file of the view
+    // export (rows bottom first, padded), else a block of whole rows, top
+    // first, of the --format given.
+    const std::int32_t outBpp = format == TnaPixelFormat::Grey8 ? 1 : 3;
+    std::vector<std::uint8_t> bitmapFile;
+    std::unique_ptr<std::uint8_t[]> image;
+    const int bpp = TnaRenderSink::BytesPerPixel(viewExport ? (outBpp == 1 ? TnaPixelFormat::Grey8 : TnaPixelFormat::BGR24) : format);
     TnaRenderSink sink;
-    sink.format = format;
     sink.width = w;
     sink.height = h;
-    sink.stride = -std::ptrdiff_t(w) * bpp;
-    sink.firstRow = image.data() + std::size_t(std::max(h - 1, 0)) * w * bpp;
+    if (viewExport) {
+        bitmapFile = TiaShowPortBasis::NewBitmapFile(w, h, outBpp);
+        sink.format = outBpp == 1 ? TnaPixelFormat::Grey8 : TnaPixelFormat::BGR24;
+        sink.stride = std::ptrdiff_t(TiaShowPortBasis::BitmapRowBytes(w, outBpp));
+        sink.firstRow = bitmapFile.data() + TiaShowPortBasis::kBitmapFileHeaderBytes;
+    } else {
+        image.reset(new std::uint8_t[std::size_t(std::max(w, 1)) * std::size_t(std::max(h, 1)) * std::size_t(bpp)]);
+        sink.format = format;
+        sink.stride = -std::ptrdiff_t(w) * bpp;
+        sink.firstRow = image.get() + std::size_t(std::max(h - 1, 0)) * std::size_t(w) * std::size_t(bpp);
+    }
     buffer->SetOutput(sink);
 
     struct Request {
@@ -246,38 +278,35 @@ int main(int argc, char** argv)
         if (!d) Fail("cannot write " + dump);
     }
     if (out.empty()) return 0;
-    std::ofstream o(out, std::ios::binary);
-    if (EndsWith(out, ".bmp")) {
-        // The view export's layout: 24-bit B, G, R (8-bit grey with --format
-        // grey) after the headers and grey colour table, rows bottom first.
-        const int outBpp = format == TnaPixelFormat::Grey8 ? 1 : 3;
-        std::vector<std::uint8_t> file(TiaShowPortBasis::kBitmapFileHeaderBytes + std::size_t(w) * h * outBpp);
-        TiaShowPortBasis::PutBitmapFileHeader(file.data(), w, h, outBpp);
-        std::uint8_t* q = file.data() + TiaShowPortBasis::kBitmapFileHeaderBytes;
-        for (std::int32_t i = h; i-- > 0;) {
-            const std::uint8_t* row = image.data() + std::size_t(i) * w * bpp;
-            for (std::int32_t j = 0; j < w; ++j)
-                for (int k = 0; k < outBpp; ++k) *q++ = row[std::size_t(j) * bpp + k];
-        }
-        o.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-        if (!o) Fail("cannot write " + out);
+    if (viewExport) {
+        const std::string error = TiaShowPortBasis::WriteViewFile(out, bitmapFile, w, h, outBpp);
+        if (!error.empty()) Fail(error);
         return 0;
     }
+    std::ofstream o(out, std::ios::binary);
     const bool grey = EndsWith(out, ".pgm");
     o << (grey ? "P5\n" : "P6\n") << w << ' ' << h << "\n255\n";
+    const std::size_t outRow = std::size_t(w) * (grey ? 1 : 3);
+    std::vector<char> line(outRow);
     for (std::int32_t i = 0; i < h; ++i) {
-        const std::uint8_t* row = image.data() + std::size_t(i) * w * bpp;
+        const std::uint8_t* row = image.get() + std::size_t(i) * std::size_t(w) * std::size_t(bpp);
+        if (grey && format == TnaPixelFormat::Grey8) {
+            o.write(reinterpret_cast<const char*>(row), std::streamsize(outRow));
+            continue;
+        }
+        char* q = line.data();
         for (std::int32_t j = 0; j < w; ++j) {
             const std::uint8_t* p = row + std::size_t(j) * bpp;
             if (format == TnaPixelFormat::Grey8) {
-                if (grey) o.put(char(p[0]));
-                else o.put(char(p[0])).put(char(p[0])).put(char(p[0]));
+                *q++ = char(p[0]);
+                if (!grey) *q++ = char(p[0]), *q++ = char(p[0]);
             } else if (grey) {
-                o.put(char(p[1]));
+                *q++ = char(p[1]);
             } else {
-                o.put(char(p[2])).put(char(p[1])).put(char(p[0]));
+                *q++ = char(p[2]), *q++ = char(p[1]), *q++ = char(p[0]);
             }
         }
+        o.write(line.data(), std::streamsize(outRow));
     }
     if (!o) Fail("cannot write " + out);
     return 0;

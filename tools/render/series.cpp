@@ -106,14 +106,14 @@ public:
     SlicePort(const TabDICOMFileInfo* record, std::int32_t pixelRepresentation)
         : FView(record->FColumns, record->FRows, false), FFrames(record)
     {
-        if (TnaLUTProcessing::EntryCount(*record) > 0)
+        if (TnaLUTProcessing::LayoutOf(*record).entries > 0)
             FLUT = std::make_unique<TnaLUTProcessing>(record, pixelRepresentation);
     }
     const TnaDicomProcessingBasis* GetDicomProcessing() const override { return &FView; }
     const TnaMultiFrame* GetMultiFrame() const override { return &FFrames; }
     TnaWindowLevel* GetWindowLevel() const override { return nullptr; }
     const TnaLUTProcessing* GetLookupTable() const override { return FLUT && FLUT->IsLoaded() ? FLUT.get() : nullptr; }
-    std::string GetFolder() const override { return {}; }
+    std::string GetFilePath() const override { return {}; }
 
     TnaDicomProcessingUsual FView;
     TnaMultiFrame FFrames;
@@ -133,7 +133,7 @@ public:
     const TnaMultiFrame* GetMultiFrame() const override { return nullptr; }
     TnaWindowLevel* GetWindowLevel() const override { return const_cast<TnaWindowLevel*>(&FWindowLevel); }
     const TnaLUTProcessing* GetLookupTable() const override { return nullptr; }
-    std::string GetFolder() const override { return {}; }
+    std::string GetFilePath() const override { return {}; }
 
     TnaDicomProcessingMPR FView;
     TnaWindowLevel FWindowLevel;

@@ -53,10 +53,10 @@ void JpegFail(j_common_ptr info)
     std::longjmp(error->jump, 1);
 }
 
-// Encodes bottom-up rows (blue, green, red or grey) at quality 90 into memory.
-// Returns the empty text on success.
-std::string EncodeJpeg(const std::uint8_t* bottomUp, std::int32_t w, std::int32_t h, int bytesPerPixel,
-                       std::vector<std::uint8_t>& out)
+// Encodes bottom-up rows (blue, green, red or grey) of `rowBytes` each at
+// quality 90 into memory. Returns the empty text on success.
+std::string EncodeJpeg(const std::uint8_t* bottomUp, std::size_t rowBytes, std::int32_t w, std::int32_t h,
+                       int bytesPerPixel, std::vector<std::uint8_t>& out)
 {
     jpeg_compress_struct info;
     JpegError error;
@@ -78,7 +78,6 @@ std::string EncodeJpeg(const std::uint8_t* bottomUp, std::int32_t w, std::int32_
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
     jpeg_start_compress(&info, TRUE);
-    const std::size_t rowBytes = std::size_t(w) * std::size_t(bytesPerPixel);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(bottomUp + (std::size_t(h) - 1 - info.next_scanline) * rowBytes);
         jpeg_write_scanlines(&info, &row, 1);
@@ -168,10 +167,12 @@ const TnaLUTProcessing* TiaShowPortBasis::GetLookupTable() const
     return lut && lut->IsLoaded() ? lut : nullptr;
 }
 
-std::string TiaShowPortBasis::GetFolder() const
+std::string TiaShowPortBasis::GetFilePath() const
 {
     const TabDICOMFileInfo* record = GetFileInfo();
-    return record && record->FSeries ? record->FSeries->FFolder : std::string();
+    if (!record) return {};
+    if (!record->FSeries) return std::string(record->FFileName.View());
+    return record->FSeries->FilePathOf(record->FFileName.View());
 }
 
 void TiaShowPortBasis::CreateBuffer()
@@ -221,7 +222,7 @@ void TiaShowPortBasis::SetHeaderSize(std::int32_t w, std::int32_t h)
 {
     Put32(FBitmapInfo.data() + 4, std::uint32_t(w));
     Put32(FBitmapInfo.data() + 8, std::uint32_t(h));
-    Put32(FBitmapInfo.data() + 20, std::uint32_t(std::int64_t(w) * h * FBytesPerPixel));
+    Put32(FBitmapInfo.data() + 20, std::uint32_t(BitmapRowBytes(w, FBytesPerPixel) * std::size_t(std::max(h, 0))));
 }
 
 bool TiaShowPortBasis::PrepareCanvasOutput(const TnaRect& rect)
@@ -332,9 +333,14 @@ std::int64_t TiaShowPortBasis::GetBufferSize() const { return FBuffer ? FBuffer-
 std::int64_t TiaShowPortBasis::AllocateBuffer() { return FBuffer ? FBuffer->AllocateMainBuffer() : 0; }
 std::int64_t TiaShowPortBasis::FreeBuffer() { return FBuffer ? FBuffer->ReleaseMainBuffer() : 0; }
 
+std::size_t TiaShowPortBasis::BitmapRowBytes(std::int32_t w, std::int32_t bytesPerPixel)
+{
+    return (std::size_t(std::max(w, 0)) * std::size_t(std::max(bytesPerPixel, 0)) + 3) & ~std::size_t(3);
+}
+
 void TiaShowPortBasis::PutBitmapFileHeader(std::uint8_t* p, std::int32_t w, std::int32_t h, std::int32_t bytesPerPixel)
 {
-    const std::uint32_t pixelBytes = std::uint32_t(std::int64_t(w) * h * bytesPerPixel);
+    const std::uint32_t pixelBytes = std::uint32_t(BitmapRowBytes(w, bytesPerPixel) * std::size_t(std::max(h, 0)));
     std::memset(p, 0, kBitmapFileHeaderBytes);
     p[0] = 'B';
     p[1] = 'M';
@@ -356,41 +362,65 @@ void TiaShowPortBasis::PutBitmapFileHeader(std::uint8_t* p, std::int32_t w, std:
     }
 }
 
-std::string TiaShowPortBasis::SaveToFile(const std::string& path)
+std::vector<std::uint8_t> TiaShowPortBasis::NewBitmapFile(std::int32_t w, std::int32_t h, std::int32_t bytesPerPixel)
+{
+    std::vector<std::uint8_t> file(kBitmapFileHeaderBytes + BitmapRowBytes(w, bytesPerPixel) * std::size_t(std::max(h, 0)));
+    PutBitmapFileHeader(file.data(), w, h, bytesPerPixel);
+    return file;
+}
+
+namespace {
+
+std::string ExtensionRefusal(const std::string& path)
 {
     const auto dot = path.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : Lower(path.substr(dot));
-    if (extension != ".bmp" && extension != ".jpg")
-        return "Cannot save the view as \"" + (dot == std::string::npos ? std::string() : path.substr(dot)) +
-               "\": use .bmp or .jpg";
+    if (extension == ".bmp" || extension == ".jpg") return {};
+    return "Cannot save the view as \"" + (dot == std::string::npos ? std::string() : path.substr(dot)) +
+           "\": use .bmp or .jpg";
+}
+
+}  // namespace
+
+std::string TiaShowPortBasis::WriteViewFile(const std::string& path, const std::vector<std::uint8_t>& file,
+                                            std::int32_t w, std::int32_t h, std::int32_t bytesPerPixel)
+{
+    if (std::string refusal = ExtensionRefusal(path); !refusal.empty()) return refusal;
+    if (w <= 0 || h <= 0 || file.size() < kBitmapFileHeaderBytes + BitmapRowBytes(w, bytesPerPixel) * std::size_t(h))
+        return "The view is empty";
+    if (Lower(path.substr(path.rfind('.'))) == ".bmp") return WriteFile(path, file.data(), file.size());
+    std::vector<std::uint8_t> jpeg;
+    std::string error = EncodeJpeg(file.data() + kBitmapFileHeaderBytes, BitmapRowBytes(w, bytesPerPixel), w, h,
+                                   bytesPerPixel, jpeg);
+    if (!error.empty()) return error;
+    return WriteFile(path, jpeg.data(), jpeg.size());
+}
+
+std::string TiaShowPortBasis::SaveToFile(const std::string& path)
+{
+    if (std::string refusal = ExtensionRefusal(path); !refusal.empty()) return refusal;
     if (!FBuffer) return "There is no image to save";
 
-    // Render the view as the canvas shows it into a block of our own.
+    // Render the view as the canvas shows it into a block of our own, rows
+    // bottom first and padded as the bitmap file keeps them.
     const TnaRect rect = VisibleRect();
     const std::int32_t w = FBuffer->OutputWidthOf(rect);
     const std::int32_t h = FBuffer->OutputHeightOf(rect);
     if (w <= 0 || h <= 0) return "The view is empty";
-    const std::size_t pixelBytes = std::size_t(w) * std::size_t(h) * std::size_t(FBytesPerPixel);
-    std::vector<std::uint8_t> file(kBitmapFileHeaderBytes + pixelBytes);
+    std::vector<std::uint8_t> file = NewBitmapFile(w, h, FBytesPerPixel);
     TnaRenderSink sink;
     sink.format = FBytesPerPixel == 3 ? TnaPixelFormat::BGR24 : TnaPixelFormat::Grey8;
     sink.width = w;
     sink.height = h;
     sink.firstRow = file.data() + kBitmapFileHeaderBytes;
-    sink.stride = std::ptrdiff_t(w) * FBytesPerPixel;
+    sink.stride = std::ptrdiff_t(BitmapRowBytes(w, FBytesPerPixel));
     const TnaRenderSink canvasSink = FBuffer->GetOutput();
     FBuffer->SetOutput(sink);
     const bool shown = FBuffer->ShowRect(rect.Left, rect.Top, rect.Right, rect.Bottom);
     FBuffer->SetOutput(canvasSink);
     if (!shown) return "The frame is not loaded yet";
     SetHeaderSize(w, h);
-    PutBitmapFileHeader(file.data(), w, h, FBytesPerPixel);
-
-    if (extension == ".bmp") return WriteFile(path, file.data(), file.size());
-    std::vector<std::uint8_t> jpeg;
-    std::string error = EncodeJpeg(file.data() + kBitmapFileHeaderBytes, w, h, FBytesPerPixel, jpeg);
-    if (!error.empty()) return error;
-    return WriteFile(path, jpeg.data(), jpeg.size());
+    return WriteViewFile(path, file, w, h, FBytesPerPixel);
 }
 
 // Ordinary images.

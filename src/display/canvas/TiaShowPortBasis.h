@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display/view/TnaDicomProcessingBasis.h"
 #include "display/view/TnaDisplayTools.h"
@@ -72,9 +73,20 @@ public:
 
     // The size of an exported bitmap file's headers and grey colour table.
     static constexpr std::size_t kBitmapFileHeaderBytes = 14 + 40 + 1024;
+    // Bytes of one bitmap row of w pixels: padded to a multiple of 4.
+    static std::size_t BitmapRowBytes(std::int32_t w, std::int32_t bytesPerPixel);
     // Writes those kBitmapFileHeaderBytes for a w x h picture of 3 (B, G, R)
-    // or 1 (grey) bytes per pixel whose rows follow bottom first.
+    // or 1 (grey) bytes per pixel whose rows (of BitmapRowBytes) follow
+    // bottom first.
     static void PutBitmapFileHeader(std::uint8_t* file, std::int32_t w, std::int32_t h, std::int32_t bytesPerPixel);
+    // A whole bitmap file of a w x h picture, header written, pixels zero.
+    static std::vector<std::uint8_t> NewBitmapFile(std::int32_t w, std::int32_t h, std::int32_t bytesPerPixel);
+    // Writes a bitmap file made by NewBitmapFile to `path`: as it is for
+    // ".bmp", its picture as a JPEG for ".jpg" (any case). Returns the empty
+    // text on success, else what went wrong; nothing is written for another
+    // extension.
+    static std::string WriteViewFile(const std::string& path, const std::vector<std::uint8_t>& bitmapFile,
+                                     std::int32_t w, std::int32_t h, std::int32_t bytesPerPixel);
 
     // Writes the view to `path` (".bmp" or ".jpg", any case). Returns the
     // empty text on success, else what went wrong; nothing is written for
@@ -85,7 +97,7 @@ public:
     const TnaDicomProcessingBasis* GetDicomProcessing() const override { return FView.get(); }
     const TnaMultiFrame* GetMultiFrame() const override { return FMultiFrame.get(); }
     const TnaLUTProcessing* GetLookupTable() const override;
-    std::string GetFolder() const override;
+    std::string GetFilePath() const override;
 
     // iMeasurementView.
     const iPixelsGeometry* GetMeasurementGeometry() const override;

@@ -5,7 +5,8 @@
 
 void TnaAvailableDicomObjectBasis::BuildLookupTable()
 {
-    if (FFileInfo && (FFileInfo->FPhotometric == 1 || FFileInfo->FPhotometric == 2) && FFileInfo->FLUTEntries != 0)
+    if (FFileInfo && (FFileInfo->FPhotometric == 1 || FFileInfo->FPhotometric == 2) &&
+        TnaLUTProcessing::LayoutOf(*FFileInfo).entries > 0)
         FLUT = std::make_unique<TnaLUTProcessing>(FFileInfo);
 }
 
@@ -13,8 +14,9 @@ void TnaAvailableDicomObjectBasis::RequestLUTData()
 {
     if (!FLUT || !OnReadLUT) return;
     TabSeriesContainerNode* series = FFileInfo->FSeries;
-    const std::string path = (series ? series->FFolder : std::string()) + std::string(FFileInfo->FFileName.View());
-    OnReadLUT(path, FFileInfo->FLUTDataOffset, FFileInfo->FLUTEntries * 2, this, FLUT->GetTable(), series);
+    const std::string path =
+        series ? series->FilePathOf(FFileInfo->FFileName.View()) : std::string(FFileInfo->FFileName.View());
+    OnReadLUT(path, FLUT->GetDataOffset(), FLUT->GetDataSize(), this, FLUT->GetTable(), series);
 }
 
 void TnaAvailableDicomObjectBasis::OnLUTDataLoaded()

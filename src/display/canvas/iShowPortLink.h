@@ -1,7 +1,7 @@
 #pragma once
 // What a pixel buffer reads of the show port that owns it: the view geometry,
 // the frame index, the window/level of monochrome images, the image's lookup
-// table once it has arrived, and the folder of the image's series.
+// table once it has arrived, and the path of the image's file.
 
 #include <string>
 
@@ -20,6 +20,7 @@ public:
     virtual TnaWindowLevel* GetWindowLevel() const = 0;
     // Null when the image has no lookup table or its bytes have not arrived.
     virtual const TnaLUTProcessing* GetLookupTable() const = 0;
-    // The folder of the image's series, closing delimiter included.
-    virtual std::string GetFolder() const = 0;
+    // The path of the image's file, as its series resolves the record's file
+    // name (TabSeriesContainerNode::FilePathOf).
+    virtual std::string GetFilePath() const = 0;
 };

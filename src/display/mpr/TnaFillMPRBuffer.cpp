@@ -121,6 +121,43 @@ template <typename T>
     {                                                                                                             \
         MaxQuotients(acc, s, length, c);                                                                          \
     }                                                                                                             \
+    /* Uniform slabs: out = max(out, s); acc = s; acc += s; out = trunc(acc / n). */                              \
+    ORVENIX_AVX2_CLONES void MaxInto##SUFFIX(T* __restrict out, const T* __restrict s, std::size_t length)        \
+    {                                                                                                             \
+        for (std::size_t p = 0; p < length; ++p)                                                                  \
+            out[p] = std::max(out[p], s[p]);                                                                      \
+    }                                                                                                             \
+    /* Four rows at a time: the output row is read and written once for four. */                                \
+    ORVENIX_AVX2_CLONES void MaxInto4##SUFFIX(T* __restrict out, const T* __restrict a, const T* __restrict b,    \
+                                              const T* __restrict c, const T* __restrict d, std::size_t length)   \
+    {                                                                                                             \
+        for (std::size_t p = 0; p < length; ++p)                                                                  \
+            out[p] = std::max(std::max(out[p], a[p]), std::max(std::max(b[p], c[p]), d[p]));                     \
+    }                                                                                                             \
+    ORVENIX_AVX2_CLONES void AddInto4##SUFFIX(std::int32_t* __restrict acc, const T* __restrict a,                \
+                                              const T* __restrict b, const T* __restrict c, const T* __restrict d, \
+                                              std::size_t length)                                                 \
+    {                                                                                                             \
+        for (std::size_t p = 0; p < length; ++p)                                                                  \
+            acc[p] += (std::int32_t(a[p]) + std::int32_t(b[p])) + (std::int32_t(c[p]) + std::int32_t(d[p]));     \
+    }                                                                                                             \
+    ORVENIX_AVX2_CLONES void Widen##SUFFIX(std::int32_t* __restrict acc, const T* __restrict s, std::size_t length) \
+    {                                                                                                             \
+        for (std::size_t p = 0; p < length; ++p)                                                                  \
+            acc[p] = s[p];                                                                                        \
+    }                                                                                                             \
+    ORVENIX_AVX2_CLONES void AddInto##SUFFIX(std::int32_t* __restrict acc, const T* __restrict s,                 \
+                                             std::size_t length)                                                  \
+    {                                                                                                             \
+        for (std::size_t p = 0; p < length; ++p)                                                                  \
+            acc[p] += s[p];                                                                                       \
+    }                                                                                                             \
+    ORVENIX_AVX2_CLONES void Quotients##SUFFIX(T* __restrict out, const std::int32_t* __restrict acc,             \
+                                               std::size_t length, double n)                                      \
+    {                                                                                                             \
+        for (std::size_t p = 0; p < length; ++p)                                                                  \
+            out[p] = static_cast<T>(static_cast<std::int32_t>(static_cast<double>(acc[p]) / n));                 \
+    }                                                                                                             \
     /* Sagittal rows: out[t] from the segment of `n` samples ending at column c0  */                              \
     /* of slice row rows - 1 - t; mode 0 maximum, 1 mean, 2 weighted maximum,   */                                \
     /* 3 weighted mean.                                                          */                               \
@@ -157,6 +194,21 @@ TNA_MPR_KERNELS(S16, std::int16_t)
     {                                                                                                            \
         MaxQuotients##SUFFIX(a, s, l, c);                                                                        \
     }                                                                                                            \
+    inline void MaxIntoOf(T* out, const T* s, std::size_t l) { MaxInto##SUFFIX(out, s, l); }                     \
+    inline void MaxInto4Of(T* out, const T* const* s, std::size_t l)                                            \
+    {                                                                                                            \
+        MaxInto4##SUFFIX(out, s[0], s[1], s[2], s[3], l);                                                        \
+    }                                                                                                            \
+    inline void AddInto4Of(std::int32_t* a, const T* const* s, std::size_t l)                                   \
+    {                                                                                                            \
+        AddInto4##SUFFIX(a, s[0], s[1], s[2], s[3], l);                                                          \
+    }                                                                                                            \
+    inline void WidenOf(std::int32_t* a, const T* s, std::size_t l) { Widen##SUFFIX(a, s, l); }                  \
+    inline void AddIntoOf(std::int32_t* a, const T* s, std::size_t l) { AddInto##SUFFIX(a, s, l); }              \
+    inline void QuotientsOf(T* out, const std::int32_t* a, std::size_t l, double n)                             \
+    {                                                                                                            \
+        Quotients##SUFFIX(out, a, l, n);                                                                         \
+    }                                                                                                            \
     inline void SagittalRowsOf(const T* s, std::size_t columns, std::int32_t rows, std::int32_t c0,             \
                                std::int32_t n, int mode, const double* weights, T* out)                          \
     {                                                                                                            \
@@ -179,14 +231,29 @@ void ReduceRows(const T* const* src, std::int32_t n, std::size_t length, T* out,
         std::memcpy(out, src[0], length * sizeof(T));
         return;
     case SlabMode::UniformMaximum:
+    {
         std::memcpy(out, src[0], length * sizeof(T));
-        for (std::int32_t i = 1; i < n; ++i) {
-            const T* s = src[i];
-            for (std::size_t p = 0; p < length; ++p)
-                out[p] = std::max(out[p], s[p]);
-        }
+        std::int32_t i = 1;
+        // Rows lying one after another (a coronal slab) are read in their
+        // order, one stream; rows of separate slices four at a time.
+        const bool adjacent = src[1] == src[0] + length;
+        for (; !adjacent && i + 4 <= n; i += 4)
+            MaxInto4Of(out, src + i, length);
+        for (; i < n; ++i)
+            MaxIntoOf(out, src[i], length);
         return;
+    }
     case SlabMode::UniformMean: {
+        if constexpr (std::is_same_v<Acc, std::int32_t>) {
+            WidenOf(acc, src[0], length);
+            std::int32_t i = 1;
+            for (; i + 4 <= n; i += 4)
+                AddInto4Of(acc, src + i, length);
+            for (; i < n; ++i)
+                AddIntoOf(acc, src[i], length);
+            QuotientsOf(out, acc, length, n);
+            return;
+        }
         const T* s0 = src[0];
         for (std::size_t p = 0; p < length; ++p)
             acc[p] = s0[p];

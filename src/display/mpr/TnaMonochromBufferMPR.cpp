@@ -49,7 +49,7 @@ std::string TnaMonochromBufferMPR::CheckRecord() const
 bool TnaMonochromBufferMPR::Load()
 {
     if (!FRefusal.empty() || FProcessing == nullptr) return false;
-    if (FMain == nullptr) {
+    if (FMain.Empty()) {
         MarkBlank("no main buffer for the plane");
         return false;
     }
@@ -62,7 +62,7 @@ bool TnaMonochromBufferMPR::Load()
         return false;
 
     // The window of loaded slices was resized: the plane takes its new size.
-    if (FMainBytes != frameBytes && !ReplaceMainBuffer(frameBytes)) {
+    if (FMain.Size() != frameBytes && !ReplaceMainBuffer(frameBytes)) {
         MarkBlank("MainBuffer = NULL!");
         return false;
     }
@@ -74,9 +74,9 @@ bool TnaMonochromBufferMPR::Load()
 
     const std::int32_t planeRows = FInfo->FRows;
     if (FInfo->FBytesPerSample == 1) {
-        FFill->Fill8(FMain, std::size_t(FMainBytes), index, firstSlice, planeRows);
+        FFill->Fill8(FMain.Data(), std::size_t(FMain.Size()), index, firstSlice, planeRows);
     } else {
-        FFill->Fill16(reinterpret_cast<std::uint16_t*>(FMain), std::size_t(FMainBytes / 2), index, firstSlice,
+        FFill->Fill16(reinterpret_cast<std::uint16_t*>(FMain.Data()), std::size_t(FMain.Size() / 2), index, firstSlice,
                       planeRows);
     }
     // The filled plane is held top row first, unturned, like its slices.
@@ -115,7 +115,7 @@ std::int32_t TnaMonochromBufferMPR::OutputWidthOf(const TnaRect& visible) const
     if (!ViewTurned()) return TnaMonochromBuffer::OutputWidthOf(visible);
     const long double w = static_cast<long double>(ViewZoom()) * visible.Width() * ViewAspect();
     if (!(w > 0)) return 0;
-    return static_cast<std::int32_t>(std::min(w, 1e9L)) & ~3;
+    return static_cast<std::int32_t>(std::min(w, 1e9L));
 }
 
 std::int32_t TnaMonochromBufferMPR::OutputHeightOf(const TnaRect& visible) const

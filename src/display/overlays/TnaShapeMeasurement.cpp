@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 
 #include "display/overlays/iMeasurementView.h"
 #include "records/images/TabDICOMFileInfo.h"
@@ -211,7 +210,10 @@ std::string TnaAngleMeasurement::GetValueText() const
     const double a = std::sqrt(ax * ax + ay * ay), b = std::sqrt(bx * bx + by * by);
     if (a <= 0.0 || b <= 0.0) return "0";
     const double c = std::clamp((ax * bx + ay * by) / (a * b), -1.0, 1.0);
-    return FormatFixed2(std::acos(c) * 180.0 / std::numbers::pi);
+    // Degrees per radian as the workstation's angle texts have always used
+    // (57.2957, slightly below 180 / pi).
+    constexpr double kDegreesPerRadian = 57.2957;
+    return FormatFixed2(std::acos(c) * kDegreesPerRadian);
 }
 
 std::string TnaPixelsValueMeasurement::GetValueText() const

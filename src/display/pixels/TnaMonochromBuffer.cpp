@@ -348,7 +348,7 @@ std::string TnaMonochromBuffer::DecodeAndMap()
     std::unique_ptr<std::uint8_t[]> decoded;
     const std::uint8_t* samples = nullptr;
     if (FInfo->FCompression == 0) {
-        samples = FMain;
+        samples = FMain.Data();
     } else {
         if (stream == nullptr || streamSize == 0) return "no compressed frame delivered";
         decoded.reset(new (std::nothrow) std::uint8_t[samplesBytes]);
@@ -385,20 +385,20 @@ std::string TnaMonochromBuffer::DecodeAndMap()
     const int outBytes = (wanted == Element::U16 || wanted == Element::S16) ? 2 : 1;
     const std::int64_t outSize = n * outBytes;
     if (!mapped) {
-        if (samples != FMain) {
-            if (FMainBytes != outSize && !ReplaceMainBuffer(outSize)) return "MainBuffer = NULL!";
-            std::memcpy(FMain, samples, samplesBytes);
+        if (samples != FMain.Data()) {
+            if (FMain.Size() != outSize && !ReplaceMainBuffer(outSize)) return "MainBuffer = NULL!";
+            std::memcpy(FMain.Data(), samples, samplesBytes);
         }
         return {};
     }
     // With a table the samples are read by the image's sign rule and become
     // unsigned table entries.
-    std::uint8_t* dst = FMain;
-    std::uint8_t* fresh = nullptr;
-    if (FMainBytes != outSize || (samples == FMain && bps != outBytes)) {
-        fresh = static_cast<std::uint8_t*>(std::calloc(std::size_t(outSize), 1));
-        if (fresh == nullptr) return "MainBuffer = NULL!";
-        dst = fresh;
+    std::uint8_t* dst = FMain.Data();
+    TnaFrameBlock fresh;
+    if (FMain.Size() != outSize || (samples == FMain.Data() && bps != outBytes)) {
+        fresh = TnaFrameBlock::Zeroed(outSize);
+        if (fresh.Empty()) return "MainBuffer = NULL!";
+        dst = fresh.Data();
     }
     const bool sign = FPixelRepresentation != 0;
     if (bps == 1) {
@@ -412,17 +412,13 @@ std::string TnaMonochromBuffer::DecodeAndMap()
         sign ? MapThrough<std::int16_t, std::uint16_t>(samples, dst, n, *lut)
              : MapThrough<std::uint16_t, std::uint16_t>(samples, dst, n, *lut);
     }
-    if (fresh != nullptr) {
-        std::free(FMain);
-        FMain = fresh;
-        FMainBytes = outSize;
-    }
+    if (!fresh.Empty()) FMain = std::move(fresh);
     return {};
 }
 
 void TnaMonochromBuffer::Preprocess(bool noRowFlip)
 {
-    if (!FRefusal.empty() || (FMain == nullptr && !FCompressed)) return;
+    if (!FRefusal.empty() || (FMain.Empty() && !FCompressed)) return;
     FValueRangeKnown = false;
     if (!FBlank) {
         std::string reason = DecodeAndMap();
@@ -430,7 +426,7 @@ void TnaMonochromBuffer::Preprocess(bool noRowFlip)
     }
     FCompressed.reset();
     FCompressedSize = 0;
-    if (FBlank && FMain != nullptr) std::memset(FMain, 0, std::size_t(FMainBytes));
+    if (FBlank && !FMain.Empty()) std::memset(FMain.Data(), 0, std::size_t(FMain.Size()));
     if (!noRowFlip) FlipRows();
 }
 
@@ -446,10 +442,10 @@ void TnaMonochromBuffer::FindValueRange()
         FValueMax = 0x7F;
         break;
     case Element::U16:
-        if (n > 0) RangeOf(reinterpret_cast<const std::uint16_t*>(FMain), n, FValueMin, FValueMax);
+        if (n > 0) RangeOf(reinterpret_cast<const std::uint16_t*>(FMain.Data()), n, FValueMin, FValueMax);
         break;
     case Element::S16:
-        if (n > 0) RangeOf(reinterpret_cast<const std::int16_t*>(FMain), n, FValueMin, FValueMax);
+        if (n > 0) RangeOf(reinterpret_cast<const std::int16_t*>(FMain.Data()), n, FValueMin, FValueMax);
         break;
     default: break;
     }
@@ -471,7 +467,7 @@ void TnaMonochromBuffer::RenderAs(const TnaRenderSink& sink, const TnaColorTable
         if (!FValueRangeKnown) FindValueRange();
         map.t = BuildValueTable(FEntries, ramp, FValueMin, FValueMax);
     }
-    RenderGrey(reinterpret_cast<const T*>(FMain), v, sink, map);
+    RenderGrey(reinterpret_cast<const T*>(FMain.Data()), v, sink, map);
     TnaGreyRamp::FinishStreaming();
 }
 
@@ -484,7 +480,7 @@ void TnaMonochromBuffer::Render(const TnaRenderSink& sink)
 void TnaMonochromBuffer::RenderScaled(const TnaRenderSink& sink, float zoomX, float zoomY)
 {
     TnaWindowLevel* wl = FShowPort ? FShowPort->GetWindowLevel() : nullptr;
-    if (FMain == nullptr || wl == nullptr) {
+    if (FMain.Empty() || wl == nullptr) {
         RenderBlank(sink);
         return;
     }
@@ -509,7 +505,7 @@ void TnaMonochromBuffer::StoreWindow()
 
 std::optional<std::int32_t> TnaMonochromBuffer::GetPixelValue(std::int32_t x, std::int32_t y) const
 {
-    if (FShowPort == nullptr || FMain == nullptr || FState != 2 || FBlank) return std::nullopt;
+    if (FShowPort == nullptr || FMain.Empty() || FState != 2 || FBlank) return std::nullopt;
     if (FRotatedLeft && FRotatedRight) return std::nullopt;
     if (x < 0 || y < 0 || x >= FInfo->FColumns || y >= FInfo->FRows) return std::nullopt;
     const std::int64_t W = GetWidth(), H = GetHeight();
@@ -519,17 +515,17 @@ std::optional<std::int32_t> TnaMonochromBuffer::GetPixelValue(std::int32_t x, st
     const std::int64_t index = W * (H - 1 - v) + u;
     long double stored = 0;
     switch (FPrepared) {
-    case Element::U8: stored = FMain[index]; break;
-    case Element::S8: stored = static_cast<std::int8_t>(FMain[index]); break;
+    case Element::U8: stored = FMain.Data()[index]; break;
+    case Element::S8: stored = static_cast<std::int8_t>(FMain.Data()[index]); break;
     case Element::U16: {
         std::uint16_t s;
-        std::memcpy(&s, FMain + 2 * index, 2);
+        std::memcpy(&s, FMain.Data() + 2 * index, 2);
         stored = s;
         break;
     }
     case Element::S16: {
         std::int16_t s;
-        std::memcpy(&s, FMain + 2 * index, 2);
+        std::memcpy(&s, FMain.Data() + 2 * index, 2);
         stored = s;
         break;
     }

@@ -75,7 +75,7 @@ TnaPixelsBuffer::TnaPixelsBuffer(const TabDICOMFileInfo* imageRecord, iShowPortL
 {
 }
 
-TnaPixelsBuffer::~TnaPixelsBuffer() { std::free(FMain); }
+TnaPixelsBuffer::~TnaPixelsBuffer() = default;
 
 std::unique_ptr<TnaPixelsBuffer> TnaPixelsBuffer::Create(const TabDICOMFileInfo* info, iShowPortLink* showPort,
                                                          std::int32_t pixelRepresentation)
@@ -153,7 +153,7 @@ std::int32_t TnaPixelsBuffer::OutputHeightFor(float zoom, std::int32_t extent)
 
 std::int32_t TnaPixelsBuffer::OutputWidthFor(float zoom, std::int32_t extent)
 {
-    return OutputHeightFor(zoom, extent) & ~3;
+    return OutputHeightFor(zoom, extent);
 }
 
 std::int32_t TnaPixelsBuffer::OutputWidthOf(const TnaRect& visible) const
@@ -188,7 +188,7 @@ std::int32_t TnaPixelsBuffer::GetStoredBitsMask(std::int32_t bits)
 
 std::int64_t TnaPixelsBuffer::AllocateMainBuffer()
 {
-    if (FMain != nullptr) return 0;
+    if (!FMain.Empty()) return 0;
     FState = 0;
     if (!FRefusal.empty()) {
         if (!FRefusalLogged) DisplayLog("Frame refused: " + FRefusal);
@@ -197,22 +197,19 @@ std::int64_t TnaPixelsBuffer::AllocateMainBuffer()
     }
     std::int64_t size = GetFrameSize();
     if (size <= 0) return 0;
-    FMain = static_cast<std::uint8_t*>(std::calloc(std::size_t(size), 1));
-    if (FMain == nullptr) {
+    FMain = TnaFrameBlock::Zeroed(size);
+    if (FMain.Empty()) {
         DisplayLog("MainBuffer = NULL!");
         return 0;
     }
-    FMainBytes = size;
     return size;
 }
 
 std::int64_t TnaPixelsBuffer::ReleaseMainBuffer()
 {
-    if (FMain == nullptr) return 0;
-    std::int64_t size = FMainBytes;
-    std::free(FMain);
-    FMain = nullptr;
-    FMainBytes = 0;
+    if (FMain.Empty()) return 0;
+    std::int64_t size = FMain.Size();
+    FMain.Release();
     FCompressed.reset();
     FCompressedSize = 0;
     FState = 0;
@@ -222,14 +219,12 @@ std::int64_t TnaPixelsBuffer::ReleaseMainBuffer()
 bool TnaPixelsBuffer::ReplaceMainBuffer(std::int64_t bytes)
 {
     if (bytes <= 0 || bytes > kMaxFrameBytes) return false;
-    auto* block = static_cast<std::uint8_t*>(std::calloc(std::size_t(bytes), 1));
-    if (block == nullptr) {
+    TnaFrameBlock block = TnaFrameBlock::Zeroed(bytes);
+    if (block.Empty()) {
         DisplayLog("MainBuffer = NULL!");
         return false;
     }
-    std::free(FMain);
-    FMain = block;
-    FMainBytes = bytes;
+    FMain = std::move(block);
     return true;
 }
 
@@ -246,7 +241,7 @@ bool TnaPixelsBuffer::Load()
 {
     if (!FRefusal.empty()) return false;
     if (!IsStale()) return false;
-    if (FMain == nullptr) {
+    if (FMain.Empty()) {
         // No load goes into a missing buffer: the memory manager allocates it
         // first, and a failed allocation leaves the picture blank.
         MarkBlank("no main buffer for the frame");
@@ -295,8 +290,7 @@ bool TnaPixelsBuffer::Load()
     }
     FRequestLength = length;
     if (OnLoadFrame) {
-        std::string path = FShowPort->GetFolder() + FInfo->FFileName.c_str();
-        OnLoadFrame(path, offset, length, this, FInfo->FSeries);
+        OnLoadFrame(FShowPort->GetFilePath(), offset, length, this, FInfo->FSeries);
     }
     return true;
 }
@@ -343,7 +337,7 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
         FCompressedSize = got;
         return;
     }
-    if (FMain == nullptr) {
+    if (FMain.Empty()) {
         MarkBlank("frame delivered without a main buffer");
         return;
     }
@@ -351,12 +345,12 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
     if (FRequestSwapPairs) {
         // The byte at frame position i lies at (lead + i) ^ 1 of the reply.
         const std::size_t lead = std::size_t(FRequestLead);
-        n = std::min<std::uint64_t>({count > lead ? count - lead : 0, FRequestFrameBytes, std::uint64_t(FMainBytes)});
+        n = std::min<std::uint64_t>({count > lead ? count - lead : 0, FRequestFrameBytes, std::uint64_t(FMain.Size())});
         if (n > 0 && ((lead + n - 1) ^ 1u) >= count) --n;  // the last byte's partner word was cut off
-        for (std::size_t i = 0; i < n; ++i) FMain[i] = bytes[(lead + i) ^ 1u];
+        for (std::size_t i = 0; i < n; ++i) FMain.Data()[i] = bytes[(lead + i) ^ 1u];
     } else {
-        n = std::min<std::uint64_t>({count, FRequestFrameBytes, std::uint64_t(FMainBytes)});
-        if (n > 0) std::memcpy(FMain, bytes, n);
+        n = std::min<std::uint64_t>({count, FRequestFrameBytes, std::uint64_t(FMain.Size())});
+        if (n > 0) std::memcpy(FMain.Data(), bytes, n);
     }
     FNativeReceived = n;
     if (std::int64_t(n) < NativeImageBytes()) {
@@ -366,7 +360,7 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
     }
 }
 
-const std::uint8_t* TnaPixelsBuffer::Delivered() const { return FCompressed ? FCompressed.get() : FMain; }
+const std::uint8_t* TnaPixelsBuffer::Delivered() const { return FCompressed ? FCompressed.get() : FMain.Data(); }
 std::size_t TnaPixelsBuffer::DeliveredSize() const { return FCompressed ? FCompressedSize : FNativeReceived; }
 
 void TnaPixelsBuffer::Refuse(const std::string& reason)
@@ -384,7 +378,7 @@ void TnaPixelsBuffer::MarkBlank(const std::string& reason)
 
 bool TnaPixelsBuffer::MarkFrameLoaded()
 {
-    if (FMain == nullptr) {
+    if (FMain.Empty()) {
         // Nothing to prepare: the allocation failed or nothing was delivered.
         MarkBlank("frame loaded without a main buffer");
         return false;
@@ -429,18 +423,18 @@ void TnaPixelsBuffer::RunPrepare()
         }
         FCompressed.reset();
         FCompressedSize = 0;
-        if (FMainBytes != GetFrameSize()) {
+        if (FMain.Size() != GetFrameSize()) {
             if (!ReplaceMainBuffer(GetFrameSize())) {
                 ReleaseMainBuffer();
                 return;
             }
             FBlank = true;
         }
-        if (FBlank) std::memset(FMain, 0, std::size_t(FMainBytes));
+        if (FBlank) std::memset(FMain.Data(), 0, std::size_t(FMain.Size()));
         FlipRows();
         if (ViewRotatedRight()) RotateRight();
         if (ViewRotatedLeft()) RotateLeft();
-        if (FMain == nullptr) return;
+        if (FMain.Empty()) return;
     }
     if (const TnaDicomProcessingBasis* view = View()) {
         if (view->IsFlippedVertical() != FRowsFlipped) FlipRows();
@@ -498,11 +492,11 @@ void TnaPixelsBuffer::RenderBlank(const TnaRenderSink& sink)
 
 void TnaPixelsBuffer::FlipRows()
 {
-    if (FMain != nullptr) {
+    if (!FMain.Empty()) {
         switch (GetBytesPerPixel()) {
-        case 1: FlipRowsOf<std::uint8_t>(FMain, GetWidth(), GetHeight()); break;
-        case 2: FlipRowsOf<std::uint16_t>(FMain, GetWidth(), GetHeight()); break;
-        case 4: FlipRowsOf<std::uint32_t>(FMain, GetWidth(), GetHeight()); break;
+        case 1: FlipRowsOf<std::uint8_t>(FMain.Data(), GetWidth(), GetHeight()); break;
+        case 2: FlipRowsOf<std::uint16_t>(FMain.Data(), GetWidth(), GetHeight()); break;
+        case 4: FlipRowsOf<std::uint32_t>(FMain.Data(), GetWidth(), GetHeight()); break;
         default: break;
         }
     }
@@ -512,11 +506,11 @@ void TnaPixelsBuffer::FlipRows()
 
 void TnaPixelsBuffer::FlipColumns()
 {
-    if (FMain != nullptr) {
+    if (!FMain.Empty()) {
         switch (GetBytesPerPixel()) {
-        case 1: FlipColumnsOf<std::uint8_t>(FMain, GetWidth(), GetHeight()); break;
-        case 2: FlipColumnsOf<std::uint16_t>(FMain, GetWidth(), GetHeight()); break;
-        case 4: FlipColumnsOf<std::uint32_t>(FMain, GetWidth(), GetHeight()); break;
+        case 1: FlipColumnsOf<std::uint8_t>(FMain.Data(), GetWidth(), GetHeight()); break;
+        case 2: FlipColumnsOf<std::uint16_t>(FMain.Data(), GetWidth(), GetHeight()); break;
+        case 4: FlipColumnsOf<std::uint32_t>(FMain.Data(), GetWidth(), GetHeight()); break;
         default: break;
         }
     }
@@ -524,25 +518,24 @@ void TnaPixelsBuffer::FlipColumns()
     FState = 2;
 }
 
-static bool RotateBlock(std::uint8_t*& main, std::int64_t bytes, int bpp, std::int64_t w, std::int64_t h, bool right)
+static bool RotateBlock(TnaFrameBlock& main, int bpp, std::int64_t w, std::int64_t h, bool right)
 {
-    auto* block = static_cast<std::uint8_t*>(std::calloc(std::size_t(bytes), 1));
-    if (block == nullptr) return false;
+    TnaFrameBlock block = TnaFrameBlock::Zeroed(main.Size());
+    if (block.Empty()) return false;
     switch (bpp) {
-    case 1: RotateInto<std::uint8_t>(main, block, w, h, right); break;
-    case 2: RotateInto<std::uint16_t>(main, block, w, h, right); break;
-    case 4: RotateInto<std::uint32_t>(main, block, w, h, right); break;
+    case 1: RotateInto<std::uint8_t>(main.Data(), block.Data(), w, h, right); break;
+    case 2: RotateInto<std::uint16_t>(main.Data(), block.Data(), w, h, right); break;
+    case 4: RotateInto<std::uint32_t>(main.Data(), block.Data(), w, h, right); break;
     default: break;
     }
-    std::free(main);
-    main = block;
+    main = std::move(block);
     return true;
 }
 
 void TnaPixelsBuffer::RotateRight()
 {
-    if (FMain == nullptr) return;
-    if (!RotateBlock(FMain, FMainBytes, GetBytesPerPixel(), GetWidth(), GetHeight(), true)) {
+    if (FMain.Empty()) return;
+    if (!RotateBlock(FMain, GetBytesPerPixel(), GetWidth(), GetHeight(), true)) {
         DisplayLog("TnaPixelsBuffer::FRotateRight()   Buffer = NULL!");
         ReleaseMainBuffer();
         return;
@@ -553,8 +546,8 @@ void TnaPixelsBuffer::RotateRight()
 
 void TnaPixelsBuffer::RotateLeft()
 {
-    if (FMain == nullptr) return;
-    if (!RotateBlock(FMain, FMainBytes, GetBytesPerPixel(), GetWidth(), GetHeight(), false)) {
+    if (FMain.Empty()) return;
+    if (!RotateBlock(FMain, GetBytesPerPixel(), GetWidth(), GetHeight(), false)) {
         DisplayLog("TnaPixelsBuffer::FRotateLeft()   Buffer = NULL!");
         ReleaseMainBuffer();
         return;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "display/pixels/TiaJEPGDecompression.h"
+#include "display/pixels/TnaFrameBlock.h"
 #include "display/pixels/TnaRenderSink.h"
 #include "display/pixels/iPixelsGeometry.h"
 #include "display/canvas/iShowPortLink.h"
@@ -54,8 +55,8 @@ public:
     // The output size of a render of `visible` at the view's zoom.
     virtual std::int32_t OutputWidthOf(const TnaRect& visible) const;
     virtual std::int32_t OutputHeightOf(const TnaRect& visible) const;
-    // The output size of a render of `extent` visible pixels at `zoom`: the
-    // width rounded down to a multiple of 4.
+    // The output size of a render of `extent` visible pixels at `zoom`, every
+    // output column kept (the output images carry their own row stride).
     static std::int32_t OutputWidthFor(float zoom, std::int32_t extent);
     static std::int32_t OutputHeightFor(float zoom, std::int32_t extent);
 
@@ -72,10 +73,10 @@ public:
     void SetOutput(const TnaRenderSink& sink) { FSink = sink; }
     const TnaRenderSink& GetOutput() const { return FSink; }
 
-    const std::uint8_t* GetBuffer() const { return FMain; }
+    const std::uint8_t* GetBuffer() const { return FMain.Data(); }
     // Bytes held by the main buffer (0 without one).
-    std::int64_t GetMainBytes() const { return FMain != nullptr ? FMainBytes : 0; }
-    std::uint8_t* GetBuffer() { return FMain; }
+    std::int64_t GetMainBytes() const { return FMain.Size(); }
+    std::uint8_t* GetBuffer() { return FMain.Data(); }
     std::int32_t GetState() const { return FState; }
     std::int32_t GetWidth() const override;
     std::int32_t GetHeight() const override;
@@ -158,8 +159,8 @@ protected:
     const TabDICOMFileInfo* FInfo;
     iShowPortLink* FShowPort;
     std::int32_t FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;
-    std::uint8_t* FMain = nullptr;
-    std::int64_t FMainBytes = 0;
+    // The main buffer: the delivered native frame, then the prepared one.
+    TnaFrameBlock FMain;
     std::unique_ptr<std::uint8_t[]> FCompressed;
     std::size_t FCompressedSize = 0;
     std::size_t FNativeReceived = 0;

@@ -210,7 +210,7 @@ std::string TnaThreeChanelGroup::DecodeAndMap()
     const std::uint8_t* samples = nullptr;
     bool planar = false, rgb = false;
     if (FInfo->FCompression == 0) {
-        samples = FMain;
+        samples = FMain.Data();
         planar = FInfo->FPlanarConfiguration == 1;
     } else {
         if (stream == nullptr || streamSize == 0) return "no compressed frame delivered";
@@ -244,23 +244,21 @@ std::string TnaThreeChanelGroup::DecodeAndMap()
         samples = decoded.get();
     }
     // The conversion reads the samples and writes a new block of pixels.
-    auto* pixels = static_cast<std::uint8_t*>(std::calloc(std::size_t(n) * 4, 1));
-    if (pixels == nullptr) return "MainBuffer = NULL!";
-    auto* out = reinterpret_cast<std::uint32_t*>(pixels);
+    TnaFrameBlock pixels = TnaFrameBlock::Zeroed(n * 4);
+    if (pixels.Empty()) return "MainBuffer = NULL!";
+    auto* out = reinterpret_cast<std::uint32_t*>(pixels.Data());
     if (planar)
         PlanarTo32(samples, out, n, rgb);
     else
         InterleavedTo32(samples, out, n, rgb);
-    std::free(FMain);
-    FMain = pixels;
-    FMainBytes = n * 4;
+    FMain = std::move(pixels);
     return {};
 }
 
 void TnaThreeChanelGroup::Render(const TnaRenderSink& sink)
 {
-    if (FMain == nullptr) return;
-    const auto* buf = reinterpret_cast<const std::uint32_t*>(FMain);
+    if (FMain.Empty()) return;
+    const auto* buf = reinterpret_cast<const std::uint32_t*>(FMain.Data());
     const bool invert = View() && View()->GetInvert();
     const std::int32_t w = GetWidth(), h = GetHeight(), ow = GetOutputWidth(), oh = GetOutputHeight();
     const float zoom = ViewZoom();

@@ -12,6 +12,29 @@ std::int32_t TnaLUTProcessing::EntryCount(const TabDICOMFileInfo& record)
     return record.FLUTDataOffset > 0 ? 65536 : 0;
 }
 
+TnaLUTProcessing::Layout TnaLUTProcessing::LayoutOf(const TabDICOMFileInfo& record)
+{
+    Layout layout;
+    const std::int32_t declared = EntryCount(record);
+    if (declared == 0) return layout;
+    const std::int64_t words = std::int64_t(declared) * 2;
+    const std::int64_t packedBytes = (std::int64_t(declared) + 1) / 2 * 2;
+    const std::int64_t length = record.FLUTDataLength;
+    if (length == 0 || length >= words) {
+        layout.entries = declared;
+        layout.dataSize = std::int32_t(words);
+    } else if (length == packedBytes) {
+        layout.entries = declared;
+        layout.dataSize = std::int32_t(packedBytes);
+        layout.packed = true;
+    } else {
+        // Shorter than the descriptor says: the whole words it holds.
+        layout.entries = std::int32_t(length / 2);
+        layout.dataSize = std::int32_t(length / 2 * 2);
+    }
+    return layout;
+}
+
 std::int32_t TnaLUTProcessing::FirstMappedValue(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation)
 {
     std::uint16_t raw = static_cast<std::uint16_t>(record.FLUTFirstValue & 0xFFFF);
@@ -22,9 +45,12 @@ std::int32_t TnaLUTProcessing::FirstMappedValue(const TabDICOMFileInfo& record, 
 TnaLUTProcessing::TnaLUTProcessing(const TabDICOMFileInfo* record, std::int32_t pixelRepresentation)
     : FFileInfo(record)
 {
-    std::int32_t count = record ? EntryCount(*record) : 0;
+    const Layout layout = record ? LayoutOf(*record) : Layout{};
+    const std::int32_t count = layout.entries;
     FTable = std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(count));  // zero-filled
     FLastIndex = count - 1;
+    FDataSize = layout.dataSize;
+    FPacked = layout.packed;
     FFirstIndex = 0;
     FFirstMapped = record ? FirstMappedValue(*record, pixelRepresentation) : 0;
 }
@@ -40,7 +66,7 @@ std::uint8_t* TnaLUTProcessing::GetTable() { return reinterpret_cast<std::uint8_
 
 std::int32_t TnaLUTProcessing::GetDataOffset() const { return FFileInfo ? FFileInfo->FLUTDataOffset : 0; }
 
-std::int32_t TnaLUTProcessing::GetDataSize() const { return GetEntryCount() * 2; }
+std::int32_t TnaLUTProcessing::GetDataSize() const { return FDataSize; }
 
 std::uint16_t TnaLUTProcessing::GetFirstValue() const
 {
@@ -57,6 +83,17 @@ void TnaLUTProcessing::SetLoaded()
     if (FLoaded) return;
     bool bigEndian = FFileInfo && FFileInfo->FByteOrderKnown && FFileInfo->FBigEndianPixels;
     std::uint8_t* bytes = GetTable();
+    if (FPacked) {
+        // Entry i is byte i of the words in host order: from the last entry
+        // down, each entry's byte is read before its slot is written.
+        for (std::int32_t i = FLastIndex; i >= 0; --i) {
+            const std::size_t at = bigEndian ? (std::size_t(i) ^ 1u) : std::size_t(i);
+            const std::uint16_t value = bytes[at];
+            FTable[static_cast<std::size_t>(i)] = value;
+        }
+        FLoaded = true;
+        return;
+    }
     for (std::int32_t i = 0; i <= FLastIndex; ++i) {
         const std::uint8_t* b = bytes + 2 * static_cast<std::size_t>(i);
         FTable[static_cast<std::size_t>(i)] = bigEndian ? std::uint16_t((b[0] << 8) | b[1])

@@ -7,6 +7,10 @@
 // Conventions over the record's descriptor (stored as read, unsigned 16 bits):
 // - an entry count of 0 with LUT data present (a data offset above 0) stands
 //   for 65536 entries;
+// - the LUT Data value's own length, when the record knows it, bounds the
+//   read: a value of half a word per entry holds 8-bit entries packed two to
+//   a word (the first in the word's low byte), a value shorter than that
+//   holds only the entries it covers;
 // - the first mapped value is read signed (16 bits) when the image's Pixel
 //   Representation is 1;
 // - the entries arrive in the file's byte order; SetLoaded turns them into
@@ -26,6 +30,14 @@ public:
     TnaLUTProcessing(const TnaLUTProcessing&) = delete;
     TnaLUTProcessing& operator=(const TnaLUTProcessing&) = delete;
 
+    // What a record's table is made of: its entries and the bytes of LUT Data
+    // that hold them.
+    struct Layout {
+        std::int32_t entries = 0;   // 0 when the record names no table, else 1 .. 65536
+        std::int32_t dataSize = 0;  // bytes to read at the data offset
+        bool packed = false;        // 8-bit entries, two to a word
+    };
+    static Layout LayoutOf(const TabDICOMFileInfo& record);
     // The number of entries a record's descriptor gives: 0 when it names no
     // table, else 1 .. 65536.
     static std::int32_t EntryCount(const TabDICOMFileInfo& record);
@@ -69,5 +81,7 @@ private:
     std::int32_t FLastIndex = -1;
     std::int32_t FFirstIndex = 0;
     std::int32_t FFirstMapped = 0;
+    std::int32_t FDataSize = 0;
+    bool FPacked = false;
     bool FLoaded = false;
 };

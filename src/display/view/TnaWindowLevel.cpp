@@ -1,6 +1,7 @@
 #include "display/view/TnaWindowLevel.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "display/view/SaturatingTrunc.h"
 #include "display/view/TnaColorTable.h"
@@ -60,7 +61,9 @@ std::int32_t TnaWindowLevel::GetMaxWindow() const
 {
     long double slope = GetSlope();
     if (FLUT) {
-        std::int32_t span = std::int32_t(FLUT->GetLastValue()) - std::int32_t(FLUT->GetFirstValue());
+        // Tables may fall as well as rise: the span between the end entries
+        // either way.
+        std::int32_t span = std::abs(std::int32_t(FLUT->GetLastValue()) - std::int32_t(FLUT->GetFirstValue()));
         return TruncToInt32(span * slope);
     }
     return TruncToInt32(GetMaxStoredValue() * slope);
@@ -100,9 +103,13 @@ void TnaWindowLevel::SelectPreset(std::int32_t index)
 
 void TnaWindowLevel::SetDefault()
 {
-    if (GetPresetCount() > 0) {
-        SelectPreset(0);
-        return;
+    // A width below 1 is no window (files carry 0 where they mean none): the
+    // first preset with a real width is the default, else the full range.
+    for (std::int32_t i = 0; i < GetPresetCount(); ++i) {
+        if (FFileInfo->FWindowWidth[i] >= 1.0) {
+            SelectPreset(i);
+            return;
+        }
     }
     SetWindow(GetMaxWindow());
     long double intercept = GetIntercept();

@@ -46,6 +46,8 @@ public:
     std::int32_t GetPresetCount() const;
     std::int32_t GetPreset() const { return FPreset; }
     void SelectPreset(std::int32_t index);
+    // The first preset whose width is at least 1, else the full range of
+    // the stored values (or of the lookup table's entries).
     void SetDefault();
     void CopyFrom(const TnaWindowLevel* other);
 

@@ -78,6 +78,7 @@ void TabDICOMFileInfo::CopyFrom(const TabDICOMFileInfo& s)
     for (const auto& f : s.FFindings) FFindings.push_back(f->Clone());
     FBigEndianPixels = s.FBigEndianPixels;
     FByteOrderKnown = s.FByteOrderKnown;
+    FLUTDataLength = s.FLUTDataLength;
     FSwappedBytePairs = s.FSwappedBytePairs;
 }
 

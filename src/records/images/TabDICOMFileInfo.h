@@ -112,6 +112,9 @@ public:
     // In memory only: 8-bit samples held in an OW value of a big-endian file,
     // so that every pair of samples lies in the file with its bytes swapped.
     bool FSwappedBytePairs = false;
+    // In memory only: the byte length of the LUT Data value at
+    // FLUTDataOffset; 0 when not known (a record from "StatInfo.dat").
+    std::uint32_t FLUTDataLength = 0;
 };
 
 // The form the sources hand to the viewer: a record with the Pixel

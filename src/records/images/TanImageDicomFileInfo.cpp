@@ -579,6 +579,7 @@ void TanImageDicomFileInfo::ReadLUT(TanIOD& data, std::uint32_t tag, std::uint64
     FLUTFirstValue = firstValue;
     const std::uint64_t start = elementOffset + sequence->HeaderSize() + item->HeaderSize();
     FLUTDataOffset = static_cast<std::int32_t>(ValueOffsetInItem(*elements, tags::LUTData, start));
+    FLUTDataLength = lutData->Length() == 0xFFFFFFFFu ? 0 : lutData->Length();
 }
 
 void TanImageDicomFileInfo::ReadIcon(iDDE& sequence, std::uint64_t elementOffset)

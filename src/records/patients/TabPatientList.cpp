@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/FileIdPath.h"
 #include "records/patients/TabConvertCharSet.h"
 
 std::string& GlobalCharSet()
@@ -102,6 +103,13 @@ void TabSeriesContainerNode::AddImage(TabImageRecord record)
 {
     if (record) record->FSeries = this;
     FImages.push_back(std::move(record));
+}
+
+std::string TabSeriesContainerNode::FilePathOf(std::string_view fileName) const
+{
+    const std::string& root = FFileSetFolder.empty() ? FFolder : FFileSetFolder;
+    if (auto path = platform::FileIdToPath(root, fileName)) return *path;
+    return root + std::string(fileName);
 }
 
 std::unique_ptr<TabSeriesContainerNode> TabSeriesContainerNode::Clone() const

@@ -167,6 +167,11 @@ public:
     std::unique_ptr<TabSeriesContainerNode> Clone() const;
     // Appends a record and points it at this series.
     void AddImage(TabImageRecord record);
+    // The path of a record's file: its file name (the whole Referenced File
+    // ID for series of a file set) under the file set's folder, else under
+    // the series folder, resolved by platform::FileIdToPath; the name joined
+    // to that folder as it stands when it resolves to no file.
+    std::string FilePathOf(std::string_view fileName) const;
 
     std::int32_t FImageCount = 0;
     std::int32_t FOtherCount = 0;

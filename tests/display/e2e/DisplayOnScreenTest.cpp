@@ -201,7 +201,6 @@ TEST(DisplayOnScreenTest, BigScreenCanvasSpanningIt)
     port.GetDicomProcessing()->SetZoom(10.0f);
     port.GetDicomProcessing()->Pan(100000, 100000);
     port.Draw();
-    EXPECT_EQ(canvas.GetImageWidth() % 4, 0);
     Settle(window.Native());
 }
 
