@@ -2,6 +2,8 @@
 """Reference lens renders written with numpy from the lens's rules.
 
 Usage: magnifier_lens_reference.py FILE FRAME OUTDIR CASES
+       magnifier_lens_reference.py --make-signed8 SOURCE OUT
+The second form writes a signed 8-bit copy of a 16-bit monochrome file.
 Writes OUTDIR/frame.bin (the working frame: stored values, rows bottom-up,
 colour as 32-bit pixels 0, r, g, b), OUTDIR/meta.txt and, for each case
 "factor,zoom,size,optimize,negative,mouseX,mouseY,displayBits,visLeft,visTop,
@@ -35,7 +37,24 @@ def tdiv(a, b):
     return q if (a >= 0) == (b > 0) else -q
 
 
+def make_signed8(source, out):
+    ds = pydicom.dcmread(source)
+    v = ds.pixel_array.astype(np.int32)
+    v = np.clip((v - int(np.median(v))) // 8, -128, 127).astype(np.int8)
+    ds.BitsAllocated = 8
+    ds.BitsStored = 8
+    ds.HighBit = 7
+    ds.PixelRepresentation = 1
+    ds.RescaleSlope = 1
+    ds.RescaleIntercept = 0
+    ds.PixelData = v.tobytes()
+    ds.save_as(out)
+
+
 def main():
+    if sys.argv[1] == "--make-signed8":
+        make_signed8(sys.argv[2], sys.argv[3])
+        return
     path, frame_index, outdir, cases = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
     ds = pydicom.dcmread(path)
     arr = ds.pixel_array
