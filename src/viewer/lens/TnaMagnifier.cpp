@@ -53,7 +53,7 @@ double Intercept(const TnaMagnifierView& v)
     return (v.intercept == -1.0 || !std::isfinite(v.intercept)) ? 0.0 : v.intercept;
 }
 
-// Reads the sample at column c, bottom-up row r of the frame.
+// Readers of the sample at element index i of the frame.
 struct U8Sample {
     const std::uint8_t* f;
     std::int32_t operator()(std::size_t i) const { return f[i]; }
@@ -70,6 +70,19 @@ struct S16Sample {
     const std::uint8_t* f;
     std::int32_t operator()(std::size_t i) const { return std::int16_t(std::uint16_t(f[2 * i] | (f[2 * i + 1] << 8))); }
 };
+
+// Calls f with the reader of the frame's monochrome samples (not for colour).
+template <typename F>
+void WithMonoSample(const TnaMagnifierView& v, F&& f)
+{
+    switch (v.element) {
+    case TnaMagnifierElement::U8: f(U8Sample{v.frame}); break;
+    case TnaMagnifierElement::S8: f(S8Sample{v.frame}); break;
+    case TnaMagnifierElement::U16: f(U16Sample{v.frame}); break;
+    case TnaMagnifierElement::S16: f(S16Sample{v.frame}); break;
+    case TnaMagnifierElement::Pixel32: break;
+    }
+}
 
 // The four neighbours of sample (c, r): the pixel, its right, upper and
 // upper-right neighbours. A neighbour beyond its row or the frame counts as
@@ -264,15 +277,7 @@ void TnaMagnifier::FindRange()
             }
         }
     };
-    if (FView.frame != nullptr) {
-        switch (FView.element) {
-        case TnaMagnifierElement::U8: scan(U8Sample{FView.frame}); break;
-        case TnaMagnifierElement::S8: scan(S8Sample{FView.frame}); break;
-        case TnaMagnifierElement::U16: scan(U16Sample{FView.frame}); break;
-        case TnaMagnifierElement::S16: scan(S16Sample{FView.frame}); break;
-        case TnaMagnifierElement::Pixel32: break;
-        }
-    }
+    if (FView.frame != nullptr) WithMonoSample(FView, scan);
     if (lo == hi) {
         hi = maxStored;
         lo = 0;
@@ -390,13 +395,7 @@ void TnaMagnifier::Draw()
 {
     if (FView.frame != nullptr && FView.width > 0 && FView.height > 0) {
         if (IsMonochrome()) {
-            switch (FView.element) {
-            case TnaMagnifierElement::U8: RenderMono(U8Sample{FView.frame}); break;
-            case TnaMagnifierElement::S8: RenderMono(S8Sample{FView.frame}); break;
-            case TnaMagnifierElement::U16: RenderMono(U16Sample{FView.frame}); break;
-            case TnaMagnifierElement::S16: RenderMono(S16Sample{FView.frame}); break;
-            case TnaMagnifierElement::Pixel32: break;
-            }
+            WithMonoSample(FView, [this](auto sample) { RenderMono(sample); });
         } else if (FView.photometric == TnaMagnifierPhotometric::Colour &&
                    FView.element == TnaMagnifierElement::Pixel32) {
             RenderColour();
