@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include "viewer/lens/TnaMagnifier.h"
+#include "viewer/lens/TnaMagnifierMPR.h"
 
 namespace {
 
@@ -112,6 +115,41 @@ TEST(MagnifierLens, WindowFollowsFactorZoomAndCorners)
     lens.Start(tiny, TnaMagnifierCanvas{0, 0, 128, 128}, 64, 64);
     EXPECT_EQ(lens.GetOriginX(), 0);
     EXPECT_EQ(lens.GetOriginY(), 0);
+}
+
+TEST(MagnifierLens, StretchedPlaneWindowAndColour)
+{
+    std::vector<std::uint8_t> frame;
+    TnaMagnifierView view = FlatView(frame, 256, 64);
+    view.aspect = 2.5f;
+    TnaMagnifierMPR lens(24);
+    lens.SetSize(200);
+    lens.Start(view, TnaMagnifierCanvas{0, 0, 256, 160}, 128, 150);
+    EXPECT_EQ(lens.GetWindowSide(), 100);
+    EXPECT_EQ(lens.GetWindowRows(), 40);
+    // 150 / 2.5 = 60; 60 - 100 / 2.5 / 2 = 40, then kept within 64 - 40
+    EXPECT_EQ(lens.GetOriginY(), 24);
+    // An aspect of no use counts as 1; the ordinary lens ignores it.
+    view.aspect = std::nanf("");
+    lens.Start(view, TnaMagnifierCanvas{0, 0, 256, 64}, 128, 32);
+    EXPECT_EQ(lens.GetWindowRows(), 100);
+    TnaMagnifier plain(24);
+    view.aspect = 2.5f;
+    plain.SetSize(200);
+    plain.Start(view, TnaMagnifierCanvas{0, 0, 256, 64}, 128, 32);
+    EXPECT_EQ(plain.GetWindowRows(), 100);
+
+    // Colour planes are not drawn by the plane lens: the output stays as it was.
+    std::vector<std::uint8_t> colour;
+    TnaMagnifierView rgb = FlatView(colour, 64, 64, TnaMagnifierElement::Pixel32);
+    rgb.photometric = TnaMagnifierPhotometric::Colour;
+    std::fill(colour.begin(), colour.end(), std::uint8_t(200));
+    TnaMagnifierMPR planeLens(24);
+    planeLens.Start(rgb, TnaMagnifierCanvas{0, 0, 64, 64}, 32, 32);
+    EXPECT_EQ(planeLens.GetOutput()[0], 0);
+    TnaMagnifier colourLens(24);
+    colourLens.Start(rgb, TnaMagnifierCanvas{0, 0, 64, 64}, 32, 32);
+    EXPECT_EQ(colourLens.GetOutput()[0], 200);
 }
 
 TEST(MagnifierLens, LensStaysOverTheCanvas)
@@ -246,6 +284,9 @@ struct RenderCase {
     std::int32_t size;
     bool optimize, negative;
     std::int32_t mx, my, displayBits, visLeft, visTop, width, centre;
+    // The reconstructed-plane lens with this aspect when set.
+    float aspect = 0.0f;
+    bool rotated = false;
 };
 
 std::string Encode(const std::vector<RenderCase>& cases)
@@ -254,7 +295,8 @@ std::string Encode(const std::vector<RenderCase>& cases)
     for (const RenderCase& c : cases)
         s << c.factor << ',' << c.zoom << ',' << c.size << ',' << int(c.optimize) << ',' << int(c.negative) << ','
           << c.mx << ',' << c.my << ',' << c.displayBits << ',' << c.visLeft << ',' << c.visTop << ',' << c.width
-          << ',' << c.centre << ';';
+          << ',' << c.centre << (c.aspect > 0.0f ? "," + std::to_string(c.aspect) + "," + (c.rotated ? "1" : "0") : "")
+          << ';';
     return s.str();
 }
 
@@ -315,7 +357,11 @@ void CheckFile(const std::string& path, std::int32_t frameIndex, const std::vect
         view.negative = c.negative;
         view.windowWidth = c.width;
         view.windowCentre = c.centre;
-        TnaMagnifier lens(c.displayBits);
+        view.aspect = c.aspect;
+        view.rotated = c.rotated;
+        std::unique_ptr<TnaMagnifier> made = c.aspect > 0.0f ? std::make_unique<TnaMagnifierMPR>(c.displayBits)
+                                                              : std::make_unique<TnaMagnifier>(c.displayBits);
+        TnaMagnifier& lens = *made;
         lens.SetSize(c.size);
         lens.SetFactor(c.factor);
         lens.SetOptimization(c.optimize);
@@ -364,6 +410,17 @@ TEST(MagnifierLensReference, RgbFrame)
                {3.0f, 1.0f, 300, true, true, 250, 10, 24, 0, 0, 0, 0},
                {1.7f, 2.0f, 144, false, false, 60, 200, 8, 20, 10, 0, 0},
                {2.0f, 1.0f, 200, true, true, 128, 128, 8, 0, 0, 0, 0}});
+}
+
+// The reconstructed-plane lens: rows (columns when turned) stretched by the
+// aspect, the window as many rows fewer.
+TEST(MagnifierLensReference, StretchedPlaneFrame)
+{
+    CheckFile(kData + "/files/pydicom__test_files_CT_small.dcm", 0,
+              {{2.0f, 1.0f, 200, true, false, 64, 64, 24, 0, 0, 400, 40, 2.5f, false},
+               {2.0f, 1.0f, 200, false, true, 64, 150, 8, 0, 0, 400, 40, 0.6f, false},
+               {3.0f, 2.0f, 296, true, false, 20, 80, 24, 10, 0, 1500, -600, 1.7f, true},
+               {1.0f, 1.0f, 300, true, false, 64, 64, 8, 0, 0, 4000, 1000, 3.0f, true}});
 }
 
 // MONOCHROME1: the working frame keeps stored values, the lens inverts.

@@ -7,7 +7,8 @@ The second form writes a signed 8-bit copy of a 16-bit monochrome file.
 Writes OUTDIR/frame.bin (the working frame: stored values, rows bottom-up,
 colour as 32-bit pixels 0, r, g, b), OUTDIR/meta.txt and, for each case
 "factor,zoom,size,optimize,negative,mouseX,mouseY,displayBits,visLeft,visTop,
-width,centre" of CASES (separated by ';'), OUTDIR/ref_K.bin: the lens output,
+width,centre[,aspect,rotated]" of CASES (an aspect makes it the
+reconstructed-plane lens) (separated by ';'), OUTDIR/ref_K.bin: the lens output,
 bottom row first.
 """
 import sys
@@ -87,38 +88,46 @@ def main():
         factor, zoom = f32(float(p[0])), f32(float(p[1]))
         size, optimize, negative = int(p[2]), p[3] == "1", p[4] == "1"
         mx, my, dbits, vl, vt, ww, wc = (int(v) for v in p[5:12])
+        aspect = f32(float(p[12])) if len(p) > 12 else f32(1)
+        rotated = len(p) > 13 and p[13] == "1"
         out = render(frame, w, h, elem, bits, slope, intercept, pi, factor, zoom, size, optimize, negative,
-                     mx, my, dbits, vl, vt, ww, wc)
+                     mx, my, dbits, vl, vt, ww, wc, aspect, rotated)
         out.tofile(f"{outdir}/ref_{k}.bin")
 
 
 def render(frame, w, h, elem, bits, slope, intercept, pi, factor, zoom, L, optimize, negative,
-           mx, my, dbits, vl, vt, ww, wc):
+           mx, my, dbits, vl, vt, ww, wc, a, rotated):
     e = f32(factor * zoom) if zoom > f32(1) else factor
     n = int(f32(L) / e)
+    ny = int(f32(L) / e / a)
+    my = int(f32(my) / a)
     half = f32(L) / e * f32(0.5)
     x = max(trunc_int(float(f32(vl) + f32(mx) / zoom - half)), 0)
-    y = max(trunc_int(float(f32(vt) + f32(my) / zoom - half)), 0)
+    y = max(trunc_int(float(f32(vt) + f32(my) / zoom - half / a)), 0)
     if x < 3:
         x = 1
     if w - n < x:
         x = w - n
     if y < 3:
         y = 1
-    if h - n < y:
-        y = h - n
+    if h - ny < y:
+        y = h - ny
     x, y = max(x, 0), max(y, 0)
 
-    inv = f32(1) / e
-    p = inv * np.arange(L, dtype=f32)
-    t = np.trunc(p)
-    off = t.astype(np.int64)
-    fr = (p - t).astype(f32)
-    base = max(h - y - n, 0)
-    C = (x + off)[None, :].repeat(L, 0)
-    R = (base + off)[:, None].repeat(L, 1)
-    FX = fr[None, :].repeat(L, 0)
-    FY = fr[:, None].repeat(L, 1)
+    ex, ey = (e * a, e) if rotated else (e, e * a)
+
+    def steps(inv):
+        p = inv * np.arange(L, dtype=f32)
+        t = np.trunc(p)
+        return t.astype(np.int64), (p - t).astype(f32)
+
+    offx, frx = steps(f32(1) / f32(ex))
+    offy, fry = steps(f32(1) / f32(ey))
+    base = max(h - y - ny, 0)
+    C = (x + offx)[None, :].repeat(L, 0)
+    R = (base + offy)[:, None].repeat(L, 1)
+    FX = frx[None, :].repeat(L, 0)
+    FY = fry[:, None].repeat(L, 1)
     wd = FX * FY
     wu = FY - wd
     wr = FX - wd
@@ -156,7 +165,7 @@ def render(frame, w, h, elem, bits, slope, intercept, pi, factor, zoom, L, optim
     s = slope if (slope > 0 and np.isfinite(slope)) else 1.0
     icpt = 0.0 if (intercept == -1.0 or not np.isfinite(intercept)) else intercept
     if optimize:
-        win = frame[base:min(base + n, h), x:min(x + n, w)].astype(np.int64)
+        win = frame[base:min(base + ny, h), x:min(x + n, w)].astype(np.int64)
         lo, hi = max_stored, 0
         if win.size:
             lo, hi = min(lo, int(win.min())), max(hi, int(win.max()))

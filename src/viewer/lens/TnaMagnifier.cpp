@@ -185,12 +185,17 @@ std::int32_t TnaMagnifier::GetWindowSide() const
     return std::int32_t(float(FSize) / GetEffectiveFactor());
 }
 
+std::int32_t TnaMagnifier::GetWindowRows() const
+{
+    return std::int32_t(float(FSize) / GetEffectiveFactor() / Aspect());
+}
+
 void TnaMagnifier::ToSourceOrigin(std::int32_t x, std::int32_t y)
 {
     const float zoom = FView.zoom > 0.0f ? FView.zoom : 1.0f;
     const float half = float(FSize) / GetEffectiveFactor() * 0.5f;
     const float sx = float(FView.visibleLeft) + float(x) / zoom - half;
-    const float sy = float(FView.visibleTop) + float(y) / zoom - half;
+    const float sy = float(FView.visibleTop) + float(y) / zoom - half / Aspect();
     FX = std::max(TruncToInt(sx), 0);
     FY = std::max(TruncToInt(sy), 0);
 }
@@ -198,10 +203,11 @@ void TnaMagnifier::ToSourceOrigin(std::int32_t x, std::int32_t y)
 void TnaMagnifier::ClampOrigin()
 {
     const std::int32_t n = GetWindowSide();
+    const std::int32_t ny = GetWindowRows();
     if (FX < 3) FX = 1;
     if (FView.width - n < FX) FX = FView.width - n;
     if (FY < 3) FY = 1;
-    if (FView.height - n < FY) FY = FView.height - n;
+    if (FView.height - ny < FY) FY = FView.height - ny;
     // A frame narrower than the window is read from its first column on.
     FX = std::max(FX, 0);
     FY = std::max(FY, 0);
@@ -211,13 +217,14 @@ void TnaMagnifier::Place(std::int32_t x, std::int32_t y)
 {
     const std::int32_t l = FSize;
     const std::int32_t d = l - GetWindowSide();
+    const std::int32_t dy = l - GetWindowRows();
     FLensLeft = x + FCanvas.left - l / 2;
     FLensTop = y + FCanvas.top - l / 2;
     FLensLeft = std::max(FLensLeft, FCanvas.left - d / 2);
     const std::int32_t right = d / 2 + FCanvas.left + FCanvas.width - l;
     if (FLensLeft > right) FLensLeft = right;
-    if (FLensTop <= FCanvas.top - d / 2) FLensTop = FCanvas.top - d / 2;
-    const std::int32_t bottom = d / 2 + FCanvas.top + FCanvas.height - l;
+    if (FLensTop <= FCanvas.top - dy / 2) FLensTop = FCanvas.top - dy / 2;
+    const std::int32_t bottom = dy / 2 + FCanvas.top + FCanvas.height - l;
     if (FLensTop > bottom) FLensTop = bottom;
 }
 
@@ -226,7 +233,7 @@ void TnaMagnifier::Start(const TnaMagnifierView& view, const TnaMagnifierCanvas&
 {
     FView = view;
     FCanvas = canvas;
-    ToSourceOrigin(x, y);
+    ToSourceOrigin(x, TruncToInt(double(float(y) / Aspect())));
     Place(x, y);
     FVisible = true;
     Redraw();
@@ -234,7 +241,7 @@ void TnaMagnifier::Start(const TnaMagnifierView& view, const TnaMagnifierCanvas&
 
 void TnaMagnifier::Move(std::int32_t x, std::int32_t y)
 {
-    ToSourceOrigin(x, y);
+    ToSourceOrigin(x, TruncToInt(double(float(y) / Aspect())));
     Place(x, y);
     Redraw();
 }
@@ -264,8 +271,8 @@ void TnaMagnifier::FindRange()
     std::int32_t lo = maxStored;
     std::int32_t hi = 0;
     const std::int32_t n = GetWindowSide();
-    const std::int32_t base = std::max(FView.height - FY - n, 0);
-    const std::int32_t rowEnd = std::min(base + n, FView.height);
+    const std::int32_t base = std::max(FView.height - FY - GetWindowRows(), 0);
+    const std::int32_t rowEnd = std::min(base + GetWindowRows(), FView.height);
     const std::int32_t colEnd = std::min(FX + n, FView.width);
     auto scan = [&](auto sample) {
         for (std::int32_t r = base; r < rowEnd; ++r) {
@@ -337,19 +344,24 @@ void TnaMagnifier::RenderMono(Sample sample)
 {
     PrepareTable();
     const std::int32_t l = FSize;
-    const float inv = 1.0f / GetEffectiveFactor();
-    std::vector<std::int32_t> offset;
-    std::vector<float> frac;
-    Steps(inv, l, offset, frac);
-    const std::int32_t base = std::max(FView.height - FY - GetWindowSide(), 0);
+    // A stretched plane steps its rows (or, turned, its columns) by the
+    // aspect as well.
+    const float e = GetEffectiveFactor();
+    const float ex = FView.rotated ? e * Aspect() : e;
+    const float ey = FView.rotated ? e : e * Aspect();
+    std::vector<std::int32_t> column, row;
+    std::vector<float> fracX, fracY;
+    Steps(1.0f / ex, l, column, fracX);
+    Steps(1.0f / ey, l, row, fracY);
+    const std::int32_t base = std::max(FView.height - FY - GetWindowRows(), 0);
     std::uint8_t* out = FOutput.get();
     std::int32_t n[4];
     for (std::int32_t j = 0; j < l; ++j) {
-        const std::int32_t r = base + offset[std::size_t(j)];
-        const float fy = frac[std::size_t(j)];
+        const std::int32_t r = base + row[std::size_t(j)];
+        const float fy = fracY[std::size_t(j)];
         for (std::int32_t i = 0; i < l; ++i) {
-            Neighbours(sample, FView.width, FView.height, FX + offset[std::size_t(i)], r, n);
-            const std::uint8_t g = MapValue(Interpolate(n, WeightsOf(frac[std::size_t(i)], fy)));
+            Neighbours(sample, FView.width, FView.height, FX + column[std::size_t(i)], r, n);
+            const std::uint8_t g = MapValue(Interpolate(n, WeightsOf(fracX[std::size_t(i)], fy)));
             for (std::int32_t b = 0; b < FBytesPerPixel; ++b) *out++ = g;
         }
     }
@@ -396,7 +408,7 @@ void TnaMagnifier::Draw()
     if (FView.frame != nullptr && FView.width > 0 && FView.height > 0) {
         if (IsMonochrome()) {
             WithMonoSample(FView, [this](auto sample) { RenderMono(sample); });
-        } else if (FView.photometric == TnaMagnifierPhotometric::Colour &&
+        } else if (ShowsColour() && FView.photometric == TnaMagnifierPhotometric::Colour &&
                    FView.element == TnaMagnifierElement::Pixel32) {
             RenderColour();
         }

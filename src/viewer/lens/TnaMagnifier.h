@@ -38,6 +38,10 @@ struct TnaMagnifierView {
     std::int32_t visibleLeft = 0;
     std::int32_t visibleTop = 0;
     bool negative = false;
+    // Reconstructed planes: the row-axis scale of the view and whether it is
+    // turned a quarter (read by the MPR lens only).
+    float aspect = 1.0f;
+    bool rotated = false;
 };
 
 // The canvas image the lens is over, in its parent's coordinates.
@@ -57,6 +61,7 @@ public:
 
     // displayBits: 24 for a 24-bit (or deeper) screen, anything else 8.
     explicit TnaMagnifier(std::int32_t displayBits);
+    virtual ~TnaMagnifier() = default;
     TnaMagnifier(const TnaMagnifier&) = delete;
     TnaMagnifier& operator=(const TnaMagnifier&) = delete;
 
@@ -74,8 +79,10 @@ public:
 
     // Factor times the view's zoom when the view is enlarged, else the factor.
     float GetEffectiveFactor() const;
-    // The side of the square source window the lens magnifies.
+    // The columns of the source window the lens magnifies.
     std::int32_t GetWindowSide() const;
+    // Its rows (the columns, but for a stretched reconstructed plane).
+    std::int32_t GetWindowRows() const;
     std::int32_t GetOriginX() const { return FX; }
     std::int32_t GetOriginY() const { return FY; }
 
@@ -111,6 +118,12 @@ public:
     // The last render: GetSize rows of GetSize pixels, bottom row first.
     const std::uint8_t* GetOutput() const { return FOutput.get(); }
     std::int32_t GetBytesPerPixel() const { return FBytesPerPixel; }
+
+protected:
+    // The scale of the rows against the columns.
+    virtual float Aspect() const { return 1.0f; }
+    virtual bool ShowsColour() const { return true; }
+    const TnaMagnifierView& View() const { return FView; }
 
 private:
     bool IsMonochrome() const;
