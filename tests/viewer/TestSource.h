@@ -17,7 +17,7 @@
 
 class TestSource : public TabSourceDicomFileManagerBasis {
 public:
-    enum class Answer { Normal, Never, Twice, Short, Empty, WrongId };
+    enum class Answer { Normal, Never, Twice, Short, Empty, WrongId };  // Short: a third of the bytes
 
     struct Read {
         std::uint32_t id = 0;
@@ -77,7 +77,7 @@ public:
         if (a != Answer::Empty) {
             std::vector<std::uint8_t> bytes =
                 platform::ReadFileRange(r.path, std::uint64_t(r.offset), std::uint64_t(r.size));
-            if (a == Answer::Short) bytes.resize(bytes.size() / 2);
+            if (a == Answer::Short) bytes.resize(bytes.size() / 3);  // less than any frame asked
             if (!bytes.empty()) buffer->Append(std::uint32_t(bytes.size()), bytes.data());
         }
         if (OnFileRangeResult) OnFileRangeResult(id, std::move(buffer), '1');
