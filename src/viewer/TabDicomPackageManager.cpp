@@ -18,8 +18,9 @@ bool HasDisplayableFrame(const TnaRecordList& records)
     return false;
 }
 
-// Largest z first; a z that does not compare goes last; ties keep their order.
-void OrderByZ(TnaRecordList& records)
+}  // namespace
+
+void TabDicomPackageManager::OrderByZ(TnaRecordList& records)
 {
     std::stable_sort(records.begin(), records.end(), [](const auto* a, const auto* b) {
         const float za = a->FImagePosition[2], zb = b->FImagePosition[2];
@@ -28,8 +29,6 @@ void OrderByZ(TnaRecordList& records)
         return za > zb;
     });
 }
-
-}  // namespace
 
 TabDicomPackageManager::TabDicomPackageManager(TnaMemoryManager* memory, TnaTimerFactory timers,
                                                const TvsLanguages* languages)

@@ -43,6 +43,9 @@ public:
     void MarkLUTFailed(TnaAvailableDicomObjectBasis* image);
 
     TnaDicomPackageBasis* GetPackage(std::int32_t slot) const;
+    // Orders records by the z of Image Position (Patient), largest first; a
+    // z that does not compare goes last; equal ones keep their order.
+    static void OrderByZ(TnaRecordList& records);
 
     TnaReadPixelsEvent OnReadPixels;
     TnaReadLUTEvent OnReadLUT;
