@@ -47,7 +47,12 @@ void TnaToolsManagerBasis::CopyViewToAll()
     if (!current) return;
     for (std::int32_t i = 0, n = GetImageCount(); i < n; ++i) {
         TnaDicomProcessingBasis* view = ViewOf(GetImage(i));
-        if (view && view != current) view->CopyStateFrom(current);
+        if (!view || view == current) continue;
+        // Panning stays per image: the ordinary view's copy takes the pan
+        // centre too, so each keeps its own.
+        const std::int32_t x = view->GetPanX(), y = view->GetPanY();
+        view->CopyStateFrom(current);
+        view->SetPan(x, y);
     }
 }
 

@@ -20,7 +20,7 @@ using viewertest::Road;
 // z of Image Position (Patient) as dcmdump prints it.
 double DcmdumpZ(const std::string& path)
 {
-    testsupport::CommandResult r = testsupport::RunCommand("dcmdump +P 0020,0032 " + path);
+    testsupport::CommandResult r = testsupport::RunCommand("dcmdump -q +P 0020,0032 " + path);
     const std::size_t open = r.output.find('['), close = r.output.find(']');
     if (r.status != 0 || open == std::string::npos || close == std::string::npos) return NAN;
     std::string values = r.output.substr(open + 1, close - open - 1);
