@@ -60,6 +60,19 @@ void TnaDicomPackageBasis::OnReadyTimer()
 
 void TnaDicomPackageBasis::StartReadyPoll() { FReadyTimer->Start(); }
 
+void TnaDicomPackageBasis::StartLoad(std::unique_ptr<TabPatientContainerNode> node, const TnaRecordList& records)
+{
+    FReadyTimer->Stop();
+    FNodes.clear();
+    FFrameRecords.clear();
+    if (node) FNodes.push_back(std::move(node));
+    bool findings = false;
+    for (const auto* r : records)
+        if (r && !r->FFindings.empty()) findings = true;
+    FImageProcessing->SetLungCadAvailable(findings);
+    FLUTFailed.clear();
+}
+
 void TnaDicomPackageBasis::BindReads(TnaAvailableDicomObjectBasis& object)
 {
     TnaAvailableDicomObjectBasis* image = &object;
@@ -182,21 +195,15 @@ void TnaDicomPackageUsual::PrepareLocalizers()
 
 void TnaDicomPackageUsual::Load(std::unique_ptr<TabPatientContainerNode> node, const TnaRecordList& records)
 {
-    FReadyTimer->Stop();
-    FNodes.clear();
-    if (node) FNodes.push_back(std::move(node));
-    bool findings = false;
-    for (const auto* r : records)
-        if (r && !r->FFindings.empty()) findings = true;
-    FImageProcessing->SetLungCadAvailable(findings);
-
+    // The old images go before the node that holds their records.
     FLocalizerIndex = -1;
     FShown.clear();
     FLocalizerList.clear();
     FImagesList.clear();
     FLocalizers.clear();
     FImages.clear();
-    FLUTFailed.clear();
+    FLocalizerNode.reset();
+    StartLoad(std::move(node), records);
 
     std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>> all;
     CreateObjects<TnaAvailableDicomObjectUsual>(records, all);

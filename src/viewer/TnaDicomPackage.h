@@ -83,6 +83,9 @@ protected:
     static TnaObjectList Pointers(const std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>& objects);
     bool ComputeHomogeneous() const;
     void StartReadyPoll();
+    // Stops the poll, keeps the request's node, notes whether any record
+    // carries partner findings and forgets failed tables.
+    void StartLoad(std::unique_ptr<TabPatientContainerNode> node, const TnaRecordList& records);
 
     std::vector<std::unique_ptr<TabPatientContainerNode>> FNodes;
     std::vector<std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation>> FFrameRecords;

@@ -29,20 +29,13 @@ void TnaDicomPackageMPR::DestroyViews()
 
 void TnaDicomPackageMPR::Load(std::unique_ptr<TabPatientContainerNode> node, const TnaRecordList& records)
 {
-    FReadyTimer->Stop();
-    FNodes.clear();
-    if (node) FNodes.push_back(std::move(node));
-    bool findings = false;
-    for (const auto* r : records)
-        if (r && !r->FFindings.empty()) findings = true;
-    FImageProcessing->SetLungCadAvailable(findings);
-
+    // The old views and slices go before the node that holds their records.
     DestroyViews();
     FSliceObjects.clear();
     FSliceList.clear();
     FSlices.clear();
     FSliceRecords.clear();
-    FLUTFailed.clear();
+    StartLoad(std::move(node), records);
     CreateObjects<TnaAvailableDicomObjectMPRContainer>(records, FSlices);
     FSliceList = Pointers(FSlices);
     for (auto& s : FSlices) {
