@@ -5,7 +5,8 @@
 // frame prepared. Beside it in the same run: a plain read() of the same
 // files, and DCMTK loading each file and its pixel data. Also the memory
 // manager's planning (Prepare) and range update (UpdatePrimary) over a series
-// of 5,000 images.
+// of 5,000 images. The series' frames must be held, so a second read()
+// baseline reads each file into a buffer of its own, kept.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -78,50 +79,70 @@ std::unique_ptr<TabPatientContainerNode> Series(TnaRecordList& records, const st
     return patient;
 }
 
+// Everything one load needs, made and destroyed outside the timed part.
+struct LoadRun {
+    TnaRecordList records;
+    std::unique_ptr<TabPatientContainerNode> node;
+    FakeClock clock;
+    TestSource source;
+    TnaMainMemoryManager memory;
+    std::unique_ptr<TabQueueLoadFromFile> queue;
+    std::unique_ptr<TabDicomPackageManager> packages;
+    TnaDicomPackageBasis* ready = nullptr;
+
+    explicit LoadRun(const std::vector<std::string>& names)
+    {
+        node = Series(records, names);
+        memory.ComputeBudget(1000);
+        queue = std::make_unique<TabQueueLoadFromFile>(&source, [this] { return clock.NewTimer(); },
+                                                       [](auto&, auto&) {});
+        packages = std::make_unique<TabDicomPackageManager>(&memory, [this] { return clock.NewTimer(); });
+        packages->OnReadPixels = [this](const std::string& path, std::uint64_t offset, std::uint64_t count,
+                                        TiaShowPortBasis* port, TnaPixelsBuffer* destination,
+                                        TabSeriesContainerNode* series) {
+            queue->RequestPixels(path, offset, count, port, destination, series);
+        };
+        packages->OnPackageReady = [this](TnaDicomPackageBasis* p) { ready = p; };
+    }
+    ~LoadRun()
+    {
+        packages.reset();
+        queue.reset();
+    }
+};
+
 // First request to last frame prepared, through the viewer core.
 void BM_ViewerLoad(benchmark::State& state)
 {
     SetDisplayLogHandler([](std::string_view) {});
     const std::vector<std::string> names = Names();
+    std::unique_ptr<LoadRun> run;
     for (auto _ : state) {
         state.PauseTiming();
-        TnaRecordList records;
-        auto node = Series(records, names);
-        FakeClock clock;
-        TestSource source;
-        TnaMainMemoryManager memory;
-        memory.ComputeBudget(1000);
-        TabQueueLoadFromFile queue(&source, [&] { return clock.NewTimer(); }, [](auto&, auto&) {});
-        TabDicomPackageManager packages(&memory, [&] { return clock.NewTimer(); });
-        packages.OnReadPixels = [&](const std::string& path, std::uint64_t offset, std::uint64_t count,
-                                    TiaShowPortBasis* port, TnaPixelsBuffer* destination,
-                                    TabSeriesContainerNode* series) {
-            queue.RequestPixels(path, offset, count, port, destination, series);
-        };
-        TnaDicomPackageBasis* ready = nullptr;
-        packages.OnPackageReady = [&](TnaDicomPackageBasis* p) { ready = p; };
+        run.reset();
+        run = std::make_unique<LoadRun>(names);
         state.ResumeTiming();
 
-        packages.LoadPackage(std::move(node), records, 1, false);
-        clock.Advance(TnaDicomPackageBasis::kReadyPollMs);
-        memory.Prepare(ready);
-        memory.Activate(ready);
+        run->packages->LoadPackage(std::move(run->node), run->records, 1, false);
+        run->clock.Advance(TnaDicomPackageBasis::kReadyPollMs);
+        TnaDicomPackageBasis* ready = run->ready;
+        run->memory.Prepare(ready);
+        run->memory.Activate(ready);
         TnaNavigatorManagerBasis* nav = ready->GetNavigatorManager();
         const std::int32_t tiles = nav->GetMaxTiles() >= 16 ? 4 : 1;
         nav->SetMatrix(tiles, tiles);
         for (std::int32_t page = 0; page < ready->GetCount(); page += tiles * tiles) {
             nav->GoTo(page);
-            memory.UpdatePrimary();
+            run->memory.UpdatePrimary();
             for (std::int32_t i = nav->GetPageStart(); i <= nav->GetPageEnd(); ++i)
                 ready->GetObject(i)->GetShowPort()->GetPixelsBuffer()->Load();
-            while (source.Turn() > 0) {
+            while (run->source.Turn() > 0) {
             }
         }
-        benchmark::DoNotOptimize(ready->GetObject(kSlices - 1)->GetShowPort()->GetPixelsBuffer()->GetState());
         if (ready->GetObject(kSlices - 1)->GetShowPort()->GetPixelsBuffer()->GetState() != 2)
             state.SkipWithError("last frame not prepared");
-        state.PauseTiming();
     }
+    run.reset();
     state.counters["frames"] = kSlices;
     SetDisplayLogHandler(nullptr);
 }
@@ -145,6 +166,32 @@ void BM_PlainRead(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading the same files whole with read(), each into a new buffer of its own
+// kept until all are read (holding the series, as the viewer must).
+void BM_PlainReadKept(benchmark::State& state)
+{
+    const std::vector<std::string> names = Names();
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<char[]>> kept;
+        std::size_t total = 0;
+        for (const std::string& name : names) {
+            int fd = ::open((SeriesFolder() + name).c_str(), O_RDONLY);
+            if (fd < 0) continue;
+            const off_t size = ::lseek(fd, 0, SEEK_END);
+            kept.emplace_back(new char[std::size_t(size)]);
+            ssize_t n, got = 0;
+            while (got < size && (n = ::pread(fd, kept.back().get() + got, std::size_t(size - got), got)) > 0) got += n;
+            total += std::size_t(got);
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(total);
+        state.PauseTiming();
+        kept.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlainReadKept)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // DCMTK: each file loaded with its pixel data.
 void BM_DcmtkRead(benchmark::State& state)

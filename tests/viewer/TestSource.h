@@ -3,6 +3,12 @@
 // asks: never, twice, late, short, empty or with another request id.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -11,13 +17,12 @@
 
 #include "dicom/files/TanDicomFileObject.h"
 #include "dicom/files/TanDicomFileObjectInfo.h"
-#include "platform/FileRange.h"
 #include "records/patients/TanBufferObject.h"
 #include "viewer/TabSourceDicomFileManagerBasis.h"
 
 class TestSource : public TabSourceDicomFileManagerBasis {
 public:
-    enum class Answer { Normal, Never, Twice, Short, Empty, WrongId };  // Short: a third of the bytes
+    enum class Answer { Normal, Never, Twice, Short, Empty, WrongId };
 
     struct Read {
         std::uint32_t id = 0;
@@ -74,12 +79,9 @@ public:
             return;
         }
         auto buffer = std::make_unique<TanBufferObject>();
-        if (a != Answer::Empty) {
-            std::vector<std::uint8_t> bytes =
-                platform::ReadFileRange(r.path, std::uint64_t(r.offset), std::uint64_t(r.size));
-            if (a == Answer::Short) bytes.resize(bytes.size() / 3);  // less than any frame asked
-            if (!bytes.empty()) buffer->Append(std::uint32_t(bytes.size()), bytes.data());
-        }
+        if (a != Answer::Empty) ReadInto(*buffer, r);
+        // Short: two thirds cut off, less than any frame asked.
+        if (a == Answer::Short && buffer->FSize > 0) buffer->Truncate(buffer->FSize - buffer->FSize / 3);
         if (OnFileRangeResult) OnFileRangeResult(id, std::move(buffer), '1');
     }
 
@@ -88,6 +90,27 @@ public:
     std::deque<Read> pending;
 
 private:
+    // The bytes of the read straight into the reply (never past the file's end).
+    static void ReadInto(TanBufferObject& buffer, const Read& r)
+    {
+        const int fd = ::open(r.path.c_str(), O_RDONLY);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && r.offset >= 0 && r.offset < st.st_size && r.size > 0) {
+            const std::int64_t n = std::min<std::int64_t>(r.size, st.st_size - r.offset);
+            if (n <= std::int64_t(UINT32_MAX) && buffer.Assign(std::uint32_t(n))) {
+                std::int64_t got = 0;
+                while (got < n) {
+                    const ssize_t k = ::pread(fd, buffer.FBuffer + got, std::size_t(n - got), r.offset + got);
+                    if (k <= 0) break;
+                    got += k;
+                }
+                if (got < n && !buffer.Truncate(std::uint32_t(n - got))) buffer.Clear();
+            }
+        }
+        ::close(fd);
+    }
+
     Answer Normal()
     {
         if (answers.empty()) return Answer::Normal;
