@@ -16,24 +16,26 @@ namespace {
 
 using viewertest::Road;
 
-// The MR volume and two scouts of it, linked into one folder.
+// The MR volume and two scouts of it, linked into one folder of the build
+// tree, made once (into a folder of its own, then renamed into place, so that
+// test programs running side by side share it).
 class ScoutFolder {
 public:
-    ScoutFolder() : FPath(std::filesystem::temp_directory_path() / ("viewer_scouts_" + std::to_string(::getpid())))
+    ScoutFolder() : FPath(std::filesystem::path(ORVENIX_BINARY_DIR) / "viewer_scouts")
     {
-        std::filesystem::create_directories(FPath);
-        for (const std::string& name : viewertest::VolumeNames()) {
-            std::error_code ec;
-            std::filesystem::create_symlink(viewertest::DataFolder() + name, FPath / name, ec);
-        }
-        const std::string command = "/usr/bin/python3 " + std::string(ORVENIX_VIEWER_TESTS_DIR) +
-                                    "/make_scouts.py " + viewertest::DataFolder() + " " + FPath.string() + " 2";
-        error = testsupport::RunCommandOrMarkFailure(command);
-    }
-    ~ScoutFolder()
-    {
+        if (std::filesystem::exists(FPath / "scout_1.dcm")) return;
+        const std::filesystem::path made = FPath.string() + "." + std::to_string(::getpid());
         std::error_code ec;
-        std::filesystem::remove_all(FPath, ec);
+        std::filesystem::remove_all(made, ec);
+        std::filesystem::create_directories(made);
+        for (const std::string& name : viewertest::VolumeNames())
+            std::filesystem::create_symlink(viewertest::DataFolder() + name, made / name, ec);
+        const std::string command = "/usr/bin/python3 " + std::string(ORVENIX_VIEWER_TESTS_DIR) +
+                                    "/make_scouts.py " + viewertest::DataFolder() + " " + made.string() + " 2";
+        testsupport::CommandResult r = testsupport::RunCommand(command);
+        if (r.status != 0) error = command + ": " + r.output;
+        std::filesystem::rename(made, FPath, ec);
+        if (ec) std::filesystem::remove_all(made, ec);  // another program made it first
     }
     std::string Folder() const { return FPath.string() + "/"; }
     std::string error;
