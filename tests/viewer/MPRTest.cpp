@@ -17,18 +17,26 @@ namespace {
 
 using viewertest::Road;
 
-// z of Image Position (Patient) as dcmdump prints it.
-double DcmdumpZ(const std::string& path)
+// z of Image Position (Patient) of each file as dcmdump prints it (one run).
+std::vector<double> DcmdumpZ(const std::vector<std::string>& paths)
 {
-    testsupport::CommandResult r = testsupport::RunCommand("dcmdump -q +P 0020,0032 " + path);
-    const std::size_t open = r.output.find('['), close = r.output.find(']');
-    if (r.status != 0 || open == std::string::npos || close == std::string::npos) return NAN;
-    std::string values = r.output.substr(open + 1, close - open - 1);
-    std::replace(values.begin(), values.end(), '\\', ' ');
-    std::istringstream in(values);
-    double x = 0, y = 0, z = NAN;
-    in >> x >> y >> z;
-    return z;
+    std::string command = "dcmdump -q +P 0020,0032";
+    for (const std::string& path : paths) command += " " + path;
+    testsupport::CommandResult r = testsupport::RunCommand(command);
+    std::vector<double> zs;
+    std::istringstream lines(r.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t open = line.find('['), close = line.find(']');
+        if (line.rfind("(0020,0032)", 0) != 0 || open == std::string::npos || close == std::string::npos) continue;
+        std::string values = line.substr(open + 1, close - open - 1);
+        std::replace(values.begin(), values.end(), '\\', ' ');
+        std::istringstream in(values);
+        double x = 0, y = 0, z = NAN;
+        in >> x >> y >> z;
+        zs.push_back(z);
+    }
+    return zs;
 }
 
 TEST(MPROrder, ShuffledSlicesAreOrderedByZLargestFirstAsDcmdumpReadsThem)
@@ -36,8 +44,12 @@ TEST(MPROrder, ShuffledSlicesAreOrderedByZLargestFirstAsDcmdumpReadsThem)
     std::vector<std::string> names = viewertest::VolumeNames();
     std::mt19937 random(7);
     std::shuffle(names.begin(), names.end(), random);
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back(viewertest::DataFolder() + name);
+    const std::vector<double> zs = DcmdumpZ(paths);
+    ASSERT_EQ(zs.size(), names.size());
     std::vector<std::pair<double, std::string>> expected;
-    for (const std::string& name : names) expected.emplace_back(DcmdumpZ(viewertest::DataFolder() + name), name);
+    for (std::size_t i = 0; i < names.size(); ++i) expected.emplace_back(zs[i], names[i]);
     std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     ASSERT_FALSE(std::isnan(expected.front().first));
 
