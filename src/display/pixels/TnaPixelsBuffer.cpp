@@ -331,8 +331,12 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
             MarkBlank("reply of " + std::to_string(count) + " bytes holds no fragment of the frame");
             return;
         }
-        if (got < need)
-            DisplayLog("Compressed frame cut short: " + std::to_string(got) + " of " + std::to_string(need) + " bytes");
+        if (got < need) {
+            // A frame cut short is not decoded: its items hold less than the frame.
+            MarkBlank("compressed frame cut short: " + std::to_string(got) + " of " + std::to_string(need) +
+                      " bytes");
+            return;
+        }
         FCompressed = std::move(block);
         FCompressedSize = got;
         return;

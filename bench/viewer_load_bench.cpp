@@ -1,0 +1,264 @@
+// Loading a series through the viewer core: a 300-slice 512 x 512 16-bit CT
+// series (written by make_ct_series.py with pydicom) goes through the package
+// manager, the main memory manager and the load queue over a source that
+// answers each read on the next loop turn, from the first request to the last
+// frame prepared. Beside it in the same run: a plain read() of the same
+// files, and DCMTK loading each file and its pixel data. Also the memory
+// manager's planning (Prepare) and range update (UpdatePrimary) over a series
+// of 5,000 images. The series' frames must be held, so a second read()
+// baseline reads each file into a buffer of its own, kept.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSource.h"
+#include "display/ShowPortFixture.h"
+#include "display/view/TnaDisplayLog.h"
+#include "records/FakeClock.h"
+#include "viewer/TabDicomPackageManager.h"
+#include "viewer/TabQueueLoadFromFile.h"
+#include "viewer/TnaMemoryManager.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr int kSlices = 300;
+
+const std::string& SeriesFolder()
+{
+    static const std::string folder = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / "viewer_load_bench_ct").string();
+        if (!std::filesystem::exists(dir + "/ct_299.dcm")) {
+            std::string command = "/usr/bin/python3 " + std::string(ORVENIX_BENCH_DIR) + "/make_ct_series.py " + dir +
+                                  " " + std::to_string(kSlices);
+            if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+        }
+        return dir + "/";
+    }();
+    return folder;
+}
+
+std::vector<std::string> Names()
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < kSlices; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ct_%03d.dcm", k);
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::unique_ptr<TabPatientContainerNode> Series(TnaRecordList& records, const std::vector<std::string>& names)
+{
+    auto patient = std::make_unique<TabPatientContainerNode>();
+    auto study = std::make_unique<TabStudyContainerNode>();
+    auto series = std::make_unique<TabSeriesContainerNode>();
+    series->FFolder = SeriesFolder();
+    series->SetField(4, "CT");
+    TabSeriesContainerNode* s = study->AddSeries(std::move(series));
+    patient->AddStudy(std::move(study));
+    for (const std::string& name : names) {
+        auto record = fixture::ReadRecord(s->FFolder, name, s);
+        if (!record) continue;
+        records.push_back(record.get());
+        s->AddImage(TabImageRecord(std::move(record)));
+    }
+    return patient;
+}
+
+// Everything one load needs, made and destroyed outside the timed part.
+struct LoadRun {
+    TnaRecordList records;
+    std::unique_ptr<TabPatientContainerNode> node;
+    FakeClock clock;
+    TestSource source;
+    TnaMainMemoryManager memory;
+    std::unique_ptr<TabQueueLoadFromFile> queue;
+    std::unique_ptr<TabDicomPackageManager> packages;
+    TnaDicomPackageBasis* ready = nullptr;
+
+    explicit LoadRun(const std::vector<std::string>& names)
+    {
+        node = Series(records, names);
+        memory.ComputeBudget(1000);
+        queue = std::make_unique<TabQueueLoadFromFile>(&source, [this] { return clock.NewTimer(); },
+                                                       [](auto&, auto&) {});
+        packages = std::make_unique<TabDicomPackageManager>(&memory, [this] { return clock.NewTimer(); });
+        packages->OnReadPixels = [this](const std::string& path, std::uint64_t offset, std::uint64_t count,
+                                        TiaShowPortBasis* port, TnaPixelsBuffer* destination,
+                                        TabSeriesContainerNode* series) {
+            queue->RequestPixels(path, offset, count, port, destination, series);
+        };
+        packages->OnPackageReady = [this](TnaDicomPackageBasis* p) { ready = p; };
+    }
+    ~LoadRun()
+    {
+        packages.reset();
+        queue.reset();
+    }
+};
+
+// First request to last frame prepared, through the viewer core.
+void BM_ViewerLoad(benchmark::State& state)
+{
+    SetDisplayLogHandler([](std::string_view) {});
+    const std::vector<std::string> names = Names();
+    std::unique_ptr<LoadRun> run;
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.reset();
+        run = std::make_unique<LoadRun>(names);
+        state.ResumeTiming();
+
+        run->packages->LoadPackage(std::move(run->node), run->records, 1, false);
+        run->clock.Advance(TnaDicomPackageBasis::kReadyPollMs);
+        TnaDicomPackageBasis* ready = run->ready;
+        run->memory.Prepare(ready);
+        run->memory.Activate(ready);
+        TnaNavigatorManagerBasis* nav = ready->GetNavigatorManager();
+        const std::int32_t tiles = nav->GetMaxTiles() >= 16 ? 4 : 1;
+        nav->SetMatrix(tiles, tiles);
+        for (std::int32_t page = 0; page < ready->GetCount(); page += tiles * tiles) {
+            nav->GoTo(page);
+            run->memory.UpdatePrimary();
+            for (std::int32_t i = nav->GetPageStart(); i <= nav->GetPageEnd(); ++i)
+                ready->GetObject(i)->GetShowPort()->GetPixelsBuffer()->Load();
+            while (run->source.Turn() > 0) {
+            }
+        }
+        if (ready->GetObject(kSlices - 1)->GetShowPort()->GetPixelsBuffer()->GetState() != 2)
+            state.SkipWithError("last frame not prepared");
+    }
+    run.reset();
+    state.counters["frames"] = kSlices;
+    SetDisplayLogHandler(nullptr);
+}
+BENCHMARK(BM_ViewerLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading the same files whole with read().
+void BM_PlainRead(benchmark::State& state)
+{
+    const std::vector<std::string> names = Names();
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const std::string& name : names) {
+            int fd = ::open((SeriesFolder() + name).c_str(), O_RDONLY);
+            if (fd < 0) continue;
+            ssize_t n;
+            while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) total += std::size_t(n);
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading the same files whole with read(), each into a new buffer of its own
+// kept until all are read (holding the series, as the viewer must).
+void BM_PlainReadKept(benchmark::State& state)
+{
+    const std::vector<std::string> names = Names();
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<char[]>> kept;
+        std::size_t total = 0;
+        for (const std::string& name : names) {
+            int fd = ::open((SeriesFolder() + name).c_str(), O_RDONLY);
+            if (fd < 0) continue;
+            const off_t size = ::lseek(fd, 0, SEEK_END);
+            kept.emplace_back(new char[std::size_t(size)]);
+            ssize_t n, got = 0;
+            while (got < size && (n = ::pread(fd, kept.back().get() + got, std::size_t(size - got), got)) > 0) got += n;
+            total += std::size_t(got);
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(total);
+        state.PauseTiming();
+        kept.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlainReadKept)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// DCMTK: each file loaded with its pixel data.
+void BM_DcmtkRead(benchmark::State& state)
+{
+    const std::vector<std::string> names = Names();
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const std::string& name : names) {
+            DcmFileFormat file;
+            if (file.loadFile((SeriesFolder() + name).c_str()).bad()) continue;
+            const Uint16* pixels = nullptr;
+            unsigned long count = 0;
+            if (file.getDataset()->findAndGetUint16Array(DCM_PixelData, pixels, &count).good()) total += count;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_DcmtkRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A series of 5,000 images (copies of one slice's record) for the planner.
+struct LargeSeries {
+    FakeClock clock;
+    TnaMainMemoryManager memory;
+    std::unique_ptr<TabDicomPackageManager> packages;
+    TnaDicomPackageBasis* package = nullptr;
+    LargeSeries()
+    {
+        memory.ComputeBudget(1000);
+        packages = std::make_unique<TabDicomPackageManager>(&memory, [this] { return clock.NewTimer(); });
+        TnaRecordList one;
+        auto node = Series(one, {"ct_000.dcm"});
+        TabSeriesContainerNode* series = node->FStudies[0]->FSeriesList[0].get();
+        TnaRecordList records = one;
+        for (int i = 1; i < 5000; ++i) {
+            auto copy = one[0]->Clone();
+            records.push_back(copy.get());
+            series->AddImage(TabImageRecord(std::move(copy)));
+        }
+        packages->LoadPackage(std::move(node), records, 1, false);
+        package = packages->GetPackage(1);
+    }
+};
+
+void BM_Prepare5000(benchmark::State& state)
+{
+    LargeSeries s;
+    for (auto _ : state) s.memory.Prepare(s.package);
+    benchmark::DoNotOptimize(s.package->GetNavigatorManager()->GetCapacity());
+}
+BENCHMARK(BM_Prepare5000)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdatePrimary5000(benchmark::State& state)
+{
+    LargeSeries s;
+    s.memory.Prepare(s.package);
+    s.memory.Activate(s.package);
+    TnaNavigatorManagerBasis* nav = s.package->GetNavigatorManager();
+    nav->SetMatrix(4, 4);
+    std::int32_t page = 0;
+    for (auto _ : state) {
+        page = (page + 16) % 5000;
+        nav->GoTo(page);
+        s.memory.UpdatePrimary();
+    }
+}
+BENCHMARK(BM_UpdatePrimary5000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

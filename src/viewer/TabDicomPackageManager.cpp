@@ -1,0 +1,144 @@
+#include "viewer/TabDicomPackageManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "records/patients/TabPatientList.h"
+#include "viewer/TnaDicomPackageMPR.h"
+#include "viewer/TnaMemoryManager.h"
+#include "viewer/TnaTranslate.h"
+#include "viewer/TnaViewerLog.h"
+
+namespace {
+
+bool HasDisplayableFrame(const TnaRecordList& records)
+{
+    for (const auto* r : records)
+        if (r && r->FFrameCount > 0 && r->HasFrameTables() && r->FRows > 0 && r->FColumns > 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void TabDicomPackageManager::OrderByZ(TnaRecordList& records)
+{
+    std::stable_sort(records.begin(), records.end(), [](const auto* a, const auto* b) {
+        const float za = a->FImagePosition[2], zb = b->FImagePosition[2];
+        if (std::isnan(za)) return false;
+        if (std::isnan(zb)) return true;
+        return za > zb;
+    });
+}
+
+TabDicomPackageManager::TabDicomPackageManager(TnaMemoryManager* memory, TnaTimerFactory timers,
+                                               const TvsLanguages* languages)
+    : FMemory(memory), FTimers(std::move(timers)), FLanguages(languages)
+{
+}
+
+TabDicomPackageManager::~TabDicomPackageManager()
+{
+    OnPackageReplaced = nullptr;
+    for (auto& slot : FSlots)
+        if (slot) Release(std::move(slot));
+}
+
+TnaDicomPackageBasis* TabDicomPackageManager::GetPackage(std::int32_t slot) const
+{
+    return slot >= 1 && slot <= kSlots ? FSlots[std::size_t(slot - 1)].get() : nullptr;
+}
+
+void TabDicomPackageManager::Bind(TnaDicomPackageBasis& package)
+{
+    package.OnReadPixels = [this](const std::string& path, std::uint64_t offset, std::uint64_t count,
+                                  TiaShowPortBasis* requester, TnaPixelsBuffer* destination,
+                                  TabSeriesContainerNode* series) {
+        if (OnReadPixels) OnReadPixels(path, offset, count, requester, destination, series);
+    };
+    package.OnReadLUT = [this](const std::string& path, std::int32_t offset, std::int32_t count,
+                               TnaAvailableDicomObjectBasis* requester, std::uint8_t* destination,
+                               TabSeriesContainerNode* series) {
+        if (OnReadLUT) OnReadLUT(path, offset, count, requester, destination, series);
+    };
+    package.OnReady = [this](TnaDicomPackageBasis* p) {
+        if (OnPackageReady) OnPackageReady(p);
+    };
+}
+
+void TabDicomPackageManager::DropRequestsOf(const TnaDicomPackageBasis& package, bool localizersOnly)
+{
+    if (!OnDropRequests) return;
+    const TnaDicomPackageBasis* p = &package;
+    OnDropRequests([p, localizersOnly](const void* requester) { return p->OwnsRequester(requester, localizersOnly); });
+}
+
+void TabDicomPackageManager::Release(std::unique_ptr<TnaDicomPackageBasis> package)
+{
+    if (!package) return;
+    DropRequestsOf(*package, false);
+    if (FMemory) FMemory->Release(package.get());
+    package.reset();
+}
+
+std::string TabDicomPackageManager::LoadPackage(std::unique_ptr<TabPatientContainerNode> node, TnaRecordList records,
+                                                std::int32_t slot, bool mpr)
+{
+    if (slot < 1 || slot > kSlots) {
+        ViewerLog("Series not loaded: slot " + std::to_string(slot) + " does not exist");
+        return TranslateKey(FLanguages, "No_images_to_show");
+    }
+    records.erase(std::remove(records.begin(), records.end(), nullptr), records.end());
+    if (!HasDisplayableFrame(records)) {
+        ViewerLog("Series not loaded: no record has a frame to show");
+        return TranslateKey(FLanguages, "No_images_to_show");
+    }
+    if (mpr) {
+        std::vector<const TabDICOMFileInfo*> list(records.begin(), records.end());
+        std::string refusal = FMPRChecker.Check(list);
+        if (!refusal.empty()) return refusal;
+        OrderByZ(records);
+    }
+    std::unique_ptr<TnaDicomPackageBasis> package;
+    if (mpr)
+        package = std::make_unique<TnaDicomPackageMPR>(FTimers);
+    else
+        package = std::make_unique<TnaDicomPackageUsual>(FTimers);
+    Bind(*package);
+
+    auto& place = FSlots[std::size_t(slot - 1)];
+    if (place) {
+        std::unique_ptr<TnaDicomPackageBasis> old = std::move(place);
+        DropRequestsOf(*old, false);
+        if (OnPackageReplaced) OnPackageReplaced(old.get());
+        Release(std::move(old));
+    }
+    place = std::move(package);
+    place->Load(std::move(node), records);
+    return {};
+}
+
+void TabDicomPackageManager::SetLocalizerImages(std::unique_ptr<TabPatientContainerNode> node,
+                                                const TnaRecordList& records, std::int32_t slot)
+{
+    auto* usual = dynamic_cast<TnaDicomPackageUsual*>(GetPackage(slot));
+    if (usual == nullptr) {
+        ViewerLog("Localizer images not taken: slot " + std::to_string(slot) + " holds no ordinary series");
+        return;
+    }
+    DropRequestsOf(*usual, true);
+    if (FMemory) FMemory->Release(usual);
+    usual->SetLocalizerImages(std::move(node), records);
+}
+
+void TabDicomPackageManager::ReleasePackage(TnaDicomPackageBasis* package)
+{
+    if (!package) return;
+    for (auto& slot : FSlots)
+        if (slot.get() == package) Release(std::move(slot));
+}
+
+void TabDicomPackageManager::MarkLUTFailed(TnaAvailableDicomObjectBasis* image)
+{
+    for (auto& slot : FSlots)
+        if (slot && slot->OwnsRequester(image)) slot->MarkLUTFailed(image);
+}

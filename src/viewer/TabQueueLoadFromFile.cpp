@@ -1,0 +1,271 @@
+#include "viewer/TabQueueLoadFromFile.h"
+
+#include <algorithm>
+
+#include "display/canvas/TnaAvailableDicomObject.h"
+#include "display/mpr/TfmLoadingMPR.h"
+#include "platform/ProcessExit.h"
+#include "platform/gui/PlatformErrorBox.h"
+#include "records/patients/TabPatientList.h"
+#include "records/patients/TanBufferObject.h"
+#include "viewer/TabSourceDicomFileManagerBasis.h"
+#include "viewer/TnaTranslate.h"
+#include "viewer/TnaViewerLog.h"
+
+TabQueueLoadFromFile::TabQueueLoadFromFile(TabSourceDicomFileManagerBasis* source, TimerFactory timers,
+                                           ErrorBox errorBox)
+    : FSource(source), FErrorBox(std::move(errorBox))
+{
+    if (!timers) timers = [] { return platform::CreatePlatformTimer(); };
+    FWatchdog = std::make_unique<TabTimeOutTimer>(timers());
+    FWatchdog->OnTimeOut = [this] { OnTimeOut(); };
+    if (!FErrorBox) FErrorBox = [](const std::string& title, const std::string& text) {
+        platform::gui::ShowErrorBox(title, text);
+    };
+    if (FSource) {
+        FSource->OnFileRangeResult = [this](std::uint32_t id, std::unique_ptr<TanBufferObject> buffer,
+                                            std::uint8_t flag) { OnDataRead(id, std::move(buffer), flag); };
+        FSource->OnHeaderInfoResult = [this](std::uint32_t id,
+                                             std::unique_ptr<QVN_dicom::TanDicomFileObjectInfo> rows) {
+            OnHeaderRead(id, std::move(rows));
+        };
+    }
+}
+
+TabQueueLoadFromFile::~TabQueueLoadFromFile()
+{
+    FWatchdog->Stop();
+    if (FSource) {
+        FSource->OnFileRangeResult = nullptr;
+        FSource->OnHeaderInfoResult = nullptr;
+    }
+}
+
+void TabQueueLoadFromFile::RequestPixels(const std::string& path, std::uint64_t offset, std::uint64_t size,
+                                         TiaShowPortBasis* requester, TnaPixelsBuffer*, TabSeriesContainerNode* series)
+{
+    auto request = std::make_unique<TabLoadFromFileContainer>();
+    request->kind = TabLoadFromFileContainer::kPixels;
+    request->path = path;
+    request->offset = std::int64_t(offset);
+    request->size = std::int64_t(size);
+    request->requester = requester;
+    request->port = requester;
+    request->series = series;
+    Put(std::move(request));
+}
+
+void TabQueueLoadFromFile::RequestLUT(const std::string& path, std::int32_t offset, std::int32_t size,
+                                      TnaAvailableDicomObjectBasis* requester, std::uint8_t*,
+                                      TabSeriesContainerNode* series)
+{
+    if (FLoadingWindow) FLoadingWindow->Show();
+    auto request = std::make_unique<TabLoadFromFileContainer>();
+    request->kind = TabLoadFromFileContainer::kLUT;
+    request->path = path;
+    request->offset = offset;
+    request->size = size;
+    request->requester = requester;
+    request->image = requester;
+    request->series = series;
+    Put(std::move(request));
+}
+
+void TabQueueLoadFromFile::RequestHeader(const std::string& path, TiaHeaderRowsTarget* requester,
+                                         TabSeriesContainerNode* series)
+{
+    // A waiting request of the same requester takes the newer file: the
+    // header window ends on the image shown last.
+    for (std::size_t i = 1; i < FQueue.size(); ++i) {
+        TabLoadFromFileContainer& waiting = *FQueue[i];
+        if (waiting.kind == TabLoadFromFileContainer::kHeader && waiting.header == requester && !waiting.orphaned) {
+            waiting.path = path;
+            waiting.series = series;
+            return;
+        }
+    }
+    auto request = std::make_unique<TabLoadFromFileContainer>();
+    request->kind = TabLoadFromFileContainer::kHeader;
+    request->path = path;
+    request->requester = requester;
+    request->header = requester;
+    request->series = series;
+    if (!FQueue.empty() && FQueue.front()->header == requester) {
+        // Only the one in flight is of this requester: this one waits behind it.
+        request->requester = nullptr;
+    }
+    Put(std::move(request));
+}
+
+void TabQueueLoadFromFile::Put(std::unique_ptr<TabLoadFromFileContainer> request)
+{
+    if (FTerminated) return;
+    if (request->requester != nullptr) {
+        auto found = FRequesters.find(request->requester);
+        if (found != FRequesters.end() && found->second > 0) return;  // one request per requester
+        FRequesters[request->requester]++;
+    }
+    if (++FNextId == 0) ++FNextId;  // ids are never 0
+    request->id = FNextId;
+    FQueue.push_back(std::move(request));
+    if (FQueue.size() == 1) {
+        if (OnQueueBusy) OnQueueBusy(false);
+        FRetries = 2;
+        Send();
+    }
+}
+
+void TabQueueLoadFromFile::Send()
+{
+    if (FQueue.empty() || FTerminated) return;
+    const TabLoadFromFileContainer& request = *FQueue.front();
+    FWatchdog->Restart();
+    const TanBufferObject* route = request.series ? request.series->FSourceAddress.get() : nullptr;
+    if (!FSource) return;
+    if (request.kind == TabLoadFromFileContainer::kHeader)
+        FSource->ReadHeaderInfo(request.id, request.path, route);
+    else
+        FSource->ReadFileRange(request.id, request.path, route, request.offset, request.size, '1', '2');
+}
+
+void TabQueueLoadFromFile::Forget(const TabLoadFromFileContainer& request)
+{
+    if (request.requester == nullptr) return;
+    auto found = FRequesters.find(request.requester);
+    if (found != FRequesters.end() && --found->second <= 0) FRequesters.erase(found);
+}
+
+void TabQueueLoadFromFile::Advance()
+{
+    if (FQueue.empty()) return;
+    Forget(*FQueue.front());
+    FQueue.pop_front();
+    if (!FQueue.empty()) {
+        Send();
+        return;
+    }
+    FWatchdog->Stop();
+    if (OnQueueBusy) OnQueueBusy(true);
+}
+
+bool TabQueueLoadFromFile::AcceptReply(std::uint32_t requestId, const char* what)
+{
+    if (FTerminated) return false;
+    if (FQueue.empty() || requestId == 0 || FQueue.front()->id != requestId) {
+        ViewerLog(std::string("Reply dropped: ") + what + " for request " + std::to_string(requestId) +
+                  (FQueue.empty() ? ", none in flight" : ", in flight " + std::to_string(FQueue.front()->id)));
+        return false;
+    }
+    return true;
+}
+
+void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<TanBufferObject> buffer, std::uint8_t)
+{
+    if (!AcceptReply(requestId, "bytes")) return;
+    if (FLoadingWindow) FLoadingWindow->Increase();
+    const TabLoadFromFileContainer& request = *FQueue.front();
+    if (request.orphaned) {
+        ViewerLog("Reply dropped: request " + std::to_string(requestId) + " of a closed series");
+    } else if (request.kind == TabLoadFromFileContainer::kPixels) {
+        CopyPixels(request, buffer.get());
+    } else if (request.kind == TabLoadFromFileContainer::kLUT) {
+        CopyLUT(request, buffer.get());
+    } else {
+        ViewerLog("Reply dropped: bytes for header request " + std::to_string(requestId));
+    }
+    buffer.reset();
+    Advance();
+}
+
+void TabQueueLoadFromFile::CopyPixels(const TabLoadFromFileContainer& request, const TanBufferObject* buffer)
+{
+    TnaPixelsBuffer* target = request.port ? request.port->GetPixelsBuffer() : nullptr;
+    if (target == nullptr) {
+        ViewerLog("Frame reply dropped: the image has no pixel buffer (" + request.path + ")");
+        return;
+    }
+    const std::uint8_t* bytes = buffer ? buffer->FBuffer : nullptr;
+    std::size_t count = buffer && bytes ? buffer->FSize : 0;
+    if (count < std::uint64_t(request.size))
+        ViewerLog("Frame reply short: " + std::to_string(count) + " of " + std::to_string(request.size) +
+                  " bytes (" + request.path + ")");
+    target->CopyReply(bytes, count);
+    request.port->OnFrameLoaded();
+}
+
+void TabQueueLoadFromFile::CopyLUT(const TabLoadFromFileContainer& request, const TanBufferObject* buffer)
+{
+    TnaLUTProcessing* lut = request.image ? request.image->GetLUTProcessing() : nullptr;
+    std::uint8_t* table = lut ? lut->GetTable() : nullptr;
+    const std::int64_t tableSize = lut ? lut->GetDataSize() : 0;
+    const std::int64_t got = buffer && buffer->FBuffer ? std::int64_t(buffer->FSize) : 0;
+    const std::int64_t wanted = std::min<std::int64_t>(request.size, tableSize);
+    if (table == nullptr || wanted <= 0 || got < wanted) {
+        ViewerLog("Lookup table reply short: " + std::to_string(got) + " of " + std::to_string(request.size) +
+                  " bytes (" + request.path + "); the image stays blank");
+        if (OnLUTFailed && request.image) OnLUTFailed(request.image);
+        return;
+    }
+    std::copy(buffer->FBuffer, buffer->FBuffer + wanted, table);
+    request.image->OnLUTDataLoaded();
+}
+
+void TabQueueLoadFromFile::OnHeaderRead(std::uint32_t requestId, std::unique_ptr<QVN_dicom::TanDicomFileObjectInfo> rows)
+{
+    if (!AcceptReply(requestId, "header rows")) return;
+    const TabLoadFromFileContainer& request = *FQueue.front();
+    if (request.orphaned) {
+        ViewerLog("Reply dropped: header request " + std::to_string(requestId) + " of a closed window");
+    } else if (request.kind != TabLoadFromFileContainer::kHeader) {
+        ViewerLog("Reply dropped: header rows for byte request " + std::to_string(requestId));
+        // The bytes asked for will not come: the requester is told as for a
+        // failed read.
+        if (request.kind == TabLoadFromFileContainer::kPixels)
+            CopyPixels(request, nullptr);
+        else
+            CopyLUT(request, nullptr);
+    } else if (request.header && rows) {
+        request.header->ShowHeaderRows(*rows);
+    }
+    Advance();
+}
+
+void TabQueueLoadFromFile::DropRequests(const std::function<bool(const void* requester)>& belongs)
+{
+    auto owned = [&](const TabLoadFromFileContainer& r) {
+        const void* key = r.port ? static_cast<const void*>(r.port)
+                                 : r.image ? static_cast<const void*>(r.image) : static_cast<const void*>(r.header);
+        return key != nullptr && belongs(key);
+    };
+    for (std::size_t i = FQueue.size(); i-- > 1;) {
+        if (!owned(*FQueue[i])) continue;
+        Forget(*FQueue[i]);
+        FQueue.erase(FQueue.begin() + std::ptrdiff_t(i));
+    }
+    if (!FQueue.empty() && owned(*FQueue.front())) {
+        TabLoadFromFileContainer& head = *FQueue.front();
+        Forget(head);
+        head.requester = nullptr;
+        head.port = nullptr;
+        head.image = nullptr;
+        head.header = nullptr;
+        head.orphaned = true;
+    }
+}
+
+void TabQueueLoadFromFile::OnTimeOut()
+{
+    if (FQueue.empty() || FTerminated) return;
+    const std::int32_t taken = FRetries--;
+    if (taken != 0) {
+        Send();
+        return;
+    }
+    FTerminated = true;
+    const std::string title = TranslateKey(FLanguages, "Error");
+    const std::string text = TranslateKey(FLanguages, "Server_is_unreachable") + ".\n" +
+                             TranslateKey(FLanguages, "Application will be terminated") + ".";
+    ViewerLog("No reply from the source after two resends: " + FQueue.front()->path);
+    FErrorBox(title, text);
+    platform::ExitProcess(1);
+}
