@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -139,15 +140,19 @@ void BM_Loopback216ThroughGate(benchmark::State& state) {
     state.SkipWithError("no listening port");
     return;
   }
-  int received = 0;
-  gate.OnFileRangeData = [&](auto, auto, std::uint8_t) { ++received; };
+  // The main thread runs its event loop as in the program, until the reply
+  // has arrived.
+  QEventLoop loop;
+  gate.OnFileRangeData = [&](auto, auto, std::uint8_t) { loop.quit(); };
   TanPDUClients clients(settings);
   TanPDUClient& client = clients.GetClient("127.0.0.1", gate.OwnPort());
   const auto reply = RangeReply(kFrame);
   for (auto _ : state) {
-    const int before = received;
     client.Send(pdu::kFileRangeData, reply->Clone());
-    platform::WaitProcessingMainEvents([&] { return received > before; }, 0);
+    loop.exec();
+    // The sending thread's end frees the persistent connection for the next
+    // message (otherwise it would go on a new one-shot connection).
+    client.WaitForSends();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (reply->FSize + pdu::kHeaderSize));
   clients.Clear();
@@ -179,8 +184,30 @@ void BM_LoopbackPlainSocketPair(benchmark::State& state) {
   for (platform::SocketHandle s : {reader, writer, listener}) platform::CloseSocket(s);
 }
 
+// The same connection driven through the message layer's socket operations
+// (runs of at most 8192 bytes per call on both sides), without threads
+// handing over to the main thread.
+void BM_LoopbackSocketPairInChunks(benchmark::State& state) {
+  const std::uint32_t bytes = RangeReply(kFrame)->FSize + pdu::kHeaderSize;
+  const platform::SocketHandle listener = platform::CreateTcpSocket();
+  platform::BindAndListen(listener, 0, "127.0.0.1");
+  const platform::SocketHandle writer = platform::CreateTcpSocket();
+  platform::ConnectTo(writer, platform::LocalPort(listener), "127.0.0.1", 1000);
+  TanPDUServer sender(writer);
+  TanPDUServer receiver(platform::AcceptConnection(listener));
+  std::vector<unsigned char> out(bytes, 3), in(bytes);
+  for (auto _ : state) {
+    std::thread t([&] { sender.SendBytes(bytes, out.data()); });
+    receiver.ReceiveBytes(bytes, in.data());
+    t.join();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+  platform::CloseSocket(listener);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LoopbackSocketPairInChunks)->UseRealTime();
 BENCHMARK(BM_Memcpy5MB);
 BENCHMARK(BM_Decode216_5MB);
 BENCHMARK(BM_Memcpy212);

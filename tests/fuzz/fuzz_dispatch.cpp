@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sources/protocol/NetworkLog.h"
 #include "sources/protocol/TanQVNProtocolDecoder.h"
 
 namespace {
@@ -35,6 +36,9 @@ volatile std::size_t gSink;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Dropped messages are reported; the reports would only slow the run.
+  static const bool quiet = (netlog::SetSink([](std::string_view) {}), true);
+  (void)quiet;
   if (size < 1) return 0;
   TanQVNProtocolDecoder d;
   using Buffer = TanQVNProtocolDecoder::Buffer;
