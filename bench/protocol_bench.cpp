@@ -105,26 +105,19 @@ void Decode(benchmark::State& state, std::uint8_t type, const TanBufferObject& b
 void BM_Memcpy5MB(benchmark::State& state) { Memcpy(state, RangeReply(kFrame)->FSize); }
 void BM_Decode216_5MB(benchmark::State& state) { Decode(state, pdu::kFileRangeData, *RangeReply(kFrame)); }
 void BM_Memcpy212(benchmark::State& state) { Memcpy(state, PatientList(10000)->FSize); }
-void BM_Encode212_10000Series(benchmark::State& state) {
+void Encode(benchmark::State& state, std::unique_ptr<TanBufferObject> (*encode)(int), int count) {
   std::uint32_t size = 0;
   for (auto _ : state) {
-    auto body = PatientList(10000);
+    auto body = encode(count);
     size = body->FSize;
     benchmark::DoNotOptimize(body->FBuffer);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
 }
+void BM_Encode212_10000Series(benchmark::State& state) { Encode(state, PatientList, 10000); }
 void BM_Decode212_10000Series(benchmark::State& state) { Decode(state, pdu::kPatientList, *PatientList(10000)); }
 void BM_Memcpy218(benchmark::State& state) { Memcpy(state, HeaderRows(5000)->FSize); }
-void BM_Encode218_5000Rows(benchmark::State& state) {
-  std::uint32_t size = 0;
-  for (auto _ : state) {
-    auto body = HeaderRows(5000);
-    size = body->FSize;
-    benchmark::DoNotOptimize(body->FBuffer);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
-}
+void BM_Encode218_5000Rows(benchmark::State& state) { Encode(state, HeaderRows, 5000); }
 void BM_Decode218_5000Rows(benchmark::State& state) { Decode(state, pdu::kHeaderInfo, *HeaderRows(5000)); }
 
 // 5 MB range replies from a client to a listening gate, one at a time, each

@@ -28,6 +28,18 @@ bool NamesFit(const std::vector<std::string>& names)
     return true;
 }
 
+// The route, the return block and a file path: the body of a file or a
+// header request.
+TanEncodedBody EncodeFileRequest(const TanBufferObject* route, const TanBufferObject* block, std::string_view path)
+{
+    if (path.size() > pdu::kShortStringMax) return Refused(kPathTooLong);
+    return Encode([&](TanFieldWriter& w) {
+        w.Buffer(route);
+        w.Buffer(block);
+        w.Short(path);
+    });
+}
+
 void WriteFilters(TanFieldWriter& w, const TabFiltersContainer* filters)
 {
     for (std::int32_t i = 0; i < TabFiltersContainer::kCount; ++i)
@@ -49,12 +61,7 @@ TanEncodedBody TanQVNProtocolCoder::EncodeQueryPatients(Buffer block, Filters fi
 
 TanEncodedBody TanQVNProtocolCoder::EncodeReadFile(Buffer route, Buffer block, std::string_view path)
 {
-    if (path.size() > pdu::kShortStringMax) return Refused(kPathTooLong);
-    return Encode([&](TanFieldWriter& w) {
-        w.Buffer(route.get());
-        w.Buffer(block.get());
-        w.Short(path);
-    });
+    return EncodeFileRequest(route.get(), block.get(), path);
 }
 
 TanEncodedBody TanQVNProtocolCoder::EncodeReadFileRange(Buffer route, Buffer block, std::string_view path,
@@ -75,12 +82,7 @@ TanEncodedBody TanQVNProtocolCoder::EncodeReadFileRange(Buffer route, Buffer blo
 
 TanEncodedBody TanQVNProtocolCoder::EncodeReadHeaderInfo(Buffer route, Buffer block, std::string_view path)
 {
-    if (path.size() > pdu::kShortStringMax) return Refused(kPathTooLong);
-    return Encode([&](TanFieldWriter& w) {
-        w.Buffer(route.get());
-        w.Buffer(block.get());
-        w.Short(path);
-    });
+    return EncodeFileRequest(route.get(), block.get(), path);
 }
 
 TanEncodedBody TanQVNProtocolCoder::EncodeSendToBurn(Buffer route, Buffer block, Names names)

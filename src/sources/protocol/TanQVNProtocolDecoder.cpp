@@ -1,8 +1,7 @@
 #include "sources/protocol/TanQVNProtocolDecoder.h"
 
-#include <charconv>
-
 #include "dicom/elements/DDEInfoTable.h"
+#include "dicom/elements/TanDDEHeader.h"
 #include "platform/TextFormat.h"
 #include "sources/protocol/NetworkLog.h"
 #include "sources/protocol/PduHeader.h"
@@ -99,29 +98,18 @@ bool ReadPatients(TanFieldReader& r, TabPatientList& list)
 
 bool ReadHeaderRows(TanFieldReader& r, QVN_dicom::TanDicomFileObjectInfo& rows)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     const ndl::DDEInfoTable dictionary;
     std::string value;
     while (!r.AtEnd()) {
         std::uint32_t tag = 0;
         std::uint32_t length = 0;
         if (!r.Long(tag) || !r.Long(length) || !r.Short(value)) return false;
-        char tagText[11];
-        tagText[0] = '(';
-        for (int i = 0; i < 4; ++i) {
-            tagText[1 + i] = kHex[(tag >> (28 - 4 * i)) & 0xF];
-            tagText[6 + i] = kHex[(tag >> (12 - 4 * i)) & 0xF];
-        }
-        tagText[5] = ',';
-        tagText[10] = ')';
-        char lengthText[16];
-        std::string_view lengthView = "FFFFFFFFh";
-        if (length != 0xFFFFFFFFu)
-            lengthView = std::string_view(lengthText,
-                                          std::to_chars(lengthText, lengthText + sizeof lengthText, length).ptr);
-        const ndl::DDE_ENTRY* entry =
-            dictionary.Find(static_cast<std::uint16_t>(tag >> 16), static_cast<std::uint16_t>(tag & 0xFFFF));
-        rows.AddRow(std::string_view(tagText, sizeof tagText), entry->VR, lengthView, entry->name, value);
+        const auto group = static_cast<std::uint16_t>(tag >> 16);
+        const auto element = static_cast<std::uint16_t>(tag & 0xFFFF);
+        const ndl::DDE_ENTRY* entry = dictionary.Find(group, element);
+        std::string tagText(1, '(');
+        tagText.append(QVN_dicom::TagText(group, element)).push_back(')');
+        rows.AddRow(tagText, entry->VR, QVN_dicom::LengthText32(length), entry->name, value);
     }
     return true;
 }
