@@ -103,7 +103,19 @@ void Decode(benchmark::State& state, std::uint8_t type, const TanBufferObject& b
 }
 
 void BM_Memcpy5MB(benchmark::State& state) { Memcpy(state, RangeReply(kFrame)->FSize); }
-void BM_Decode216_5MB(benchmark::State& state) { Decode(state, pdu::kFileRangeData, *RangeReply(kFrame)); }
+// As received: the body in a block of its own, handed to the decoder. A
+// fresh copy of the body is made outside the timing for each round.
+void BM_Decode216_5MB(benchmark::State& state) {
+  const auto reply = RangeReply(kFrame);
+  TanQVNProtocolDecoder decoder;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto body = reply->Clone();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(decoder.Dispatch(pdu::kFileRangeData, std::move(body)));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * reply->FSize);
+}
 void BM_Memcpy212(benchmark::State& state) { Memcpy(state, PatientList(10000)->FSize); }
 void Encode(benchmark::State& state, std::unique_ptr<TanBufferObject> (*encode)(int), int count) {
   std::uint32_t size = 0;

@@ -391,6 +391,33 @@ TEST(ProtocolDecoder, EveryCutBodyIsDroppedWithoutAnEventAndWithoutThePassword) 
   EXPECT_EQ(log.text.find("SECRET-PW"), std::string::npos);
 }
 
+TEST(ProtocolDecoder, ReceivedFileBytesAreHandedOnInTheBodysOwnBlock) {
+  for (const auto& [type, body] : WellFormedBodies()) {
+    if (type != pdu::kFileData && type != pdu::kFileRangeData) continue;
+    for (std::size_t cut = 0; cut <= body.size(); ++cut) {
+      const Bytes part(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(cut));
+      Bytes copied, moved;
+      int copiedFlag = -1, movedFlag = -1;
+      TanQVNProtocolDecoder decoder;
+      Bytes* into = &copied;
+      int* flagInto = &copiedFlag;
+      decoder.OnFileData = [&](auto, auto data) { *into = Contents(data.get()); *flagInto = 0; };
+      decoder.OnFileRangeData = [&](auto, auto data, std::uint8_t flag) { *into = Contents(data.get()); *flagInto = flag; };
+      const bool a = decoder.Dispatch(type, part.data(), static_cast<std::uint32_t>(part.size()));
+      into = &moved;
+      flagInto = &movedFlag;
+      const bool b = decoder.Dispatch(type, Buffer(part));
+      EXPECT_EQ(a, b) << int(type) << " cut at " << cut;
+      EXPECT_EQ(copied, moved);
+      EXPECT_EQ(copiedFlag, movedFlag);
+      if (cut == body.size()) {
+        EXPECT_TRUE(b);
+        EXPECT_EQ(moved, type == pdu::kFileData ? (Bytes{1, 2, 3, 4, 5}) : (Bytes{9, 8, 7}));
+      }
+    }
+  }
+}
+
 TEST(ProtocolDecoder, CountsAndLengthsPastTheBodyAreDropped) {
   const Bytes block = wire::Block(1);
   const std::pair<std::uint8_t, Bytes> cases[] = {

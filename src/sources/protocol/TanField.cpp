@@ -115,6 +115,14 @@ bool TanFieldReader::Buffer(std::unique_ptr<TanBufferObject>& buffer)
     return true;
 }
 
+bool TanFieldReader::SkipBuffer(std::uint32_t& offset, std::uint32_t& count)
+{
+    const unsigned char* at = nullptr;
+    if (!Long(count) || !Take(count, at)) return false;
+    offset = static_cast<std::uint32_t>(at - FData);
+    return true;
+}
+
 bool TanFieldReader::CountFits(std::uint64_t count, std::uint64_t minimumEach)
 {
     if (FOk && count * minimumEach <= std::uint64_t{FSize} - FPosition) return true;

@@ -48,6 +48,10 @@ public:
     // A new buffer with a copy of the bytes, position 0.
     bool Buffer(std::unique_ptr<TanBufferObject>& buffer);
 
+    // Passes over a buffer field, giving where its bytes start and how many
+    // there are.
+    bool SkipBuffer(std::uint32_t& offset, std::uint32_t& count);
+
     // Checks that `count` items of at least `minimumEach` bytes can still
     // follow; fails the reader otherwise.
     bool CountFits(std::uint64_t count, std::uint64_t minimumEach);

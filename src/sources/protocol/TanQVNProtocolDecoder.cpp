@@ -1,5 +1,7 @@
 #include "sources/protocol/TanQVNProtocolDecoder.h"
 
+#include <cstring>
+
 #include "dicom/elements/DDEInfoTable.h"
 #include "dicom/elements/TanDDEHeader.h"
 #include "platform/TextFormat.h"
@@ -119,7 +121,33 @@ bool ReadHeaderRows(TanFieldReader& r, QVN_dicom::TanDicomFileObjectInfo& rows)
 bool TanQVNProtocolDecoder::Dispatch(std::uint8_t type, std::unique_ptr<TanBufferObject> body)
 {
     if (!body) return Dispatch(type, nullptr, 0);
+    if ((type == pdu::kFileData || type == pdu::kFileRangeData) && body->FOwnsBuffer)
+        return DispatchData(type, std::move(body));
     return Dispatch(type, body->FBuffer, body->FSize);
+}
+
+bool TanQVNProtocolDecoder::DispatchData(std::uint8_t type, std::unique_ptr<TanBufferObject> body)
+{
+    TanFieldReader r(body->FBuffer, body->FSize);
+    Buffer block;
+    std::uint32_t offset = 0, count = 0;
+    std::uint8_t flag = 0;
+    const bool ok = ReturnBlock(r, block) && r.SkipBuffer(offset, count) && (type == pdu::kFileData || r.Byte(flag));
+    if (!ok) {
+        netlog::Report("message of type " + std::to_string(type) +
+                       " dropped: a field runs past the body's end or the return block is too short");
+        return false;
+    }
+    // The body becomes the bytes: moved to the start of its own block.
+    if (count > 0) std::memmove(body->FBuffer, body->FBuffer + offset, count);
+    body->FSize = count;
+    body->Seek(0);
+    if (type == pdu::kFileData) {
+        if (OnFileData) OnFileData(std::move(block), std::move(body));
+    } else if (OnFileRangeData) {
+        OnFileRangeData(std::move(block), std::move(body), flag);
+    }
+    return true;
 }
 
 bool TanQVNProtocolDecoder::Dispatch(std::uint8_t type, const unsigned char* body, std::uint32_t length)

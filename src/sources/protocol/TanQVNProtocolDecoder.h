@@ -57,7 +57,8 @@ public:
 
     // Decodes the body of a message of that type and raises its event.
     // True when the message was decoded (whether or not a handler took it),
-    // false when it was dropped.
+    // false when it was dropped. The bytes of a file or range reply are
+    // handed on in the body's own block, moved to its start, not copied.
     bool Dispatch(std::uint8_t type, std::unique_ptr<TanBufferObject> body);
     bool Dispatch(std::uint8_t type, const unsigned char* body, std::uint32_t length);
 
@@ -74,4 +75,7 @@ public:
     EditSeriesEvent OnEditSeries;
     DeleteSeriesEvent OnDeleteSeries;
     NameListEvent OnNameList;
+
+private:
+    bool DispatchData(std::uint8_t type, std::unique_ptr<TanBufferObject> body);
 };
