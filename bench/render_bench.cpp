@@ -94,7 +94,7 @@ public:
     const TnaMultiFrame* GetMultiFrame() const override { return &FFrames; }
     TnaWindowLevel* GetWindowLevel() const override { return FWindowLevel.get(); }
     const TnaLUTProcessing* GetLookupTable() const override { return nullptr; }
-    std::string GetFolder() const override { return {}; }
+    std::string GetFilePath() const override { return {}; }
     TnaDicomProcessingUsual FView;
     TnaMultiFrame FFrames;
     std::unique_ptr<TnaWindowLevel> FWindowLevel;

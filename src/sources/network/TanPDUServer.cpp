@@ -1,0 +1,322 @@
+#include "sources/network/TanPDUServer.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/MainThread.h"
+#include "sources/protocol/NetworkLog.h"
+#include "sources/protocol/PduHeader.h"
+#include "sources/protocol/TanField.h"
+
+namespace {
+
+constexpr std::uint32_t kChunk = 8192;
+constexpr int kStopWaitMs = 20;
+
+}  // namespace
+
+// What the listener's threads share with it; kept alive by every thread and
+// every queued hand-over, so none of them outlives what it touches.
+struct TanPDUServer::ListenerState {
+    std::mutex lock;
+    std::thread acceptor;
+    std::map<std::uint64_t, std::thread> receivers;
+    // A second descriptor of each accepted connection still served, through
+    // which a stop shuts it down; the receiving thread closes its own.
+    std::set<platform::SocketHandle> connections;
+    std::uint64_t nextId = 1;
+    std::atomic<int> live{0};
+    std::atomic<int> stop{0};
+    std::atomic<bool> acceptEnded{false};
+
+    void Reap(std::uint64_t id)
+    {
+        std::thread t;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            auto it = receivers.find(id);
+            if (it == receivers.end()) return;
+            t = std::move(it->second);
+            receivers.erase(it);
+        }
+        if (t.get_id() == std::this_thread::get_id()) t.detach();  // ran without an event loop
+        else if (t.joinable()) t.join();
+    }
+};
+
+TanPDUServer::TanPDUServer() = default;
+
+TanPDUServer::TanPDUServer(platform::SocketHandle socket, const TanNetworkSettings& settings)
+    : FSettings(settings), FSocket(socket)
+{
+}
+
+TanPDUServer::~TanPDUServer()
+{
+    StopAccepting();
+    Close();
+}
+
+bool TanPDUServer::Create()
+{
+    Close();
+    FSocket = platform::CreateTcpSocket();
+    return FSocket != platform::kNoSocket;
+}
+
+void TanPDUServer::Close()
+{
+    platform::CloseSocket(FSocket);
+    FSocket = platform::kNoSocket;
+}
+
+void TanPDUServer::Shutdown() { platform::ShutdownSocket(FSocket); }
+
+platform::SocketHandle TanPDUServer::Release()
+{
+    const platform::SocketHandle s = FSocket;
+    FSocket = platform::kNoSocket;
+    return s;
+}
+
+int TanPDUServer::Listen(std::uint16_t port, const std::string& address)
+{
+    return platform::BindAndListen(FSocket, port, address);
+}
+
+int TanPDUServer::Connect(std::uint16_t port, const std::string& host)
+{
+    return platform::ConnectTo(FSocket, port, host, FSettings.connectTimeoutMs);
+}
+
+int TanPDUServer::SetReceiveTimeout(int ms) { return platform::SetReceiveTimeout(FSocket, ms); }
+int TanPDUServer::SetSendTimeout(int ms) { return platform::SetSendTimeout(FSocket, ms); }
+int TanPDUServer::SetReceiveBufferSize(int bytes) { return platform::SetReceiveBufferSize(FSocket, bytes); }
+int TanPDUServer::SetSendBufferSize(int bytes) { return platform::SetSendBufferSize(FSocket, bytes); }
+
+int TanPDUServer::SendBytes(std::uint32_t count, const void* data)
+{
+    platform::SetNoDelay(FSocket);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::uint32_t sent = 0;
+    while (sent < count) {
+        const std::uint32_t part = std::min(count - sent, kChunk);
+        if (OnSendCall) OnSendCall(part);
+        int error = 0;
+        const long n = platform::SendSome(FSocket, bytes + sent, part, &error);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        sent += static_cast<std::uint32_t>(n);
+    }
+    return sent == count ? 0 : -1;
+}
+
+int TanPDUServer::ReceiveBytes(std::uint32_t count, void* buffer)
+{
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::uint32_t got = 0;
+    while (got < count) {
+        int error = 0;
+        const long n = platform::ReceiveSome(FSocket, bytes + got, std::min(count - got, kChunk), &error);
+        if (n < 0) return got == 0 && platform::IsTimeoutError(error) ? 1 : -1;
+        if (n == 0) break;
+        got += static_cast<std::uint32_t>(n);
+    }
+    return got == count ? 0 : -1;
+}
+
+int TanPDUServer::SendHeader(std::uint8_t type, std::uint32_t length)
+{
+    const auto header = pdu::EncodeHeader(type, length);
+    if (SendBytes(pdu::kHeaderSize, header.data()) == 0) return 0;
+    Shutdown();
+    Close();
+    return -1;
+}
+
+int TanPDUServer::ReceiveHeader(std::uint8_t& type, std::uint32_t& length)
+{
+    unsigned char header[pdu::kHeaderSize];
+    const int r = ReceiveBytes(pdu::kHeaderSize, header);
+    if (r == 1) return 1;
+    if (r == 0 && pdu::DecodeHeader(header, type, length)) return 0;
+    if (r == 0) netlog::Report("connection closed: a header without the magic");
+    Shutdown();
+    Close();
+    return -1;
+}
+
+int TanPDUServer::SendBody(std::unique_ptr<TanBufferObject> body)
+{
+    const int r = body && body->FSize > 0 ? SendBytes(body->FSize, body->FBuffer) : 0;
+    body.reset();
+    if (r == 0) return 0;
+    Shutdown();
+    Close();
+    return -1;
+}
+
+int TanPDUServer::ReceiveBody(TanBufferObject& body)
+{
+    if (body.FSize == 0) return 0;
+    if (ReceiveBytes(body.FSize, body.FBuffer) == 0) return 0;
+    Shutdown();
+    Close();
+    return -1;
+}
+
+std::string TanPDUServer::SetAddress(std::uint16_t port, const std::string& address)
+{
+    FPort = port;
+    FAddress = address;
+    return "";
+}
+
+int TanPDUServer::LiveReceivingThreads() const { return FState ? FState->live.load() : 0; }
+
+bool TanPDUServer::StartAccepting()
+{
+    if (!FStopped) return true;
+    if (FState) return false;  // a listener is started at most once
+    if (!Create()) return false;
+    if (Listen(FPort, FAddress) != 0) {
+        Close();
+        return false;
+    }
+    FState = std::make_shared<ListenerState>();
+    FState->acceptor = std::thread([this] { AcceptLoop(); });
+    FStopped = false;
+    return true;
+}
+
+void TanPDUServer::AcceptLoop()
+{
+    const std::shared_ptr<ListenerState> state = FState;
+    for (;;) {
+        const platform::SocketHandle s = platform::AcceptConnection(FSocket);
+        if (s == platform::kNoSocket) break;
+        platform::RunOnMain([this, s] { OnAccepted(s); });
+    }
+    state->acceptEnded = true;
+    state->stop.fetch_add(1);
+}
+
+void TanPDUServer::OnAccepted(platform::SocketHandle socket)
+{
+    const std::shared_ptr<ListenerState> state = FState;
+    if (FStopped || state->stop.load() != 0) {
+        platform::CloseSocket(socket);
+        return;
+    }
+    if (state->live.load() >= FSettings.maxConnections) {
+        netlog::Report("connection closed: " + std::to_string(FSettings.maxConnections) +
+                       " connections are already being served");
+        platform::ShutdownSocket(socket);
+        platform::CloseSocket(socket);
+        return;
+    }
+    if (platform::SetReceiveTimeout(socket, FSettings.receiveTimeoutMs) != 0 ||
+        (FSettings.socketBufferBytes > 0 &&
+         platform::SetReceiveBufferSize(socket, FSettings.socketBufferBytes) != 0)) {
+        platform::ShutdownSocket(socket);
+        platform::CloseSocket(socket);
+        return;
+    }
+    const platform::SocketHandle shadow = platform::DuplicateSocket(socket);
+    if (shadow == platform::kNoSocket) {
+        platform::ShutdownSocket(socket);
+        platform::CloseSocket(socket);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(state->lock);
+    const std::uint64_t id = state->nextId++;
+    state->connections.insert(shadow);
+    state->live.fetch_add(1);
+    state->receivers.emplace(id, std::thread([this, socket, shadow, id] { ReceiveLoop(socket, shadow, id); }));
+}
+
+std::unique_ptr<TanBufferObject> TanPDUServer::AllocateBody(std::uint32_t length)
+{
+    auto body = std::make_unique<TanBufferObject>();
+    if (length > 0 && !body->Assign(length)) return nullptr;
+    return body;
+}
+
+void TanPDUServer::OnPdu(std::uint8_t type, std::uint32_t length, std::unique_ptr<TanBufferObject> body)
+{
+    if (OnPduReceived) OnPduReceived(type, length, std::move(body));
+}
+
+void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHandle shadow, std::uint64_t id)
+{
+    const std::shared_ptr<ListenerState> state = FState;
+    TanPDUServer connection(socket, FSettings);
+    while (state->stop.load() == 0) {
+        std::uint8_t type = 0;
+        std::uint32_t length = 0;
+        const int r = connection.ReceiveHeader(type, length);
+        if (r == 1) continue;
+        if (r != 0) break;
+        if (type == pdu::kPing) {
+            const std::string peer = platform::PeerAddress(connection.Socket());
+            auto body = TanFieldWriter::Encode([&](TanFieldWriter& w) { w.Short(peer); });
+            connection.SetSendTimeout(FSettings.sendTimeoutMs);
+            if (!body || connection.SendHeader(pdu::kPingReply, body->FSize) != 0 ||
+                connection.SendBody(std::move(body)) != 0)
+                break;
+            continue;
+        }
+        if (length > FSettings.maxBodyBytes) {
+            netlog::Report("connection closed: a message of type " + std::to_string(type) + " announces " +
+                           std::to_string(length) + " bytes, more than the " +
+                           std::to_string(FSettings.maxBodyBytes) + " allowed");
+            break;
+        }
+        std::unique_ptr<TanBufferObject> body;
+        platform::RunOnMain([&] { body = AllocateBody(length); });
+        if (!body) {
+            netlog::Report("connection closed: no memory for a body of " + std::to_string(length) + " bytes");
+            break;
+        }
+        if (connection.ReceiveBody(*body) != 0) break;
+        platform::RunOnMain([&] { OnPdu(type, length, std::move(body)); });
+    }
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->connections.erase(shadow);
+        platform::CloseSocket(shadow);
+        connection.Close();
+    }
+    platform::PostToMain([state, id] { state->Reap(id); });
+    state->live.fetch_sub(1);
+}
+
+void TanPDUServer::StopAccepting()
+{
+    if (FStopped) return;
+    FStopped = true;
+    const std::shared_ptr<ListenerState> state = FState;
+    state->stop.fetch_add(1);
+    // Closing a listening socket does not wake a thread blocked in accept;
+    // shutting it down does. Accepted connections are shut down so that
+    // their receiving threads return from their waits at once.
+    Shutdown();
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        for (platform::SocketHandle s : state->connections) platform::ShutdownSocket(s);
+    }
+    platform::WaitProcessingMainEvents([&] { return state->acceptEnded.load() && state->live.load() == 0; },
+                                       kStopWaitMs);
+    if (state->acceptor.joinable()) state->acceptor.join();
+    std::map<std::uint64_t, std::thread> receivers;
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        receivers.swap(state->receivers);
+    }
+    for (auto& [id, t] : receivers)
+        if (t.joinable()) t.join();
+    Close();
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Turns received message bodies into objects and raises one event per
+// message type. Each event's handler owns what it is given; with no handler
+// bound the decoded objects are released.
+//
+// Decoding is bounded: every length and count is checked against the bytes
+// left, and a body that would be read past its end, or whose return block is
+// shorter than the 4-byte request id, is dropped with a report and no event.
+// Bytes after the last field are ignored. Types without a decoder (pings and
+// any other) are dropped silently.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dicom/files/TanDicomFileObjectInfo.h"
+#include "records/patients/TabEditContainer.h"
+#include "records/patients/TabFiltersContainer.h"
+#include "records/patients/TabPatientList.h"
+#include "records/patients/TanBufferObject.h"
+
+class TanQVNProtocolDecoder {
+public:
+    using Buffer = std::unique_ptr<TanBufferObject>;
+    using Filters = std::unique_ptr<TabFiltersContainer>;
+    using Names = std::vector<std::string>;
+    using HeaderRows = std::unique_ptr<QVN_dicom::TanDicomFileObjectInfo>;
+
+    // 211: return block, filters, user name, password.
+    using QueryPatientsEvent = std::function<void(Buffer, Filters, std::string, std::string)>;
+    // 212: return block, route, patient list.
+    using PatientListEvent = std::function<void(Buffer, Buffer, std::unique_ptr<TabPatientList>)>;
+    // 213 and 217: route, return block, file path.
+    using ReadFileEvent = std::function<void(Buffer, Buffer, std::string)>;
+    // 214: return block, file bytes.
+    using FileDataEvent = std::function<void(Buffer, Buffer)>;
+    // 215: route, return block, file path, offset, byte count, flag 1, flag 2.
+    using ReadFileRangeEvent =
+        std::function<void(Buffer, Buffer, std::string, std::uint32_t, std::uint32_t, std::uint8_t, std::uint8_t)>;
+    // 216: return block, bytes, flag.
+    using FileRangeDataEvent = std::function<void(Buffer, Buffer, std::uint8_t)>;
+    // 218: return block, header rows.
+    using HeaderInfoEvent = std::function<void(Buffer, HeaderRows)>;
+    // 221: route, return block, names (trimmed).
+    using SendToBurnEvent = std::function<void(Buffer, Buffer, Names)>;
+    // 222: return block, result text.
+    using TextResultEvent = std::function<void(Buffer, std::string)>;
+    // 231: route, return block, names, edit texts, filters.
+    using EditSeriesEvent =
+        std::function<void(Buffer, Buffer, Names, std::unique_ptr<TabEditContainer>, Filters)>;
+    // 233: route, return block, names, filters.
+    using DeleteSeriesEvent = std::function<void(Buffer, Buffer, Names, Filters)>;
+    // 235: the leading buffer, names.
+    using NameListEvent = std::function<void(Buffer, Names)>;
+
+    // Decodes the body of a message of that type and raises its event.
+    // True when the message was decoded (whether or not a handler took it),
+    // false when it was dropped. The bytes of a file or range reply are
+    // handed on in the body's own block, moved to its start, not copied.
+    bool Dispatch(std::uint8_t type, std::unique_ptr<TanBufferObject> body);
+    bool Dispatch(std::uint8_t type, const unsigned char* body, std::uint32_t length);
+
+    QueryPatientsEvent OnQueryPatients;
+    PatientListEvent OnPatientList;
+    ReadFileEvent OnReadFile;
+    FileDataEvent OnFileData;
+    ReadFileRangeEvent OnReadFileRange;
+    FileRangeDataEvent OnFileRangeData;
+    ReadFileEvent OnReadHeaderInfo;
+    HeaderInfoEvent OnHeaderInfo;
+    SendToBurnEvent OnSendToBurn;
+    TextResultEvent OnTextResult;
+    EditSeriesEvent OnEditSeries;
+    DeleteSeriesEvent OnDeleteSeries;
+    NameListEvent OnNameList;
+
+private:
+    bool DispatchData(std::uint8_t type, std::unique_ptr<TanBufferObject> body);
+};

@@ -1,0 +1,86 @@
+// The message decoder over arbitrary bodies: the first byte is the message
+// type, the rest the body. Every event is bound and walks what it is given,
+// so that a decoded object that is not whole shows.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "sources/protocol/NetworkLog.h"
+#include "sources/protocol/TanQVNProtocolDecoder.h"
+
+namespace {
+
+std::size_t Touch(const TanBufferObject* b) {
+  std::size_t sum = 0;
+  if (b != nullptr)
+    for (std::uint32_t i = 0; i < b->FSize; ++i) sum += b->FBuffer[i];
+  return sum;
+}
+
+std::size_t Touch(const std::string& s) { return s.size() ? static_cast<unsigned char>(s.back()) : 0; }
+
+std::size_t Touch(const std::vector<std::string>& names) {
+  std::size_t sum = 0;
+  for (const auto& n : names) sum += Touch(n);
+  return sum;
+}
+
+std::size_t Touch(const TabFiltersContainer* f) {
+  std::size_t sum = 0;
+  for (int i = 0; i < f->GetCount(); ++i) sum += Touch(f->GetField(i)->GetText());
+  return sum;
+}
+
+volatile std::size_t gSink;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Dropped messages are reported; the reports would only slow the run.
+  static const bool quiet = (netlog::SetSink([](std::string_view) {}), true);
+  (void)quiet;
+  if (size < 1) return 0;
+  TanQVNProtocolDecoder d;
+  using Buffer = TanQVNProtocolDecoder::Buffer;
+  using Names = TanQVNProtocolDecoder::Names;
+  d.OnQueryPatients = [](Buffer b, auto f, std::string u, std::string p) { gSink = Touch(b.get()) + Touch(f.get()) + Touch(u) + Touch(p); };
+  d.OnPatientList = [](Buffer b, Buffer r, std::unique_ptr<TabPatientList> l) {
+    std::size_t sum = Touch(b.get()) + Touch(r.get());
+    for (const auto& p : l->FPatients)
+      for (const auto& s : p->FStudies) {
+        sum += Touch(s->GetField(4)) + (s->FPatient == p.get());
+        for (const auto& e : s->FSeriesList) sum += Touch(e->FFolder) + e->FImageCount + (e->FStudy == s.get());
+      }
+    gSink = sum;
+  };
+  d.OnReadFile = [](Buffer r, Buffer b, std::string p) { gSink = Touch(r.get()) + Touch(b.get()) + Touch(p); };
+  d.OnFileData = [](Buffer b, Buffer x) { gSink = Touch(b.get()) + Touch(x.get()); };
+  d.OnReadFileRange = [](Buffer r, Buffer b, std::string p, std::uint32_t o, std::uint32_t c, std::uint8_t f1,
+                         std::uint8_t f2) { gSink = Touch(r.get()) + Touch(b.get()) + Touch(p) + o + c + f1 + f2; };
+  d.OnFileRangeData = [](Buffer b, Buffer x, std::uint8_t f) { gSink = Touch(b.get()) + Touch(x.get()) + f; };
+  d.OnReadHeaderInfo = d.OnReadFile;
+  d.OnHeaderInfo = [](Buffer b, auto rows) {
+    std::size_t sum = Touch(b.get());
+    for (int i = 0; i < rows->GetRowCount(); ++i) {
+      rows->SetRow(i);
+      sum += Touch(rows->GetTag()) + Touch(rows->GetName()) + Touch(rows->GetValue()) + Touch(rows->GetLength());
+    }
+    gSink = sum;
+  };
+  d.OnSendToBurn = [](Buffer r, Buffer b, Names n) { gSink = Touch(r.get()) + Touch(b.get()) + Touch(n); };
+  d.OnTextResult = [](Buffer b, std::string t) { gSink = Touch(b.get()) + Touch(t); };
+  d.OnEditSeries = [](Buffer r, Buffer b, Names n, std::unique_ptr<TabEditContainer> e, auto f) {
+    std::size_t sum = Touch(r.get()) + Touch(b.get()) + Touch(n) + Touch(f.get());
+    for (int i = 0; i < e->GetCount(); ++i) sum += Touch(*e->FieldByIndex(i));
+    gSink = sum;
+  };
+  d.OnDeleteSeries = [](Buffer r, Buffer b, Names n, auto f) {
+    gSink = Touch(r.get()) + Touch(b.get()) + Touch(n) + Touch(f.get());
+  };
+  d.OnNameList = [](Buffer b, Names n) { gSink = Touch(b.get()) + Touch(n); };
+  // The body in a block of its own size, so that any read past it is seen.
+  auto body = std::make_unique<TanBufferObject>();
+  if (size > 1) body->Append(static_cast<std::uint32_t>(size - 1), data + 1);
+  d.Dispatch(data[0], std::move(body));
+  return 0;
+}

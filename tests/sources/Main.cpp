@@ -1,0 +1,11 @@
+// The network tests run under one QCoreApplication, whose thread is the main
+// thread that the network threads hand their work to.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QCoreApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

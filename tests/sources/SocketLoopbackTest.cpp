@@ -1,0 +1,377 @@
+// The socket operations, the sending clients and the listener over real
+// connections on the loopback interface.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "FakeArchive.h"
+#include "platform/TcpSocket.h"
+#include "sources/network/TanGate.h"
+#include "sources/network/TanPDUClient.h"
+#include "sources/network/TanPDUServer.h"
+#include "sources/network/TgbFreePort.h"
+#include "sources/protocol/NetworkLog.h"
+#include "sources/protocol/PduHeader.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Pair {
+  Pair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0); }
+  ~Pair() {
+    if (fds[1] >= 0) ::close(fds[1]);
+  }
+  int fds[2] = {-1, -1};
+};
+
+std::unique_ptr<TanBufferObject> Body(std::uint32_t n, std::uint8_t fill = 0x5A) {
+  auto b = std::make_unique<TanBufferObject>();
+  b->Assign(n);
+  std::memset(b->FBuffer, fill, n);
+  return b;
+}
+
+// A file-data body: a 10-byte return block and n bytes.
+std::unique_ptr<TanBufferObject> FileData(std::uint32_t n) {
+  auto b = Body(4 + 10 + 4 + n);
+  const std::uint8_t head[4] = {10, 0, 0, 0};
+  std::memcpy(b->FBuffer, head, 4);
+  std::memcpy(b->FBuffer + 14, &n, 4);  // little-endian here
+  return b;
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  DIR* d = ::opendir("/proc/self/fd");
+  while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.' ? 1 : 0;
+  ::closedir(d);
+  return n;
+}
+
+TEST(PduSocket, SendsRunsInChunksOf8192) {
+  Pair pair;
+  TanPDUServer sender(pair.fds[0]);
+  std::vector<std::size_t> calls;
+  sender.OnSendCall = [&](std::size_t n) { calls.push_back(n); };
+  const Bytes data(20000, 7);
+  ASSERT_EQ(sender.SendBytes(20000, data.data()), 0);
+  EXPECT_EQ(calls, (std::vector<std::size_t>{8192, 8192, 3616}));
+  Bytes got(20000);
+  TanPDUServer receiver(pair.fds[1]);
+  pair.fds[1] = -1;
+  ASSERT_EQ(receiver.ReceiveBytes(20000, got.data()), 0);
+  EXPECT_EQ(got, data);
+}
+
+TEST(PduSocket, ReceiveTimeOutsBeforeAndWithinAHeader) {
+  {
+    Pair pair;
+    TanPDUServer receiver(pair.fds[0]);
+    ASSERT_EQ(receiver.SetReceiveTimeout(50), 0);
+    std::uint8_t type = 0;
+    std::uint32_t length = 0;
+    EXPECT_EQ(receiver.ReceiveHeader(type, length), 1);
+    EXPECT_NE(receiver.Socket(), platform::kNoSocket);  // still open
+    ASSERT_EQ(::write(pair.fds[1], "QVN\0\xd3", 5), 5);
+    EXPECT_EQ(receiver.ReceiveHeader(type, length), -1);
+    EXPECT_EQ(receiver.Socket(), platform::kNoSocket);
+  }
+  {
+    // Nothing of a body within the time-out ends the connection.
+    Pair pair;
+    TanPDUServer receiver(pair.fds[0]);
+    ASSERT_EQ(receiver.SetReceiveTimeout(50), 0);
+    auto body = Body(10);
+    EXPECT_EQ(receiver.ReceiveBody(*body), -1);
+    EXPECT_EQ(receiver.Socket(), platform::kNoSocket);
+  }
+  {
+    // The peer closing in the middle of a body.
+    Pair pair;
+    TanPDUServer receiver(pair.fds[0]);
+    ASSERT_EQ(::write(pair.fds[1], "abc", 3), 3);
+    ::close(pair.fds[1]);
+    pair.fds[1] = -1;
+    auto body = Body(10);
+    EXPECT_EQ(receiver.ReceiveBody(*body), -1);
+    EXPECT_EQ(receiver.Socket(), platform::kNoSocket);
+  }
+}
+
+TEST(PduSocket, HeadersFromTheWire) {
+  struct Case {
+    Bytes bytes;
+    int result;
+    int type;
+    std::uint32_t length;
+  };
+  const Case cases[] = {
+      {{'Q', 'V', 'N', 0, 214, 0x11, 0x22, 0x33, 0, 0, 1, 0}, 0, 214, 256},
+      {{'Q', 'V', 'N', 0, 201, 0, 0, 0, 0, 0, 0, 0}, 0, 201, 0},
+      {{'Q', 'V', 'X', 0, 214, 0, 0, 0, 0, 0, 1, 0}, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Pair pair;
+    TanPDUServer receiver(pair.fds[0]);
+    ASSERT_EQ(::write(pair.fds[1], c.bytes.data(), c.bytes.size()), 12);
+    std::uint8_t type = 0;
+    std::uint32_t length = 0;
+    EXPECT_EQ(receiver.ReceiveHeader(type, length), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(type, c.type);
+      EXPECT_EQ(length, c.length);
+    } else {
+      EXPECT_EQ(receiver.Socket(), platform::kNoSocket);
+    }
+  }
+}
+
+TEST(PduClient, SecondInitializationIsRefusedWithItsText) {
+  TanPDUClient client;
+  EXPECT_EQ(client.Initialization(1234, "127.0.0.1"), "");
+  EXPECT_EQ(client.Initialization(999, "10.0.0.1"), "Client[ 127.0.0.1][1234] has already initialized.");
+  EXPECT_EQ(client.Port(), 1234);
+  EXPECT_EQ(client.Host(), "127.0.0.1");
+}
+
+TEST(PduClient, TwoQuickSendsUseThePersistentAndAOneShotConnection) {
+  FakeArchive fake;
+  TanPDUClients clients;
+  TanPDUClient& client = clients.GetClient("127.0.0.1", fake.Port());
+  client.Send(pdu::kFileData, FileData(1 << 20));
+  EXPECT_EQ(client.Busy(), 1);
+  client.Send(pdu::kFileData, FileData(16));
+  EXPECT_EQ(client.Pending(), 2);
+  client.WaitForSends();
+  EXPECT_EQ(client.Busy(), 0);
+  EXPECT_FALSE(fake.WaitFor("received").isEmpty());
+  EXPECT_FALSE(fake.WaitFor("received").isEmpty());
+  EXPECT_EQ(fake.Count("connection"), 2);
+  // The one-shot connection is closed after its message; the persistent one
+  // carries the next.
+  client.Send(pdu::kFileData, FileData(16));
+  client.WaitForSends();
+  EXPECT_FALSE(fake.WaitFor("received").isEmpty());
+  EXPECT_EQ(fake.Count("connection"), 2);
+}
+
+TEST(PduClient, AMessageAfterThePeerClosedThePersistentConnectionStillArrives) {
+  FakeArchive fake;
+  TanPDUClients clients;
+  int failures = 0;
+  clients.OnFailure = [&](const std::string&, std::uint16_t) { ++failures; };
+  TanPDUClient& client = clients.GetClient("127.0.0.1", fake.Port());
+  client.Send(pdu::kFileData, FileData(100));
+  client.WaitForSends();
+  ASSERT_FALSE(fake.WaitFor("received").isEmpty());
+  fake.Command(R"({"cmd": "drop_connections"})");
+  ASSERT_FALSE(fake.WaitFor("closed").isEmpty());
+  client.Send(pdu::kFileData, FileData(100));
+  client.WaitForSends();
+  EXPECT_FALSE(fake.WaitFor("received").isEmpty());
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(fake.Count("connection"), 2);
+}
+
+TEST(PduClient, ARefusingDestinationGivesOneFailurePerSend) {
+  // A bound socket that does not listen: connections to it are refused.
+  const platform::SocketHandle s = platform::CreateTcpSocket();
+  ASSERT_NE(s, platform::kNoSocket);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const std::uint16_t port = platform::LocalPort(s);
+  TanPDUClients clients;
+  std::vector<std::string> failures;
+  clients.OnFailure = [&](const std::string& host, std::uint16_t p) {
+    failures.push_back(host + ":" + std::to_string(p));
+  };
+  TanPDUClient& client = clients.GetClient("127.0.0.1", port);
+  for (int i = 0; i < 3; ++i) client.Send(pdu::kReadFile, Body(20));
+  client.WaitForSends();
+  EXPECT_EQ(failures, std::vector<std::string>(3, "127.0.0.1:" + std::to_string(port)));
+  EXPECT_EQ(client.Busy(), 0);
+  EXPECT_EQ(client.Pending(), 0);
+  platform::CloseSocket(s);
+}
+
+TEST(PduClient, AFullAcceptQueueFailsTheConnectWithinItsTimeOut) {
+  const platform::SocketHandle listener = platform::CreateTcpSocket();
+  ASSERT_EQ(platform::BindAndListen(listener, 0, "127.0.0.1", 0), 0);
+  const std::uint16_t port = platform::LocalPort(listener);
+  // Fill the queue: connections that complete are held; the first that
+  // doesn't shows the queue is full.
+  std::vector<platform::SocketHandle> held;
+  for (int i = 0; i < 16; ++i) {
+    const platform::SocketHandle s = platform::CreateTcpSocket();
+    held.push_back(s);
+    if (platform::ConnectTo(s, port, "127.0.0.1", 200) != 0) break;
+  }
+  TanNetworkSettings settings;
+  settings.connectTimeoutMs = 300;
+  TanPDUClients clients(settings);
+  int failures = 0;
+  clients.OnFailure = [&](const std::string&, std::uint16_t) { ++failures; };
+  const auto start = std::chrono::steady_clock::now();
+  clients.GetClient("127.0.0.1", port).Send(pdu::kReadFile, Body(20));
+  clients.Clear();
+  EXPECT_EQ(failures, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  for (platform::SocketHandle s : held) platform::CloseSocket(s);
+  platform::CloseSocket(listener);
+}
+
+TEST(FreePort, FirstEvenPortThatBindsFrom1026) {
+  // Addresses of the loopback network that the other tests don't use.
+  std::vector<platform::SocketHandle> taken;
+  auto take = [&](const char* address, std::uint16_t port) {
+    const platform::SocketHandle s = platform::CreateTcpSocket();
+    if (platform::BindAndListen(s, port, address) == 0) taken.push_back(s);
+    else platform::CloseSocket(s);
+  };
+  take("127.0.0.2", 1026);
+  TgbFreePort freePort;
+  EXPECT_EQ(freePort.FindFreePort("127.0.0.2"), 1028);
+
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  const rlimit saved = limit;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  for (std::uint16_t port = 1026; port < 5000; port += 2) take("127.0.0.3", port);
+  take("127.0.0.3", 5000);
+  EXPECT_EQ(freePort.FindFreePort("127.0.0.3"), 0);  // 5000 is never tried
+  for (platform::SocketHandle s : taken) platform::CloseSocket(s);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+TEST(FreePort, OwnAddressDiscovery) {
+  TanGate gate;
+  // Nothing listens on a bound, not listening socket's port.
+  const platform::SocketHandle s = platform::CreateTcpSocket();
+  ASSERT_EQ(platform::BindAndListen(s, 0, "127.0.0.1"), 0);
+  const std::uint16_t port = platform::LocalPort(s);
+  EXPECT_EQ(gate.DiscoverOwnIP(port, "127.0.0.1"), "127.0.0.1");
+  platform::CloseSocket(s);
+  EXPECT_EQ(gate.DiscoverOwnIP(port, "127.0.0.1"), "");
+}
+
+class ListenerTest : public ::testing::Test {
+ protected:
+  void Start(const TanNetworkSettings& settings = {}) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      gate = std::make_unique<TanGate>(settings);
+      TgbFreePort freePort;
+      const std::uint16_t port = freePort.FindFreePort("127.0.0.1");
+      ASSERT_EQ(gate->Initialization(port, "127.0.0.1"), "");
+      if (gate->StartListening()) return;
+    }
+    FAIL();
+  }
+  platform::SocketHandle Connect() {
+    const platform::SocketHandle s = platform::CreateTcpSocket();
+    EXPECT_EQ(platform::ConnectTo(s, gate->OwnPort(), "127.0.0.1", 2000), 0);
+    return s;
+  }
+  // True when the peer closed the connection (read gives 0 or an error).
+  // The main thread keeps running the listener's hand-overs meanwhile.
+  static bool ClosedByPeer(platform::SocketHandle s) {
+    return WaitOnMain(
+        [s] {
+          char c;
+          const ssize_t n = ::recv(s, &c, 1, MSG_DONTWAIT);
+          return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        },
+        5000);
+  }
+  std::unique_ptr<TanGate> gate;
+};
+
+std::vector<std::size_t> gAllocations;
+bool RecordAllocation(std::size_t bytes) {
+  gAllocations.push_back(bytes);
+  return true;
+}
+
+TEST_F(ListenerTest, AnAnnouncedLengthPastTheCapClosesWithoutAllocating) {
+  TanNetworkSettings settings;
+  settings.maxBodyBytes = 100000;
+  Start(settings);
+  for (std::uint32_t length : {0xFFFFFFFFu, 100001u}) {
+    const platform::SocketHandle s = Connect();
+    const auto header = pdu::EncodeHeader(pdu::kFileData, length);
+    gAllocations.clear();
+    TanBufferObject::SetAllocationFilter(RecordAllocation);
+    ASSERT_EQ(::send(s, header.data(), header.size(), MSG_NOSIGNAL), 12);
+    EXPECT_TRUE(ClosedByPeer(s));
+    WaitOnMain([] { return false; }, 50);
+    TanBufferObject::SetAllocationFilter(nullptr);
+    for (std::size_t n : gAllocations) EXPECT_LT(n, 100000u);
+    platform::CloseSocket(s);
+  }
+}
+
+TEST_F(ListenerTest, ConnectionsPastTheLimitAreClosed) {
+  TanNetworkSettings settings;
+  settings.maxConnections = 2;
+  Start(settings);
+  const platform::SocketHandle a = Connect();
+  const platform::SocketHandle b = Connect();
+  // Each connection is taken in turn on the main thread.
+  WaitOnMain([] { return false; }, 100);
+  const platform::SocketHandle c = Connect();
+  EXPECT_TRUE(ClosedByPeer(c));
+  for (platform::SocketHandle s : {a, b, c}) platform::CloseSocket(s);
+}
+
+TEST_F(ListenerTest, StopReturnsPromptlyWithIdleConnectionsOpenAndLeavesNoDescriptor) {
+  const int before = OpenDescriptors();
+  Start();
+  std::vector<platform::SocketHandle> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(Connect());
+  WaitOnMain([&] { return false; }, 100);
+  const auto start = std::chrono::steady_clock::now();
+  gate->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  for (platform::SocketHandle s : idle) {
+    EXPECT_TRUE(ClosedByPeer(s));
+    platform::CloseSocket(s);
+  }
+  gate.reset();
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(ListenerTest, StopWithThreeSendsInFlightReturnsAfterAllThree) {
+  FakeArchive fake;
+  const int before = OpenDescriptors();
+  Start();
+  int failures = 0;
+  gate->OnFailure = [&](const std::string&, std::uint16_t) { ++failures; };
+  std::vector<std::string> names(2000, std::string(200, 'n'));
+  for (int i = 0; i < 3; ++i) {
+    auto block = std::make_unique<TanBufferObject>();
+    block->Append(4, "\1\0\0\0");
+    ASSERT_EQ(gate->SendDeleteSeries("127.0.0.1", fake.Port(), nullptr, std::move(block), names, nullptr), "");
+  }
+  gate->Stop();
+  // Every message left completely before Stop returned.
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(fake.WaitFor("received").isEmpty());
+  EXPECT_EQ(failures, 0);
+  gate.reset();
+  WaitOnMain([&] { return OpenDescriptors() == before; }, 2000);
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+}  // namespace

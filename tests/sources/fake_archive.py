@@ -1,0 +1,429 @@
+#!/usr/bin/python3
+"""A stand-in for a remote archive, for the network tests.
+
+Listens on 127.0.0.1, decodes every message it receives and prints it as one
+JSON line on standard output (a query's password is never printed, only its
+length), and answers each request on a new connection to the address and port
+of the request's return block, with the block echoed byte for byte as the
+reply's first field:
+
+  211 -> 212 the catalog's patients, with our own address pushed as the route
+  213 -> 214 the file's bytes        215 -> 216 the range's bytes, flag 1 echoed
+  217 -> 218 the catalog's header rows of that path
+  221 -> 222 ""    231 -> 222 ""    233 -> 235 the deleted folder names
+
+Paths are confined to the catalog's root: a path that leaves it is refused
+(printed, no reply). A ping (201) on a connection is answered with 202.
+
+Commands, one JSON object per line on standard input:
+  {"cmd": "send", "port": P, "type": T, "fields": {...}}   one message to
+      127.0.0.1:P on a new connection (fields as printed for that type)
+  {"cmd": "ping", "port": P, "then": {...send...}}          a ping first on
+      the same connection, its reply printed, then the message
+  {"cmd": "drop_connections"}   closes every accepted connection
+  {"cmd": "quit"}
+
+--mode changes every reply: silent (none), twice, late (after 300 ms),
+changed_block (request id + 1), close_mid_body, wrong_magic, huge_length
+(announces 0xFFFFFFFF), truncated_field (the last field cut, the header
+counting what is sent), ping_first (a ping on the reply connection first).
+
+Written from the message tables only; Python standard library only.
+"""
+
+import argparse
+import json
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+
+MAGIC = b"QVN\x00"
+
+# Field layouts: B buffer (hex), S short string, W word, L long, Y byte,
+# F12 the 12 filter texts, E7 the 7 edit texts, NW / NL names counted by a
+# word / a long, ROWS header rows to the end, PATIENTS the nested list.
+LAYOUTS = {
+    201: [],
+    202: [("S", "address")],
+    211: [("B", "block"), ("F12", "filters"), ("S", "user"), ("S", "password")],
+    212: [("B", "block"), ("B", "route"), ("PATIENTS", "patients")],
+    213: [("B", "route"), ("B", "block"), ("S", "path")],
+    214: [("B", "block"), ("B", "data")],
+    215: [("B", "route"), ("B", "block"), ("S", "path"), ("L", "offset"), ("L", "count"),
+          ("Y", "flag1"), ("Y", "flag2")],
+    216: [("B", "block"), ("B", "data"), ("Y", "flag")],
+    217: [("B", "route"), ("B", "block"), ("S", "path")],
+    218: [("B", "block"), ("ROWS", "rows")],
+    221: [("B", "route"), ("B", "block"), ("NL", "names")],
+    222: [("B", "block"), ("S", "text")],
+    231: [("B", "route"), ("B", "block"), ("NW", "names"), ("E7", "edits"), ("F12", "filters")],
+    233: [("B", "route"), ("B", "block"), ("NW", "names"), ("F12", "filters")],
+    235: [("B", "buffer"), ("NW", "names")],
+}
+
+
+def text_bytes(text):
+    return text.encode("latin-1")
+
+
+class Writer:
+    def __init__(self):
+        self.out = bytearray()
+
+    def short(self, text):
+        raw = text_bytes(text)[:255]
+        self.out += bytes([len(raw)]) + raw
+
+    def buffer(self, hex_text):
+        raw = bytes.fromhex(hex_text)
+        self.out += struct.pack("<I", len(raw)) + raw
+
+    def word(self, n):
+        self.out += struct.pack("<H", n)
+
+    def long(self, n):
+        self.out += struct.pack("<I", n)
+
+    def byte(self, n):
+        self.out += bytes([n])
+
+
+class Reader:
+    def __init__(self, data):
+        self.data = data
+        self.pos = 0
+
+    def take(self, n):
+        if n > len(self.data) - self.pos:
+            raise ValueError("field runs past the body's end")
+        part = self.data[self.pos:self.pos + n]
+        self.pos += n
+        return part
+
+    def short(self):
+        n = self.take(1)[0]
+        return self.take(n).decode("latin-1")
+
+    def buffer(self):
+        (n,) = struct.unpack("<I", self.take(4))
+        return self.take(n).hex()
+
+    def word(self):
+        return struct.unpack("<H", self.take(2))[0]
+
+    def long(self):
+        return struct.unpack("<I", self.take(4))[0]
+
+    def byte(self):
+        return self.take(1)[0]
+
+    def at_end(self):
+        return self.pos >= len(self.data)
+
+
+def encode(msg_type, fields):
+    w = Writer()
+    for kind, name in LAYOUTS[msg_type]:
+        value = fields.get(name)
+        if kind == "B":
+            w.buffer(value or "")
+        elif kind == "S":
+            w.short(value or "")
+        elif kind == "W":
+            w.word(value)
+        elif kind == "L":
+            w.long(value)
+        elif kind == "Y":
+            w.byte(value)
+        elif kind in ("F12", "E7"):
+            count = 12 if kind == "F12" else 7
+            texts = list(value or []) + [""] * count
+            for text in texts[:count]:
+                w.short(text)
+        elif kind in ("NW", "NL"):
+            (w.word if kind == "NW" else w.long)(len(value))
+            for text in value:
+                w.short(text)
+        elif kind == "ROWS":
+            for tag, length, text in value:
+                w.long(tag)
+                w.long(length)
+                w.short(text)
+        elif kind == "PATIENTS":
+            w.word(len(value))
+            for patient in value:
+                for text in patient["texts"]:
+                    w.short(text)
+                w.word(len(patient["studies"]))
+                for study in patient["studies"]:
+                    for text in study["texts"]:
+                        w.short(text)
+                    w.word(len(study["series"]))
+                    for series in study["series"]:
+                        w.word(series["images"])
+                        for text in series["texts"]:
+                            w.short(text)
+                        w.short(series["folder"])
+                        w.byte(series["status"])
+    return bytes(w.out)
+
+
+def decode(msg_type, body):
+    r = Reader(body)
+    fields = {}
+    for kind, name in LAYOUTS[msg_type]:
+        if kind == "B":
+            fields[name] = r.buffer()
+        elif kind == "S":
+            fields[name] = r.short()
+        elif kind == "L":
+            fields[name] = r.long()
+        elif kind == "Y":
+            fields[name] = r.byte()
+        elif kind in ("F12", "E7"):
+            fields[name] = [r.short() for _ in range(12 if kind == "F12" else 7)]
+        elif kind in ("NW", "NL"):
+            count = r.word() if kind == "NW" else r.long()
+            fields[name] = [r.short() for _ in range(count)]
+        elif kind == "ROWS":
+            rows = []
+            while not r.at_end():
+                rows.append([r.long(), r.long(), r.short()])
+            fields[name] = rows
+        elif kind == "PATIENTS":
+            patients = []
+            for _ in range(r.word()):
+                patient = {"texts": [r.short() for _ in range(5)], "studies": []}
+                for _ in range(r.word()):
+                    study = {"texts": [r.short() for _ in range(9)], "series": []}
+                    for _ in range(r.word()):
+                        images = r.word()
+                        series = {"images": images, "texts": [r.short() for _ in range(8)]}
+                        series["folder"] = r.short()
+                        series["status"] = r.byte()
+                        study["series"].append(series)
+                    patient["studies"].append(study)
+                patients.append(patient)
+            fields[name] = patients
+    return fields
+
+
+def header(msg_type, length, magic=MAGIC):
+    return magic + bytes([msg_type, 0, 0, 0]) + struct.pack(">I", length)
+
+
+def receive_exactly(conn, n):
+    data = bytearray()
+    while len(data) < n:
+        part = conn.recv(min(n - len(data), 65536))
+        if not part:
+            return None
+        data += part
+    return bytes(data)
+
+
+class Archive:
+    def __init__(self, catalog, mode):
+        self.catalog = catalog
+        self.mode = mode
+        self.root = os.path.realpath(catalog.get("root", "."))
+        self.print_lock = threading.Lock()
+        self.connections = []
+        self.conn_lock = threading.Lock()
+        self.next_conn = 1
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(64)
+        self.port = self.listener.getsockname()[1]
+
+    def emit(self, event):
+        with self.print_lock:
+            sys.stdout.write(json.dumps(event, sort_keys=True) + "\n")
+            sys.stdout.flush()
+
+    # Receiving side.
+    def serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with self.conn_lock:
+                conn_id = self.next_conn
+                self.next_conn += 1
+                self.connections.append(conn)
+            self.emit({"event": "connection", "conn": conn_id})
+            threading.Thread(target=self.receive, args=(conn, conn_id), daemon=True).start()
+
+    def receive(self, conn, conn_id):
+        try:
+            while True:
+                head = receive_exactly(conn, 12)
+                if head is None or head[:4] != MAGIC:
+                    break
+                msg_type = head[4]
+                (length,) = struct.unpack(">I", head[8:12])
+                if msg_type == 201:
+                    address = conn.getpeername()[0]
+                    w = Writer()
+                    w.short(address)
+                    conn.sendall(header(202, len(w.out)) + bytes(w.out))
+                    continue
+                body = receive_exactly(conn, length)
+                if body is None:
+                    break
+                self.handle(msg_type, body, conn_id)
+        except OSError:
+            pass
+        finally:
+            conn.close()
+            self.emit({"event": "closed", "conn": conn_id})
+
+    def handle(self, msg_type, body, conn_id):
+        if msg_type not in LAYOUTS:
+            self.emit({"event": "unknown", "type": msg_type, "conn": conn_id})
+            return
+        try:
+            fields = decode(msg_type, body)
+        except ValueError as error:
+            self.emit({"event": "malformed", "type": msg_type, "error": str(error)})
+            return
+        shown = dict(fields)
+        if "password" in shown:
+            shown["password_length"] = len(shown.pop("password"))
+        self.emit({"event": "received", "type": msg_type, "fields": shown, "conn": conn_id,
+                   "length": len(body)})
+        reply = self.answer(msg_type, fields)
+        if reply is not None and self.mode != "silent":
+            block = bytes.fromhex(fields["block"])
+            threading.Thread(target=self.reply, args=(block, reply), daemon=True).start()
+
+    def confined(self, path):
+        full = os.path.realpath(os.path.join(self.root, path.replace("\\", "/").lstrip("/")))
+        if full != self.root and not full.startswith(self.root + os.sep):
+            self.emit({"event": "refused", "path": path})
+            return None
+        return full
+
+    def answer(self, msg_type, fields):
+        block = fields.get("block", "")
+        if msg_type == 211:
+            route = bytes([127, 0, 0, 1]).hex()
+            return 212, {"block": block, "route": route, "patients": self.catalog.get("patients", [])}
+        if msg_type in (213, 215):
+            full = self.confined(fields["path"])
+            if full is None:
+                return None
+            try:
+                with open(full, "rb") as f:
+                    data = f.read()
+            except OSError:
+                data = b""
+            if msg_type == 213:
+                return 214, {"block": block, "data": data.hex()}
+            part = data[fields["offset"]:fields["offset"] + fields["count"]]
+            return 216, {"block": block, "data": part.hex(), "flag": fields["flag1"]}
+        if msg_type == 217:
+            if self.confined(fields["path"]) is None:
+                return None
+            return 218, {"block": block, "rows": self.catalog.get("headers", {}).get(fields["path"], [])}
+        if msg_type in (221, 231):
+            return 222, {"block": block, "text": ""}
+        if msg_type == 233:
+            return 235, {"buffer": block, "names": fields["names"]}
+        return None
+
+    # Sending side.
+    def reply(self, block, reply):
+        msg_type, fields = reply
+        if len(block) < 10:
+            self.emit({"event": "no_address", "block": block.hex()})
+            return
+        (port,) = struct.unpack("<H", block[4:6])
+        host = ".".join(str(b) for b in block[6:10])
+        if self.mode == "late":
+            time.sleep(0.3)
+        if self.mode == "changed_block":
+            (request,) = struct.unpack("<I", block[:4])
+            changed = struct.pack("<I", (request + 1) & 0xFFFFFFFF) + block[4:]
+            key = "buffer" if msg_type == 235 else "block"
+            fields = dict(fields, **{key: changed.hex()})
+        body = encode(msg_type, fields)
+        for _ in range(2 if self.mode == "twice" else 1):
+            self.send_to(host, port, msg_type, body, ping_first=self.mode == "ping_first")
+
+    def send_to(self, host, port, msg_type, body, ping_first=False):
+        try:
+            with socket.create_connection((host, port), timeout=10) as conn:
+                if ping_first:
+                    conn.sendall(header(201, 0))
+                    head = receive_exactly(conn, 12)
+                    (length,) = struct.unpack(">I", head[8:12])
+                    answer = decode(head[4], receive_exactly(conn, length))
+                    self.emit({"event": "ping_reply", "type": head[4], "fields": answer})
+                mode = self.mode
+                if mode == "wrong_magic":
+                    conn.sendall(header(msg_type, len(body), b"QVX\x00") + body)
+                elif mode == "huge_length":
+                    conn.sendall(header(msg_type, 0xFFFFFFFF) + body)
+                elif mode == "close_mid_body":
+                    conn.sendall(header(msg_type, len(body)) + body[:len(body) // 2])
+                elif mode == "truncated_field":
+                    cut = body[:-1]
+                    conn.sendall(header(msg_type, len(cut)) + cut)
+                else:
+                    conn.sendall(header(msg_type, len(body)) + body)
+                conn.shutdown(socket.SHUT_WR)
+                # Wait for the peer to close, so that the message is taken
+                # before this side goes away.
+                while conn.recv(4096):
+                    pass
+            self.emit({"event": "sent", "type": msg_type, "length": len(body)})
+        except OSError as error:
+            self.emit({"event": "send_failed", "type": msg_type, "error": str(error)})
+
+    def command(self, line):
+        cmd = json.loads(line)
+        if cmd["cmd"] == "send":
+            body = encode(cmd["type"], cmd["fields"])
+            self.send_to("127.0.0.1", cmd["port"], cmd["type"], body)
+        elif cmd["cmd"] == "ping":
+            then = cmd["then"]
+            body = encode(then["type"], then["fields"])
+            self.send_to("127.0.0.1", cmd["port"], then["type"], body, ping_first=True)
+        elif cmd["cmd"] == "drop_connections":
+            with self.conn_lock:
+                for conn in self.connections:
+                    try:
+                        conn.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+                self.connections = []
+            self.emit({"event": "dropped"})
+        elif cmd["cmd"] == "quit":
+            return False
+        return True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--catalog", help="JSON file: root, patients, headers")
+    parser.add_argument("--mode", default="normal")
+    args = parser.parse_args()
+    catalog = {}
+    if args.catalog:
+        with open(args.catalog, encoding="utf-8") as f:
+            catalog = json.load(f)
+    archive = Archive(catalog, args.mode)
+    threading.Thread(target=archive.serve, daemon=True).start()
+    archive.emit({"event": "ready", "port": archive.port})
+    for line in sys.stdin:
+        if line.strip() and not archive.command(line):
+            break
+
+
+if __name__ == "__main__":
+    main()
