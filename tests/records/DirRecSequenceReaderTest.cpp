@@ -164,9 +164,9 @@ TEST(DirRecSequenceReader, SavedTreeReadsBack)
 }
 
 // Root PRIVATE records are written after every PATIENT and TOPIC subtree, so
-// that item order alone nests them under the last record written before
-// them; the offsets still place them at the root.
-TEST(DirRecSequenceReader, RootPrivateRecordNestsWhenReadBack)
+// that item order alone would nest them under the last record written before
+// them; read through the offsets they stay at the root.
+TEST(DirRecSequenceReader, RootPrivateRecordStaysAtTheRootWhenReadBack)
 {
     ScratchDir dir;
     {
@@ -177,7 +177,7 @@ TEST(DirRecSequenceReader, RootPrivateRecordNestsWhenReadBack)
     }
     EXPECT_EQ(DcmdumpComplaints(dir / "DICOMDIR"), "");
     EXPECT_EQ(TypesOnly(PydicomOffsetWalk(dir / "DICOMDIR")), "PATIENT\n  STUDY\nPRIVATE\n");
-    EXPECT_EQ(TypesOnly(FilesetList(dir / "DICOMDIR")), "PATIENT\n  STUDY\n    PRIVATE\n");
+    EXPECT_EQ(TypesOnly(FilesetList(dir / "DICOMDIR")), "PATIENT\n  STUDY\nPRIVATE\n");
 }
 
 TEST(DirRecSequenceReader, DirectoryWithoutItsElements)

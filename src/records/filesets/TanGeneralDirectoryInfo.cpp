@@ -158,6 +158,23 @@ std::string TanGeneralDirectoryInfo::AddFileObject(TanDicomFileObject& file, con
     const auto kind = static_cast<TanRecordKind>(registry.FType);
     if (registry.FType < 9 || registry.FType > 22)
         return "Unsupported Information Entity for the file\"" + fileId + "\".";
+    // The keys that tell patients' studies, series and instances apart: a
+    // file without one would join, or displace, a file it has nothing to do
+    // with.
+    const iDDE* instanceUid = file.FMeta.Find(0x00020003);
+    struct Key {
+        const char* name;
+        std::string value;
+    };
+    const Key keys[] = {
+        {"Study Instance UID (0020,000D)", DataText(file, 0x0020000D)},
+        {"Series Instance UID (0020,000E)", DataText(file, 0x0020000E)},
+        {"SOP Instance UID (0008,0018)", DataText(file, 0x00080018)},
+        {"Media Storage SOP Instance UID (0002,0003)",
+         instanceUid ? std::string(TrimSpaces(instanceUid->GetText())) : std::string()},
+    };
+    for (const Key& key : keys)
+        if (key.value.empty()) return "The file \"" + fileId + "\" has no " + key.name + ".";
 
     TanPatientIE* patient = FindOrAddPatient(FRecords.FPatient, file);
     TanStudyIE* study = FindOrAddStudy(patient->FStudy, file);
