@@ -355,6 +355,7 @@ bool TanDicomFileSet::SaveDicomDir()
     }
     FLastError = FDirObject->Save(path);
     if (!FLastError.empty()) {
+        if (!FDirObject->SaveReason().empty()) FLastError += " " + FDirObject->SaveReason();
         DropDicomDirBackup();
         return false;
     }
