@@ -45,16 +45,7 @@ std::unique_ptr<TanDicomFileObject> DirectoryOf(const std::vector<ItemEntry>& en
 {
     std::vector<iDDE*> items;
     int n = 0;
-    for (const ItemEntry& s : entries) {
-        const std::string type = s.type ? s.type : "";
-        const std::string uid = "1.2.826.0.1." + std::to_string(++n);
-        const std::uint32_t tag = type == "PATIENT" ? 0x00100020
-                                  : type == "STUDY"   ? 0x0020000D
-                                  : type == "SERIES"  ? 0x0020000E
-                                  : type == "PRIVATE" ? 0x00041432
-                                                      : 0x00041511;
-        items.push_back(MakeRecordItem(s.type, {{tag, uid}}, s.inUse));
-    }
+    for (const ItemEntry& s : entries) items.push_back(MakeKeyedRecordItem(s.type, ++n, s.inUse));
     return MakeDicomDir(items);
 }
 

@@ -69,13 +69,7 @@ std::string WriteLinked(const ScratchDir& dir, const std::string& types, const s
             type.pop_back();
             inUse = 0;
         }
-        const std::string uid = "1.2.826.0.1." + std::to_string(++n);
-        const std::uint32_t tag = type == "PATIENT" ? 0x00100020
-                                  : type == "STUDY"   ? 0x0020000D
-                                  : type == "SERIES"  ? 0x0020000E
-                                  : type == "PRIVATE" ? 0x00041432
-                                                      : 0x00041511;
-        items.push_back(MakeRecordItem(type.c_str(), {{tag, uid}}, inUse));
+        items.push_back(MakeKeyedRecordItem(type.c_str(), ++n, inUse));
     }
     {
         auto file = MakeDicomDir(items);

@@ -67,6 +67,19 @@ std::vector<std::string> FileIds(const TanIESetBase& set)
     return ids;
 }
 
+// Builds the folder with an error folder: each file's builder text, with
+// " -> DESTINATION" when the file was moved. The build refuses a file.
+std::map<std::string, std::string> BuildRefusing(const std::string& folder, const std::string& errors)
+{
+    TanDicomFileSet service(errors);
+    std::map<std::string, std::string> results;
+    service.OnFileResult = [&](const std::string& name, const std::string& text, const std::string& moved) {
+        results[name] = text + (moved.empty() ? "" : " -> " + moved);
+    };
+    EXPECT_FALSE(service.BuildFromFolder(folder));
+    return results;
+}
+
 }  // namespace
 
 TEST(TMToTime, ExamplesAndUnreadableTexts)
@@ -576,12 +589,7 @@ TEST(FileSetBuild, FilesWithoutUidsAreRefusedAndMoved)
     std::string json = R"([{"path":"GOOD"})";
     for (const Case& c : cases) json += std::string(R"(,{"path":")") + c.path + "\"," + c.json + "}";
     Make(set.Path(), json + "]");
-    TanDicomFileSet service(errors.Path());
-    std::map<std::string, std::string> results;
-    service.OnFileResult = [&](const std::string& name, const std::string& text, const std::string& moved) {
-        results[name] = text + (moved.empty() ? "" : " -> " + moved);
-    };
-    EXPECT_FALSE(service.BuildFromFolder(set.Path()));
+    std::map<std::string, std::string> results = BuildRefusing(set.Path(), errors.Path());
     EXPECT_EQ(results["GOOD"], "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -589,6 +597,8 @@ TEST(FileSetBuild, FilesWithoutUidsAreRefusedAndMoved)
         EXPECT_FALSE(fs::exists(set.File(c.path)));
         EXPECT_NE(ReadText(errors.File("DicomkDirErrors.log")).find(c.text), std::string::npos);
     }
+    TanDicomFileSet service("");
+    ASSERT_TRUE(service.BuildFromFolder(set.Path()));
     const auto& patients = service.DirObject()->DirectoryInfo().FRecords.FPatient;
     ASSERT_EQ(patients.Count(), 1);
     ASSERT_EQ(patients.At(0)->FStudy.Count(), 1);
@@ -630,12 +640,7 @@ TEST(FileSetBuild, NamesThatCannotBeFileIdsAreRefused)
         json += std::to_string(++n) + "\"}";
     }
     Make(set.Path(), json + "]");
-    TanDicomFileSet service(errors.Path());
-    std::map<std::string, std::string> results;
-    service.OnFileResult = [&](const std::string& name, const std::string& text, const std::string& moved) {
-        results[name] = text + (moved.empty() ? "" : " -> " + moved);
-    };
-    EXPECT_FALSE(service.BuildFromFolder(set.Path()));
+    std::map<std::string, std::string> results = BuildRefusing(set.Path(), errors.Path());
     ASSERT_EQ(results.size(), std::size(cases));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -649,6 +654,9 @@ TEST(FileSetBuild, NamesThatCannotBeFileIdsAreRefused)
             EXPECT_EQ(results[c.name], "");
         }
     }
+    // What stays builds without a refusal.
+    TanDicomFileSet service(errors.Path());
+    ASSERT_TRUE(service.BuildFromFolder(set.Path()));
     ASSERT_TRUE(service.SaveDicomDir());
     ASSERT_TRUE(service.SaveStatInfo()) << service.LastError();
     const auto& images =
@@ -683,6 +691,9 @@ TEST(FileSetBuild, NamedPipeIsPassedOverWithoutBlocking)
     service.OnSkipped = [&](const std::string& name, const std::string& reason) { skipped.push_back(name + ": " + reason); };
     service.OnLog = [&](const std::string& line) { logged.push_back(line); };
     const bool built = service.BuildFromFolder(set.Path());
+    // Named directly, the pipe is opened without waiting and refused.
+    TanDicomDirObject direct;
+    const std::string refused = direct.AddFile(set.Path(), "PIPE");
     {
         std::lock_guard<std::mutex> guard(lock);
         finished = true;
@@ -691,6 +702,7 @@ TEST(FileSetBuild, NamedPipeIsPassedOverWithoutBlocking)
     watchdog.join();
     EXPECT_FALSE(rescued);
     EXPECT_TRUE(built);
+    EXPECT_EQ(refused, "Unable to open the file \"" + set.File("PIPE") + "\" to read.");
     const std::string reason = "The file \"PIPE\" is not a regular file and is passed over.";
     EXPECT_EQ(skipped, std::vector<std::string>{"PIPE: " + reason});
     EXPECT_EQ(logged, std::vector<std::string>{reason});
