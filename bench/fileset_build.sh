@@ -3,6 +3,8 @@
 # folders of 1,000, 5,000 and 20,000 small CT files:
 #   fileset build FOLDER            (this library: DICOMDIR and StatInfo.dat)
 #   dcmmkdir +r -Pgp +id FOLDER     (DCMTK, DICOMDIR only)
+# dcmmkdir's time grows with the square of the files (5,000 files took 75 s
+# against 1.2 s for 1,000): at 20,000 files expect some twenty minutes a run.
 # Reports each tool's best wall time, its time per file, that time against
 # the one at 1,000 files (flat when the build is linear), and its peak
 # memory (maximum resident set, GNU time). The DICOMDIR and StatInfo.dat are
@@ -44,10 +46,15 @@ open(work + "/all.json", "w").write(json.dumps(files))
 PY
 mkdir -p "$work/all"
 /usr/bin/python3 "$maker" "$work/all" < "$work/all.json"
-for n in $sizes; do
-  mkdir -p "$work/n$n/SER1"
-  ls "$work/all/SER1" | sort | head -n "$n" | while read -r f; do ln "$work/all/SER1/$f" "$work/n$n/SER1/$f"; done
-done
+/usr/bin/python3 - "$work" $sizes <<'PY'
+import os, sys
+work, sizes = sys.argv[1], [int(n) for n in sys.argv[2:]]
+names = sorted(os.listdir(work + "/all/SER1"))
+for n in sizes:
+    os.makedirs("%s/n%d/SER1" % (work, n))
+    for name in names[:n]:
+        os.link("%s/all/SER1/%s" % (work, name), "%s/n%d/SER1/%s" % (work, n, name))
+PY
 
 # Runs a command RUNS times in FOLDER; prints the best seconds and the peak
 # resident set (kB) of the best run.

@@ -758,6 +758,10 @@ TEST(FileSetSave, FileSizeLimitKeepsOldDicomDirAndStatInfo)
     EXPECT_FALSE(service.SaveStatInfo());
     EXPECT_NE(service.LastError().find("Error of saving StatInfo.dat."), std::string::npos);
     EXPECT_EQ(ReadText(set.File("StatInfo.dat")), "old");
+    // Files a stopped save may leave are the set's own, never taken as images.
+    for (const char* name : {".DICOMDIR.12.0.previous", ".StatInfo.dat.12.0.1f.tmp", ".DICOMDIR.12.1.2e.tmp"})
+        EXPECT_TRUE(TanDicomFileSet::IsFileSetFile(std::string("A/") + name)) << name;
+    EXPECT_FALSE(TanDicomFileSet::IsFileSetFile(".DICOMDIRX"));
     ASSERT_TRUE(service.SaveDicomDir());
     EXPECT_TRUE(service.SaveStatInfo());
     EXPECT_EQ(fs::file_size(set.File("StatInfo.dat")), statInfoSize);

@@ -135,6 +135,10 @@ bool TanDicomFileSet::IsFileSetFile(const std::string& name)
     const std::string base = BaseName(name);
     for (const char* own : {"DICOMDIR", "StatInfo.dat", "Lumeda.dat", "DicomkDirErrors.log"})
         if (EqualNoCase(base, own)) return true;
+    // Temporary files of a save, and the kept-aside DICOMDIR, that a stopped
+    // program may have left behind.
+    for (const std::string prefix : {".DICOMDIR.", ".StatInfo.dat."})
+        if (base.compare(0, prefix.size(), prefix) == 0) return true;
     return false;
 }
 

@@ -51,7 +51,8 @@ public:
     bool FillPatientListFiltered(TabPatientList& list, const TabFiltersContainer& filter);
 
     // Whether a base name is one of the set's own files ("DICOMDIR",
-    // "StatInfo.dat", "Lumeda.dat", "DicomkDirErrors.log", any case).
+    // "StatInfo.dat", "Lumeda.dat", "DicomkDirErrors.log", any case), or a
+    // temporary file of their saving (".DICOMDIR." or ".StatInfo.dat." first).
     static bool IsFileSetFile(const std::string& name);
     // The timestamp of an error-log line, "dd/mm/yyyy hh:nn:ss.zzz", local time.
     static std::string LogTimeText();
