@@ -1,27 +1,31 @@
 #!/bin/sh
-# Building a file set, side by side, over the same generated folders:
+# Building a file set of one series, side by side, over the same generated
+# folders of 1,000, 5,000 and 20,000 small CT files:
 #   fileset build FOLDER            (this library: DICOMDIR and StatInfo.dat)
 #   dcmmkdir +r -Pgp +id FOLDER     (DCMTK, DICOMDIR only)
-#   gdcmgendir -r -i FOLDER -o DICOMDIR (GDCM, DICOMDIR only)
-# over one series of 300 files and over 50 series of 100 files (small CT
-# images). Reports each tool's best wall time and its peak memory (maximum
-# resident set, GNU time). The DICOMDIR and StatInfo.dat are removed between
-# runs.
+# dcmmkdir's time grows with the square of the files (5,000 files took 75 s
+# against 1.2 s for 1,000): at 20,000 files expect some twenty minutes a run.
+# Reports each tool's best wall time, its time per file, that time against
+# the one at 1,000 files (flat when the build is linear), and its peak
+# memory (maximum resident set, GNU time). The DICOMDIR and StatInfo.dat are
+# removed between runs.
 #
-# Usage: bench/fileset_build.sh [BUILD_DIR] [RUNS]
+# Usage: bench/fileset_build.sh [BUILD_DIR] [RUNS] [SIZES]
 #   BUILD_DIR  build folder holding tools/fileset (default: build/release);
 #              measure an optimised build without sanitizers
-#   RUNS       timed runs per tool and folder, the best is reported (default 3)
+#   RUNS       timed runs per tool and folder, the best is reported (default 2)
+#   SIZES      numbers of files (default "1000 5000 20000")
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
-runs=${2:-3}
+runs=${2:-2}
+sizes=${3:-"1000 5000 20000"}
 fileset=$build/tools/fileset
 maker=$root/tests/records/fileset_make.py
 
-for tool in dcmmkdir gdcmgendir bc /usr/bin/time /usr/bin/python3; do
+for tool in dcmmkdir bc /usr/bin/time /usr/bin/python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "fileset_build: $tool not found" >&2; exit 1; }
 done
 [ -x "$fileset" ] || { echo "fileset_build: $fileset not built" >&2; exit 1; }
@@ -29,22 +33,28 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/fileset_build.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-# Folder names and file names of at most 8 characters, as dcmmkdir wants them.
-/usr/bin/python3 - "$work" <<'PY'
+# The largest series once; each smaller folder links its first files. File
+# and folder names of at most 8 characters, as dcmmkdir wants them.
+largest=0
+for n in $sizes; do [ "$n" -gt "$largest" ] && largest=$n; done
+/usr/bin/python3 - "$work" "$largest" <<'PY'
 import json, sys
-work = sys.argv[1]
-one = [{"path": "SER1/IM%05d" % i, "series_uid": "2.1", "instance_number": str(i + 1),
-        "sop_uid": "1.3.1.%d" % i} for i in range(300)]
-many = [{"path": "S%03d/IM%05d" % (s, i), "series_uid": "2.%d" % s, "series_number": str(s + 1),
-         "instance_number": str(i + 1), "sop_uid": "1.3.%d.%d" % (s, i)}
-        for s in range(50) for i in range(100)]
-for name, files in (("one", one), ("many", many)):
-    open(work + "/" + name + ".json", "w").write(json.dumps(files))
+work, count = sys.argv[1], int(sys.argv[2])
+files = [{"path": "SER1/IM%05d" % i, "series_uid": "2.1", "instance_number": str(i + 1),
+          "sop_uid": "1.3.1.%d" % i} for i in range(count)]
+open(work + "/all.json", "w").write(json.dumps(files))
 PY
-for name in one many; do
-  mkdir -p "$work/$name"
-  /usr/bin/python3 "$maker" "$work/$name" < "$work/$name.json"
-done
+mkdir -p "$work/all"
+/usr/bin/python3 "$maker" "$work/all" < "$work/all.json"
+/usr/bin/python3 - "$work" $sizes <<'PY'
+import os, sys
+work, sizes = sys.argv[1], [int(n) for n in sys.argv[2:]]
+names = sorted(os.listdir(work + "/all/SER1"))
+for n in sizes:
+    os.makedirs("%s/n%d/SER1" % (work, n))
+    for name in names[:n]:
+        os.link("%s/all/SER1/%s" % (work, name), "%s/n%d/SER1/%s" % (work, n, name))
+PY
 
 # Runs a command RUNS times in FOLDER; prints the best seconds and the peak
 # resident set (kB) of the best run.
@@ -64,13 +74,20 @@ EOT
   echo "$best $peak"
 }
 
-printf '%-8s %-12s %10s %12s\n' folder tool seconds peak_kB
-for name in one many; do
-  folder=$work/$name
-  set -- $(measure "$folder" "$fileset" build .)
-  printf '%-8s %-12s %10s %12s\n' "$name" "fileset" "$1" "$2"
-  set -- $(measure "$folder" dcmmkdir +r -Pgp +id .)
-  printf '%-8s %-12s %10s %12s\n' "$name" "dcmmkdir" "$1" "$2"
-  set -- $(measure "$folder" gdcmgendir -r -i . -o DICOMDIR)
-  printf '%-8s %-12s %10s %12s\n' "$name" "gdcmgendir" "$1" "$2"
+printf '%-7s %-9s %9s %12s %10s %10s\n' files tool seconds ms_per_file vs_first peak_kB
+first_fileset=""; first_dcmmkdir=""
+for n in $sizes; do
+  folder=$work/n$n
+  for tool in fileset dcmmkdir; do
+    if [ "$tool" = fileset ]; then
+      set -- $(measure "$folder" "$fileset" build .)
+    else
+      set -- $(measure "$folder" dcmmkdir +r -Pgp +id .)
+    fi
+    per=$(echo "scale=4; $1 * 1000 / $n" | bc)
+    eval "first=\${first_$tool}"
+    if [ -z "$first" ]; then first=$per; eval "first_$tool=$per"; fi
+    ratio=$(echo "scale=2; $per / $first" | bc)
+    printf '%-7s %-9s %9s %12s %10s %10s\n' "$n" "$tool" "$1" "$per" "$ratio" "$2"
+  done
 done

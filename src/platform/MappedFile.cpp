@@ -62,8 +62,10 @@ bool MappedFile::Load(const std::string& path, std::uint64_t limit, unsigned cha
   Close();
   FErrorText.clear();
   int fd;
+  // Without O_NONBLOCK the open of a named pipe waits for a writer; the
+  // file type is checked right after.
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     FErrorText = SystemText("open", errno);

@@ -45,16 +45,7 @@ std::unique_ptr<TanDicomFileObject> DirectoryOf(const std::vector<ItemEntry>& en
 {
     std::vector<iDDE*> items;
     int n = 0;
-    for (const ItemEntry& s : entries) {
-        const std::string type = s.type ? s.type : "";
-        const std::string uid = "1.2.826.0.1." + std::to_string(++n);
-        const std::uint32_t tag = type == "PATIENT" ? 0x00100020
-                                  : type == "STUDY"   ? 0x0020000D
-                                  : type == "SERIES"  ? 0x0020000E
-                                  : type == "PRIVATE" ? 0x00041432
-                                                      : 0x00041511;
-        items.push_back(MakeRecordItem(s.type, {{tag, uid}}, s.inUse));
-    }
+    for (const ItemEntry& s : entries) items.push_back(MakeKeyedRecordItem(s.type, ++n, s.inUse));
     return MakeDicomDir(items);
 }
 
@@ -164,9 +155,9 @@ TEST(DirRecSequenceReader, SavedTreeReadsBack)
 }
 
 // Root PRIVATE records are written after every PATIENT and TOPIC subtree, so
-// that item order alone nests them under the last record written before
-// them; the offsets still place them at the root.
-TEST(DirRecSequenceReader, RootPrivateRecordNestsWhenReadBack)
+// that item order alone would nest them under the last record written before
+// them; read through the offsets they stay at the root.
+TEST(DirRecSequenceReader, RootPrivateRecordStaysAtTheRootWhenReadBack)
 {
     ScratchDir dir;
     {
@@ -177,7 +168,7 @@ TEST(DirRecSequenceReader, RootPrivateRecordNestsWhenReadBack)
     }
     EXPECT_EQ(DcmdumpComplaints(dir / "DICOMDIR"), "");
     EXPECT_EQ(TypesOnly(PydicomOffsetWalk(dir / "DICOMDIR")), "PATIENT\n  STUDY\nPRIVATE\n");
-    EXPECT_EQ(TypesOnly(FilesetList(dir / "DICOMDIR")), "PATIENT\n  STUDY\n    PRIVATE\n");
+    EXPECT_EQ(TypesOnly(FilesetList(dir / "DICOMDIR")), "PATIENT\n  STUDY\nPRIVATE\n");
 }
 
 TEST(DirRecSequenceReader, DirectoryWithoutItsElements)

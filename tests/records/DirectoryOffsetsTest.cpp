@@ -71,15 +71,13 @@ std::unique_ptr<TanDicomFileObject> Header(const std::string& relative)
 const std::string kImages = "filesets/pydicom_dicomdirtests/";
 
 // Saves the directory and checks it with DCMTK and with pydicom's offset walk,
-// which gives the tree that reading by item order gives, unless `nested`.
-Written SaveAndCheck(TanDicomDirObject& dir, const ScratchDir& scratch, bool nested = false)
+// which gives the tree that our reader gives.
+Written SaveAndCheck(TanDicomDirObject& dir, const ScratchDir& scratch)
 {
     EXPECT_EQ(dir.Save(scratch / "DICOMDIR"), "");
     EXPECT_EQ(DcmdumpComplaints(scratch / "DICOMDIR"), "");
     const std::string walk = PydicomOffsetWalk(scratch / "DICOMDIR");
-    if (!nested) {
-        EXPECT_EQ(walk, FilesetList(scratch / "DICOMDIR"));
-    }
+    EXPECT_EQ(walk, FilesetList(scratch / "DICOMDIR"));
     return ReadBack(scratch / "DICOMDIR");
 }
 
@@ -175,12 +173,11 @@ TEST(DirectoryOffsets, MoreThanOneRootSet)
     topic->FImage.Append(std::make_unique<TanImageIE>(*Header(kImages + "77654033/CR2/6247"), "T"));
     seq.FPrivate.Append(std::make_unique<TanPrivateIE>(MakeRecordItem("PRIVATE", {{0x00041432, "1.2.826.0.6"}})));
     const std::uint64_t patientSubtree = seq.FPatient.SubtreeLength(), topicSubtree = seq.FTopic.SubtreeLength();
-    // Read back by item order, the root PRIVATE record, written last, becomes
-    // a child of the topic's image; the offsets keep it at the root.
-    const Written w = SaveAndCheck(dir, scratch, true);
+    // The root PRIVATE record, written last after the topic's image, is read
+    // back at the root, where its offsets place it.
+    const Written w = SaveAndCheck(dir, scratch);
     const std::string listed = FilesetList(scratch / "DICOMDIR");
-    EXPECT_NE(listed.find("\n    PRIVATE\t"), std::string::npos) << listed;
-    EXPECT_NE(PydicomOffsetWalk(scratch / "DICOMDIR").find("\nPRIVATE\t"), std::string::npos);
+    EXPECT_NE(listed.find("\nPRIVATE\t"), std::string::npos) << listed;
     ASSERT_EQ(w.items.size(), 7u);
     EXPECT_EQ(w.items[4].type, "TOPIC");
     EXPECT_EQ(w.items[0].next, w.items[4].at);

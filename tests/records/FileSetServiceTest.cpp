@@ -3,12 +3,20 @@
 // DICOMDIR and "StatInfo.dat" writing, patient lists with first indices).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "RecordFixtures.h"
 #include "dicom/DicomBytes.h"
@@ -57,6 +65,19 @@ std::vector<std::string> FileIds(const TanIESetBase& set)
     std::vector<std::string> ids;
     for (const TanDirectoryRecord* r : set.Records()) ids.push_back(r->KeyText(0x00041500));
     return ids;
+}
+
+// Builds the folder with an error folder: each file's builder text, with
+// " -> DESTINATION" when the file was moved. The build refuses a file.
+std::map<std::string, std::string> BuildRefusing(const std::string& folder, const std::string& errors)
+{
+    TanDicomFileSet service(errors);
+    std::map<std::string, std::string> results;
+    service.OnFileResult = [&](const std::string& name, const std::string& text, const std::string& moved) {
+        results[name] = text + (moved.empty() ? "" : " -> " + moved);
+    };
+    EXPECT_FALSE(service.BuildFromFolder(folder));
+    return results;
 }
 
 }  // namespace
@@ -335,7 +356,8 @@ TEST(FileSetSave, FailedWriteKeepsOldDicomDir)
         fs::create_directory(set.File("DICOMDIR"));
         testbytes::WriteBytes(set.File("DICOMDIR/keep"), testbytes::Text("keep"));
         EXPECT_FALSE(service.SaveDicomDir());
-        EXPECT_EQ(service.LastError(), "Can't save the file \"" + set.File("DICOMDIR") + "\".");
+        EXPECT_EQ(service.LastError().rfind("Can't save the file \"" + set.File("DICOMDIR") + "\". ", 0), 0u)
+            << service.LastError();
         EXPECT_EQ(ReadText(set.File("DICOMDIR/keep")), "keep");
         return;
     }
@@ -541,4 +563,220 @@ TEST(FileSetHarness, BuildThenListPatientsFiltered)
     ASSERT_EQ(RunCommand(list + " SERIES_UID=2.3", &out), 0);
     EXPECT_NE(out.find("first=2\timages=1"), std::string::npos) << out;
     EXPECT_NE(RunCommand(list + " NOT_A_FIELD=1 2>/dev/null", &out), 0);
+}
+
+// A file without one of the UIDs that tell studies, series and instances
+// apart is refused with the missing attribute and the file named, and goes to
+// the error folder; it joins no record of another file.
+TEST(FileSetBuild, FilesWithoutUidsAreRefusedAndMoved)
+{
+    struct Case {
+        const char* path;
+        const char* json;  // the keys that leave elements out
+        const char* text;
+    };
+    const Case cases[] = {
+        {"NOSTUDY", R"("omit":["StudyInstanceUID"])", "The file \"NOSTUDY\" has no Study Instance UID (0020,000D)."},
+        {"NOSERIES", R"("omit":["SeriesInstanceUID"])", "The file \"NOSERIES\" has no Series Instance UID (0020,000E)."},
+        {"NOSOP1", R"("omit":["SOPInstanceUID"],"meta_omit":["MediaStorageSOPInstanceUID"])",
+         "The file \"NOSOP1\" has no SOP Instance UID (0008,0018)."},
+        {"NOSOP2", R"("omit":["SOPInstanceUID"],"meta_omit":["MediaStorageSOPInstanceUID"],"instance_number":"2")",
+         "The file \"NOSOP2\" has no SOP Instance UID (0008,0018)."},
+        {"NOMETASOP", R"("meta_omit":["MediaStorageSOPInstanceUID"])",
+         "The file \"NOMETASOP\" has no Media Storage SOP Instance UID (0002,0003)."},
+    };
+    TempDir set, errors;
+    std::string json = R"([{"path":"GOOD"})";
+    for (const Case& c : cases) json += std::string(R"(,{"path":")") + c.path + "\"," + c.json + "}";
+    Make(set.Path(), json + "]");
+    std::map<std::string, std::string> results = BuildRefusing(set.Path(), errors.Path());
+    EXPECT_EQ(results["GOOD"], "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(results[c.path], std::string(c.text) + " -> " + errors.File(c.path));
+        EXPECT_FALSE(fs::exists(set.File(c.path)));
+        EXPECT_NE(ReadText(errors.File("DicomkDirErrors.log")).find(c.text), std::string::npos);
+    }
+    TanDicomFileSet service("");
+    ASSERT_TRUE(service.BuildFromFolder(set.Path()));
+    const auto& patients = service.DirObject()->DirectoryInfo().FRecords.FPatient;
+    ASSERT_EQ(patients.Count(), 1);
+    ASSERT_EQ(patients.At(0)->FStudy.Count(), 1);
+    ASSERT_EQ(patients.At(0)->FStudy.At(0)->FSeries.Count(), 1);
+    EXPECT_EQ(FileIds(static_cast<const TanSeriesIE*>(patients.At(0)->FStudy.At(0)->FSeries.RecordAt(0))->FImage),
+              std::vector<std::string>{"GOOD"});
+}
+
+// Names with a "\", a control character, or a blank at the start or end of a
+// component would be written under a file ID that finds no file: they are
+// refused and moved under their own name; other names stay as they are.
+TEST(FileSetBuild, NamesThatCannotBeFileIdsAreRefused)
+{
+    struct Case {
+        const char* name;
+        const char* reason;  // "" for a name that is taken
+    };
+    const Case cases[] = {
+        {"A\\B", "it holds a \"\\\"."},
+        {"ctl\x01x", "it holds a control character."},
+        {"tab\tx", "it holds a control character."},
+        {" lead", "a name in it begins or ends with a blank."},
+        {"trail ", "a name in it begins or ends with a blank."},
+        {"dir /IM", "a name in it begins or ends with a blank."},
+        {"inner blank", ""},
+        {"d\xc3\xa9j\xc3\xa0", ""},
+    };
+    TempDir set, errors;
+    std::string json = "[";
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string escaped;
+        for (const char ch : std::string(c.name)) {
+            if (ch == '\\') escaped += "\\\\";
+            else if (static_cast<unsigned char>(ch) < 0x20) escaped += "\\u00" + std::string(ch < 0x10 ? "0" : "1") + "0123456789abcdef"[ch & 15];
+            else escaped += ch;
+        }
+        json += std::string(n ? "," : "") + R"({"path":")" + escaped + R"(","instance_number":")";
+        json += std::to_string(++n) + "\"}";
+    }
+    Make(set.Path(), json + "]");
+    std::map<std::string, std::string> results = BuildRefusing(set.Path(), errors.Path());
+    ASSERT_EQ(results.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = fs::path(c.name).filename().string();
+        if (*c.reason) {
+            EXPECT_EQ(results[c.name], "The file name \"" + std::string(c.name) + "\" cannot be a file ID: " + c.reason +
+                                           " -> " + errors.File(base));
+            EXPECT_TRUE(fs::exists(errors.File(base)));
+            EXPECT_FALSE(fs::exists(set.File(c.name)));
+        } else {
+            EXPECT_EQ(results[c.name], "");
+        }
+    }
+    // What stays builds without a refusal.
+    TanDicomFileSet service(errors.Path());
+    ASSERT_TRUE(service.BuildFromFolder(set.Path()));
+    ASSERT_TRUE(service.SaveDicomDir());
+    ASSERT_TRUE(service.SaveStatInfo()) << service.LastError();
+    const auto& images =
+        static_cast<const TanSeriesIE*>(
+            service.DirObject()->DirectoryInfo().FRecords.FPatient.At(0)->FStudy.At(0)->FSeries.RecordAt(0))
+            ->FImage;
+    EXPECT_EQ(FileIds(images), (std::vector<std::string>{"inner blank", "d\xc3\xa9j\xc3\xa0"}));
+}
+
+// A named pipe would block the open until a writer came: it is passed over
+// with a log line. Should it be opened anyway, a writer arrives after ten
+// seconds so that the test ends and fails.
+TEST(FileSetBuild, NamedPipeIsPassedOverWithoutBlocking)
+{
+    TempDir set, errors;
+    Make(set.Path(), R"([{"path":"IM1"}])");
+    ASSERT_EQ(::mkfifo(set.File("PIPE").c_str(), 0644), 0);
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false, rescued = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (done.wait_for(guard, std::chrono::seconds(10), [&] { return finished; })) return;
+        const int fd = ::open(set.File("PIPE").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            rescued = true;
+            ::close(fd);
+        }
+    });
+    TanDicomFileSet service(errors.Path());
+    std::vector<std::string> skipped, logged;
+    service.OnSkipped = [&](const std::string& name, const std::string& reason) { skipped.push_back(name + ": " + reason); };
+    service.OnLog = [&](const std::string& line) { logged.push_back(line); };
+    const bool built = service.BuildFromFolder(set.Path());
+    // Named directly, the pipe is opened without waiting and refused.
+    TanDicomDirObject direct;
+    const std::string refused = direct.AddFile(set.Path(), "PIPE");
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        finished = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(rescued);
+    EXPECT_TRUE(built);
+    EXPECT_EQ(refused, "Unable to open the file \"" + set.File("PIPE") + "\" to read.");
+    const std::string reason = "The file \"PIPE\" is not a regular file and is passed over.";
+    EXPECT_EQ(skipped, std::vector<std::string>{"PIPE: " + reason});
+    EXPECT_EQ(logged, std::vector<std::string>{reason});
+    EXPECT_NE(ReadText(errors.File("DicomkDirErrors.log")).find(reason), std::string::npos);
+    EXPECT_TRUE(fs::exists(set.File("PIPE")));
+}
+
+// "StatInfo.dat" replaces the old file only when every record is written and
+// the DICOMDIR of the same build was saved; otherwise the old DICOMDIR and
+// "StatInfo.dat" stay byte for byte, and the error names the reason.
+TEST(FileSetSave, FileSizeLimitKeepsOldDicomDirAndStatInfo)
+{
+    std::string json = "[";
+    for (int i = 0; i < 40; ++i) json += std::string(i ? "," : "") + R"({"path":"IM)" + std::to_string(i) + R"(","instance_number":")" + std::to_string(i) + "\"}";
+    json += "]";
+    // The sizes a build of the 40 files writes.
+    TempDir probe;
+    Make(probe.Path(), json);
+    ASSERT_EQ(RunCommand(std::string(FILESET_EXE) + " build " + Quote(probe.Path()) + " >/dev/null"), 0);
+    const auto dicomdirSize = fs::file_size(probe.File("DICOMDIR"));
+    const auto statInfoSize = fs::file_size(probe.File("StatInfo.dat"));
+    ASSERT_LT(dicomdirSize + 1000, statInfoSize);
+    struct Case {
+        const char* name;
+        std::uintmax_t limit;
+    };
+    for (const Case& c : {Case{"DICOMDIR too large", dicomdirSize - 100}, Case{"StatInfo.dat too large", (dicomdirSize + statInfoSize) / 2}}) {
+        SCOPED_TRACE(c.name);
+        TempDir set;
+        Make(set.Path(), R"([{"path":"IM0","instance_number":"0"}])");
+        ASSERT_EQ(RunCommand(std::string(FILESET_EXE) + " build " + Quote(set.Path()) + " >/dev/null"), 0);
+        const std::string oldDicomDir = ReadText(set.File("DICOMDIR")), oldStatInfo = ReadText(set.File("StatInfo.dat"));
+        Make(set.Path(), json);
+        std::string out;
+        EXPECT_EQ(RunCommand("prlimit --fsize=" + std::to_string(c.limit) + " " + FILESET_EXE + " build " +
+                                 Quote(set.Path()) + " 2>&1 >/dev/null",
+                             &out),
+                  1);
+        EXPECT_NE(out.find("File too large"), std::string::npos) << out;
+        EXPECT_EQ(ReadText(set.File("DICOMDIR")), oldDicomDir);
+        EXPECT_EQ(ReadText(set.File("StatInfo.dat")), oldStatInfo);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(set.Path())) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }), 0)
+            << "a temporary file was left behind";
+    }
+    // Without the DICOMDIR of the build saved, "StatInfo.dat" is not written.
+    TempDir set;
+    Make(set.Path(), json);
+    testbytes::WriteBytes(set.File("StatInfo.dat"), testbytes::Text("old"));
+    TanDicomFileSet service("");
+    ASSERT_TRUE(service.BuildFromFolder(set.Path()));
+    EXPECT_FALSE(service.SaveStatInfo());
+    EXPECT_NE(service.LastError().find("Error of saving StatInfo.dat."), std::string::npos);
+    EXPECT_EQ(ReadText(set.File("StatInfo.dat")), "old");
+    // Files a stopped save may leave are the set's own, never taken as images.
+    for (const char* name : {".DICOMDIR.12.0.previous", ".StatInfo.dat.12.0.1f.tmp", ".DICOMDIR.12.1.2e.tmp"})
+        EXPECT_TRUE(TanDicomFileSet::IsFileSetFile(std::string("A/") + name)) << name;
+    EXPECT_FALSE(TanDicomFileSet::IsFileSetFile(".DICOMDIRX"));
+    ASSERT_TRUE(service.SaveDicomDir());
+    EXPECT_TRUE(service.SaveStatInfo());
+    EXPECT_EQ(fs::file_size(set.File("StatInfo.dat")), statInfoSize);
+}
+
+// An image whose file gives no record gets a placeholder in "StatInfo.dat";
+// the harness names it and says why, and the service keeps its own text.
+TEST(FileSetHarness, ImagesWithoutRecordAreNamed)
+{
+    TempDir set;
+    Make(set.Path(), R"([{"path":"IM1","instance_number":"1"},{"path":"NOPIXELS","instance_number":"2","pixels":false}])");
+    std::string out, err;
+    EXPECT_EQ(RunCommand(std::string(FILESET_EXE) + " build " + Quote(set.Path()) + " 2>/dev/null", &out), 1);
+    EXPECT_NE(out.find("norecord\tNOPIXELS\t"), std::string::npos) << out;
+    EXPECT_EQ(out.find("norecord\tIM1"), std::string::npos) << out;
+    RunCommand(std::string(FILESET_EXE) + " build " + Quote(set.Path()) + " 2>&1 >/dev/null", &err);
+    EXPECT_EQ(err, "Error of saving StatInfo.dat.\n");
 }

@@ -145,6 +145,17 @@ iDDE* MakeRecordItem(const char* type, std::initializer_list<TextElement> elemen
     return item;
 }
 
+iDDE* MakeKeyedRecordItem(const char* type, int n, std::uint16_t inUse)
+{
+    const std::string t = type ? type : "";
+    const std::uint32_t tag = t == "PATIENT" ? 0x00100020
+                              : t == "STUDY"   ? 0x0020000D
+                              : t == "SERIES"  ? 0x0020000E
+                              : t == "PRIVATE" ? 0x00041432
+                                               : 0x00041511;
+    return MakeRecordItem(type, {{tag, "1.2.826.0.1." + std::to_string(n)}}, inUse);
+}
+
 std::unique_ptr<TanDicomFileObject> MakeDicomDir(const std::vector<iDDE*>& items)
 {
     auto file = MakeFile("1.2.840.10008.1.3.10", "1.2.3", {});

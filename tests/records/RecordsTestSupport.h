@@ -66,6 +66,10 @@ void AddSequence(QVN_dicom::TanDDESet& set, std::uint32_t tag,
 // (0004,1430) `type` (left out when `type` is null), then the elements.
 QVN_dicom::iDDE* MakeRecordItem(const char* type, std::initializer_list<TextElement> elements = {},
                                 std::uint16_t inUse = 0xFFFF);
+// A record item of `type` (null: none) whose key (Patient ID, Study or
+// Series Instance UID, Private Record UID or Referenced SOP Instance UID, by
+// the type) is "1.2.826.0.1." followed by `n`.
+QVN_dicom::iDDE* MakeKeyedRecordItem(const char* type, int n, std::uint16_t inUse = 0xFFFF);
 // A DICOMDIR file object (meta group naming the directory class) whose
 // (0004,1220) holds the items in order.
 std::unique_ptr<QVN_dicom::TanDicomFileObject> MakeDicomDir(const std::vector<QVN_dicom::iDDE*>& items);

@@ -357,3 +357,32 @@ TEST(StatInfoFile, TemporaryNamesAreDistinctInAPrivateFolder)
 }
 
 }  // namespace
+
+// Reading stops at a record that cannot be read and says how many bytes it
+// left unread.
+TEST(StatInfoFile, ReadAllSaysHowManyBytesItLeftUnread)
+{
+    std::vector<unsigned char> bytes;
+    for (int n : {1, -1}) {
+        const auto record = TabDICOMFileWriteRead::Encode(*DistinctRecord(n));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    const std::size_t whole = bytes.size();
+    struct Case {
+        std::size_t extra;
+        std::size_t records;
+        const char* error;
+    };
+    for (const Case& c : {Case{0, 2, ""}, Case{100, 2, "Record 3 at byte 1400 cannot be read: 100 byte(s) left unread."},
+                          Case{696, 3, ""}}) {
+        SCOPED_TRACE(c.extra);
+        std::vector<unsigned char> data(bytes);
+        const auto third = TabDICOMFileWriteRead::Encode(*DistinctRecord(-1));
+        data.insert(data.end(), third.begin(), third.begin() + static_cast<std::ptrdiff_t>(c.extra));
+        TabDICOMFileWriteRead reader;
+        EXPECT_EQ(reader.ReadAll(data.data(), data.size()).size(), c.records);
+        EXPECT_EQ(reader.ReadAllError(), c.error);
+        EXPECT_EQ(reader.UnreadBytes(), c.records == 2 ? c.extra : 0u);
+    }
+    EXPECT_EQ(whole, 1400u);
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include "PatientListTestTree.h"
 
@@ -261,3 +263,23 @@ TEST(TabPatientList, DestroyingFreesEverything)
 }
 
 }  // namespace
+
+// A record with the pixel representation is deleted, cloned and recognised
+// as what it is, also when it was handed over as a plain record.
+TEST(TabImageRecord, RecordWithPixelRepresentationHandedOverAsPlain)
+{
+    static_assert(std::has_virtual_destructor_v<TabDICOMFileInfo>);
+    auto derived = std::make_unique<TsgDICOMFileInfoWithPixelRepresentation>();
+    derived->FPixelRepresentation = 1;
+    derived->FFileName.Set("IM1");
+    std::unique_ptr<TabDICOMFileInfo> plain = std::move(derived);
+    TabImageRecord record(std::move(plain));
+    ASSERT_NE(record.WithPixelRepresentation(), nullptr);
+    EXPECT_EQ(record.WithPixelRepresentation()->FPixelRepresentation, 1);
+    const TabImageRecord copy = record.Clone();
+    ASSERT_NE(copy.WithPixelRepresentation(), nullptr);
+    EXPECT_EQ(copy->FFileName.View(), "IM1");
+    EXPECT_EQ(TabImageRecord(std::make_unique<TabDICOMFileInfo>()).WithPixelRepresentation(), nullptr);
+    record.Reset();
+    EXPECT_FALSE(record);
+}

@@ -285,3 +285,29 @@ TEST_F(FileManagerTest, FreeSpaceInUnits)
 }
 
 }  // namespace
+
+// A copy or move onto the source itself (by another path, a hard link or a
+// link to it) would truncate or delete the only copy: it does nothing and
+// fails with a text.
+TEST_F(FileManagerTest, CopyOrMoveOntoItselfKeepsTheFile)
+{
+    Write("dir/a", "only copy");
+    ASSERT_EQ(::link(Path("dir/a").c_str(), Path("dir/hard").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("dir/a").c_str(), Path("dir/soft").c_str()), 0);
+    for (const std::string target : {"dir/a", "dir/./a", "dir/../dir/a", "dir/hard", "dir/soft"}) {
+        for (const bool move : {false, true}) {
+            SCOPED_TRACE(target + (move ? " move" : " copy"));
+            TiaFileManager fm;
+            EXPECT_FALSE(move ? fm.MoveFile(Path("dir/a"), Path(target)) : fm.CopyFile(Path("dir/a"), Path(target)));
+            EXPECT_EQ(fm.LastError(), "\"" + Path("dir/a") + "\" and \"" + Path(target) + "\" are the same file.");
+            EXPECT_EQ(Read(Path("dir/a")), "only copy");
+        }
+    }
+    // A different file is copied and moved as before, and the text goes.
+    TiaFileManager fm;
+    EXPECT_FALSE(fm.MoveFile(Path("dir/a"), Path("dir/a")));
+    EXPECT_TRUE(fm.CopyFile(Path("dir/a"), Path("dir/b")));
+    EXPECT_EQ(fm.LastError(), "");
+    EXPECT_TRUE(fm.MoveFile(Path("dir/b"), Path("dir/c")));
+    EXPECT_EQ(Read(Path("dir/c")), "only copy");
+}

@@ -4,7 +4,8 @@
 Usage: fileset_make.py FOLDER < files.json
 The input is a list of objects; each names the file ("path", relative to
 FOLDER, "/" between components) and any of the keys below. A key set to null
-leaves the element out.
+leaves the element out. "omit" lists keywords of data-set elements to leave
+out (SOPInstanceUID too), "meta_omit" those of the file meta group.
 """
 import json
 import os
@@ -77,11 +78,20 @@ def make(folder, entry, index):
         ds.HighBit = 11
         ds.PixelRepresentation = 0
         ds.PixelData = bytes(range(8))
+    for keyword in entry.get("omit", []):
+        delattr(ds, keyword)
+    for keyword in entry.get("meta_omit", []):
+        delattr(meta, keyword)
     path = os.path.join(folder, values["path"])
     os.makedirs(os.path.dirname(path), exist_ok=True)
     ds.is_little_endian = True
     ds.is_implicit_VR = False
-    ds.save_as(path, write_like_original=False)
+    if entry.get("meta_omit"):
+        # A meta group without its required elements is written as it stands.
+        ds.preamble = b"\0" * 128
+        ds.save_as(path, write_like_original=True)
+    else:
+        ds.save_as(path, write_like_original=False)
     if values["mtime"] is not None:
         os.utime(path, (values["mtime"], values["mtime"]))
 

@@ -7,7 +7,11 @@ gggg,eeee=value (a sequence as its item count), tab-separated.
 With --all, the tree is walked through the stored offsets directly, keeping
 records that FileSet would prune (a PATIENT, STUDY or SERIES without
 children, a PRIVATE record without a Referenced File ID); the file must still load as a FileSet, and the walk fails unless
-it reaches every record of the sequence."""
+it reaches every record of the sequence.
+
+With --images, one line per IMAGE record under a PATIENT, STUDY and SERIES:
+Patient ID, Study Instance UID, Series Instance UID and Referenced File ID
+(components joined by "\\"), tab-separated, sorted."""
 import sys
 import warnings
 
@@ -67,8 +71,29 @@ def walk_offsets(ds):
     return out
 
 
+def images(fs):
+    out = []
+    for patient in fs._tree.children:
+        for study in patient.children:
+            for series in study.children:
+                for image in series.children:
+                    if str(image._record.DirectoryRecordType).strip() != "IMAGE":
+                        continue
+                    file_id = image._record.ReferencedFileID
+                    if not isinstance(file_id, str):
+                        file_id = "\\".join(file_id)
+                    out.append("\t".join([str(patient._record.PatientID).strip(),
+                                          str(study._record.StudyInstanceUID).strip(),
+                                          str(series._record.SeriesInstanceUID).strip(), file_id.strip()]))
+    return sorted(out)
+
+
 def main():
     warnings.simplefilter("ignore")
+    if sys.argv[1] == "--images":
+        fs = FileSet(pydicom.dcmread(sys.argv[2]))
+        sys.stdout.write("".join(l + "\n" for l in images(fs)))
+        return
     if sys.argv[1] == "--all":
         ds = pydicom.dcmread(sys.argv[2])
         sys.stdout.write("".join(l + "\n" for l in walk_offsets(ds)))

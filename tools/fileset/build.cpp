@@ -3,6 +3,9 @@
 //   added<TAB>NAME
 //   refused<TAB>NAME<TAB>TEXT[<TAB>moved<TAB>DESTINATION]
 //   displaced<TAB>NAME<TAB>by<TAB>KEPT[<TAB>moved<TAB>DESTINATION]
+//   skipped<TAB>NAME<TAB>TEXT             (no regular file: not read)
+//   norecord<TAB>FILE ID<TAB>TEXT         (an image "StatInfo.dat" holds no record of)
+// and the service's log lines on standard error.
 // Exits 1 when a file was refused or a write failed.
 #include <cstdio>
 #include <cstring>
@@ -37,6 +40,13 @@ int RunBuild(int argc, char** argv)
         if (moved.empty()) std::printf("displaced\t%s\tby\t%s\n", loser.c_str(), winner.c_str());
         else std::printf("displaced\t%s\tby\t%s\tmoved\t%s\n", loser.c_str(), winner.c_str(), moved.c_str());
     };
+    set.OnSkipped = [](const std::string& name, const std::string& text) {
+        std::printf("skipped\t%s\t%s\n", name.c_str(), text.c_str());
+    };
+    set.OnImageWithoutRecord = [](const std::string& fileId, const std::string& text) {
+        std::printf("norecord\t%s\t%s\n", fileId.c_str(), text.c_str());
+    };
+    set.OnLog = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     bool ok = set.BuildFromFolder(folder);
     if (!ok) std::fprintf(stderr, "%s\n", set.LastError().c_str());
     if (!set.SaveDicomDir()) {

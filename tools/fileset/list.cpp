@@ -89,6 +89,7 @@ int RunPatients(int argc, char** argv)
         filtered = true;
     }
     TanDicomFileSet set;
+    set.OnLog = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     if (!set.OpenDicomDir(argv[2])) {
         std::fprintf(stderr, "%s\n", set.LastError().c_str());
         return 1;
@@ -164,6 +165,8 @@ int RunList(int argc, char** argv)
         }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
+    if (!dir.DirectoryInfo().FRecords.ReadNote().empty())
+        std::fprintf(stderr, "%s\n", dir.DirectoryInfo().FRecords.ReadNote().c_str());
     const std::string& readError = dir.DirectoryInfo().FRecords.ReadError();
     if (!readError.empty()) {
         std::fprintf(stderr, "%s\n", readError.c_str());

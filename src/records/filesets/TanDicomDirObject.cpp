@@ -28,13 +28,16 @@ std::string TanDicomDirObject::Save(const std::string& name)
 {
     TanDicomFileObject file;
     bool saved = false;
+    FSaveReason.clear();
     try {
         FFileMetaInfo->PrepareToWrite(file);
         FFileSetIdentification->PrepareToWrite(file);
         FDirectoryInfo->PrepareToWrite(file);
         saved = file.Save(name);
+        if (!saved) FSaveReason = file.GetSaveError();
     } catch (const std::bad_alloc&) {
         saved = false;
+        FSaveReason = "Not enough memory.";
     }
     // The data set lists elements that belong to the directory.
     file.FData.DetachAll();

@@ -26,6 +26,9 @@ public:
     // "Can't save the file "<name>"." The directory is unchanged apart from
     // its offsets.
     std::string Save(const std::string& name);
+    // Why the last Save failed, as the file writer gave it ("" after a save
+    // that succeeded).
+    const std::string& SaveReason() const { return FSaveReason; }
 
     // Takes one file into the directory (TanGeneralDirectoryInfo::AddFile).
     std::string AddFile(const std::string& folder, const std::string& fileName)
@@ -39,6 +42,7 @@ public:
 
 private:
     bool FValid = true;
+    std::string FSaveReason;
     std::unique_ptr<TanFileMetaInfo> FFileMetaInfo;
     std::unique_ptr<TanFileSetIdentification> FFileSetIdentification;
     std::unique_ptr<TanGeneralDirectoryInfo> FDirectoryInfo;

@@ -5,14 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <new>
 #include <system_error>
 
 #include "dicom/files/TanDicomFileObject.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/FileIdPath.h"
 #include "records/images/TabDICOMFileWriteRead.h"
 #include "records/patients/TabFiltersContainer.h"
@@ -99,13 +103,42 @@ TanDicomFileSet::TanDicomFileSet(const std::string& errorFolder) : FErrorFolder(
     if (FErrorFolder.size() > 1 && IsSeparator(FErrorFolder.back())) FErrorFolder.pop_back();
 }
 
-TanDicomFileSet::~TanDicomFileSet() = default;
+TanDicomFileSet::~TanDicomFileSet() { DropDicomDirBackup(); }
+
+void TanDicomFileSet::Log(const std::string& line)
+{
+    if (OnLog) OnLog(line);
+}
+
+std::string TanDicomFileSet::FileNameProblem(const std::string& name, bool native)
+{
+    const std::string quoted = "The file name \"" + name + "\" cannot be a file ID: ";
+    std::size_t begin = 0;
+    while (begin <= name.size()) {
+        std::size_t end = begin;
+        while (end < name.size() && name[end] != '/' && (native || name[end] != '\\')) ++end;
+        const std::string part = name.substr(begin, end - begin);
+        for (const char c : part) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '\\') return quoted + "it holds a \"\\\".";
+            if (u < 0x20 || u == 0x7F) return quoted + "it holds a control character.";
+        }
+        if (!part.empty() && (part.front() == ' ' || part.back() == ' '))
+            return quoted + "a name in it begins or ends with a blank.";
+        begin = end + 1;
+    }
+    return std::string();
+}
 
 bool TanDicomFileSet::IsFileSetFile(const std::string& name)
 {
     const std::string base = BaseName(name);
     for (const char* own : {"DICOMDIR", "StatInfo.dat", "Lumeda.dat", "DicomkDirErrors.log"})
         if (EqualNoCase(base, own)) return true;
+    // Temporary files of a save, and the kept-aside DICOMDIR, that a stopped
+    // program may have left behind.
+    for (const std::string prefix : {".DICOMDIR.", ".StatInfo.dat."})
+        if (base.compare(0, prefix.size(), prefix) == 0) return true;
     return false;
 }
 
@@ -148,6 +181,11 @@ bool TanDicomFileSet::OpenDicomDir(const std::string& path)
         return false;
     }
     FValid = FDirObject->IsValid();
+    DropDicomDirBackup();
+    FDicomDirPending = false;
+    FDicomDirOnDisk = FValid;
+    if (FValid && !FDirObject->DirectoryInfo().FRecords.ReadNote().empty())
+        Log("\"" + path + "\": " + FDirObject->DirectoryInfo().FRecords.ReadNote());
     if (FValid) {
         std::size_t at = path.size();
         while (at > 0 && !IsSeparator(path[at - 1])) --at;
@@ -170,13 +208,21 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder)
         manager.ListFiles(names, FFolder);
     }
     std::erase_if(names, [](const std::string& name) { return IsFileSetFile(name); });
-    const bool result = BuildFromFiles(names);
+    const bool result = BuildFromList(names, true);
     return result && !FFolder.empty();
 }
 
 bool TanDicomFileSet::BuildFromFiles(const std::vector<std::string>& names)
 {
+    return BuildFromList(names, false);
+}
+
+bool TanDicomFileSet::BuildFromList(const std::vector<std::string>& names, bool native)
+{
     FDirObject.reset();
+    DropDicomDirBackup();
+    FDicomDirPending = false;
+    FDicomDirOnDisk = false;
     FDirObject = std::make_unique<TanDicomDirObject>();
     FValid = false;
     bool result = true;
@@ -184,9 +230,20 @@ bool TanDicomFileSet::BuildFromFiles(const std::vector<std::string>& names)
     TanGeneralDirectoryInfo& directory = FDirObject->DirectoryInfo();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        std::string text;
+        const std::string path = native ? FFolder + name : PathOf(name);
+        // Only regular files are read: opening a named pipe waits for a
+        // writer that may never come.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            const std::string reason = "The file \"" + name + "\" is not a regular file and is passed over.";
+            Log(reason);
+            if (!FErrorFolder.empty()) WriteErrorLog(reason);
+            if (OnSkipped) OnSkipped(name, reason);
+            continue;
+        }
+        std::string text = FileNameProblem(name, native);
         try {
-            text = FDirObject->AddFile(FFolder, name);
+            if (text.empty()) text = FDirObject->AddFile(FFolder, name);
         } catch (const std::bad_alloc&) {
             text = "Not enough memory to add the file \"" + name + "\".";
         }
@@ -199,7 +256,7 @@ bool TanDicomFileSet::BuildFromFiles(const std::vector<std::string>& names)
             result = false;
             if (!FErrorFolder.empty()) {
                 WriteErrorLog(FLastError);
-                movedTo = MoveToErrorFolder(name);
+                movedTo = MoveToErrorFolder(name, native);
             }
         }
         if (OnFileResult) OnFileResult(name, text, movedTo);
@@ -236,11 +293,11 @@ void TanDicomFileSet::WriteErrorLog(const std::string& text)
     ::close(fd);
 }
 
-std::string TanDicomFileSet::MoveToErrorFolder(const std::string& name)
+std::string TanDicomFileSet::MoveToErrorFolder(const std::string& name, bool native)
 {
-    const std::string source = PathOf(name);
+    const std::string source = native ? FFolder + name : PathOf(name);
     if (!Exists(source)) return std::string();
-    const std::string base = BaseName(name);
+    const std::string base = native ? name.substr(name.find_last_of('/') + 1) : BaseName(name);
     const std::size_t dot = base.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
     const std::string extension = stem.size() == base.size() ? std::string() : base.substr(stem.size());
@@ -254,12 +311,61 @@ std::string TanDicomFileSet::MoveToErrorFolder(const std::string& name)
     return destination;
 }
 
+namespace {
+
+// A name next to `path` that no other file has yet: `path` + ".<pid>.<n>" +
+// `suffix`.
+std::string SideName(const std::string& path, const char* suffix)
+{
+    static std::atomic<unsigned> counter{0};
+    return path + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + suffix;
+}
+
+}  // namespace
+
+void TanDicomFileSet::DropDicomDirBackup()
+{
+    if (!FDicomDirBackup.empty()) ::unlink(FDicomDirBackup.c_str());
+    FDicomDirBackup.clear();
+}
+
+void TanDicomFileSet::RestoreDicomDir()
+{
+    const std::string path = FFolder + "DICOMDIR";
+    if (FDicomDirBackup.empty()) ::unlink(path.c_str());
+    else if (::rename(FDicomDirBackup.c_str(), path.c_str()) == 0) FDicomDirBackup.clear();
+    DropDicomDirBackup();
+    FDicomDirPending = false;
+    FDicomDirOnDisk = false;
+}
+
 bool TanDicomFileSet::SaveDicomDir()
 {
     const std::string path = FFolder + "DICOMDIR";
-    if (FValid && FDirObject) FLastError = FDirObject->Save(path);
-    else FLastError = kNotInitialized;
-    return FLastError.empty();
+    if (!FValid || !FDirObject) {
+        FLastError = kNotInitialized;
+        return false;
+    }
+    // The DICOMDIR about to be replaced keeps a second name (a link: no
+    // bytes are copied), so that a "StatInfo.dat" that cannot be written
+    // can bring it back.
+    DropDicomDirBackup();
+    if (Exists(path)) {
+        for (int attempt = 0; attempt < 100 && FDicomDirBackup.empty(); ++attempt) {
+            const std::string backup = SideName(FFolder + ".DICOMDIR", ".previous");
+            if (::link(path.c_str(), backup.c_str()) == 0) FDicomDirBackup = backup;
+            else if (errno != EEXIST) break;
+        }
+    }
+    FLastError = FDirObject->Save(path);
+    if (!FLastError.empty()) {
+        if (!FDirObject->SaveReason().empty()) FLastError += " " + FDirObject->SaveReason();
+        DropDicomDirBackup();
+        return false;
+    }
+    FDicomDirOnDisk = true;
+    FDicomDirPending = true;
+    return true;
 }
 
 bool TanDicomFileSet::SaveStatInfo()
@@ -270,32 +376,62 @@ bool TanDicomFileSet::SaveStatInfo()
     }
     FLastError.clear();
     const std::string path = FFolder + "StatInfo.dat";
-    ::unlink(path.c_str());
-    bool stopped = false;
-    for (const TanDirectoryRecord* p : FDirObject->DirectoryInfo().FRecords.FPatient.Records())
-        for (const TanDirectoryRecord* st : static_cast<const TanPatientIE*>(p)->FStudy.Records())
-            for (const TanDirectoryRecord* se : static_cast<const TanStudyIE*>(st)->FSeries.Records())
-                for (const TanDirectoryRecord* im : static_cast<const TanSeriesIE*>(se)->FImage.Records()) {
-                    if (stopped) break;
-                    const auto* image = static_cast<const TanImageIE*>(im);
-                    std::unique_ptr<TanImageRecordFileInfo> info;
-                    std::string error;
-                    try {
-                        error = image->CreateFileInfo(FFolder, info);
-                    } catch (const std::bad_alloc&) {
-                        error = "out of memory";
+    if (!FDicomDirOnDisk) {
+        FLastError = std::string(kStatInfoError) +
+                     " The DICOMDIR of this directory was not saved; \"StatInfo.dat\" is left as it was.";
+        return false;
+    }
+    // Every record is encoded first; the file is then written whole under a
+    // temporary name and renamed over the old one.
+    std::vector<unsigned char> bytes;
+    bool placeholders = false;
+    try {
+        for (const TanDirectoryRecord* p : FDirObject->DirectoryInfo().FRecords.FPatient.Records())
+            for (const TanDirectoryRecord* st : static_cast<const TanPatientIE*>(p)->FStudy.Records())
+                for (const TanDirectoryRecord* se : static_cast<const TanStudyIE*>(st)->FSeries.Records())
+                    for (const TanDirectoryRecord* im : static_cast<const TanSeriesIE*>(se)->FImage.Records()) {
+                        const auto* image = static_cast<const TanImageIE*>(im);
+                        std::unique_ptr<TanImageRecordFileInfo> info;
+                        std::string error;
+                        try {
+                            error = image->CreateFileInfo(FFolder, info);
+                        } catch (const std::bad_alloc&) {
+                            error = "out of memory";
+                        }
+                        if (error.empty() && !info) error = "no image record";
+                        std::vector<unsigned char> record;
+                        if (error.empty()) {
+                            record = TabDICOMFileWriteRead::Encode(*info);
+                        } else {
+                            // A placeholder keeps the records of later images
+                            // at their indices.
+                            placeholders = true;
+                            if (OnImageWithoutRecord) OnImageWithoutRecord(image->GetReferencedFileID(), error);
+                            TabDICOMFileInfo placeholder;
+                            placeholder.FFileName.Set(image->GetReferencedFileID());
+                            placeholder.FFrameCount = -1;
+                            record = TabDICOMFileWriteRead::Encode(placeholder);
+                        }
+                        bytes.insert(bytes.end(), record.begin(), record.end());
                     }
-                    if (error.empty() && info && TabDICOMFileWriteRead::AppendRecord(path, *info) > 0) continue;
-                    info.reset();
-                    // A placeholder keeps the records of later images at their
-                    // indices.
-                    FLastError = kStatInfoError;
-                    TabDICOMFileInfo placeholder;
-                    placeholder.FFileName.Set(image->GetReferencedFileID());
-                    placeholder.FFrameCount = -1;
-                    if (TabDICOMFileWriteRead::AppendRecord(path, placeholder) <= 0) stopped = true;
-                }
+    } catch (const std::bad_alloc&) {
+        FLastError = std::string(kStatInfoError) + " Not enough memory for its records.";
+        if (FDicomDirPending) RestoreDicomDir();
+        return false;
+    }
     ::malloc_trim(0);
+    platform::AtomicFileWriter writer(path);
+    const bool written = writer.Begin(bytes.size()) &&
+                         (bytes.empty() || (std::memcpy(writer.Data(), bytes.data(), bytes.size()), true)) &&
+                         writer.Commit();
+    if (!written) {
+        FLastError = std::string(kStatInfoError) + " \"" + path + "\" cannot be written (" + writer.ErrorText() + ").";
+        if (FDicomDirPending) RestoreDicomDir();
+        return false;
+    }
+    DropDicomDirBackup();
+    FDicomDirPending = false;
+    if (placeholders) FLastError = kStatInfoError;
     return FLastError.empty();
 }
 

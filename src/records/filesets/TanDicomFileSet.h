@@ -38,16 +38,21 @@ public:
     // ("\" or "/" between components). True when every file was added.
     bool BuildFromFiles(const std::vector<std::string>& names);
     // Writes FFolder + "DICOMDIR" (through a temporary file: a failed write
-    // keeps the old one).
+    // keeps the old one). The replaced DICOMDIR is kept aside until
+    // SaveStatInfo of the same build has written "StatInfo.dat".
     bool SaveDicomDir();
     // Writes FFolder + "StatInfo.dat": one record per IMAGE record in
-    // directory order.
+    // directory order. The new file replaces the old one only when every
+    // record was written and the DICOMDIR of this build (or the one opened)
+    // is on disk; when it cannot be written, the DICOMDIR saved by this build
+    // gives way to the one it replaced, so both files stay as they were.
     bool SaveStatInfo();
     bool FillPatientList(TabPatientList& list);
     bool FillPatientListFiltered(TabPatientList& list, const TabFiltersContainer& filter);
 
     // Whether a base name is one of the set's own files ("DICOMDIR",
-    // "StatInfo.dat", "Lumeda.dat", "DicomkDirErrors.log", any case).
+    // "StatInfo.dat", "Lumeda.dat", "DicomkDirErrors.log", any case), or a
+    // temporary file of their saving (".DICOMDIR." or ".StatInfo.dat." first).
     static bool IsFileSetFile(const std::string& name);
     // The timestamp of an error-log line, "dd/mm/yyyy hh:nn:ss.zzz", local time.
     static std::string LogTimeText();
@@ -67,12 +72,33 @@ public:
     // instance won: the left-out file, the kept one (both as listed), and
     // where the left-out file was moved ("" when it stayed).
     std::function<void(const std::string& loser, const std::string& winner, const std::string& movedTo)> OnDisplaced;
+    // Called for each file a build passes over because it is no regular file
+    // (a folder link, a named pipe, a device): its name and why.
+    std::function<void(const std::string& name, const std::string& reason)> OnSkipped;
+    // Called while "StatInfo.dat" is written for each IMAGE record whose file
+    // gives no image record (a placeholder stands in its place): its file ID
+    // and why.
+    std::function<void(const std::string& fileId, const std::string& reason)> OnImageWithoutRecord;
+    // Lines for the program's log: a directory read by item order because its
+    // offsets could not be followed, files passed over.
+    std::function<void(const std::string& line)> OnLog;
+
+    // Why a file name cannot become a Referenced File ID ("" when it can).
+    // `native`: the name is a path of this system ("/" between components,
+    // so a "\" is part of a name); otherwise "\" separates components too.
+    static std::string FileNameProblem(const std::string& name, bool native);
 
 private:
+    bool BuildFromList(const std::vector<std::string>& names, bool native);
+    void Log(const std::string& line);
+    // The DICOMDIR this build replaced goes back in place (or, when there was
+    // none, the new one goes).
+    void RestoreDicomDir();
+    void DropDicomDirBackup();
     void WriteErrorLog(const std::string& text);
     // Moves a file of the set into the error folder under a free name; the
     // destination, or "" when it could not be moved.
-    std::string MoveToErrorFolder(const std::string& name);
+    std::string MoveToErrorFolder(const std::string& name, bool native = false);
     void BuildPatientList(TabPatientList& list, const TabFiltersContainer* filter);
     static int ImageCountOf(const TanSeriesIE& series);
     static int OtherCountOf(const TanSeriesIE& series);
@@ -89,6 +115,15 @@ private:
     std::string FErrorFolder;
     std::string FFolder;
     bool FValid = false;
+    // The DICOMDIR that belongs to the directory held is on disk: opened, or
+    // saved since the last build.
+    bool FDicomDirOnDisk = false;
+    // SaveDicomDir of this build replaced or made a DICOMDIR that
+    // "StatInfo.dat" has not yet been written for.
+    bool FDicomDirPending = false;
+    // A second name of the DICOMDIR that SaveDicomDir replaced; "" when there
+    // was none.
+    std::string FDicomDirBackup;
 };
 
 }  // namespace QVN_dicom

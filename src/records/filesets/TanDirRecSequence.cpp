@@ -1,10 +1,13 @@
 #include "records/filesets/TanDirRecSequence.h"
 
+#include <algorithm>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "dicom/elements/TanDDESet.h"
 #include "dicom/elements/TanItems.h"
+#include "dicom/elements/TanValueGetters.h"
 #include "dicom/encoding/iDDEFactory.h"
 #include "dicom/files/TanDicomFileObject.h"
 
@@ -13,6 +16,9 @@ namespace QVN_dicom {
 namespace {
 
 constexpr std::uint32_t kSequenceTag = 0x00041220;
+constexpr std::uint32_t kFirstRecordTag = 0x00041200;
+constexpr std::uint32_t kNextTag = 0x00041400;
+constexpr std::uint32_t kLowerTag = 0x00041420;
 constexpr std::uint32_t kInUseTag = 0x00041410;
 constexpr std::uint32_t kRecordTypeTag = 0x00041430;
 
@@ -76,7 +82,8 @@ TanDirRecSequence::TanDirRecSequence(TanDicomFileObject& file)
     // a sequence) is a directory without records.
     FSequence = element ? element : NewSequenceElement();
     FSequence->FNotifyParent = {};
-    Read(*FSequence->Cast<TanDDESequenceValue>());
+    const std::uint32_t first = FindUInt32(file.FData, kFirstRecordTag).value_or(0);
+    Read(*FSequence->Cast<TanDDESequenceValue>(), first);
 }
 
 TanDirRecSequence::~TanDirRecSequence()
@@ -93,11 +100,32 @@ void TanDirRecSequence::Clear()
     FPrivate.Clear();
 }
 
-// Rebuilds the tree from the order of the items alone. The open records form
-// a stack: an item becomes a child of the deepest open record whose kind
-// accepts its type, closing the records above it; a record accepted by none
-// is dropped with the items that then nest under it.
-void TanDirRecSequence::Read(TanDDESet& list)
+namespace {
+
+// Where an item read from a file starts in it; 0 for one not read from bytes.
+std::uint32_t ItemStart(const iDDE* item)
+{
+    if (!item || item->FValueOffset < item->HeaderSize()) return 0;
+    return item->FValueOffset - item->HeaderSize();
+}
+
+std::uint32_t OffsetIn(const iDDE* item, std::uint32_t tag)
+{
+    const TanDDEItemValue* elements = item ? item->Cast<TanDDEItemValue>() : nullptr;
+    return elements ? FindUInt32(*elements, tag).value_or(0) : 0;
+}
+
+std::string Hex(std::uint32_t value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = digits[value & 15];
+    return text + "H";
+}
+
+}  // namespace
+
+void TanDirRecSequence::Read(TanDDESet& list, std::uint32_t firstOffset)
 {
     // The items leave the list first; each then belongs to the record made
     // around it, and whatever is left in `pending` at the end is deleted here.
@@ -109,6 +137,108 @@ void TanDirRecSequence::Read(TanDDESet& list)
         for (int i = 0; i < n; ++i) pending.push_back(list.At(i));
         items.ReleaseItems();
     }
+    bool byOffsets = false;
+    try {
+        std::vector<Placement> placements;
+        const std::string why = pending.empty() ? std::string() : PlaceByOffsets(pending, firstOffset, placements);
+        byOffsets = why.empty();
+        if (byOffsets) {
+            ReadPlaced(pending, placements);
+        } else {
+            FReadNote = "The directory records are nested by their order in the file: " + why;
+            ReadByItemOrder(pending);
+        }
+    } catch (const std::bad_alloc&) {
+        FReadError = "Not enough memory to read the directory records.";
+    }
+    // Items that became no record: left out by the offsets, or by the order.
+    for (iDDE* item : pending) {
+        if (item && byOffsets) ++FDropped;
+        delete item;
+    }
+}
+
+// Follows the offsets from the first root record: (0004,1400) to the next
+// record of the same entity, (0004,1420) to the first record of the entity
+// below. Every offset must be the start of an item of the sequence, and no
+// item may be reached twice (which also rules out loops). The result lists
+// each reached item with its parent's index (-1 for the root), each entity's
+// records together in chain order, every parent before its children.
+std::string TanDirRecSequence::PlaceByOffsets(const std::vector<iDDE*>& items, std::uint32_t firstOffset,
+                                              std::vector<Placement>& placements)
+{
+    if (firstOffset == 0) return "the directory has no offset of its first record.";
+    std::unordered_map<std::uint32_t, int> indexOf;
+    indexOf.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::uint32_t start = ItemStart(items[i]);
+        if (start == 0) return "the positions of the items in the file are not known.";
+        indexOf.emplace(start, static_cast<int>(i));
+    }
+    std::vector<bool> reached(items.size(), false);
+    struct Chain {
+        std::uint32_t offset;
+        int parent;
+    };
+    std::vector<Chain> chains{{firstOffset, -1}};
+    while (!chains.empty()) {
+        const Chain chain = chains.back();
+        chains.pop_back();
+        for (std::uint32_t offset = chain.offset; offset != 0;) {
+            const auto found = indexOf.find(offset);
+            if (found == indexOf.end()) return "the offset " + Hex(offset) + " is not the start of a record.";
+            const int index = found->second;
+            if (reached[static_cast<std::size_t>(index)])
+                return "the record at " + Hex(offset) + " is reached twice.";
+            reached[static_cast<std::size_t>(index)] = true;
+            placements.push_back({index, chain.parent});
+            const iDDE* item = items[static_cast<std::size_t>(index)];
+            if (const std::uint32_t lower = OffsetIn(item, kLowerTag)) chains.push_back({lower, index});
+            offset = OffsetIn(item, kNextTag);
+        }
+    }
+    const auto unreached = static_cast<std::size_t>(std::count(reached.begin(), reached.end(), false));
+    if (unreached > 0)
+        FReadNote = std::to_string(unreached) + " directory record(s) that no offset reaches are left out.";
+    return std::string();
+}
+
+// Makes the records of the placed items. A record whose type is unknown, that
+// is not in use, or that its parent does not take is left out with everything
+// below it.
+void TanDirRecSequence::ReadPlaced(std::vector<iDDE*>& items, const std::vector<Placement>& placements)
+{
+    std::vector<TanDirectoryRecord*> made(items.size(), nullptr);
+    for (const Placement& p : placements) {
+        iDDE*& slot = items[static_cast<std::size_t>(p.index)];
+        TanDDEItemValue* elements = slot ? slot->Cast<TanDDEItemValue>() : nullptr;
+        if (!elements) continue;
+        TanDirectoryRecord* parent = p.parent < 0 ? nullptr : made[static_cast<std::size_t>(p.parent)];
+        if (p.parent >= 0 && !parent) continue;
+        const iDDE* typeElement = elements->Find(kRecordTypeTag);
+        const auto kind = typeElement ? RecordKindOfText(typeElement->GetText()) : std::nullopt;
+        if (!kind || IsInactive(*elements)) continue;
+        TanIESetBase* target = nullptr;
+        if (parent) {
+            target = parent->SetFor(*kind);
+        } else {
+            for (TanIESetBase* s : FRootSets)
+                if (s->Kind() == *kind) target = s;
+        }
+        if (!target) continue;
+        std::unique_ptr<TanDirectoryRecord> record = RecordFromItem(*kind, slot);
+        slot = nullptr;
+        made[static_cast<std::size_t>(p.index)] = target->Append(std::move(record));
+    }
+}
+
+// Rebuilds the tree from the order of the items alone, for directories whose
+// offsets cannot be followed. The open records form
+// a stack: an item becomes a child of the deepest open record whose kind
+// accepts its type, closing the records above it; a record accepted by none
+// is dropped with the items that then nest under it.
+void TanDirRecSequence::ReadByItemOrder(std::vector<iDDE*>& pending)
+{
     struct Open {
         TanDirectoryRecord* record;
         bool dropped;
@@ -160,10 +290,10 @@ void TanDirRecSequence::Read(TanDDESet& list)
             }
             open.push_back({r, drop});
         }
-    } catch (const std::bad_alloc&) {
-        FReadError = "Not enough memory to read the directory records.";
+    } catch (...) {
+        for (auto& d : dropped) TanDirectoryRecord::DeleteTree(d.release());
+        throw;
     }
-    for (iDDE* item : pending) delete item;
     for (auto& d : dropped) TanDirectoryRecord::DeleteTree(d.release());
 }
 

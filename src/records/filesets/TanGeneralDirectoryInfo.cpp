@@ -50,6 +50,10 @@ std::string FileIdOf(const std::string& fileName)
     return id;
 }
 
+std::string PatientKey(const TanDirectoryRecord& r) { return static_cast<const TanPatientIE&>(r).GetPatientID(); }
+std::string StudyKey(const TanDirectoryRecord& r) { return static_cast<const TanStudyIE&>(r).GetStudyInstanceUID(); }
+std::string SeriesKey(const TanDirectoryRecord& r) { return static_cast<const TanSeriesIE&>(r).GetSeriesInstanceUID(); }
+
 // Last-write time of the file a file ID names under `folder`; the zero time
 // when it cannot be found or read.
 QVN_utility::TanFileDateTime FileTimeOf(const std::string& folder, const std::string& fileId)
@@ -158,6 +162,23 @@ std::string TanGeneralDirectoryInfo::AddFileObject(TanDicomFileObject& file, con
     const auto kind = static_cast<TanRecordKind>(registry.FType);
     if (registry.FType < 9 || registry.FType > 22)
         return "Unsupported Information Entity for the file\"" + fileId + "\".";
+    // The keys that tell patients' studies, series and instances apart: a
+    // file without one would join, or displace, a file it has nothing to do
+    // with.
+    const iDDE* instanceUid = file.FMeta.Find(0x00020003);
+    struct Key {
+        const char* name;
+        std::string value;
+    };
+    const Key keys[] = {
+        {"Study Instance UID (0020,000D)", DataText(file, 0x0020000D)},
+        {"Series Instance UID (0020,000E)", DataText(file, 0x0020000E)},
+        {"SOP Instance UID (0008,0018)", DataText(file, 0x00080018)},
+        {"Media Storage SOP Instance UID (0002,0003)",
+         instanceUid ? std::string(TrimSpaces(instanceUid->GetText())) : std::string()},
+    };
+    for (const Key& key : keys)
+        if (key.value.empty()) return "The file \"" + fileId + "\" has no " + key.name + ".";
 
     TanPatientIE* patient = FindOrAddPatient(FRecords.FPatient, file);
     TanStudyIE* study = FindOrAddStudy(patient->FStudy, file);
@@ -186,12 +207,14 @@ TanPatientIE* TanGeneralDirectoryInfo::FindOrAddPatient(TanIESet<TanPatientIE>& 
 {
     const std::string name = DataText(file, 0x00100010);
     const std::string id = DataText(file, 0x00100020);
+    if (TanDirectoryRecord* found = FIndex.Find(set, id, PatientKey)) return static_cast<TanPatientIE*>(found);
     const int count = set.Count();
-    for (int i = 0; i < count; ++i)
-        if (set.At(i)->GetPatientID() == id) return set.At(i);
-    for (int i = 0; i < count; ++i)
-        if (set.At(i)->GetPatientName() > name) return set.Insert(i, std::make_unique<TanPatientIE>(file));
-    return set.Append(std::make_unique<TanPatientIE>(file));
+    TanPatientIE* added = nullptr;
+    for (int i = 0; i < count && !added; ++i)
+        if (set.At(i)->GetPatientName() > name) added = set.Insert(i, std::make_unique<TanPatientIE>(file));
+    if (!added) added = set.Append(std::make_unique<TanPatientIE>(file));
+    FIndex.Added(set, added, PatientKey);
+    return added;
 }
 
 TanStudyIE* TanGeneralDirectoryInfo::FindOrAddStudy(TanIESet<TanStudyIE>& set, TanDicomFileObject& file)
@@ -199,10 +222,10 @@ TanStudyIE* TanGeneralDirectoryInfo::FindOrAddStudy(TanIESet<TanStudyIE>& set, T
     const std::string date = DataText(file, 0x00080020);
     const std::int64_t time = TMToTime(DataText(file, 0x00080030));
     const std::string uid = DataText(file, 0x0020000D);
+    if (TanDirectoryRecord* found = FIndex.Find(set, uid, StudyKey)) return static_cast<TanStudyIE*>(found);
     const int count = set.Count();
-    for (int i = 0; i < count; ++i)
-        if (set.At(i)->GetStudyInstanceUID() == uid) return set.At(i);
-    for (int i = 0; i < count; ++i) {
+    TanStudyIE* added = nullptr;
+    for (int i = 0; i < count && !added; ++i) {
         const TanStudyIE* study = set.At(i);
         const std::string recordDate = study->GetStudyDate();
         bool before = recordDate > date;
@@ -211,9 +234,11 @@ TanStudyIE* TanGeneralDirectoryInfo::FindOrAddStudy(TanIESet<TanStudyIE>& set, T
             before = recordTime > time ||
                      (recordTime == time && QVN_utility::UIDGreater(study->GetStudyInstanceUID(), uid));
         }
-        if (before) return set.Insert(i, std::make_unique<TanStudyIE>(file));
+        if (before) added = set.Insert(i, std::make_unique<TanStudyIE>(file));
     }
-    return set.Append(std::make_unique<TanStudyIE>(file));
+    if (!added) added = set.Append(std::make_unique<TanStudyIE>(file));
+    FIndex.Added(set, added, StudyKey);
+    return added;
 }
 
 TanSeriesIE* TanGeneralDirectoryInfo::FindOrAddSeries(TanIESet<TanSeriesIE>& set, TanDicomFileObject& file)
@@ -223,10 +248,10 @@ TanSeriesIE* TanGeneralDirectoryInfo::FindOrAddSeries(TanIESet<TanSeriesIE>& set
     const std::string modality = DataText(file, 0x00080060);
     const std::string uid = DataText(file, 0x0020000E);
     const std::int32_t number = QVN_utility::TanStr2Int(DataText(file, 0x00200011).c_str()).AsInt();
+    if (TanDirectoryRecord* found = FIndex.Find(set, uid, SeriesKey)) return static_cast<TanSeriesIE*>(found);
     const int count = set.Count();
-    for (int i = 0; i < count; ++i)
-        if (set.At(i)->GetSeriesInstanceUID() == uid) return set.At(i);
-    for (int i = 0; i < count; ++i) {
+    int at = count;
+    for (int i = 0; i < count && at == count; ++i) {
         const TanSeriesIE* series = set.At(i);
         if (series->GetModality() != modality) continue;
         const std::int32_t recordNumber = series->GetSeriesNumber();
@@ -235,60 +260,40 @@ TanSeriesIE* TanGeneralDirectoryInfo::FindOrAddSeries(TanIESet<TanSeriesIE>& set
             const std::string recordDate = series->GetSeriesDate();
             before = recordDate > date || (recordDate == date && TMToTime(series->GetSeriesTime()) > time);
         }
-        if (before) return set.Insert(i, std::make_unique<TanSeriesIE>(file));
-        if (i + 1 < count && set.At(i + 1)->GetModality() != modality)
-            return set.Insert(i + 1, std::make_unique<TanSeriesIE>(file));
+        if (before) at = i;
+        else if (i + 1 < count && set.At(i + 1)->GetModality() != modality) at = i + 1;
     }
-    return set.Append(std::make_unique<TanSeriesIE>(file));
+    TanSeriesIE* added = set.Insert(at, std::make_unique<TanSeriesIE>(file));
+    FIndex.Added(set, added, SeriesKey);
+    return added;
 }
 
 template <class T>
 void TanGeneralDirectoryInfo::InsertInstance(TanIESet<T>& set, TanDicomFileObject& file, const std::string& fileId)
 {
     auto record = std::make_unique<T>(file, fileId);
-    const std::string sopClass = record->GetReferencedSOPClassUID();
-    const std::string sopInstance = record->GetReferencedSOPInstanceUID();
-    const std::int32_t number = record->InstanceNumber();
-    const std::int64_t time = TMToTime(record->GetInstanceCreationTime());
-    const int count = set.Count();
+    const TanSetKeyIndex::InstanceKey key = TanSetKeyIndex::KeyOfInstance(*record);
 
     // A stored record of the same SOP instance: the newer file keeps the
     // place; the other file is reported, never removed.
-    for (int i = 0; i < count; ++i) {
-        T* stored = set.At(i);
-        if (stored->GetReferencedSOPInstanceUID() != sopInstance) continue;
-        const std::string storedId = stored->GetReferencedFileID();
+    const int same = FIndex.FindInstance(set, key.sopInstance);
+    if (same >= 0) {
+        const std::string storedId = set.At(same)->GetReferencedFileID();
         const QVN_utility::TanFileDateTime storedTime = FileTimeOf(FFolder, storedId);
         const QVN_utility::TanFileDateTime newTime = FileTimeOf(FFolder, fileId);
         if (storedTime.IsEarlierThan(newTime)) {
             FDisplaced.push_back({storedId, std::string(TrimSpaces(fileId))});
-            set.Erase(i);
-            set.Insert(i, std::move(record));
+            set.Erase(same);
+            set.Insert(same, std::move(record));
+            FIndex.InstanceReplaced(set, same, key);
         } else {
             FDisplaced.push_back({std::string(TrimSpaces(fileId)), storedId});
         }
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        const T* stored = set.At(i);
-        if (stored->GetReferencedSOPClassUID() != sopClass) continue;
-        const std::int32_t storedNumber = stored->InstanceNumber();
-        bool before = storedNumber > number;
-        if (!before && storedNumber == number) {
-            const std::int64_t storedTime = TMToTime(stored->GetInstanceCreationTime());
-            before = storedTime > time ||
-                     (storedTime == time && QVN_utility::UIDGreater(stored->GetReferencedSOPInstanceUID(), sopInstance));
-        }
-        if (before) {
-            set.Insert(i, std::move(record));
-            return;
-        }
-        if (i + 1 < count && set.At(i + 1)->GetReferencedSOPClassUID() != sopClass) {
-            set.Insert(i + 1, std::move(record));
-            return;
-        }
-    }
-    set.Append(std::move(record));
+    const int at = FIndex.InsertPosition(set, key);
+    set.Insert(at, std::move(record));
+    FIndex.InstanceInserted(set, at, key);
 }
 
 }  // namespace QVN_dicom

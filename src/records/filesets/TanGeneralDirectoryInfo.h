@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/filesets/TanDirRecSequence.h"
+#include "records/filesets/TanSetKeyIndex.h"
 
 namespace QVN_dicom {
 
@@ -72,6 +73,8 @@ public:
 private:
     // The folder file IDs are resolved in while files are added.
     std::string FFolder;
+    // The keys of the sets the builder has touched.
+    TanSetKeyIndex FIndex;
     iDDE* FFirst = nullptr;
     iDDE* FLast = nullptr;
     iDDE* FConsistency = nullptr;

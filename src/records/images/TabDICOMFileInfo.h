@@ -43,7 +43,8 @@ struct TabFixedText {
 class TabDICOMFileInfo {
 public:
     TabDICOMFileInfo() = default;
-    ~TabDICOMFileInfo() = default;
+    // Records with more fields derive from this one and are deleted through it.
+    virtual ~TabDICOMFileInfo() = default;
     TabDICOMFileInfo(const TabDICOMFileInfo&) = delete;
     TabDICOMFileInfo& operator=(const TabDICOMFileInfo&) = delete;
 
@@ -122,7 +123,7 @@ public:
 class TsgDICOMFileInfoWithPixelRepresentation : public TabDICOMFileInfo {
 public:
     explicit TsgDICOMFileInfoWithPixelRepresentation(const TabDICOMFileInfo* source = nullptr);
-    virtual ~TsgDICOMFileInfoWithPixelRepresentation() = default;
+    ~TsgDICOMFileInfoWithPixelRepresentation() override = default;
     virtual std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation> Clone() const;
 
     std::int32_t FPixelRepresentation = 0;

@@ -324,10 +324,20 @@ TabDICOMFileInfoList TabDICOMFileWriteRead::ReadAll(const void* start, std::size
 {
     TabDICOMFileInfoList records;
     AttachMemory(start, size);
+    FUnread = 0;
+    FReadAllError.clear();
+    bool outOfMemory = false;
     try {
         while (std::unique_ptr<TabDICOMFileInfo> record = ReadRecord()) records.push_back(std::move(record));
     } catch (const std::bad_alloc&) {
         // Keeps the records read so far.
+        outOfMemory = true;
+    }
+    if (FCursor < FSize) {
+        FUnread = FSize - FCursor;
+        FReadAllError = (outOfMemory ? "Not enough memory for record " : "Record ") + std::to_string(records.size() + 1) +
+                        " at byte " + std::to_string(FCursor) + " cannot be read: " + std::to_string(FUnread) +
+                        " byte(s) left unread.";
     }
     Detach();
     return records;

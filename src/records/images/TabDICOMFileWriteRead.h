@@ -50,7 +50,13 @@ public:
     // fixed part or tables would run past its end.
     std::unique_ptr<TabDICOMFileInfo> ReadRecord();
     // Every record of the memory in file order; the memory is detached after.
+    // When a record cannot be read, the reading stops there: UnreadBytes()
+    // and ReadAllError() then say how much of the memory was left.
     TabDICOMFileInfoList ReadAll(const void* start, std::size_t size);
+    // Bytes the last ReadAll left unread (0 when it read to the end).
+    std::size_t UnreadBytes() const { return FUnread; }
+    // "" when the last ReadAll read every byte, else what stopped it.
+    const std::string& ReadAllError() const { return FReadAllError; }
 
     // A new file name "<time stamp><number>_StatInfo.dat" in a folder private
     // to this process (created on first use, readable by its owner only); empty
@@ -61,4 +67,6 @@ private:
     const unsigned char* FStart = nullptr;
     std::size_t FSize = 0;
     std::size_t FCursor = 0;
+    std::size_t FUnread = 0;
+    std::string FReadAllError;
 };

@@ -49,16 +49,6 @@ std::unique_ptr<TabSeriesContainer> TabSeriesContainer::Clone() const
     return copy;
 }
 
-void TabImageRecord::Reset()
-{
-    if (FWithPixelRepresentation)
-        delete static_cast<TsgDICOMFileInfoWithPixelRepresentation*>(FRecord);
-    else
-        delete FRecord;
-    FRecord = nullptr;
-    FWithPixelRepresentation = false;
-}
-
 TabImageRecord TabImageRecord::Clone() const
 {
     if (!FRecord) return TabImageRecord();

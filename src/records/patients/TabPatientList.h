@@ -99,46 +99,29 @@ public:
     std::unique_ptr<TabSeriesContainer> Clone() const;
 };
 
-// Owns one image record, plain or with the pixel representation, and
-// deletes and clones it as what it is.
+// Owns one image record, plain or with the pixel representation, and clones
+// it as what it is.
 class TabImageRecord {
 public:
     TabImageRecord() = default;
-    TabImageRecord(std::unique_ptr<TabDICOMFileInfo> record) : FRecord(record.release()) {}
-    TabImageRecord(std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation> record)
-        : FRecord(record.release()), FWithPixelRepresentation(FRecord != nullptr)
-    {
-    }
-    TabImageRecord(TabImageRecord&& other) noexcept { *this = std::move(other); }
-    TabImageRecord& operator=(TabImageRecord&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            FRecord = other.FRecord;
-            FWithPixelRepresentation = other.FWithPixelRepresentation;
-            other.FRecord = nullptr;
-            other.FWithPixelRepresentation = false;
-        }
-        return *this;
-    }
-    ~TabImageRecord() { Reset(); }
+    TabImageRecord(std::unique_ptr<TabDICOMFileInfo> record) : FRecord(std::move(record)) {}
+    TabImageRecord(std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation> record) : FRecord(std::move(record)) {}
 
-    TabDICOMFileInfo* get() const { return FRecord; }
-    TabDICOMFileInfo* operator->() const { return FRecord; }
+    TabDICOMFileInfo* get() const { return FRecord.get(); }
+    TabDICOMFileInfo* operator->() const { return FRecord.get(); }
     TabDICOMFileInfo& operator*() const { return *FRecord; }
     explicit operator bool() const { return FRecord != nullptr; }
     // The record as one with the pixel representation; null for a plain one.
     TsgDICOMFileInfoWithPixelRepresentation* WithPixelRepresentation() const
     {
-        return FWithPixelRepresentation ? static_cast<TsgDICOMFileInfoWithPixelRepresentation*>(FRecord) : nullptr;
+        return dynamic_cast<TsgDICOMFileInfoWithPixelRepresentation*>(FRecord.get());
     }
     // A deep copy of the same kind; empty for an empty entry.
     TabImageRecord Clone() const;
-    void Reset();
+    void Reset() { FRecord.reset(); }
 
 private:
-    TabDICOMFileInfo* FRecord = nullptr;
-    bool FWithPixelRepresentation = false;
+    std::unique_ptr<TabDICOMFileInfo> FRecord;
 };
 
 class TabStudyContainerNode;

@@ -134,8 +134,19 @@ bool TiaFileManager::EnsureFolderOf(const std::string& path)
     return fs::is_directory(folder, ec);
 }
 
+bool TiaFileManager::DistinctFiles(const std::string& source, const std::string& destination)
+{
+    FLastError.clear();
+    struct stat from {}, to {};
+    if (::stat(source.c_str(), &from) != 0 || ::stat(destination.c_str(), &to) != 0) return true;
+    if (from.st_dev != to.st_dev || from.st_ino != to.st_ino) return true;
+    FLastError = "\"" + source + "\" and \"" + destination + "\" are the same file.";
+    return false;
+}
+
 bool TiaFileManager::CopyFile(const std::string& source, const std::string& destination)
 {
+    if (!DistinctFiles(source, destination)) return false;
     if (!EnsureFolderOf(destination)) return false;
     if (!CopyFileCore(source, destination)) return false;
     // "Archive only": an ordinary writable file.
@@ -144,6 +155,7 @@ bool TiaFileManager::CopyFile(const std::string& source, const std::string& dest
 
 bool TiaFileManager::MoveFile(const std::string& source, const std::string& destination)
 {
+    if (!DistinctFiles(source, destination)) return false;
     if (!EnsureFolderOf(destination)) return false;
     return MoveFileCore(source, destination);
 }

@@ -42,10 +42,14 @@ public:
     static void CopyList(const TStringList& source, TStringList& destination);
     static std::string WithBackslash(const std::string& text);
 
-    // Files.
+    // Files. A copy or move whose destination is the source itself (the same
+    // device and inode, under any name) does nothing and fails, with the
+    // reason in LastError().
     static bool EnsureFolderOf(const std::string& path);
     bool CopyFile(const std::string& source, const std::string& destination);
     bool MoveFile(const std::string& source, const std::string& destination);
+    // Why the last CopyFile or MoveFile failed by a rule of its own; "" otherwise.
+    const std::string& LastError() const { return FLastError; }
     static void DeleteFile(const std::string& path);
     bool CopyFileCore(const std::string& source, const std::string& destination);
     bool MoveFileCore(const std::string& source, const std::string& destination);
@@ -64,4 +68,8 @@ public:
 
 private:
     bool MayDelete(const std::string& folder) const;
+    // False, with the reason in FLastError, when both names are one file.
+    bool DistinctFiles(const std::string& source, const std::string& destination);
+
+    std::string FLastError;
 };
