@@ -277,8 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, MPRVolume,
 
 // Output sizes of the planes drawn to .pgm: the rows of the coronal and
 // sagittal planes are scaled by slice spacing / pixel spacing (2.5 / 0.8),
-// vertically, or horizontally when the view is turned; widths are cut to a
-// multiple of 4.
+// vertically, or horizontally when the view is turned; every column is drawn.
 TEST(MPRVolumeRender, PlaneImagesCarryTheAspectOnTheRowsAxis)
 {
     TempDir dir("pgm");
@@ -291,11 +290,11 @@ TEST(MPRVolumeRender, PlaneImagesCarryTheAspectOnTheRowsAxis)
     };
     const int scaled = int(40 * (2.5f / 0.8f));  // 125
     const Case cases[] = {
-        {"axial", "", 20, 30},
-        {"coronal", "", 20, scaled},
-        {"sagittal", "", 28, scaled},
-        {"coronal", "left", scaled & ~3, 22},
-        {"sagittal", "right", scaled & ~3, 30},
+        {"axial", "", 22, 30},
+        {"coronal", "", 22, scaled},
+        {"sagittal", "", 30, scaled},
+        {"coronal", "left", scaled, 22},
+        {"sagittal", "right", scaled, 30},
     };
     for (const Case& c : cases) {
         const std::filesystem::path out = dir.Path() / "plane.pgm";
@@ -336,8 +335,8 @@ TEST(MPRVolumeRender, MonochromeOnePlanesInvertAtTheOutputOnly)
     }
     EXPECT_EQ(raw[0], raw[1]);
     ASSERT_EQ(pgm[0].size(), pgm[1].size());
-    // "P5\n16 75\n255\n": 18 columns cut to 16, 24 rows scaled by 2.5 / 0.8.
-    const std::string head = "P5\n16 " + std::to_string(int(24 * (2.5f / 0.8f))) + "\n255\n";
+    // "P5\n18 75\n255\n": all 18 columns, 24 rows scaled by 2.5 / 0.8.
+    const std::string head = "P5\n18 " + std::to_string(int(24 * (2.5f / 0.8f))) + "\n255\n";
     ASSERT_EQ(pgm[0].substr(0, head.size()), head);
     const std::size_t header = head.size();
     ASSERT_EQ(pgm[0].substr(0, header), pgm[1].substr(0, header));
