@@ -51,7 +51,7 @@ public:
     bool EditSeries(TabEditContainer& texts) override
     {
         shown = texts;
-        texts.Texts[0] = "EDITED";
+        *texts.FieldByIndex(TabEditContainer::kPatientName) = "EDITED";
         return apply;
     }
     std::int32_t level = 0;
@@ -224,9 +224,12 @@ TEST_F(SeriesListFrameTest, KindTwoDeleteAndEditAskTheAccessDialog)
     dialogs.level = 2;
     press(kEdit);
     ASSERT_EQ(edits.size(), 1u);
-    const std::array<std::string, 7> expected = {"B1", "ID1", "02/03/1970", "F", "ACC1", "DR^WHO", "CHEST"};
-    EXPECT_EQ(dialogs.shown.Texts, expected);
-    EXPECT_EQ(edits[0].second.Texts[0], "EDITED");
+    // Index order: name, ID, birth date, sex, referring physician, accession
+    // number, study description.
+    const std::array<std::string, 7> expected = {"B1", "ID1", "02/03/1970", "F", "DR^WHO", "ACC1", "CHEST"};
+    for (std::int32_t i = 0; i < TabEditContainer::kCount; ++i)
+        EXPECT_EQ(*dialogs.shown.FieldByIndex(i), expected[static_cast<std::size_t>(i)]) << "index " << i;
+    EXPECT_EQ(*edits[0].second.FieldByIndex(TabEditContainer::kPatientName), "EDITED");
     EXPECT_EQ(edits[0].first, (List{Series(1, 1), Series(1, 2)}));
     EXPECT_TRUE(Selected().empty());
     EXPECT_EQ(frame->GetScreenCursor(), 14);  // busy until the next list arrives

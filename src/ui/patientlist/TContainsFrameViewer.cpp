@@ -214,15 +214,15 @@ void TContainsFrameViewer::ButtonClicked(TabListButton button)
         const TabPatientContainerNode* patient = study ? study->FPatient : nullptr;
         TabEditContainer texts;
         if (patient) {
-            texts.Texts[0] = patient->GetField(1);
-            texts.Texts[1] = patient->GetField(0);
-            texts.Texts[2] = patient->GetField(2);
-            texts.Texts[3] = patient->GetField(3);
+            *texts.FieldByIndex(TabEditContainer::kPatientName) = patient->GetField(1);
+            *texts.FieldByIndex(TabEditContainer::kPatientId) = patient->GetField(0);
+            *texts.FieldByIndex(TabEditContainer::kBirthDate) = patient->GetField(2);
+            *texts.FieldByIndex(TabEditContainer::kSex) = patient->GetField(3);
         }
         if (study) {
-            texts.Texts[4] = study->GetField(6);
-            texts.Texts[5] = study->GetField(7);
-            texts.Texts[6] = study->GetField(5);
+            *texts.FieldByIndex(TabEditContainer::kAccessionNumber) = study->GetField(6);
+            *texts.FieldByIndex(TabEditContainer::kReferringPhysician) = study->GetField(7);
+            *texts.FieldByIndex(TabEditContainer::kStudyDescription) = study->GetField(5);
         }
         if (!FDialogs->EditSeries(texts)) return;
         FSetVisible(false);

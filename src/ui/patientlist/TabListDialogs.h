@@ -3,16 +3,9 @@
 // The windows implement this; tests put stand-ins in place.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string>
 
-// The seven edited texts in index order: patient name, patient ID, birth
-// date, sex, accession number, referring physician, study description.
-struct TabEditContainer {
-    static constexpr std::int32_t kCount = 7;
-    std::array<std::string, kCount> Texts;
-};
+#include "records/patients/TabEditContainer.h"
 
 class TabListDialogs {
 public:
