@@ -37,8 +37,8 @@ constexpr EditedElement kEdited[] = {
 
 bool AllEmpty(const TLocalDBEditor::TEditTexts& texts)
 {
-    for (const std::string& t : texts)
-        if (!t.empty()) return false;
+    for (std::int32_t i = 0; i < texts.GetCount(); ++i)
+        if (!texts.FieldByIndex(i)->empty()) return false;
     return true;
 }
 
@@ -162,7 +162,7 @@ bool TLocalDBEditor::RewriteFile(const std::string& path, const TEditTexts& text
     TanDDEFactory factory(dfo.GetTransferSyntaxType());
     TabConvertDateTimeDicomLibrary dates;
     for (const EditedElement& e : kEdited) {
-        std::string text = texts[std::size_t(e.text)];
+        std::string text = *texts.FieldByIndex(e.text);
         if (text.empty()) continue;
         // A date element holds the DICOM form, whichever form the text came in.
         if (e.group == 0x0010 && e.element == 0x0030) text = dates.FormatDate(text, "yyyymmdd");
@@ -223,12 +223,14 @@ bool TLocalDBEditor::RewriteRecord(const std::string& id, const TEditTexts& text
     for (const std::string& column : FTable->GetColumns()) {
         std::string value = FTable->GetValue(column);
         auto take = [&](int index) {
-            if (!texts[std::size_t(index)].empty()) value = texts[std::size_t(index)];
+            const std::string& text = *texts.FieldByIndex(index);
+            if (!text.empty()) value = text;
         };
         if (column == "PATIENT_ID") take(1);
         else if (column == "PATIENT_NAME") take(0);
         else if (column == "PATIENT_BIRTHDAY") {
-            if (!texts[2].empty()) value = dates.FormatDate(texts[2], "dd/mm/yyyy");
+            const std::string& birth = *texts.FieldByIndex(TabEditContainer::kBirthDate);
+            if (!birth.empty()) value = dates.FormatDate(birth, "dd/mm/yyyy");
         }
         else if (column == "PATIENT_SEX") take(3);
         else if (column == "STUDY_DESCRIPTION") take(6);

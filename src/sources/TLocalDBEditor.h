@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "records/patients/TabEditContainer.h"
 #include "records/runtime/TiaFileManager.h"
 
 class TabIniDataSet;
@@ -19,10 +20,9 @@ class TdpLogFile;
 
 class TLocalDBEditor {
 public:
-    // The seven edit texts in index order: 0 patient name, 1 patient ID, 2
-    // birth date (DICOM date form), 3 sex, 4 referring physician, 5 accession
-    // number, 6 study description. An empty text leaves that value alone.
-    using TEditTexts = std::array<std::string, 7>;
+    // The seven edit texts by index (the birth date in DICOM date form or
+    // "dd/mm/yyyy"). An empty text leaves that value alone.
+    using TEditTexts = TabEditContainer;
 
     TLocalDBEditor();
     ~TLocalDBEditor();

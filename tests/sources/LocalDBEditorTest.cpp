@@ -89,7 +89,10 @@ TLocalDBEditor::TEditTexts Texts(const std::string& name, const std::string& id,
                                  const std::string& sex, const std::string& physician, const std::string& accession,
                                  const std::string& description)
 {
-    return {name, id, birth, sex, physician, accession, description};
+    TLocalDBEditor::TEditTexts texts;
+    const std::string values[] = {name, id, birth, sex, physician, accession, description};
+    for (std::int32_t i = 0; i < texts.GetCount(); ++i) *texts.FieldByIndex(i) = values[i];
+    return texts;
 }
 
 std::string Dump(const fs::path& file)
