@@ -1,5 +1,7 @@
 #include "platform/ProcessExit.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -19,8 +21,9 @@ void ExitProcess(int code)
         Handler()(code);
         return;
     }
+    // At once: no static destructors run while windows and threads live.
     std::fflush(nullptr);
-    std::exit(code);
+    _exit(code);
 }
 
 void SetExitHandler(std::function<void(int code)> handler) { Handler() = std::move(handler); }

@@ -1,13 +1,12 @@
 #include "platform/gui/PlatformApplication.h"
 
-#include <unistd.h>
+#include "platform/ProcessExit.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 #include <QWidget>
-#include <cstdio>
 
 namespace platform {
 
@@ -15,11 +14,6 @@ namespace {
 std::function<void()>& MinimizeOverride()
 {
     static std::function<void()> handler;
-    return handler;
-}
-std::function<void(std::int32_t)>& TerminateOverride()
-{
-    static std::function<void(std::int32_t)> handler;
     return handler;
 }
 }  // namespace
@@ -41,20 +35,12 @@ void PlatformApplication::OpenDocument(const std::string& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(absolute));
 }
 
-void PlatformApplication::Terminate(std::int32_t code)
-{
-    if (TerminateOverride()) {
-        TerminateOverride()(code);
-        return;
-    }
-    std::fflush(nullptr);
-    _exit(code);
-}
+void PlatformApplication::Terminate(std::int32_t code) { ExitProcess(code); }
 
 void PlatformApplication::SetMinimizeOverride(std::function<void()> handler) { MinimizeOverride() = std::move(handler); }
 void PlatformApplication::SetTerminateOverride(std::function<void(std::int32_t)> handler)
 {
-    TerminateOverride() = std::move(handler);
+    SetExitHandler(std::move(handler));
 }
 
 }  // namespace platform

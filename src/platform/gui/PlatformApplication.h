@@ -16,8 +16,8 @@ public:
     // Opens the file (relative to the working folder) with the desktop's
     // opener, without waiting and without looking at the result.
     static void OpenDocument(const std::string& path);
-    // Ends the process at once with the exit code (buffered output flushed);
-    // with a test override in place, calls it and returns.
+    // Ends the process at once with the exit code through ExitProcess
+    // (ProcessExit.h); the override is that function's handler.
     static void Terminate(std::int32_t code);
 
     static void SetMinimizeOverride(std::function<void()> handler);
