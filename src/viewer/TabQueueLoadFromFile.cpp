@@ -5,7 +5,7 @@
 #include "display/canvas/TnaAvailableDicomObject.h"
 #include "display/mpr/TfmLoadingMPR.h"
 #include "platform/ProcessExit.h"
-#include "platform/gui/PlatformErrorBox.h"
+#include "platform/gui/PlatformDialogs.h"
 #include "records/patients/TabPatientList.h"
 #include "records/patients/TanBufferObject.h"
 #include "viewer/TabSourceDicomFileManagerBasis.h"
@@ -20,7 +20,7 @@ TabQueueLoadFromFile::TabQueueLoadFromFile(TabSourceDicomFileManagerBasis* sourc
     FWatchdog = std::make_unique<TabTimeOutTimer>(timers());
     FWatchdog->OnTimeOut = [this] { OnTimeOut(); };
     if (!FErrorBox) FErrorBox = [](const std::string& title, const std::string& text) {
-        platform::gui::ShowErrorBox(title, text);
+        platform::PlatformDialogs::ShowMessage(nullptr, title, text, platform::PlatformMessageIcon::Error);
     };
     if (FSource) {
         FSource->OnFileRangeResult = [this](std::uint32_t id, std::unique_ptr<TanBufferObject> buffer,
