@@ -1,0 +1,3 @@
+#include "viewer/localizer/TanOldLocolizerInterface.h"
+
+TanOldLocolizerInterface* LocolizerComponent = nullptr;
