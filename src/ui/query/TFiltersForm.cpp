@@ -1,0 +1,75 @@
+#include "ui/query/TFiltersForm.h"
+
+
+TFiltersForm::TFiltersForm()
+{
+    platform::SetControlName(*this, "FiltersForm");
+    SetStayOnTop(true);
+    SetWidth(360);
+    SetHeight(372);
+    Image1 = std::make_unique<platform::PlatformPanel>(this);
+    Image1->SetBounds(0, 0, 360, 372);
+    Image1->SetColor(0x6A240A);
+    pnlClose = std::make_unique<platform::PlatformPanel>(Image1.get());
+    platform::SetControlName(*pnlClose, "pnlClose");
+    pnlClose->SetBounds(20, 0, 320, 20);
+    pnlClose->SetColor(TabCaptionDrag::kNavy);
+    pnlClose->SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::None, 0);
+    pnlClose->SetFontColor(0xFFFFFF);
+    pnlClose->SetCaption("Filter Settings");
+    sbClose = std::make_unique<platform::PlatformToolButton>(pnlClose.get());
+    platform::SetControlName(*sbClose, "sbClose");
+    sbClose->SetCaption("x");
+    sbClose->SetHint("Close");
+    sbClose->SetBounds(302, 1, 17, 17);
+    FFrame = std::make_unique<TabFilterFrame>(Image1.get());
+    FFrame->SetBounds(12, 21, 340, 318);
+    FApply = std::make_unique<TdpProxyButtonPress>(Image1.get());
+    FClear = std::make_unique<TdpProxyButtonPress>(Image1.get());
+    for (auto* b : {FApply.get(), FClear.get()}) {
+        b->SetGlyphs("GLYPH_PRESS_FOCUS_ON_20X50", "GLYPH_PRESS_FOCUS_OFF_20X50", "GLYPH_PRESS_PRESS_20X50");
+        b->SetWidth(50);
+        b->SetHeight(20);
+        b->SetTop(342);
+    }
+    FApply->SetLeft(10);
+    FApply->SetCaption("Apply");
+    FClear->SetLeft(70);
+    FClear->SetCaption("Clear");
+    FApply->OnClick = [this](TdpProxyButtonPress*) { FbtApplyClick(); };
+    FClear->OnClick = [this](TdpProxyButtonPress*) { FbtClearClick(); };
+    FFrame->OnKeyPress = [this](std::int32_t c) { FOnKeyPressFIlterFrame(c); };
+    FDrag = std::make_unique<TabCaptionDrag>(*this, *pnlClose);
+    FDrag->Bind();
+    sbClose->OnClick = [this] { Close(); };
+    // The frame starts cleared.
+    FFrame->Clear();
+}
+
+TFiltersForm::~TFiltersForm()
+{
+    OnApplyFilters = nullptr;
+    FFrame->OnKeyPress = nullptr;
+    FApply->OnClick = nullptr;
+    FClear->OnClick = nullptr;
+}
+
+void TFiltersForm::FbtApplyClick()
+{
+    if (!OnApplyFilters) return;
+    auto handler = OnApplyFilters;
+    handler(FFrame->GetFilters());
+}
+
+void TFiltersForm::FOnKeyPressFIlterFrame(std::int32_t character)
+{
+    if (character == 13) FbtApplyClick();
+}
+
+void TFiltersForm::FSetInterfaceEnable(bool enabled)
+{
+    FFrame->FSetInterfaceEnable(enabled);
+    FApply->SetEnabled(enabled);
+    FClear->SetEnabled(enabled);
+    FInterfaceEnabled = enabled;
+}

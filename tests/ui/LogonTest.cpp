@@ -1,0 +1,253 @@
+// The remote-archive logon window: settings read and written back, password
+// attempts, and the password kept out of every file and output.
+#include <QTimer>
+
+#include "QueryFixture.h"
+#include "ui/query/TViewerClientUserInterfaceForm.h"
+#include "ui/query/TfmLogonTelmora.h"
+
+namespace {
+
+using platform::PlatformModalResult;
+using querytest::QueryFixture;
+using querytest::ReadAll;
+
+class LogonTest : public QueryFixture {
+protected:
+    // Types the password and presses Enter in the password edit.
+    static void Attempt(TfmLogonTelmora& w, const std::string& password)
+    {
+        w.edPassword->SetFocus();
+        querytest::TypeText(w.edPassword->Native(), password);
+        querytest::TypeKey(w.edPassword->Native(), Qt::Key_Return);
+    }
+    const testsupport::ConfigParserSection* Section(const testsupport::ConfigParserResult& r, const std::string& name)
+    {
+        for (const auto& s : r.sections)
+            if (s.name == name) return &s;
+        return nullptr;
+    }
+};
+
+TEST_F(LogonTest, AttemptsAndWhatIsWritten)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> attempts;
+        std::int32_t result;  // after the last attempt; None: still open
+        bool written;
+    };
+    const Case cases[] = {
+        {"right at once", {"QZXW"}, PlatformModalResult::Ok, true},
+        {"two wrong, then right", {"nope", "QZXV", "KESTREL"}, PlatformModalResult::Ok, true},
+        {"lower case accepted", {"zul"}, PlatformModalResult::Ok, true},
+        {"three wrong keep it open", {"a", "b", "c"}, PlatformModalResult::None, false},
+        {"three wrong, then right", {"a", "b", "c", "QZXW"}, PlatformModalResult::No, false},
+        {"empty entries count as failures", {"", "", "", ""}, PlatformModalResult::No, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = WriteSettings("OwnIPAddress = 192.168.7.7\r\nIPAddress=10.1.1.1\r\nHost=ARCHIVE\r\nPort=104\r\n"
+                                        "User=doctor\r\nTimeout=30\r\n");
+        const testsupport::ConfigParserResult before = testsupport::ReadWithConfigParser(path.string());
+        ASSERT_TRUE(before.ok) << before.error;
+        const std::string bytesBefore = ReadAll(path);
+        TfmLogonTelmora w(FDir.string());
+        ASSERT_EQ(w.ReadSettings(), "");
+        EXPECT_EQ(w.edUser->GetText(), "doctor");
+        w.Show();
+        w.edUser->SetText("radiologist");
+        for (const std::string& a : c.attempts) Attempt(w, a);
+        EXPECT_EQ(w.GetModalResult(), c.result);
+        EXPECT_EQ(w.edPassword->GetText(), "");
+        if (c.result == PlatformModalResult::Ok) {
+            EXPECT_EQ(w.lblErrorMessageLabel->GetText(), "");
+            EXPECT_EQ(w.GetPassword(), c.attempts.back());
+            EXPECT_EQ(w.GetUser(), "radiologist");
+        } else if (c.result == PlatformModalResult::None) {
+            EXPECT_EQ(w.lblErrorMessageLabel->GetText(), TabWidgetServices::Translate("The_password_is_incorrect") + "!");
+        }
+        EXPECT_EQ(w.GetOwnIPAddress(), "192.168.7.7");
+        EXPECT_EQ(w.GetIPAddress(), "10.1.1.1");
+        EXPECT_EQ(w.GetHost(), "ARCHIVE");
+        EXPECT_EQ(w.GetPort(), 104);
+        w.Close();
+        if (!c.written) {
+            EXPECT_EQ(ReadAll(path), bytesBefore);
+            continue;
+        }
+        const testsupport::ConfigParserResult after = testsupport::ReadWithConfigParser(path.string());
+        ASSERT_TRUE(after.ok) << after.error;
+        ASSERT_EQ(after.sections.size(), before.sections.size());
+        for (std::size_t i = 0; i < before.sections.size(); ++i) {
+            EXPECT_EQ(after.sections[i].name, before.sections[i].name);
+            auto expected = before.sections[i].values;
+            if (before.sections[i].name == "Qvnqrclient") expected["user"] = "radiologist";
+            EXPECT_EQ(after.sections[i].values, expected) << before.sections[i].name;
+        }
+        EXPECT_EQ(ReadAll(path).find(c.attempts.back()), std::string::npos);
+    }
+}
+
+TEST_F(LogonTest, SettingsReadAndPortWrittenAsSigned)
+{
+    struct Case {
+        const char* what;
+        std::string lines;
+        std::string ownIp;
+        std::uint16_t port;
+        std::string writtenPort;
+    };
+    const Case cases[] = {
+        {"defaults", "IPAddress=10.0.0.9\r\n", "0.0.0.0", 1024, "1024"},
+        {"high port", "Port=40000\r\n", "0.0.0.0", 40000, "-25536"},
+        {"negative port reads back", "Port=-25536\r\nOwnIPAddress=1.2.3.4\r\n", "1.2.3.4", 40000, "-25536"},
+        {"top port", "Port=65535\r\n", "0.0.0.0", 65535, "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = WriteSettings(c.lines);
+        {
+            TfmLogonTelmora w(FDir.string());
+            ASSERT_EQ(w.ReadSettings(), "");
+            EXPECT_EQ(w.GetOwnIPAddress(), c.ownIp);
+            EXPECT_EQ(w.GetPort(), c.port);
+            w.Show();
+            Attempt(w, "kestrel");
+            EXPECT_EQ(w.GetModalResult(), PlatformModalResult::Ok);
+        }
+        const testsupport::ConfigParserResult after = testsupport::ReadWithConfigParser(path.string());
+        ASSERT_TRUE(after.ok) << after.error;
+        const auto* section = Section(after, "Qvnqrclient");
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(section->values.at("port"), c.writtenPort);
+        TfmLogonTelmora again(FDir.string());
+        ASSERT_EQ(again.ReadSettings(), "");
+        EXPECT_EQ(again.GetPort(), c.port);
+    }
+}
+
+TEST_F(LogonTest, MissingFileShowsNoWindow)
+{
+    TfmLogonTelmora w(FDir.string());
+    EXPECT_EQ(w.ReadSettings(), "Can not file QVNQRClient.ini");
+    EXPECT_TRUE(std::filesystem::is_empty(FDir));
+}
+
+TEST_F(LogonTest, WritesTheFileItReadWhateverTheCaseOfItsName)
+{
+    const auto path = WriteSettings("Port=104\r\n", "qvnqrCLIENT.INI");
+    TfmLogonTelmora w(FDir.string());
+    ASSERT_EQ(w.ReadSettings(), "");
+    w.Show();
+    w.edUser->SetText("nurse");
+    Attempt(w, "QZXW");
+    EXPECT_EQ(w.GetModalResult(), PlatformModalResult::Ok);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(FDir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"qvnqrCLIENT.INI"});
+    const testsupport::ConfigParserResult after = testsupport::ReadWithConfigParser(path.string());
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(Section(after, "Qvnqrclient")->values.at("user"), "nurse");
+}
+
+TEST_F(LogonTest, EnterInTheUserEditAndDoNotLogon)
+{
+    WriteSettings("User=x\r\n");
+    {
+        TfmLogonTelmora w(FDir.string());
+        ASSERT_EQ(w.ReadSettings(), "");
+        w.Show();
+        querytest::TypeText(w.edPassword->Native(), "qzxw");
+        w.edUser->SetFocus();
+        querytest::TypeKey(w.edUser->Native(), Qt::Key_Return);
+        EXPECT_EQ(w.GetModalResult(), PlatformModalResult::Ok);
+        EXPECT_EQ(w.GetPassword(), "qzxw");
+    }
+    {
+        TfmLogonTelmora w(FDir.string());
+        ASSERT_EQ(w.ReadSettings(), "");
+        w.Show();
+        querytest::TypeText(w.edPassword->Native(), "QZXW");
+        w.SpeedButton2->Click();
+        EXPECT_EQ(w.GetModalResult(), PlatformModalResult::Cancel);
+        EXPECT_EQ(w.GetPassword(), "");
+        EXPECT_EQ(w.edPassword->GetText(), "");
+        EXPECT_FALSE(w.SpeedButton3->IsEnabled());
+    }
+}
+
+TEST_F(LogonTest, PasswordShownMaskedOnly)
+{
+    WriteSettings("");
+    TfmLogonTelmora w(FDir.string());
+    ASSERT_EQ(w.ReadSettings(), "");
+    w.Show();
+    querytest::TypeText(w.edPassword->Native(), "KESTREL");
+    EXPECT_EQ(w.edPassword->GetShownText(), "*******");
+
+    TViewerClientUserInterfaceForm box;
+    EXPECT_EQ(box.Initialization("radiologist", "KESTR\xC3\x89L"), "");
+    EXPECT_EQ(box.lblUser->GetText(), "radiologist");
+    EXPECT_EQ(box.lblPassword->GetText(), "*******");
+}
+
+TEST_F(LogonTest, FactoryRunsOneLogon)
+{
+    WriteSettings("Host=PACS\r\n");
+    TabLogonWindows windows(FDir.string());
+    std::unique_ptr<TiaLogonWindow> w = windows.CreateLogonWindow();
+    ASSERT_EQ(w->ReadSettings(), "");
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == "LogonTelmora") {
+                QWidget* edit = top->findChild<QWidget*>("edPassword");
+                ASSERT_NE(edit, nullptr);
+                querytest::TypeText(edit, "Zul");
+                querytest::TypeKey(edit, Qt::Key_Return);
+            }
+    });
+    EXPECT_EQ(w->RunLogon(), PlatformModalResult::Ok);
+    EXPECT_EQ(w->GetHost(), "PACS");
+    EXPECT_EQ(w->GetPassword(), "Zul");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LogonTest, PasswordLeavesNoTrace)
+{
+    const std::string password = "KestrelWord";
+    // The configured word is the upper-cased one.
+    const auto path = FDir / "QVNQRClient.ini";
+    querytest::WriteAll(path, "[Qvnqrclient]\nPort=104\n[Passwords]\nLogon1=" + querytest::PythonHash("KESTRELWORD") + "\n");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        TfmLogonTelmora w(FDir.string());
+        ASSERT_EQ(w.ReadSettings(), "");
+        w.Show();
+        Attempt(w, "wrong" + password);
+        Attempt(w, password);
+        EXPECT_EQ(w.GetModalResult(), PlatformModalResult::Ok);
+        TViewerClientUserInterfaceForm box;
+        box.Initialization(w.GetUser(), w.GetPassword());
+        EXPECT_EQ(box.lblPassword->GetText().find(password), std::string::npos);
+        EXPECT_EQ(w.lblErrorMessageLabel->GetText().find(password), std::string::npos);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.find(password), std::string::npos);
+    EXPECT_EQ(err.find(password), std::string::npos);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FDir)) {
+        if (e.is_regular_file()) EXPECT_EQ(ReadAll(e.path()).find(password), std::string::npos) << e.path();
+    }
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path())) {
+        if (e.is_regular_file() && e.file_size() < (1u << 20)) {
+            EXPECT_EQ(ReadAll(e.path()).find(password), std::string::npos) << e.path();
+        }
+    }
+}
+
+}  // namespace
