@@ -1,5 +1,7 @@
 #include "ui/query/TFiltersForm.h"
 
+#include "ui/query/QueryControls.h"
+
 
 TFiltersForm::TFiltersForm()
 {
@@ -24,18 +26,8 @@ TFiltersForm::TFiltersForm()
     sbClose->SetBounds(302, 1, 17, 17);
     FFrame = std::make_unique<TabFilterFrame>(Image1.get());
     FFrame->SetBounds(12, 21, 340, 318);
-    FApply = std::make_unique<TdpProxyButtonPress>(Image1.get());
-    FClear = std::make_unique<TdpProxyButtonPress>(Image1.get());
-    for (auto* b : {FApply.get(), FClear.get()}) {
-        b->SetGlyphs("GLYPH_PRESS_FOCUS_ON_20X50", "GLYPH_PRESS_FOCUS_OFF_20X50", "GLYPH_PRESS_PRESS_20X50");
-        b->SetWidth(50);
-        b->SetHeight(20);
-        b->SetTop(342);
-    }
-    FApply->SetLeft(10);
-    FApply->SetCaption("Apply");
-    FClear->SetLeft(70);
-    FClear->SetCaption("Clear");
+    FApply = query::MakePressButton(Image1.get(), "Apply", 10, 342);
+    FClear = query::MakePressButton(Image1.get(), "Clear", 70, 342);
     FApply->OnClick = [this](TdpProxyButtonPress*) { FbtApplyClick(); };
     FClear->OnClick = [this](TdpProxyButtonPress*) { FbtClearClick(); };
     FFrame->OnKeyPress = [this](std::int32_t c) { FOnKeyPressFIlterFrame(c); };

@@ -1,5 +1,7 @@
 #include "ui/query/TViewerClientUserInterfaceForm.h"
 
+#include "ui/query/QueryControls.h"
+
 TViewerClientUserInterfaceForm::TViewerClientUserInterfaceForm()
 {
     platform::SetControlName(*this, "ViewerClientUserInterfaceForm");
@@ -7,20 +9,12 @@ TViewerClientUserInterfaceForm::TViewerClientUserInterfaceForm()
     SetWidth(293);
     SetHeight(202);
     SetColor(0x73482B);
-    auto label = [this](std::unique_ptr<platform::PlatformLabel>& l, const char* text, std::int32_t left,
-                        std::int32_t top) {
-        l = std::make_unique<platform::PlatformLabel>(this);
-        l->SetText(text);
-        l->SetFontColor(0xFFFFFF);
-        l->SetLeft(left);
-        l->SetTop(top);
-    };
-    label(lblConnecting, "Connecting", 20, 16);
+    lblConnecting = query::MakeLabel(this, "Connecting", 0xFFFFFF, 20, 16);
     lblConnecting->SetFont("Arial", 14, true);
-    label(lblUserCaption, "User:", 20, 64);
-    label(lblPasswordCaption, "Password:", 20, 96);
-    label(lblUser, "", 110, 64);
-    label(lblPassword, "", 110, 96);
+    lblUserCaption = query::MakeLabel(this, "User:", 0xFFFFFF, 20, 64);
+    lblPasswordCaption = query::MakeLabel(this, "Password:", 0xFFFFFF, 20, 96);
+    lblUser = query::MakeLabel(this, "", 0xFFFFFF, 110, 64);
+    lblPassword = query::MakeLabel(this, "", 0xFFFFFF, 110, 96);
     btCancel = std::make_unique<platform::PlatformToolButton>(this);
     btCancel->SetCaption("Cancel");
     btCancel->SetBounds(100, 150, 90, 28);

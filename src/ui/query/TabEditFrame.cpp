@@ -2,6 +2,7 @@
 
 #include "platform/gui/PlatformListControls.h"
 #include "ui/query/AnsiText.h"
+#include "ui/query/QueryControls.h"
 #include "ui/query/QueryDates.h"
 
 namespace {
@@ -35,13 +36,7 @@ TabEditFrame::TabEditFrame(platform::PlatformControl* parent, const std::string&
     SetColor(0x6A240A);
     SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::None, 0);
     auto label = [this](std::unique_ptr<platform::PlatformLabel>& l, const char* text, std::int32_t left,
-                        std::int32_t top) {
-        l = std::make_unique<platform::PlatformLabel>(this);
-        l->SetText(text);
-        l->SetFontColor(0xFFFFFF);
-        l->SetLeft(left);
-        l->SetTop(top + 3);
-    };
+                        std::int32_t top) { l = query::MakeLabel(this, text, 0xFFFFFF, left, top + 3); };
     auto edit = [this](std::unique_ptr<platform::PlatformTextEntry>& e, const char* name, std::int32_t top) {
         e = std::make_unique<platform::PlatformTextEntry>(this);
         platform::SetControlName(*e, name);

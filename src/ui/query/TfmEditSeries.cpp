@@ -1,5 +1,6 @@
 #include "ui/query/TfmEditSeries.h"
 
+#include "ui/query/QueryControls.h"
 #include "widgets/TabWidgetServices.h"
 
 TfmEditSeries::TfmEditSeries(const std::string& folder)
@@ -26,18 +27,8 @@ TfmEditSeries::TfmEditSeries(const std::string& folder)
     FFrame = std::make_unique<TabEditFrame>(Image1.get(), folder);
     FFrame->SetLeft(12);
     FFrame->SetTop(41);
-    FApply = std::make_unique<TdpProxyButtonPress>(Image1.get());
-    FCancel = std::make_unique<TdpProxyButtonPress>(Image1.get());
-    for (auto* b : {FApply.get(), FCancel.get()}) {
-        b->SetGlyphs("GLYPH_PRESS_FOCUS_ON_20X50", "GLYPH_PRESS_FOCUS_OFF_20X50", "GLYPH_PRESS_PRESS_20X50");
-        b->SetWidth(50);
-        b->SetHeight(20);
-        b->SetTop(252);
-    }
-    FApply->SetLeft(15);
-    FApply->SetCaption(TabWidgetServices::Translate("Apply"));
-    FCancel->SetLeft(75);
-    FCancel->SetCaption(TabWidgetServices::Translate("Cancel"));
+    FApply = query::MakePressButton(Image1.get(), TabWidgetServices::Translate("Apply"), 15, 252);
+    FCancel = query::MakePressButton(Image1.get(), TabWidgetServices::Translate("Cancel"), 75, 252);
     FApply->OnClick = [this](TdpProxyButtonPress*) { FbtApplyClick(); };
     FCancel->OnClick = [this](TdpProxyButtonPress*) { FbtCancelClick(); };
     FDrag = std::make_unique<TabCaptionDrag>(*this, *pnlClose);
