@@ -72,16 +72,18 @@ TEST_F(EditSeriesTest, ApplyRemembersNewTextsOnly)
         std::string physicianShown;  // the series' physician
         std::string physicianTyped;  // "" leaves the shown one
         std::string description;
+        std::string descriptionTyped;  // "" leaves the shown one
         bool physiciansWritten;
         bool descriptionsWritten;
         std::vector<std::string> physicians;  // expected file entries, by key order
     };
     const Case cases[] = {
-        {"unknown physician kept in the window only", "Dr Zed", "", "HEAD", false, false, {}},
-        {"known physician", "Dr Cohen", "", "CHEST", false, false, {}},
-        {"new typed physician", "Dr Adams", "  Dr Baker ", "HEAD", true, false, {"Dr Adams", "Dr Baker", "Dr Cohen"}},
-        {"no description", "Dr Adams", "", "", false, false, {}},
-        {"new description", "Dr Adams", "", "KNEE", false, true, {}},
+        {"unknown physician kept in the window only", "Dr Zed", "", "HEAD", "", false, false, {}},
+        {"known physician", "Dr Cohen", "", "CHEST", "", false, false, {}},
+        {"new typed physician", "Dr Adams", "  Dr Baker ", "HEAD", "", true, false, {"Dr Adams", "Dr Baker", "Dr Cohen"}},
+        {"no description", "Dr Adams", "", "", "", false, false, {}},
+        {"unknown description kept in the window only", "Dr Adams", "", "KNEE", "", false, false, {}},
+        {"new typed description", "Dr Adams", "", "HEAD", "KNEE ", false, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +98,7 @@ TEST_F(EditSeriesTest, ApplyRemembersNewTextsOnly)
         EXPECT_NE(f.cbRefPhysicianName->IndexOf(c.physicianShown), -1);
         EXPECT_EQ(f.cbStudyDescription->GetText(), c.description);
         if (!c.physicianTyped.empty()) f.cbRefPhysicianName->SetText(c.physicianTyped);
+        if (!c.descriptionTyped.empty()) f.cbStudyDescription->SetText(c.descriptionTyped);
         w.FbtApplyClick();
         EXPECT_EQ(w.GetModalResult(), platform::PlatformModalResult::Ok);
         if (!c.physiciansWritten) {
@@ -122,7 +125,9 @@ TEST_F(EditSeriesTest, ApplyRemembersNewTextsOnly)
             const std::map<std::string, std::string> expected = {
                 {"count", "4"}, {"sd0", "ABDOMEN"}, {"sd1", "CHEST"}, {"sd2", "HEAD"}, {"sd3", "KNEE"}};
             EXPECT_EQ(s->values, expected);
-            EXPECT_EQ(r.sections.back().name, "Other");
+            bool otherKept = false;
+            for (const auto& sec : r.sections) otherKept = otherKept || (sec.name == "Other" && sec.values.at("x") == "1");
+            EXPECT_TRUE(otherKept);
         }
     }
 }

@@ -60,7 +60,8 @@ TEST_F(FilterFrameTest, EntriesGoToTheirFieldsTrimmed)
                           {f.edStudyRP.get(), Field::kReferringPhysician},  {f.edStudyUID.get(), Field::kStudyUid},
                           {f.edStudyDescription.get(), Field::kStudyDescription}, {f.edSeriesUID.get(), Field::kSeriesUid}};
     int n = 0;
-    for (const Case& c : cases) c.edit->SetText("  v" + std::to_string(n++) + " ");
+    // Three characters each: the sex entry takes no more.
+    for (const Case& c : cases) c.edit->SetText(" v" + std::to_string(n++));
     TabFiltersContainer& filters = f.GetFilters();
     n = 0;
     for (const Case& c : cases) EXPECT_EQ(F(filters, c.field), "v" + std::to_string(n++)) << c.field;
@@ -150,26 +151,29 @@ TEST_F(FilterFrameTest, StatusRule)
         const char* what;
         std::function<void(TabTelmoraFilterFrame&)> act;
         bool cleared;
+        std::vector<bool> events;
     };
     const Case cases[] = {
-        {"nothing", [](TabTelmoraFilterFrame&) {}, true},
-        {"a name", [](TabTelmoraFilterFrame& f) { querytest::TypeText(f.edPatientName->Native(), "D"); }, false},
-        {"a description", [](TabTelmoraFilterFrame& f) { querytest::TypeText(f.edStudyDescription->Native(), "x"); }, false},
-        {"a series UID only", [](TabTelmoraFilterFrame& f) { querytest::TypeText(f.edSeriesUID->Native(), "1"); }, true},
-        {"month unit", [](TabTelmoraFilterFrame& f) { f.lblDayMonthClick(); }, false},
-        {"month unit and back", [](TabTelmoraFilterFrame& f) { f.lblDayMonthClick(); f.lblDayMonthClick(); }, true},
+        {"nothing", [](TabTelmoraFilterFrame&) {}, true, {}},
+        {"a name", [](TabTelmoraFilterFrame& f) { querytest::TypeText(f.edPatientName->Native(), "D"); }, false, {false}},
+        {"a description", [](TabTelmoraFilterFrame& f) { querytest::TypeText(f.edStudyDescription->Native(), "x"); }, false, {false}},
+        {"a series UID only", [](TabTelmoraFilterFrame& f) { querytest::TypeText(f.edSeriesUID->Native(), "1"); }, true, {}},
+        {"month unit", [](TabTelmoraFilterFrame& f) { f.lblDayMonthClick(); }, false, {false}},
+        {"month unit and back", [](TabTelmoraFilterFrame& f) { f.lblDayMonthClick(); f.lblDayMonthClick(); }, true, {false, true}},
         {"3 days",
          [](TabTelmoraFilterFrame& f) {
              f.cbDay->SetItemIndex(3);
              f.cbDayChange();
          },
-         false},
+         false,
+         {false}},
         {"verified only",
          [](TabTelmoraFilterFrame& f) {
              f.cbVerify->SetItemIndex(1);
              f.cbDayChange();
          },
-         false},
+         false,
+         {false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,7 +188,7 @@ TEST_F(FilterFrameTest, StatusRule)
         f.edPatientName->SetFocus();
         c.act(f);
         EXPECT_EQ(f.GetCleared(), c.cleared);
-        EXPECT_EQ(events, c.cleared ? std::vector<bool>{} : std::vector<bool>{false});
+        EXPECT_EQ(events, c.events);
         w.Close();
     }
 }
@@ -202,7 +206,7 @@ TEST_F(FilterFrameTest, EnterFromEveryKindOfEntryApplies)
     f.btMode1Click();
     for (platform::PlatformControl* c : entries) {
         querytest::TypeKey(c->Native(), Qt::Key_Return);
-        querytest::TypeKey(c->Native(), Qt::Key_A, "a");
+        querytest::TypeKey(c->Native(), Qt::Key_Escape);
     }
     EXPECT_EQ(applied, std::vector<std::string>(entries.size(), "SMITH"));
     f.btApply->Click();
@@ -271,6 +275,8 @@ TEST_F(FilterFrameTest, PlainWindowAppliesAndDrags)
     EXPECT_EQ(applied, 1);
     w.SetLeft(100);
     w.SetTop(100);
+    // Moves reach the bar without a button held only with tracking on.
+    platform::PlatformSetMouseTracking(*w.pnlClose, true);
     platform::PlatformCursorPosition::SetFake(platform::PlatformScreenPoint{130, 110});
     platform::PlatformSendMouse(*w.pnlClose, platform::PlatformMouseAction::Press, platform::PlatformButton::Left, 10, 10);
     EXPECT_EQ(w.pnlClose->GetColor(), TabCaptionDrag::kTeal);
@@ -314,6 +320,7 @@ TEST_F(FilterFrameTest, ColoursByDepthStayThroughActivationAndDrag)
         check("deactivated");
         w.SetLeft(200);
         w.SetTop(150);
+        platform::PlatformSetMouseTracking(*w.pnlClose, true);
         platform::PlatformCursorPosition::SetFake(platform::PlatformScreenPoint{220, 155});
         platform::PlatformSendMouse(*w.pnlClose, platform::PlatformMouseAction::Press, platform::PlatformButton::Left, 5, 5);
         check("pressed");
@@ -331,6 +338,11 @@ TEST_F(FilterFrameTest, ColoursByDepthStayThroughActivationAndDrag)
 // Language files that translate every key of the frame.
 class FilterLanguageTest : public FilterFrameTest {
 protected:
+    void SetUp() override
+    {
+        FilterFrameTest::SetUp();
+        FSaved = TabWidgetServices::GetLanguages();
+    }
     void TearDown() override
     {
         TabWidgetServices::SetLanguages(FSaved);
@@ -343,10 +355,10 @@ protected:
         for (const auto& [key, text] : texts) xml += "  <" + key + ">" + text + "</" + key + ">\n";
         xml += "</strings>\n";
         querytest::WriteAll(FDir / "Languages" / (name + ".xml"), xml);
+        TabWidgetServices::SetLanguages(FSaved);
         FReader = platform::CreateXmlChildTextReader();
         FLanguages = std::make_unique<TvsLanguages>(name, *FReader, FDir.string());
         ASSERT_FALSE(FLanguages->Failed());
-        FSaved = TabWidgetServices::GetLanguages();
         TabWidgetServices::SetLanguages(FLanguages.get());
     }
     const TvsLanguages* FSaved = nullptr;

@@ -241,7 +241,9 @@ TEST_F(LogonTest, PasswordLeavesNoTrace)
     EXPECT_EQ(out.find(password), std::string::npos);
     EXPECT_EQ(err.find(password), std::string::npos);
     for (const auto& e : std::filesystem::recursive_directory_iterator(FDir)) {
-        if (e.is_regular_file()) EXPECT_EQ(ReadAll(e.path()).find(password), std::string::npos) << e.path();
+        if (e.is_regular_file()) {
+            EXPECT_EQ(ReadAll(e.path()).find(password), std::string::npos) << e.path();
+        }
     }
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path())) {
         if (e.is_regular_file() && e.file_size() < (1u << 20)) {

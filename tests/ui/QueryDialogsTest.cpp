@@ -64,10 +64,12 @@ TEST_F(QueryDialogsTest, QuestionBoxLettersOnlyThroughAltAccelerators)
         TDialogBoxForm box;
         box.Initialization("Delete the series?", "Yes", "No");
         box.Show();
-        box.Native()->activateWindow();
+        QApplication::setActiveWindow(box.Native());
         QApplication::processEvents();
+        ASSERT_TRUE(box.IsActive());
         QTest::keyClick(box.Native(), c.key, c.mods);
-        QApplication::processEvents();
+        // A mnemonic clicks its button after the button's short press animation.
+        QTest::qWait(300);
         EXPECT_EQ(box.GetModalResult(), c.result);
         box.Close();
     }

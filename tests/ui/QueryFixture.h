@@ -56,9 +56,11 @@ inline void WriteAll(const std::filesystem::path& path, const std::string& text)
     out << text;
 }
 
-// A key press as the user types it, delivered to the widget with the focus.
+// A key press as the user types it: to the widget, or for a window to the
+// control that has its focus.
 inline void TypeKey(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
+    if (w->isWindow() && w->focusWidget()) w = w->focusWidget();
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);

@@ -12,8 +12,9 @@ namespace platform {
 namespace {
 // The Julian day of day number 0 (30 December 1899).
 constexpr qint64 kJulianOfDayZero = 2415019;
-// The picker's minimum stands for "unset" and shows as an empty text.
-const QDate kUnset(1, 1, 1);
+// The picker's minimum (the earliest date the picker takes) stands for
+// "unset" and shows as an empty text.
+const QDate kUnset(100, 1, 1);
 
 QDateEdit* EditOf(const PlatformControl& c) { return static_cast<QDateEdit*>(c.Native()); }
 }  // namespace
