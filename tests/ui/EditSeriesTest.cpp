@@ -132,6 +132,25 @@ TEST_F(EditSeriesTest, ApplyRemembersNewTextsOnly)
     }
 }
 
+TEST_F(EditSeriesTest, RefusedFileIsNeverRewritten)
+{
+    // Past the reader's limit: its entries are not read, so rewriting it would lose them.
+    std::string big = "[StudyDescription]\nCount=1\nSD0=HEAD\n";
+    while (big.size() <= (1u << 20)) big += "; padding line of a file grown past its limit\n";
+    WriteAll(FDir / "StudyDescription.ini", big);
+    TfmEditSeries w(FDir.string());
+    TabEditFrame& f = *w.FGetEditFrame();
+    f.Initialization();
+    EXPECT_TRUE(f.FDescriptions.IsRefused());
+    EXPECT_EQ(f.cbStudyDescription->GetCount(), 0);
+    ASSERT_EQ(f.ReInitialization(Texts("A", "1", "", "M", "", "", "")), "");
+    f.cbStudyDescription->SetText("KNEE");
+    w.FbtApplyClick();
+    EXPECT_EQ(ReadAll(FDir / "StudyDescription.ini"), big);
+    EXPECT_EQ(f.cbStudyDescription->GetItems(), std::vector<std::string>{"KNEE"});
+    EXPECT_EQ(*f.FGetEditContainer().FieldByIndex(Index::kStudyDescription), "KNEE");
+}
+
 TEST_F(EditSeriesTest, ContainerOrderAndBirthDate)
 {
     struct Case {
