@@ -39,38 +39,40 @@ TabFilterFrameBasis::TabFilterFrameBasis(platform::PlatformControl* parent, cons
         e->SetBounds(kEditLeft, top, kEditWidth, kRow);
         e->OnKeyPress = [this](std::int32_t& c) { edPatientNameKeyPress(c); };
     };
+    // A header, then its rows of a label and an edit.
+    struct Row {
+        std::unique_ptr<platform::PlatformLabel>* label;
+        const char* labelName;
+        const std::string* caption;
+        std::unique_ptr<platform::PlatformTextEntry>* edit;
+        const char* editName;
+    };
     std::int32_t y = 4;
-    label(Label1, "Label1", captions.patient, kLabelLeft, y - 3, nullptr);
-    Label1->SetFont("Arial", 9, true);
-    y += 20;
-    label(lblPatientName, "lblPatientName", captions.name, kLabelLeft + 8, y, nullptr);
-    edit(edPatientName, "edPatientName", y);
-    y += 24;
-    label(lblPatientID, "lblPatientID", captions.id, kLabelLeft + 8, y, nullptr);
-    edit(edPatientID, "edPatientID", y);
-    y += 24;
-    label(lblSex, "lblSex", captions.sex, kLabelLeft + 8, y, nullptr);
-    edit(edPatientSex, "edPatientSex", y);
+    auto section = [&](std::unique_ptr<platform::PlatformLabel>& header, const char* name, const std::string& caption,
+                       std::initializer_list<Row> rows) {
+        label(header, name, caption, kLabelLeft, y - 3, nullptr);
+        header->SetFont("Arial", 9, true);
+        y += 20;
+        for (const Row& r : rows) {
+            label(*r.label, r.labelName, *r.caption, kLabelLeft + 8, y, nullptr);
+            edit(*r.edit, r.editName, y);
+            y += 24;
+        }
+        y += 4;
+    };
+    section(Label1, "Label1", captions.patient,
+            {{&lblPatientName, "lblPatientName", &captions.name, &edPatientName, "edPatientName"},
+             {&lblPatientID, "lblPatientID", &captions.id, &edPatientID, "edPatientID"},
+             {&lblSex, "lblSex", &captions.sex, &edPatientSex, "edPatientSex"}});
     edPatientSex->SetMaxLength(3);
-    y += 28;
-    label(Label2, "Label2", captions.study, kLabelLeft, y - 3, nullptr);
-    Label2->SetFont("Arial", 9, true);
-    y += 20;
-    label(lblStudyModality, "lblStudyModality", captions.modality, kLabelLeft + 8, y, nullptr);
-    edit(edStudyModality, "edStudyModality", y);
-    y += 24;
-    label(lblAccNumber, "lblAccNumber", captions.accNumber, kLabelLeft + 8, y, nullptr);
-    edit(edAccNumber, "edAccNumber", y);
-    y += 24;
-    label(lblStudyRP, "lblStudyRP", captions.physician, kLabelLeft + 8, y, nullptr);
-    edit(edStudyRP, "edStudyRP", y);
-    y += 24;
-    label(lblStudyUID, "lblStudyUID", captions.studyUid, kLabelLeft + 8, y, nullptr);
-    edit(edStudyUID, "edStudyUID", y);
-    y += 24;
-    label(lblStudyDescription, "lblStudyDescription", captions.description, kLabelLeft + 8, y, nullptr);
-    edit(edStudyDescription, "edStudyDescription", y);
-    y += 26;
+    section(Label2, "Label2", captions.study,
+            {{&lblStudyModality, "lblStudyModality", &captions.modality, &edStudyModality, "edStudyModality"},
+             {&lblAccNumber, "lblAccNumber", &captions.accNumber, &edAccNumber, "edAccNumber"},
+             {&lblStudyRP, "lblStudyRP", &captions.physician, &edStudyRP, "edStudyRP"},
+             {&lblStudyUID, "lblStudyUID", &captions.studyUid, &edStudyUID, "edStudyUID"},
+             {&lblStudyDescription, "lblStudyDescription", &captions.description, &edStudyDescription,
+              "edStudyDescription"}});
+    y -= 2;
 
     // The two study-date modes lie at the same place, one shown at a time.
     for (auto* panel : {&pnlMode1, &pnlMode2}) {
@@ -111,12 +113,9 @@ TabFilterFrameBasis::TabFilterFrameBasis(platform::PlatformControl* parent, cons
     pnlMode2->SetVisible(false);
     y += 32;
 
-    label(Label3, "Label3", captions.series, kLabelLeft, y - 3, nullptr);
-    Label3->SetFont("Arial", 9, true);
-    y += 20;
-    label(lblSeriesUID, "lblSeriesUID", captions.seriesUid, kLabelLeft + 8, y, nullptr);
-    edit(edSeriesUID, "edSeriesUID", y);
-    y += 24;
+    section(Label3, "Label3", captions.series,
+            {{&lblSeriesUID, "lblSeriesUID", &captions.seriesUid, &edSeriesUID, "edSeriesUID"}});
+    y -= 4;
     label(lblVerify, "lblVerify", captions.verify, kLabelLeft + 8, y, nullptr);
     cbVerify = std::make_unique<platform::PlatformComboBox>(this, platform::PlatformComboBox::Kind::DropDownList);
     platform::SetControlName(*cbVerify, "cbVerify");
