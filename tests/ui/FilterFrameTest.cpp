@@ -257,6 +257,8 @@ TEST_F(FilterFrameTest, SeriesUidEdit)
     plain.FSetInterfaceEnable(true);
     EXPECT_TRUE(platform::PlatformIsEnabled(*p.cbDay));
     EXPECT_EQ(p.lblPatientName->GetFontColor(), TabFilterFrame::kWhite);
+    EXPECT_FALSE(platform::PlatformIsEnabled(*p.edSeriesUID));  // the study UID is still empty
+    EXPECT_EQ(p.lblSeriesUID->GetFontColor(), TabFilterFrame::kGrey);
 }
 
 TEST_F(FilterFrameTest, PlainWindowAppliesAndDrags)

@@ -50,6 +50,8 @@ void TabFilterFrame::FSetInterfaceEnable(bool enabled)
 {
     for (platform::PlatformControl* c : Entries()) platform::PlatformSetEnabled(*c, enabled);
     for (platform::PlatformLabel* l : Labels()) l->SetFontColor(enabled ? kWhite : kGrey);
+    // Enabled again, the series UID still waits for a required study UID.
+    if (enabled) SeriesUidRule();
 }
 
 void TabFilterFrame::SeriesUidStateChanged(bool enabled) { lblSeriesUID->SetFontColor(enabled ? kWhite : kGrey); }

@@ -259,10 +259,15 @@ void TabFilterFrameBasis::ShowUnit(bool month)
 
 void TabFilterFrameBasis::edEditChange()
 {
+    SeriesUidRule();
+    StatusRule();
+}
+
+void TabFilterFrameBasis::SeriesUidRule()
+{
     const bool enabled = !(FStudyUIDRequired && edStudyUID->GetText().empty());
     platform::PlatformSetEnabled(*edSeriesUID, enabled);
     SeriesUidStateChanged(enabled);
-    StatusRule();
 }
 
 void TabFilterFrameBasis::StatusRule()

@@ -87,6 +87,8 @@ public:
 protected:
     TabFilterFrameBasis(platform::PlatformControl* parent, const Captions& captions, std::int32_t width,
                         std::int32_t height);
+    // The series-UID edit is disabled while a required study UID is missing.
+    void SeriesUidRule();
     // The series-UID label follows the edit's state (TabFilterFrame only).
     virtual void SeriesUidStateChanged(bool) {}
     std::vector<platform::PlatformControl*> Entries() const;
