@@ -1,5 +1,7 @@
 #include "platform/gui/PlatformKeyEdit.h"
 
+#include "platform/gui/PlatformKeyRelease.h"
+
 #include <QFocusEvent>
 #include <QFont>
 #include <QKeyEvent>
@@ -46,12 +48,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override
     {
         QLineEdit::keyReleaseEvent(e);
-        if (!FControl || !FControl->OnKeyUp || e->isAutoRepeat()) return;
-        std::int32_t key = e->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) key = 13;
-        else if (key == Qt::Key_Escape) key = 27;
-        auto handler = FControl->OnKeyUp;
-        handler(key);
+        if (FControl) ReportKeyRelease(*e, FControl->OnKeyUp);
     }
     void focusOutEvent(QFocusEvent* e) override
     {

@@ -1,5 +1,7 @@
 #include "platform/gui/PlatformRadio.h"
 
+#include "platform/gui/PlatformKeyRelease.h"
+
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -27,12 +29,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override
     {
         QRadioButton::keyReleaseEvent(e);
-        if (!FControl || !FControl->OnKeyUp || e->isAutoRepeat()) return;
-        std::int32_t key = e->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) key = 13;
-        else if (key == Qt::Key_Escape) key = 27;
-        auto handler = FControl->OnKeyUp;
-        handler(key);
+        if (FControl) ReportKeyRelease(*e, FControl->OnKeyUp);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "display/canvas/TabFullScreenForm.h"
+#include "ui/tools/ToolButtons.h"
 #include "ui/viewer/UiTexts.h"
 
 TfmMeasurement::TfmMeasurement()
@@ -26,10 +27,7 @@ TfmMeasurement::TfmMeasurement()
     };
     std::int32_t x = 2;
     for (const Spec& s : specs) {
-        auto b = std::make_unique<platform::PlatformToolButton>(PanelTop.get());
-        platform::SetControlName(*b, s.name);
-        b->SetBounds(x, 4, 23, 22);
-        b->SetCaption(s.caption);
+        auto b = MakeToolButton(PanelTop.get(), s.name, x, 4, 23, 22, s.caption);
         b->SetGroup(s.group);
         *s.button = std::move(b);
         x += 24;
@@ -47,10 +45,7 @@ TfmMeasurement::TfmMeasurement()
     platform::SetControlName(*cbCalibr, "cbCalibr");
     cbCalibr->SetBounds(98, 24, 70, 22);
     cbCalibr->SetItems({"cm", "mm", "pix"});
-    btApply = std::make_unique<platform::PlatformToolButton>(PanelBottom.get());
-    platform::SetControlName(*btApply, "btApply");
-    btApply->SetBounds(172, 24, 23, 22);
-    btApply->SetCaption("ok");
+    btApply = MakeToolButton(PanelBottom.get(), "btApply", 172, 24, 23, 22, "ok");
 
     // Set-up: the distance tool, colour drawing.
     OnMonochrome.Clear();

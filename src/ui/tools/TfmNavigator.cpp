@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display/canvas/TabFullScreenForm.h"
+#include "ui/tools/ToolButtons.h"
 #include "ui/viewer/UiTexts.h"
 #include "widgets/TiaIndicator.h"
 
@@ -13,11 +14,7 @@ namespace {
 std::unique_ptr<PlatformToolButton> MakeButton(platform::PlatformControl* parent, const char* name, std::int32_t x,
                                                std::int32_t y, const char* caption)
 {
-    auto b = std::make_unique<PlatformToolButton>(parent);
-    platform::SetControlName(*b, name);
-    b->SetBounds(x, y, 23, 22);
-    b->SetCaption(caption);
-    return b;
+    return MakeToolButton(parent, name, x, y, 23, 22, caption);
 }
 
 std::unique_ptr<platform::PlatformLabel> MakeLabel(platform::PlatformControl* parent, std::int32_t x, std::int32_t y)

@@ -1,6 +1,7 @@
 #include "ui/tools/TfmRotation.h"
 
 #include "display/canvas/TabFullScreenForm.h"
+#include "ui/tools/ToolButtons.h"
 #include "ui/viewer/UiTexts.h"
 
 TfmRotation::TfmRotation()
@@ -29,10 +30,7 @@ TfmRotation::TfmRotation()
     };
     std::int32_t x = 4;
     for (const Spec& s : specs) {
-        auto b = std::make_unique<platform::PlatformToolButton>(PanelTop.get());
-        platform::SetControlName(*b, s.name);
-        b->SetBounds(x, 4, 22, 22);
-        b->SetCaption(s.caption);
+        auto b = MakeToolButton(PanelTop.get(), s.name, x, 4, 22, 22, s.caption);
         b->SetTag(s.tag);
         b->SetHint(s.hint);
         platform::PlatformToolButton* raw = b.get();

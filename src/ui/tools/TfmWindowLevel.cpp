@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "display/canvas/TabFullScreenForm.h"
+#include "ui/tools/ToolButtons.h"
 #include "ui/viewer/UiTexts.h"
 
 TfmWindowLevel::TfmWindowLevel(const std::string& presetFolder)
@@ -15,10 +16,7 @@ TfmWindowLevel::TfmWindowLevel(const std::string& presetFolder)
     pnlPreset->SetBounds(4, 4, 46, 22);
     pnlPreset->SetColor(kSilver);
     pnlPreset->SetFontColor(0x000000);
-    sbPreset = std::make_unique<platform::PlatformToolButton>(PanelTop.get());
-    platform::SetControlName(*sbPreset, "sbPreset");
-    sbPreset->SetBounds(50, 4, 14, 22);
-    sbPreset->SetCaption("v");
+    sbPreset = MakeToolButton(PanelTop.get(), "sbPreset", 50, 4, 14, 22, "v");
     lbWindow = std::make_unique<platform::PlatformLabel>(PanelTop.get());
     lbWindow->SetFont("Arial", 8, true);
     lbWindow->SetLeft(70);
@@ -33,10 +31,7 @@ TfmWindowLevel::TfmWindowLevel(const std::string& presetFolder)
     edLevel = std::make_unique<platform::PlatformKeyEdit>(PanelTop.get());
     platform::SetControlName(*edLevel, "edLevel");
     edLevel->SetBounds(146, 4, 50, 22);
-    tbResetWL = std::make_unique<platform::PlatformToolButton>(PanelTop.get());
-    platform::SetControlName(*tbResetWL, "tbResetWL");
-    tbResetWL->SetBounds(200, 4, 22, 22);
-    tbResetWL->SetCaption("R");
+    tbResetWL = MakeToolButton(PanelTop.get(), "tbResetWL", 200, 4, 22, 22, "R");
 
     // Set-up.
     SetExpandable(false);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "display/canvas/TabFullScreenForm.h"
+#include "ui/tools/ToolButtons.h"
 #include "ui/viewer/UiTexts.h"
 
 TfmZoom::TfmZoom()
@@ -21,11 +22,7 @@ TfmZoom::TfmZoom()
     Label1->SetLeft(50);
     Label1->SetTop(8);
     auto button = [this](const char* name, std::int32_t x, const char* caption) {
-        auto b = std::make_unique<platform::PlatformToolButton>(PanelTop.get());
-        platform::SetControlName(*b, name);
-        b->SetBounds(x, 4, 22, 22);
-        b->SetCaption(caption);
-        return b;
+        return MakeToolButton(PanelTop.get(), name, x, 4, 22, 22, caption);
     };
     sbZoom = button("sbZoom", 64, "v");
     tbZoomInFixed = button("tbZoomInFixed", 90, "[+]");

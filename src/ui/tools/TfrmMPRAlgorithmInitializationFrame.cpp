@@ -4,6 +4,7 @@
 
 #include "display/mpr/TsgMPRSingleAlgorithmContainer.h"
 #include "platform/gui/PlatformForm.h"
+#include "ui/tools/ToolButtons.h"
 #include "ui/viewer/UiTexts.h"
 
 namespace {
@@ -71,11 +72,7 @@ TfrmMPRAlgorithmInitializationFrame::TfrmMPRAlgorithmInitializationFrame(platfor
     UpDown1 = updown("UpDown1", DepthEdit.get(), 84);
     UpDown2 = updown("UpDown2", StepEdit.get(), 106);
     auto button = [this](const char* name, std::int32_t x, const char* caption) {
-        auto b = std::make_unique<platform::PlatformToolButton>(this);
-        platform::SetControlName(*b, name);
-        b->SetBounds(x, 128, 23, 20);
-        b->SetCaption(caption);
-        return b;
+        return MakeToolButton(this, name, x, 128, 23, 20, caption);
     };
     ApplySpeedButton = button("ApplySpeedButton", 4, "ok");
     BackSpeedButton = button("BackSpeedButton", 30, "<-");
