@@ -24,7 +24,7 @@ TabItemsPackage::TabItemsPackage(TabPopupMenuPresetWL& menu, std::string modalit
     : FModality(std::move(modality)), FMenu(menu)
 {
     // Made at the top level, then kept out of it until a modality shows it.
-    FSubmenu = menu.AddItem("menuitem_" + FModality);
+    FSubmenu = menu.AddItem(menu.NextName());
     FSubmenu->SetCaption(FModality);
     FDetached = menu.Detach(FSubmenu);
 }
@@ -64,7 +64,7 @@ TabPopupMenuPresetWL::~TabPopupMenuPresetWL()
 platform::PlatformMenuItem* TabPopupMenuPresetWL::NewItem(platform::PlatformMenuItem* submenu,
                                                           const std::string& caption, const std::string& hint)
 {
-    const std::string name = "menuitem" + std::to_string(FNextNumber++);
+    const std::string name = NextName();
     platform::PlatformMenuItem* item = submenu ? submenu->AddItem(name) : AddItem(name);
     item->SetCaption(caption);
     item->SetHint(hint);

@@ -60,6 +60,8 @@ public:
     // number, whose click decodes `hint`.
     platform::PlatformMenuItem* NewItem(platform::PlatformMenuItem* submenu, const std::string& caption,
                                         const std::string& hint);
+    // "menuitem" and a number no other item of the menu has.
+    std::string NextName() { return "menuitem" + std::to_string(FNextNumber++); }
 
 private:
     std::vector<std::unique_ptr<TabItemsPackage>> FPackages;
