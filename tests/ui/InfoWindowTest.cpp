@@ -3,6 +3,7 @@
 // selection kept across images, and the resizing by the edges.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 
 #include "ToolWindowHelpers.h"
@@ -105,6 +106,18 @@ TEST_F(InfoWindowTest, GridHoldsTheListingsRowsAndDecodedNames)
                 EXPECT_EQ(Grid().GetCell(2, r), " " + info.GetValue()) << path << " " << info.GetTag();
             }
         }
+        // The same elements as dcmdump lists, in the same order.
+        const auto dump = testsupport::RunCommand("dcmdump -q +L '" + path + "' | grep -o '^ *([0-9a-f]\\{4\\},[0-9a-f]\\{4\\})'");
+        std::string tags;
+        for (std::int32_t r = 0; r < Grid().GetRowCount(); ++r) {
+            std::string tag = Grid().GetCell(0, r).substr(1);
+            for (char& c : tag) c = char(std::tolower(static_cast<unsigned char>(c)));
+            tags += tag + "\n";
+        }
+        std::string expected;
+        for (char c : dump.output)
+            if (c != ' ') expected += c;
+        EXPECT_EQ(tags, expected) << path;
         const std::int32_t name = RowOf("(0010,0010)");
         ASSERT_GE(name, 0) << path;
         EXPECT_EQ(Grid().GetCell(2, name), " " + PydicomName(path)) << path;
