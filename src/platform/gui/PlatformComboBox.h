@@ -16,6 +16,8 @@ class PlatformComboBox : public PlatformControl {
 public:
     enum class Kind { DropDownList, Editable };
     PlatformComboBox(PlatformControl* parent, Kind kind, bool sorted = false);
+    // An editable box whose entries are kept sorted.
+    explicit PlatformComboBox(PlatformControl* parent) : PlatformComboBox(parent, Kind::Editable, true) {}
     ~PlatformComboBox() override;
 
     Kind GetKind() const { return FKind; }

@@ -149,6 +149,19 @@ bool PlatformCheckBox::IsChecked() const
     auto* b = static_cast<QCheckBox*>(Native());
     return b && b->isChecked();
 }
+void PlatformCheckBox::SetCaption(const std::string& utf8)
+{
+    if (auto* b = static_cast<QCheckBox*>(Native())) b->setText(QString::fromStdString(utf8));
+}
+std::string PlatformCheckBox::GetCaption() const
+{
+    auto* b = static_cast<QCheckBox*>(Native());
+    return b ? b->text().toStdString() : std::string();
+}
+void PlatformCheckBox::Click()
+{
+    if (auto* b = static_cast<QCheckBox*>(Native()); b && b->isEnabled()) b->click();
+}
 
 PlatformGlyphView::PlatformGlyphView(PlatformControl* parent)
 {

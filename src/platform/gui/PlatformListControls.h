@@ -23,6 +23,10 @@ public:
     // had clicked.
     void SetChecked(bool checked);
     bool IsChecked() const;
+    void SetCaption(const std::string& utf8);
+    std::string GetCaption() const;
+    // The user's click (a disabled box does nothing).
+    void Click();
 };
 
 // A bitmap resource shown at its own size at the top left; the area around

@@ -20,6 +20,12 @@ PlatformMenuItem::PlatformMenuItem(std::string name, QMenu* menu) : FName(std::m
 PlatformMenuItem::~PlatformMenuItem()
 {
     FItems.clear();
+    if (FAction) {
+        // The action belongs to the menu that showed the item; it goes with
+        // the item, so the menu never calls into a freed item.
+        QObject::disconnect(FAction, nullptr, nullptr, nullptr);
+        delete FAction;
+    }
     delete FSubmenu;
 }
 
@@ -112,6 +118,33 @@ PlatformMenuItem* PlatformMenu::AddItem(const std::string& name)
 }
 
 void PlatformMenu::AddSeparator() { static_cast<QMenu*>(FPopup.Native())->addSeparator(); }
+
+void PlatformMenu::Clear() { FRoot->FItems.clear(); }
+
+std::unique_ptr<PlatformMenuItem> PlatformMenu::Detach(PlatformMenuItem* item)
+{
+    auto& items = FRoot->FItems;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (it->get() != item) continue;
+        std::unique_ptr<PlatformMenuItem> out = std::move(*it);
+        items.erase(it);
+        if (out->FAction) static_cast<QMenu*>(FPopup.Native())->removeAction(out->FAction);
+        return out;
+    }
+    return nullptr;
+}
+
+void PlatformMenu::Attach(std::unique_ptr<PlatformMenuItem> item)
+{
+    if (!item) return;
+    auto* menu = static_cast<QMenu*>(FPopup.Native());
+    if (item->FAction) {
+        item->FAction->setParent(menu);
+        menu->addAction(item->FAction);
+    }
+    item->FOwnerMenu = menu;
+    FRoot->FItems.push_back(std::move(item));
+}
 
 PlatformMenuItem* PlatformMenu::Find(const std::string& name) { return FRoot->Find(name); }
 

@@ -72,6 +72,12 @@ public:
     // The item of that name at any depth (null when there is none).
     PlatformMenuItem* Find(const std::string& name);
     const std::vector<std::unique_ptr<PlatformMenuItem>>& Items() const { return FRoot->Items(); }
+    // Frees every top-level item (and their submenus).
+    void Clear();
+    // Takes a top-level item out of the menu without freeing it (null when
+    // the item is not one of the top level); Attach appends it again.
+    std::unique_ptr<PlatformMenuItem> Detach(PlatformMenuItem* item);
+    void Attach(std::unique_ptr<PlatformMenuItem> item);
 
     // Opens the menu at a screen point without waiting.
     void Popup(std::int32_t x, std::int32_t y);

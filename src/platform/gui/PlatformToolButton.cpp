@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <algorithm>
 #include <vector>
@@ -32,6 +33,34 @@ public:
         });
     }
     PlatformToolButton* FButton;
+
+protected:
+    // A press and its release reach the button's mouse callbacks too (for
+    // press-and-hold repetition); the click follows the release as usual.
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (FButton && FButton->OnMouseDown && isEnabled()) {
+            const QPoint p = e->position().toPoint();
+            auto handler = FButton->OnMouseDown;
+            handler(ButtonOf(e->button()), p.x(), p.y());
+        }
+        QToolButton::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (FButton && FButton->OnMouseUp) {
+            const QPoint p = e->position().toPoint();
+            auto handler = FButton->OnMouseUp;
+            handler(ButtonOf(e->button()), p.x(), p.y());
+        }
+        QToolButton::mouseReleaseEvent(e);
+    }
+
+private:
+    static PlatformButton ButtonOf(Qt::MouseButton b)
+    {
+        return b == Qt::RightButton ? PlatformButton::Right : b == Qt::MiddleButton ? PlatformButton::Middle : PlatformButton::Left;
+    }
 };
 
 }  // namespace

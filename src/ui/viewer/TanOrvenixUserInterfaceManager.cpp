@@ -1,6 +1,14 @@
 #include "ui/viewer/TanOrvenixUserInterfaceManager.h"
 
 #include "platform/gui/PlatformApplication.h"
+#include "ui/tools/TfmInfo.h"
+#include "ui/tools/TfmMPRAlgorithmForm.h"
+#include "ui/tools/TfmMagnifier.h"
+#include "ui/tools/TfmMeasurement.h"
+#include "ui/tools/TfmNavigator.h"
+#include "ui/tools/TfmRotation.h"
+#include "ui/tools/TfmWindowLevel.h"
+#include "ui/tools/TfmZoom.h"
 #include "ui/viewer/TfmAbout.h"
 #include "ui/viewer/TfmCanvasViewStatusForm.h"
 #include "ui/viewer/TfmContainerCanvasManager.h"
@@ -22,32 +30,21 @@
 #include "ui/viewer/interfaces/TanWindowLevelManager.h"
 #include "ui/viewer/interfaces/TsgMPRProcessingManager.h"
 
-TfmToolsBasis* fmZoom = nullptr;
+TfmZoom* fmZoom = nullptr;
 TfmAbout* fmAbout = nullptr;
 TfmMatrixForm* fmMatrixForm = nullptr;
 TfmCanvasViewStatusForm* fmCanvasViewStatusForm = nullptr;
-TfmToolsBasis* fmNavigator = nullptr;
-TfmToolsBasis* fmWindowLevel = nullptr;
-TfmToolsBasis* fmMPRAlgorithmForm = nullptr;
-TfmToolsBasis* fmMeasurement = nullptr;
-TfmToolsBasis* fmMagnifier = nullptr;
-TfmToolsBasis* fmRotation = nullptr;
-TfmToolsBasis* fmInfo = nullptr;
+TfmNavigator* fmNavigator = nullptr;
+TfmWindowLevel* fmWindowLevel = nullptr;
+TfmMPRAlgorithmForm* fmMPRAlgorithmForm = nullptr;
+TfmMeasurement* fmMeasurement = nullptr;
+TfmMagnifier* fmMagnifier = nullptr;
+TfmRotation* fmRotation = nullptr;
+TfmInfo* fmInfo = nullptr;
 TfmContainerCanvasManager* fmContainerCanvasManager = nullptr;
 TfmUserInterfaceShowForm* fmUserInterfaceShowForm = nullptr;
 
 namespace {
-
-// A floating tool window as the viewer creates it.
-TfmToolsBasis* MakeToolWindow(const char* name, const char* titleKey, std::int32_t activationMode)
-{
-    auto* w = new TfmToolsBasis;
-    platform::SetControlName(*w, name);
-    w->SetCaption(ui::Tr(titleKey));
-    w->lbCaption->SetText(ui::Tr(titleKey));
-    w->FActivationMode = activationMode;
-    return w;
-}
 
 template <class T>
 void Destroy(T*& window)
@@ -100,12 +97,40 @@ TanOrvenixUserInterfaceManager::~TanOrvenixUserInterfaceManager()
 
 void TanOrvenixUserInterfaceManager::ClearWindowEvents()
 {
-    for (TfmToolsBasis* w : {fmNavigator, fmMeasurement, fmWindowLevel, fmZoom, fmMagnifier, fmRotation,
+    for (TfmToolsBasis* w : std::initializer_list<TfmToolsBasis*>{fmNavigator, fmMeasurement, fmWindowLevel, fmZoom, fmMagnifier, fmRotation,
                              fmMPRAlgorithmForm, fmInfo}) {
         if (!w) continue;
         w->OnKeyDown = nullptr;
         w->OnMouseMode = nullptr;
     }
+    if (TfmNavigator* n = fmNavigator) {
+        for (auto* e : {&n->OnNavigate, &n->OnGoTo, &n->OnInterval, &n->OnScanDirection}) e->Clear();
+        for (auto* e : {&n->OnPlay, &n->OnStop, &n->OnDefaultSpeed}) e->Clear();
+        n->OnLoop.Clear();
+    }
+    if (TfmWindowLevel* w = fmWindowLevel) {
+        for (auto* e : {&w->OnWindow, &w->OnLevel, &w->OnPreset}) e->Clear();
+        w->OnReset.Clear();
+    }
+    if (fmZoom) {
+        fmZoom->OnZoom.Clear();
+        fmZoom->OnFixedZoom.Clear();
+    }
+    if (fmRotation) fmRotation->OnRotation.Clear();
+    if (TfmMeasurement* m = fmMeasurement) {
+        m->OnMonochrome.Clear();
+        m->OnCalibrate.Clear();
+        m->OnTool.Clear();
+        for (auto* e : {&m->OnDeleteLast, &m->OnClearActive, &m->OnClearAll}) e->Clear();
+    }
+    if (TfmMagnifier* m = fmMagnifier) {
+        m->OnFactor.Clear();
+        m->OnSize.Clear();
+        m->OnOptimization.Clear();
+    }
+    if (fmInfo) fmInfo->OnRefresh.Clear();
+    if (TfmMPRAlgorithmForm* f = fmMPRAlgorithmForm)
+        for (auto* e : {&f->OnTopChanged, &f->OnFrontChanged, &f->OnSideChanged}) e->Clear();
     if (fmCanvasViewStatusForm) fmCanvasViewStatusForm->OnLayout.Clear();
     if (fmMatrixForm) fmMatrixForm->OnMatrix.Clear();
     if (TfmContainerCanvasManager* c = fmContainerCanvasManager) {
@@ -176,17 +201,17 @@ void TanOrvenixUserInterfaceManager::Create()
 {
     if (FCreated) return;
     // 1. The windows, then their saved places.
-    fmZoom = MakeToolWindow("fmZoom", "Zoom", 8);
+    fmZoom = new TfmZoom;
     fmAbout = new TfmAbout;
     fmMatrixForm = new TfmMatrixForm;
     fmCanvasViewStatusForm = new TfmCanvasViewStatusForm;
-    fmNavigator = MakeToolWindow("fmNavigator", "Stack_Navigator", 10);
-    fmWindowLevel = MakeToolWindow("fmWindowLevel", "Window_Level", 7);
-    fmMPRAlgorithmForm = MakeToolWindow("fmMPRAlgorithmForm", "MPR_Algorithm", -1);
-    fmMeasurement = MakeToolWindow("fmMeasurement", "Measurement", 3);
-    fmMagnifier = MakeToolWindow("fmMagnifier", "Magnifier", 2);
-    fmRotation = MakeToolWindow("fmRotation", "Rotation", -1);
-    fmInfo = MakeToolWindow("fmInfo", "Info", -1);
+    fmNavigator = new TfmNavigator;
+    fmWindowLevel = new TfmWindowLevel;
+    fmMPRAlgorithmForm = new TfmMPRAlgorithmForm;
+    fmMeasurement = new TfmMeasurement;
+    fmMagnifier = new TfmMagnifier;
+    fmRotation = new TfmRotation;
+    fmInfo = new TfmInfo;
     fmContainerCanvasManager = new TfmContainerCanvasManager;
     fmUserInterfaceShowForm = new TfmUserInterfaceShowForm;
     TanToolWindowPositions::Read(FPositionsPath, PositionEntries());
@@ -232,6 +257,12 @@ void TanOrvenixUserInterfaceManager::Create()
     windows.mpr = fmMPRAlgorithmForm;
     fmUserInterfaceShowForm->SetWindows(windows);
     fmUserInterfaceShowForm->Bind(fmContainerCanvasManager->ppmFrame1.get());
+    fmNavigator->BindCineButton(fmUserInterfaceShowForm->tbCinemator.get());
+    fmNavigator->BindCineMenuItem(fmContainerCanvasManager->ppmFrame1->mCinemNavigator);
+    fmMeasurement->BindLineItem(fmContainerCanvasManager->ppmFrame1->mLine);
+    fmMeasurement->BindAngleItem(fmContainerCanvasManager->ppmFrame1->mAngle);
+    fmMeasurement->BindPixelsValueItem(fmContainerCanvasManager->ppmFrame1->mPixelsValue);
+    fmMeasurement->BindEllipseItem(fmContainerCanvasManager->ppmFrame1->mEllipse);
 
     // 5. Pan; 6. viewport 1; 7. the pop-up's mode and removals.
     fmUserInterfaceShowForm->OnMouseMode = [this](std::int32_t mode) { MouseMode(mode); };
@@ -241,7 +272,7 @@ void TanOrvenixUserInterfaceManager::Create()
     popup.OnMeasurementRemove = [this](std::int32_t code) { FMeasurement->Remove(code); };
 
     // 8. The tool windows' keys and modes; 9. the container's and tool bar's keys.
-    for (TfmToolsBasis* w : {fmNavigator, fmMeasurement, fmWindowLevel, fmZoom, fmMagnifier, fmRotation,
+    for (TfmToolsBasis* w : std::initializer_list<TfmToolsBasis*>{fmNavigator, fmMeasurement, fmWindowLevel, fmZoom, fmMagnifier, fmRotation,
                              fmMPRAlgorithmForm}) {
         w->OnKeyDown = [this](std::int32_t key, platform::PlatformKeyState state) { KeyDown(key, state); };
         w->OnMouseMode = [this](std::int32_t mode) { MouseMode(mode); };

@@ -101,16 +101,17 @@ TEST_F(ShellOnScreenTest, ViewerDrivenByMouseAndKeys)
     EXPECT_TRUE(fmNavigator->IsVisible());
     EXPECT_TRUE(fmUserInterfaceShowForm->tbStackNavigator->IsDown());
 
-    // A title-bar drag moves a tool window.
+    // A title-bar drag moves a tool window (up and left: the navigator starts
+    // at the display area's bottom-right corner).
     const PlatformScreenPoint grip = MapToScreen(*fmNavigator->pnlClose, 10, 8);
     const std::int32_t left = fmNavigator->Left(), top = fmNavigator->Top();
     Xdo("mousemove " + std::to_string(grip.X) + " " + std::to_string(grip.Y));
     Xdo("mousedown 1");
-    Xdo("mousemove " + std::to_string(grip.X + 60) + " " + std::to_string(grip.Y + 40));
-    Xdo("mousemove " + std::to_string(grip.X + 120) + " " + std::to_string(grip.Y + 80));
+    Xdo("mousemove " + std::to_string(grip.X - 60) + " " + std::to_string(grip.Y - 40));
+    Xdo("mousemove " + std::to_string(grip.X - 120) + " " + std::to_string(grip.Y - 80));
     Xdo("mouseup 1");
-    EXPECT_EQ(fmNavigator->Left(), left + 120);
-    EXPECT_EQ(fmNavigator->Top(), top + 80);
+    EXPECT_EQ(fmNavigator->Left(), left - 120);
+    EXPECT_EQ(fmNavigator->Top(), top - 80);
 
     // The layout chooser drops down under its button; Fourplex gives layout 7.
     const PlatformScreenPoint button = MapToScreen(*fmUserInterfaceShowForm->tbLocationPackages, 0, 0);

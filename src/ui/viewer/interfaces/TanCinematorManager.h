@@ -1,15 +1,14 @@
 #pragma once
-// The cine row of the navigator window (not part of the bare tool window:
-// the operations have nothing to show yet and nothing fires the events).
+// The cine row of the navigator window.
 
 #include "viewer/ui/TanICinemator.h"
 
 class TanCinematorManager : public TanICinemator {
 public:
-    void SetForward(bool) override {}
-    void SetLoop(bool) override {}
-    void SetInterval(std::int32_t) override {}
-    void SetEnabled(bool) override {}
-    void SetStopped(bool) override {}
-    void Bind() {}
+    void SetForward(bool forward) override;
+    void SetLoop(bool loop) override;
+    void SetInterval(std::int32_t ms) override;
+    void SetEnabled(bool enabled) override;
+    void SetStopped(bool stopped) override;
+    void Bind();
 };

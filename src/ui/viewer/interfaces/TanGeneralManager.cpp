@@ -5,6 +5,8 @@
 #include "ui/viewer/TfmContainerCanvasManager.h"
 #include "ui/viewer/TfmToolsBasis.h"
 #include "ui/viewer/TfmUserInterfaceShowForm.h"
+#include "ui/tools/TfmMPRAlgorithmForm.h"
+#include "ui/tools/TfmNavigator.h"
 #include "ui/viewer/ViewerWindows.h"
 
 void TanGeneralManager::SetLinkDown(bool down)

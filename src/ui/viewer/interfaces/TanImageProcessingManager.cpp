@@ -1,5 +1,7 @@
 #include "ui/viewer/interfaces/TanImageProcessingManager.h"
 
+#include "ui/tools/TfmRotation.h"
+#include "ui/tools/TfmZoom.h"
 #include "ui/viewer/TfmContainerCanvasManager.h"
 #include "ui/viewer/TfmUserInterfaceShowForm.h"
 #include "ui/viewer/ViewerWindows.h"
@@ -10,9 +12,14 @@ void TanImageProcessingManager::SetInvertDown(bool down)
     fmContainerCanvasManager->ppmFrame1->SetInvertChecked(down);
 }
 
+void TanImageProcessingManager::SetZoom(float zoom) { fmZoom->SetZoom(zoom); }
+
+void TanImageProcessingManager::SetFixedZoom(std::int32_t mode) { fmZoom->SetFixedZoom(mode); }
+
 void TanImageProcessingManager::SetRotationEnabled(bool enabled)
 {
     fmContainerCanvasManager->ppmFrame1->SetRotation90Enabled(enabled);
+    fmRotation->SetRotationEnabled(enabled);
 }
 
 void TanImageProcessingManager::SetLungCadDown(bool down)
@@ -50,4 +57,7 @@ void TanImageProcessingManager::Bind()
     fmUserInterfaceShowForm->OnLungCad = [this](bool on) { OnLungCad(on); };
     container.ppmFrame1->OnInvert = [this](bool on) { OnInvert(on); };
     container.ppmFrame1->OnLungCad = [this](bool on) { OnLungCad(on); };
+    fmRotation->OnRotation = [this](std::int32_t code) { Rotate(code); };
+    fmZoom->OnZoom = [this](float zoom) { OnZoom(zoom); };
+    fmZoom->OnFixedZoom = [this](std::int32_t mode) { OnFixedZoom(mode); };
 }

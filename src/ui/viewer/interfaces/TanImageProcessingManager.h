@@ -1,16 +1,14 @@
 #pragma once
 // Zoom, rotation, invert and partner marks: the tool bar's and the pop-up's
-// buttons and items, and the rotation dispatcher they share with the
-// rotation window.
+// buttons and items, the zoom and rotation windows, and the rotation
+// dispatcher they share.
 
 #include "viewer/ui/TanIImageProcessing.h"
 
 class TanImageProcessingManager : public TanIImageProcessing {
 public:
-    // The zoom window's percentage and fixed-zoom buttons are not part of
-    // the bare tool window.
-    void SetZoom(float) override {}
-    void SetFixedZoom(std::int32_t) override {}
+    void SetZoom(float zoom) override;
+    void SetFixedZoom(std::int32_t mode) override;
     void SetInvertDown(bool down) override;
     void SetRotationEnabled(bool enabled) override;
     void SetLungCadDown(bool down) override;

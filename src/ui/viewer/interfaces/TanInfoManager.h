@@ -1,12 +1,19 @@
 #pragma once
-// The DICOM header window (its row view is not part of the bare tool window
-// yet).
+// The DICOM header window.
 
 #include "viewer/ui/TanIInfo.h"
+
+namespace QVN_dicom {
+class TanDicomFileObjectInfo;
+}
 
 class TanInfoManager : public TanIInfo {
 public:
     bool IsVisible() override;
+    // Rows as single texts carry no columns to show; the listing arrives as
+    // the element table below.
     void ShowFileInfo(const std::vector<std::string>&) override {}
-    void Bind() {}
+    // The header listing of the current image's file.
+    void ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table);
+    void Bind();
 };

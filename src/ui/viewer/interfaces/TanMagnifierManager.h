@@ -1,14 +1,13 @@
 #pragma once
-// The magnifier window (its factor and size controls are not part of the
-// bare tool window yet) and the container's lens image.
+// The magnifier window and the container's lens image.
 
 #include "viewer/ui/TanIMagnifier.h"
 
 class TanMagnifierManager : public TanIMagnifier {
 public:
-    void SetFactor(std::int32_t) override {}
-    void SetSize(std::int32_t) override {}
-    void SetOptimization(bool) override {}
+    void SetFactor(std::int32_t factor) override;
+    void SetSize(std::int32_t size) override;
+    void SetOptimization(bool on) override;
     platform::PlatformImageView* GetLensImage() override;
     void Bind();
 };

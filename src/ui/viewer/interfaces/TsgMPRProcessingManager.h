@@ -1,13 +1,12 @@
 #pragma once
-// The MPR settings window's three frames (not part of the bare tool window
-// yet).
+// The MPR settings window's three frames.
 
 #include "viewer/ui/TsgIMPRProcessing.h"
 
 class TsgMPRProcessingManager : public TsgIMPRProcessing {
 public:
-    void ShowTopSettings(TsgMPRSingleAlgorithmContainer&) override {}
-    void ShowFrontSettings(TsgMPRSingleAlgorithmContainer&) override {}
-    void ShowSideSettings(TsgMPRSingleAlgorithmContainer&) override {}
-    void Bind() {}
+    void ShowTopSettings(TsgMPRSingleAlgorithmContainer& settings) override;
+    void ShowFrontSettings(TsgMPRSingleAlgorithmContainer& settings) override;
+    void ShowSideSettings(TsgMPRSingleAlgorithmContainer& settings) override;
+    void Bind();
 };

@@ -1,0 +1,37 @@
+// With ORVENIX_PSEUDO_LANGUAGE set, the viewer's windows translate through a
+// language file that gives every key a text of its own, so that the
+// tool-window tests, which compare with the translation of each key, show
+// that nothing depends on the keys' own texts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "ViewerLanguageKeys.h"
+#include "support/PseudoLanguageTable.h"
+#include "ui/viewer/UiTexts.h"
+
+namespace {
+
+class ToolWindowPseudoLanguage : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!std::getenv("ORVENIX_PSEUDO_LANGUAGE")) return;
+        FTable = std::make_unique<PseudoLanguageTable>("viewer_pseudo_language", kKeys);
+        ui::SetLanguages(FTable->Get());
+    }
+    void TearDown() override
+    {
+        if (!FTable) return;
+        ui::SetLanguages(nullptr);
+        FTable.reset();
+    }
+
+private:
+    std::unique_ptr<PseudoLanguageTable> FTable;
+};
+
+const auto* gViewerPseudo = ::testing::AddGlobalTestEnvironment(new ToolWindowPseudoLanguage);
+
+}  // namespace
