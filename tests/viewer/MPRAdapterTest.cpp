@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AdapterRecordingUi.h"
+#include "RecordingUserInterface.h"
 #include "ViewerFixture.h"
 #include "display/mpr/TabCanvasManagerMPR.h"
 #include "viewer/TnaDicomPackageMPR.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using viewertest::AdapterRecordingUi;
+using viewertest::RecordingUserInterface;
 using viewertest::Road;
 
 struct MPRBench {
@@ -22,7 +22,7 @@ struct MPRBench {
     TnaMPRManager* mpr = nullptr;
     std::unique_ptr<platform::PlatformPanel> owner = std::make_unique<platform::PlatformPanel>(nullptr);
     std::unique_ptr<TabCanvasManagerMPR> canvases;
-    AdapterRecordingUi ui;
+    RecordingUserInterface ui;
     TnaMPRInterface adapter;
     std::vector<bool> changed;
     int before = 0;
@@ -39,6 +39,8 @@ struct MPRBench {
         canvases = std::make_unique<TabCanvasManagerMPR>(owner.get(), 4, 1);
         canvases->SetWidth(600);
         canvases->SetHeight(600);
+        ui.Create();
+        ui.log.Clear();
         adapter.SetUserInterface(&ui);
         adapter.SetCanvasManager(canvases.get());
         adapter.SetNavigator(package->GetNavigatorManager());
@@ -95,16 +97,16 @@ TEST(MPRAdapter, SettingsEditsRepaintThePageAndStopCine)
 {
     MPRBench b(20);
     b.adapter.Activate(true);
-    EXPECT_EQ(b.ui.Take(), (std::vector<std::string>{"MPR.ShowTopSettings()", "MPR.ShowFrontSettings()",
-                                                     "MPR.ShowSideSettings()"}));
-    b.ui.mpr.OnSideSettingsChanged();
-    b.ui.mpr.OnTopSettingsChanged();
-    b.ui.mpr.OnFrontSettingsChanged();
+    EXPECT_EQ(b.ui.log.Take(), (std::vector<std::string>{"MPRProcessing.ShowTopSettings", "MPRProcessing.ShowFrontSettings",
+                                                     "MPRProcessing.ShowSideSettings"}));
+    b.ui.mprProcessing->OnSideSettingsChanged();
+    b.ui.mprProcessing->OnTopSettingsChanged();
+    b.ui.mprProcessing->OnFrontSettingsChanged();
     EXPECT_EQ(b.before, 3);
     EXPECT_EQ(b.changed, (std::vector<bool>{true, true, true}));
     b.adapter.Activate(false);
-    EXPECT_FALSE(b.ui.mpr.OnSideSettingsChanged.IsFilled());
-    EXPECT_TRUE(b.ui.Take().empty());
+    EXPECT_FALSE(b.ui.mprProcessing->OnSideSettingsChanged.IsFilled());
+    EXPECT_TRUE(b.ui.log.Take().empty());
 }
 
 TEST(MPRAdapter, AThumbOnAnUnframedCanvasMovesThatCanvasPlane)

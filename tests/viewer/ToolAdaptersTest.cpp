@@ -8,7 +8,7 @@
 #include <climits>
 #include <cmath>
 
-#include "AdapterRecordingUi.h"
+#include "RecordingUserInterface.h"
 #include "ViewerFixture.h"
 #include "display/canvas/TabCanvasManagerProcess.h"
 #include "display/overlays/TnaMeasurement.h"
@@ -25,11 +25,11 @@
 
 namespace {
 
-using viewertest::AdapterRecordingUi;
+using viewertest::RecordingUserInterface;
 using viewertest::Road;
 using Log = std::vector<std::string>;
 
-std::string Call(const char* name, std::int32_t v) { return std::string(name) + "(" + std::to_string(v) + ")"; }
+std::string Call(const char* name, std::int32_t v) { return std::string(name) + " " + std::to_string(v); }
 
 // A series of `count` volume slices (or the named files) in slot 1, with a
 // canvas manager of four tiles and the recording windows.
@@ -39,7 +39,7 @@ struct Bench {
     TnaDicomPackageBasis* package = nullptr;
     std::unique_ptr<platform::PlatformPanel> owner = std::make_unique<platform::PlatformPanel>(nullptr);
     std::unique_ptr<TabCanvasManagerUsual> canvases;
-    AdapterRecordingUi ui;
+    RecordingUserInterface ui;
     std::vector<bool> changed;
     int before = 0;
 
@@ -54,6 +54,8 @@ struct Bench {
         road.Settle();
         package = road.packages->GetPackage(1);
         canvases = std::make_unique<TabCanvasManagerUsual>(owner.get(), 4, 1);
+        ui.Create();
+        ui.log.Clear();
     }
     void Wire(TiaToolsInterface& adapter)
     {
@@ -66,7 +68,7 @@ struct Bench {
     {
         changed.clear();
         before = 0;
-        ui.Take();
+        ui.log.Take();
     }
     TnaDicomProcessingBasis* View(std::int32_t i) const { return package->GetObject(i)->GetShowPort()->GetDicomProcessing(); }
     TnaWindowLevel* WindowLevel(std::int32_t i) const { return package->GetObject(i)->GetShowPort()->GetWindowLevel(); }
@@ -82,14 +84,14 @@ TEST(WindowLevelAdapter, WindowEventsReachTheManagerAndRepaintByApplyToAll)
 {
     struct Row {
         const char* label;
-        void (*fire)(AdapterRecordingUi&);
+        void (*fire)(RecordingUserInterface&);
         bool pushesBoth;  // window and level go back, else the one changed
     };
     const Row rows[] = {
-        {"window", [](AdapterRecordingUi& u) { u.windowLevel.OnWindow(300); }, false},
-        {"level", [](AdapterRecordingUi& u) { u.windowLevel.OnLevel(120); }, false},
-        {"preset", [](AdapterRecordingUi& u) { u.windowLevel.OnPreset(0); }, true},
-        {"reset", [](AdapterRecordingUi& u) { u.windowLevel.OnReset(); }, true},
+        {"window", [](RecordingUserInterface& u) { u.windowLevel->OnWindow(300); }, false},
+        {"level", [](RecordingUserInterface& u) { u.windowLevel->OnLevel(120); }, false},
+        {"preset", [](RecordingUserInterface& u) { u.windowLevel->OnPreset(0); }, true},
+        {"reset", [](RecordingUserInterface& u) { u.windowLevel->OnReset(); }, true},
     };
     for (bool all : {false, true}) {
         for (const Row& row : rows) {
@@ -103,20 +105,20 @@ TEST(WindowLevelAdapter, WindowEventsReachTheManagerAndRepaintByApplyToAll)
             b.WindowLevel(2)->SetWindow(555);
             b.WindowLevel(2)->SetLevel(55);
             a.Activate(true);
-            const Log activation = b.ui.Take();
+            const Log activation = b.ui.log.Take();
             ASSERT_GE(activation.size(), 4u) << row.label;
-            EXPECT_EQ(activation[0], "WL.SetEnabled(1)");
-            EXPECT_EQ(activation[1], Call("WL.SetWindow", 555));
-            EXPECT_EQ(activation[2], Call("WL.SetLevel", 55));
-            EXPECT_EQ(activation[3].rfind("WL.SetPresets(MR,", 0), 0u) << activation[3];
+            EXPECT_EQ(activation[0], "WindowLevel.SetEnabled 1");
+            EXPECT_EQ(activation[1], Call("WindowLevel.SetWindow", 555));
+            EXPECT_EQ(activation[2], Call("WindowLevel.SetLevel", 55));
+            EXPECT_EQ(activation[3].rfind("WindowLevel.SetPresets MR ", 0), 0u) << activation[3];
             b.Forget();
 
             row.fire(b.ui);
             TnaWindowLevelManager* m = b.package->GetWindowLevelManager();
             Log expected;
-            if (row.pushesBoth || std::string(row.label) == "window") expected.push_back(Call("WL.SetWindow", m->GetWindow()));
-            if (row.pushesBoth || std::string(row.label) == "level") expected.push_back(Call("WL.SetLevel", m->GetLevel()));
-            EXPECT_EQ(b.ui.Take(), expected) << row.label << " all " << all;
+            if (row.pushesBoth || std::string(row.label) == "window") expected.push_back(Call("WindowLevel.SetWindow", m->GetWindow()));
+            if (row.pushesBoth || std::string(row.label) == "level") expected.push_back(Call("WindowLevel.SetLevel", m->GetLevel()));
+            EXPECT_EQ(b.ui.log.Take(), expected) << row.label << " all " << all;
             EXPECT_EQ(b.changed, std::vector<bool>{all}) << row.label;
             EXPECT_EQ(b.before, 1) << row.label;
             if (std::string(row.label) == "window") {
@@ -187,7 +189,7 @@ TEST(WindowLevelAdapter, CanvasDragOnTheSeriesUsesThePrimaryScreen)
                 EXPECT_EQ(m->GetWindow(), 1040);
                 EXPECT_EQ(m->GetLevel(), 532);
             }
-            EXPECT_EQ(b.ui.Take(), (Log{Call("WL.SetWindow", m->GetWindow()), Call("WL.SetLevel", m->GetLevel())}));
+            EXPECT_EQ(b.ui.log.Take(), (Log{Call("WindowLevel.SetWindow", m->GetWindow()), Call("WindowLevel.SetLevel", m->GetLevel())}));
             EXPECT_EQ(b.changed, std::vector<bool>{all});
             EXPECT_EQ(b.before, 1);
             EXPECT_EQ(b.WindowLevel(1)->GetLevel() == m->GetLevel(), all) << bits;
@@ -203,13 +205,13 @@ TEST(WindowLevelAdapter, ColourImageDisablesTheWindowAndIgnoresDrags)
     b.Wire(a);
     a.SetManager(b.package->GetWindowLevelManager());
     a.Activate(true);
-    EXPECT_EQ(b.ui.Take(), Log{"WL.SetEnabled(0)"});
-    EXPECT_FALSE(b.ui.windowLevel.OnWindow.IsFilled());
-    EXPECT_FALSE(b.ui.windowLevel.OnReset.IsFilled());
+    EXPECT_EQ(b.ui.log.Take(), Log{"WindowLevel.SetEnabled 0"});
+    EXPECT_FALSE(b.ui.windowLevel->OnWindow.IsFilled());
+    EXPECT_FALSE(b.ui.windowLevel->OnReset.IsFilled());
     EXPECT_FALSE(b.canvases->OnWindowLevelDrag) << "Activate leaves the drag unbound";
     a.SetCanvasManager(b.canvases.get());  // a drag bound all the same changes nothing
     b.canvases->OnWindowLevelDrag(50, 50);
-    EXPECT_TRUE(b.ui.Take().empty());
+    EXPECT_TRUE(b.ui.log.Take().empty());
     EXPECT_TRUE(b.changed.empty());
     EXPECT_EQ(b.before, 0);
 }
@@ -221,11 +223,11 @@ TEST(WindowLevelAdapter, DeactivationUnbindsWindowAndDrag)
     b.Wire(a);
     a.SetManager(b.package->GetWindowLevelManager());
     a.Activate(true);
-    EXPECT_TRUE(b.ui.windowLevel.OnWindow.IsFilled());
+    EXPECT_TRUE(b.ui.windowLevel->OnWindow.IsFilled());
     EXPECT_TRUE(b.canvases->OnWindowLevelDrag);
     a.Activate(false);
-    EXPECT_FALSE(b.ui.windowLevel.OnWindow.IsFilled());
-    EXPECT_FALSE(b.ui.windowLevel.OnPreset.IsFilled());
+    EXPECT_FALSE(b.ui.windowLevel->OnWindow.IsFilled());
+    EXPECT_FALSE(b.ui.windowLevel->OnPreset.IsFilled());
     EXPECT_FALSE(b.canvases->OnWindowLevelDrag);
     a.SetCanvasManager(nullptr);
     EXPECT_FALSE(b.canvases->OnWindowLevelDrag);
@@ -244,16 +246,16 @@ TEST(ZoomAdapter, TypedZoomEndsFixedModeAndDragsAreClamped)
         a.Activate(true);
         b.Forget();
 
-        b.ui.processing.OnFixedZoom(3);
-        EXPECT_EQ(b.ui.Take(), (Log{"IP.SetFixedZoom(3)"}));
+        b.ui.imageProcessing->OnFixedZoom(3);
+        EXPECT_EQ(b.ui.log.Take(), (Log{"ImageProcessing.SetFixedZoom 3"}));
         EXPECT_EQ(b.View(0)->GetFitMode(), 3);
-        b.ui.processing.OnZoom(2.5f);
+        b.ui.imageProcessing->OnZoom(2.5f);
         EXPECT_EQ(b.View(0)->GetFitMode(), 0) << "a typed zoom ends the fixed mode";
         EXPECT_FLOAT_EQ(b.View(0)->GetZoom(), 2.5f);
-        const Log pushed = b.ui.Take();
+        const Log pushed = b.ui.log.Take();
         ASSERT_GE(pushed.size(), 2u);
-        EXPECT_EQ(pushed[0], "IP.SetFixedZoom(0)");
-        EXPECT_EQ(pushed.back(), "IP.SetZoom(2.5)");
+        EXPECT_EQ(pushed[0], "ImageProcessing.SetFixedZoom 0");
+        EXPECT_EQ(pushed.back(), "ImageProcessing.SetZoom 2.5");
         EXPECT_EQ(b.View(1)->GetZoom() == 2.5f, all);
         EXPECT_EQ(b.changed, (std::vector<bool>{all, all}));
 
@@ -265,7 +267,7 @@ TEST(ZoomAdapter, TypedZoomEndsFixedModeAndDragsAreClamped)
             float from, delta, to;
         };
         for (const Clamp& c : {Clamp{9.95f, -0.1f, 10.0f}, Clamp{0.15f, 0.1f, 0.1f}, Clamp{1.0f, -50.0f, 10.0f}}) {
-            b.ui.processing.OnZoom(c.from);
+            b.ui.imageProcessing->OnZoom(c.from);
             b.canvases->OnZoomDrag(c.delta);
             EXPECT_NEAR(b.View(0)->GetZoom(), c.to, 1e-5) << c.from << " " << c.delta;
         }
@@ -283,11 +285,11 @@ TEST(ZoomAdapter, ZoomAndPanDragsStayBoundWhileTheToolsAreOff)
     processing.SetManager(b.package->GetImageProcessingManager());
     zoom.Activate(true);
     processing.Activate(true);
-    EXPECT_TRUE(b.ui.processing.OnZoom.IsFilled());
+    EXPECT_TRUE(b.ui.imageProcessing->OnZoom.IsFilled());
     zoom.Activate(false);
     processing.Activate(false);
-    EXPECT_FALSE(b.ui.processing.OnZoom.IsFilled());
-    EXPECT_FALSE(b.ui.processing.OnRotate180.IsFilled());
+    EXPECT_FALSE(b.ui.imageProcessing->OnZoom.IsFilled());
+    EXPECT_FALSE(b.ui.imageProcessing->OnRotate180.IsFilled());
     ASSERT_TRUE(b.canvases->OnZoomDrag);
     ASSERT_TRUE(b.canvases->OnPan);
     const float z = b.View(0)->GetZoom();
@@ -304,22 +306,22 @@ TEST(ImageProcessingAdapter, EachEventReachesTheManagerWithItsRepaintScope)
 {
     struct Row {
         const char* label;
-        void (*fire)(AdapterRecordingUi&);
+        void (*fire)(RecordingUserInterface&);
         bool (*applied)(TnaDicomProcessingBasis*);
         Log pushed;
     };
     const Row rows[] = {
-        {"invert", [](AdapterRecordingUi& u) { u.processing.OnInvert(true); },
-         [](TnaDicomProcessingBasis* v) { return v->GetInvert(); }, {"IP.SetInvertDown(1)"}},
-        {"rotate +90", [](AdapterRecordingUi& u) { u.processing.OnRotatePlus90(); },
+        {"invert", [](RecordingUserInterface& u) { u.imageProcessing->OnInvert(true); },
+         [](TnaDicomProcessingBasis* v) { return v->GetInvert(); }, {"ImageProcessing.SetInvertDown 1"}},
+        {"rotate +90", [](RecordingUserInterface& u) { u.imageProcessing->OnRotatePlus90(); },
          [](TnaDicomProcessingBasis* v) { return v->IsRotatedRight(); }, {}},
-        {"rotate -90", [](AdapterRecordingUi& u) { u.processing.OnRotateMinus90(); },
+        {"rotate -90", [](RecordingUserInterface& u) { u.imageProcessing->OnRotateMinus90(); },
          [](TnaDicomProcessingBasis* v) { return v->IsRotatedLeft(); }, {}},
-        {"rotate 180", [](AdapterRecordingUi& u) { u.processing.OnRotate180(); },
+        {"rotate 180", [](RecordingUserInterface& u) { u.imageProcessing->OnRotate180(); },
          [](TnaDicomProcessingBasis* v) { return v->IsFlippedHorizontal() && v->IsFlippedVertical(); }, {}},
-        {"flip horizontal", [](AdapterRecordingUi& u) { u.processing.OnFlipHorizontal(); },
+        {"flip horizontal", [](RecordingUserInterface& u) { u.imageProcessing->OnFlipHorizontal(); },
          [](TnaDicomProcessingBasis* v) { return v->IsFlippedHorizontal(); }, {}},
-        {"flip vertical", [](AdapterRecordingUi& u) { u.processing.OnFlipVertical(); },
+        {"flip vertical", [](RecordingUserInterface& u) { u.imageProcessing->OnFlipVertical(); },
          [](TnaDicomProcessingBasis* v) { return v->IsFlippedVertical(); }, {}},
     };
     for (bool all : {false, true}) {
@@ -331,15 +333,15 @@ TEST(ImageProcessingAdapter, EachEventReachesTheManagerWithItsRepaintScope)
             a.SetApplyToAll(all);
             b.package->GetNavigatorManager()->GoTo(1);
             a.Activate(true);
-            EXPECT_EQ(b.ui.Take(), (Log{"IP.SetInvertDown(0)", "IP.SetLungCadDown(0)"}));
+            EXPECT_EQ(b.ui.log.Take(), (Log{"ImageProcessing.SetInvertDown 0", "ImageProcessing.SetLungCadDown 0"}));
             b.Forget();
             row.fire(b.ui);
-            EXPECT_EQ(b.ui.Take(), row.pushed) << row.label;
+            EXPECT_EQ(b.ui.log.Take(), row.pushed) << row.label;
             EXPECT_TRUE(row.applied(b.View(1))) << row.label;
             EXPECT_EQ(row.applied(b.View(0)), all) << row.label << ": only the current image with apply to all off";
             EXPECT_EQ(b.changed, std::vector<bool>{all}) << row.label;
             EXPECT_EQ(b.before, 1) << row.label;
-            b.ui.processing.OnResetOrientation();
+            b.ui.imageProcessing->OnResetOrientation();
             EXPECT_FALSE(b.View(1)->IsRotatedRight() || b.View(1)->IsRotatedLeft() || b.View(1)->IsFlippedHorizontal())
                 << row.label;
         }
@@ -365,8 +367,8 @@ TEST(ImageProcessingAdapter, PanMovesTheImageWithTheMouseAndStateIsPushedInOrder
 
     b.Forget();
     a.PushState();
-    EXPECT_EQ(b.ui.Take(), (Log{"IP.SetInvertDown(0)", "IP.SetRotationEnabled(1)", "IP.SetLungCadDown(0)",
-                                "IP.SetLungCadEnabled(0)"}))
+    EXPECT_EQ(b.ui.log.Take(), (Log{"ImageProcessing.SetInvertDown 0", "ImageProcessing.SetRotationEnabled 1", "ImageProcessing.SetLungCadDown 0",
+                                "ImageProcessing.SetLungCadEnabled 0"}))
         << "no partner findings in this series";
 }
 
@@ -381,14 +383,14 @@ TEST(MeasurementAdapter, ToolCodesGiveKindsOnEveryImage)
     a.Activate(true);
     for (std::int32_t code = 3; code <= 6; ++code) {
         b.Forget();
-        b.ui.measurement.OnTool(code);
-        EXPECT_EQ(b.ui.Take(), Log{Call("M.SetTool", code)});
+        b.ui.measurement->OnTool(code);
+        EXPECT_EQ(b.ui.log.Take(), Log{Call("Measurement.SetTool", code)});
         for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(b.Measurement(i)->GetKind(), code - 2) << i;
         EXPECT_EQ(b.before, 1);
         EXPECT_TRUE(b.changed.empty()) << "the lists redraw themselves";
     }
-    b.ui.measurement.OnMonochrome(true);
-    EXPECT_EQ(b.ui.Take(), Log{"M.SetMonochrome(1)"});
+    b.ui.measurement->OnMonochrome(true);
+    EXPECT_EQ(b.ui.log.Take(), Log{"Measurement.SetMonochrome 1"});
 }
 
 TEST(MeasurementAdapter, DragHidesTheCursorAndRemovalKeysFollowTheShapes)
@@ -398,7 +400,7 @@ TEST(MeasurementAdapter, DragHidesTheCursorAndRemovalKeysFollowTheShapes)
     b.Wire(a);
     a.SetManager(b.package->GetMeasurementManager());
     a.Activate(true);
-    b.ui.measurement.OnTool(3);
+    b.ui.measurement->OnTool(3);
 
     auto draw = [&](std::int32_t x) {
         b.canvases->OnMeasureDown(x, 20);
@@ -413,10 +415,10 @@ TEST(MeasurementAdapter, DragHidesTheCursorAndRemovalKeysFollowTheShapes)
     platform::PlatformControl::RestoreScreenCursor();
     EXPECT_EQ(b.Measurement(0)->GetCount(), 1);
     EXPECT_EQ(b.before, 3);
-    const Log state = b.ui.Take();
-    EXPECT_EQ(state, (Log{"M.SetDeleteLastEnabled(1)", "M.SetClearActiveEnabled(1)", "M.SetClearAllEnabled(1)",
-                          "M.SetPixelsValueEnabled(1)", "M.SetCalibrationVisible(1)",
-                          "M.SetMonochrome(0)"}));
+    const Log state = b.ui.log.Take();
+    EXPECT_EQ(state, (Log{"Measurement.SetDeleteLastEnabled 1", "Measurement.SetClearActiveEnabled 1", "Measurement.SetClearAllEnabled 1",
+                          "Measurement.SetPixelsValueEnabled 1", "Measurement.SetCalibrationVisible 1",
+                          "Measurement.SetMonochrome 0"}));
 
     // A move without a press draws nothing.
     b.canvases->OnMeasureMove(5, 5);
@@ -428,20 +430,20 @@ TEST(MeasurementAdapter, DragHidesTheCursorAndRemovalKeysFollowTheShapes)
     b.package->GetNavigatorManager()->GoTo(0);
     ASSERT_EQ(b.Measurement(0)->GetCount(), 2);
     b.Forget();
-    b.ui.measurement.OnDeleteLast();  // Delete
+    b.ui.measurement->OnDeleteLast();  // Delete
     EXPECT_EQ(b.Measurement(0)->GetCount(), 1);
-    b.ui.measurement.OnClearActive();  // Ctrl+Delete
+    b.ui.measurement->OnClearActive();  // Ctrl+Delete
     EXPECT_EQ(b.Measurement(0)->GetCount(), 0);
-    Log log = b.ui.Take();
+    Log log = b.ui.log.Take();
     ASSERT_EQ(log.size(), 12u);
     EXPECT_EQ(Log(log.begin() + 6, log.begin() + 9),
-              (Log{"M.SetDeleteLastEnabled(0)", "M.SetClearActiveEnabled(0)", "M.SetClearAllEnabled(1)"}))
+              (Log{"Measurement.SetDeleteLastEnabled 0", "Measurement.SetClearActiveEnabled 0", "Measurement.SetClearAllEnabled 1"}))
         << "another image still has a shape";
-    b.ui.measurement.OnClearAll();  // Shift+Delete
+    b.ui.measurement->OnClearAll();  // Shift+Delete
     EXPECT_EQ(b.Measurement(1)->GetCount(), 0);
-    log = b.ui.Take();
+    log = b.ui.log.Take();
     EXPECT_EQ(Log(log.begin(), log.begin() + 3),
-              (Log{"M.SetDeleteLastEnabled(0)", "M.SetClearActiveEnabled(0)", "M.SetClearAllEnabled(0)"}));
+              (Log{"Measurement.SetDeleteLastEnabled 0", "Measurement.SetClearActiveEnabled 0", "Measurement.SetClearAllEnabled 0"}));
     EXPECT_EQ(b.before, 3);
 }
 
@@ -459,7 +461,7 @@ TEST(MeasurementAdapter, DeactivationDuringADragBringsTheCursorBack)
     EXPECT_FALSE(a.IsPressed());
     EXPECT_EQ(platform::PlatformControl::ScreenCursor(), platform::PlatformCursor::Default);
     EXPECT_FALSE(b.canvases->OnMeasureUp);
-    EXPECT_FALSE(b.ui.measurement.OnDeleteLast.IsFilled());
+    EXPECT_FALSE(b.ui.measurement->OnDeleteLast.IsFilled());
 }
 
 TEST(MeasurementAdapter, PixelValueOnlyOnMonochromeAndCalibrationThroughASelectedLine)
@@ -470,28 +472,28 @@ TEST(MeasurementAdapter, PixelValueOnlyOnMonochromeAndCalibrationThroughASelecte
         colour.Wire(a);
         a.SetManager(colour.package->GetMeasurementManager());
         a.PushState();
-        const Log log = colour.ui.Take();
+        const Log log = colour.ui.log.Take();
         ASSERT_EQ(log.size(), 6u);
-        EXPECT_EQ(log[3], "M.SetPixelsValueEnabled(0)");
+        EXPECT_EQ(log[3], "Measurement.SetPixelsValueEnabled 0");
     }
     Bench b;
     TnaMeasurementInterface a;
     b.Wire(a);
     a.SetManager(b.package->GetMeasurementManager());
     a.Activate(true);
-    b.ui.measurement.OnTool(3);
+    b.ui.measurement->OnTool(3);
     b.canvases->OnMeasureDown(10, 10);
     b.canvases->OnMeasureMove(40, 0);
     b.canvases->OnMeasureUp();
     b.Forget();
     ASSERT_TRUE(b.package->GetMeasurementManager()->IsLineSelected()) << "the line just drawn";
-    b.ui.measurement.OnCalibrate(10.0f, "cm");
+    b.ui.measurement->OnCalibrate(10.0f, "cm");
     EXPECT_EQ(b.before, 1);
     a.PushStateWithUnit();
-    const Log log = b.ui.Take();
+    const Log log = b.ui.log.Take();
     ASSERT_EQ(log.size(), 7u);
-    EXPECT_EQ(log[4], "M.SetCalibrationVisible(1)");
-    EXPECT_EQ(log[6], "M.SetCalibrationUnit(cm)");
+    EXPECT_EQ(log[4], "Measurement.SetCalibrationVisible 1");
+    EXPECT_EQ(log[6], "Measurement.SetCalibrationUnit cm");
     for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(b.Measurement(i)->GetUnitName(), "cm") << i;
 }
 
@@ -512,16 +514,16 @@ TEST(MatrixAdapter, AMatrixMakesThePageTheBlockHoldingTheCurrentImage)
     for (std::int32_t capacity : {50, 16}) {
         nav->SetCapacity(capacity);
         a.Activate(true);
-        EXPECT_EQ(b.ui.Take(), Log{"Matrix.SetMatrix(20," + std::to_string(std::min(capacity, 30)) + ",1,1)"});
+        EXPECT_EQ(b.ui.log.Take(), Log{"Matrix.SetMatrix 20 " + std::to_string(std::min(capacity, 30)) + " 1 1"});
     }
-    b.ui.matrix.OnMatrix(3, 4);
+    b.ui.matrix->OnMatrix(3, 4);
     EXPECT_EQ(nav->GetIndex(), 13);
     EXPECT_EQ(nav->GetPageStart(), 12);
     EXPECT_EQ(nav->GetPageEnd(), 19);
     EXPECT_EQ(pageChanged, 1);
     EXPECT_EQ(b.before, 1);
     a.Activate(false);
-    EXPECT_FALSE(b.ui.matrix.OnMatrix.IsFilled());
+    EXPECT_FALSE(b.ui.matrix->OnMatrix.IsFilled());
 }
 
 // Info.
@@ -533,24 +535,24 @@ TEST(InfoAdapter, RowsReachTheWindowOnlyWhileItIsVisible)
     b.Wire(a);
     std::vector<TiaHeaderRowsTarget*> requests;
     a.OnRequestHeader = [&](TiaHeaderRowsTarget* r) { requests.push_back(r); };
+    b.ui.info->visible = true;
     a.Activate(true);
-    b.ui.info.OnRefresh();
+    b.ui.info->OnRefresh();
     EXPECT_EQ(requests, std::vector<TiaHeaderRowsTarget*>{&a});
-    b.ui.infoVisible = false;
-    b.ui.info.OnRefresh();
+    b.ui.info->visible = false;
+    b.ui.info->OnRefresh();
     a.RequestInfo();
     EXPECT_EQ(requests.size(), 1u) << "none while hidden";
 
     QVN_dicom::TanDicomFileObjectInfo rows;
     rows.AddRow("(0010,0010)", "PN", "8", "PatientName", "Doe^Jane");
     a.ShowHeaderRows(rows);
-    EXPECT_TRUE(b.ui.infoRows.empty()) << "a reply after hiding is dropped";
-    b.ui.infoVisible = true;
+    EXPECT_TRUE(b.ui.info->shown.empty()) << "a reply after hiding is dropped";
+    b.ui.info->visible = true;
     a.ShowHeaderRows(rows);
-    ASSERT_EQ(b.ui.infoRows.size(), 1u);
-    EXPECT_EQ(b.ui.infoRows[0], std::vector<std::string>{"(0010,0010)\tPatientName\tDoe^Jane"});
+    EXPECT_EQ(b.ui.info->shown, std::vector<std::string>{"(0010,0010)\tPatientName\tDoe^Jane"});
     a.Activate(false);
-    EXPECT_FALSE(b.ui.info.OnRefresh.IsFilled());
+    EXPECT_FALSE(b.ui.info->OnRefresh.IsFilled());
 }
 
 }  // namespace

@@ -9,12 +9,20 @@
 #include "viewer/TnaMPRManager.h"
 #include "viewer/TnaMemoryManager.h"
 #include "viewer/TnaTranslate.h"
+#include "viewer/adapters/TiaInfoInterface.h"
 #include "viewer/adapters/TnaCinematorInterface.h"
+#include "viewer/adapters/TnaImageProcessingInterface.h"
+#include "viewer/adapters/TnaMPRInterface.h"
+#include "viewer/adapters/TnaMatrixInterface.h"
+#include "viewer/adapters/TnaMeasurementInterface.h"
 #include "viewer/adapters/TnaNavigatorInterface.h"
+#include "viewer/adapters/TnaWindowLevelInterface.h"
+#include "viewer/adapters/TnaZoomInterface.h"
 #include "viewer/localizer/TanOldLocolizerInterface.h"
 #include "viewer/ui/TanOrvenixUserInterface.h"
 
-TnaShowDicomPackage::TnaShowDicomPackage(std::int32_t slot, TnaTimerFactory timers, const TvsLanguages* languages)
+TnaShowDicomPackage::TnaShowDicomPackage(std::int32_t slot, TnaTimerFactory timers, const TvsLanguages* languages,
+                                         TnaTimerFactory cineTimers)
     : FLanguages(languages), FSlot(slot)
 {
     if (timers) FRefreshTimer = timers();
@@ -31,6 +39,27 @@ TnaShowDicomPackage::TnaShowDicomPackage(std::int32_t slot, TnaTimerFactory time
     FTools.push_back(FNavigatorTool.get());
     FNavigatorTool->OnPageChanged = [this] { OnPageChanged(); };
     FNavigatorTool->OnIndexChanged = [this] { OnIndexChanged(); };
+    FMatrixTool = std::make_unique<TnaMatrixInterface>();
+    FTools.push_back(FMatrixTool.get());
+    FMatrixTool->OnPageChanged = [this] { OnPageChanged(); };
+    FZoomTool = std::make_unique<TnaZoomInterface>();
+    FTools.push_back(FZoomTool.get());
+    FInfoTool = std::make_unique<TiaInfoInterface>();
+    FTools.push_back(FInfoTool.get());
+    FInfoTool->OnRequestHeader = [this](TiaHeaderRowsTarget* requester) { OnInfoRequested(requester); };
+    FImageProcessingTool = std::make_unique<TnaImageProcessingInterface>();
+    FTools.push_back(FImageProcessingTool.get());
+    FWindowLevelTool = std::make_unique<TnaWindowLevelInterface>();
+    FTools.push_back(FWindowLevelTool.get());
+    FCinematorTool = std::make_unique<TnaCinematorInterface>(std::move(cineTimers));
+    FCinematorTool->OnStarted = [this] {
+        if (OnCineStarted) OnCineStarted();
+    };
+    FCinematorTool->OnStopped = [this] { RefreshTools(); };
+    FMeasurementTool = std::make_unique<TnaMeasurementInterface>();
+    FTools.push_back(FMeasurementTool.get());
+    FMPRTool = std::make_unique<TnaMPRInterface>();
+    FTools.push_back(FMPRTool.get());
     // ---- end of the tool adapters
 
     for (TiaToolsInterface* tool : FTools) {
@@ -44,7 +73,16 @@ TnaShowDicomPackage::~TnaShowDicomPackage()
     if (FRefreshTimer) FRefreshTimer->Stop();
     DetachCanvases();
     if (FCanvasManager) FCanvasManager->OnActivated = nullptr;
+    // The adapters' canvas events go before the adapters.
+    for (TiaToolsInterface* tool : FTools) tool->SetCanvasManager(nullptr);
     FCinematorTool.reset();
+    FMPRTool.reset();
+    FMeasurementTool.reset();
+    FWindowLevelTool.reset();
+    FImageProcessingTool.reset();
+    FInfoTool.reset();
+    FZoomTool.reset();
+    FMatrixTool.reset();
     FNavigatorTool.reset();
     FTools.clear();
     FRefreshTimer.reset();
@@ -54,10 +92,9 @@ std::vector<TiaToolsInterface*> TnaShowDicomPackage::ToolsInActivationOrder() co
 {
     // matrix, navigator, measurement, window/level, zoom, MPR, info,
     // magnifier, image processing, cinemator
-    std::vector<TiaToolsInterface*> tools;
-    tools.push_back(FNavigatorTool.get());
-    if (FCinematorTool) tools.push_back(FCinematorTool.get());
-    return tools;
+    return {FMatrixTool.get(),          FNavigatorTool.get(), FMeasurementTool.get(), FWindowLevelTool.get(),
+            FZoomTool.get(),            FMPRTool.get(),       FInfoTool.get(),        FImageProcessingTool.get(),
+            FCinematorTool.get()};
 }
 
 void TnaShowDicomPackage::SetUserInterface(TanOrvenixUserInterface* ui)
@@ -76,7 +113,14 @@ void TnaShowDicomPackage::SetCanvasManager(TabCanvasManagerBasis* manager)
     FCanvasProcess = dynamic_cast<TabCanvasManagerProcess*>(manager);
     // matrix, navigator, zoom, info, image processing, window/level,
     // measurement, magnifier, MPR (null: they let go of the old one)
+    FMatrixTool->SetCanvasManager(manager);
     FNavigatorTool->SetCanvasManager(manager);
+    FZoomTool->SetCanvasManager(manager);
+    FInfoTool->SetCanvasManager(manager);
+    FImageProcessingTool->SetCanvasManager(manager);
+    FWindowLevelTool->SetCanvasManager(manager);
+    FMeasurementTool->SetCanvasManager(manager);
+    FMPRTool->SetCanvasManager(manager);
     if (!manager) return;
     manager->OnActivated = [this] { RequestActivation(); };
     manager->SetVisible(true);
@@ -108,13 +152,22 @@ void TnaShowDicomPackage::SetPackage(TnaDicomPackageBasis* package)
     FPackage = package;
     if (!package) {
         FNavigatorTool->SetNavigator(nullptr);
-        // ---- the other adapters let go of their managers here
+        FMatrixTool->SetNavigator(nullptr);
+        FZoomTool->SetManager(nullptr);
+        FImageProcessingTool->SetManager(nullptr);
+        FWindowLevelTool->SetManager(nullptr);
+        FMeasurementTool->SetManager(nullptr);
+        FMPRTool->SetMPRManager(nullptr);
+        FMPRTool->SetNavigator(nullptr);
+        FCinematorTool->SetPackage(nullptr);
         return;
     }
     FNavigatorTool->SetNavigator(package->GetNavigatorManager());
-    // ---- the other adapters get the package's managers here (matrix:
-    // navigator; magnifier, zoom, image processing, window/level,
-    // measurement: the managers of the same names)
+    FMatrixTool->SetNavigator(package->GetNavigatorManager());
+    FZoomTool->SetManager(package->GetZoomManager());
+    FImageProcessingTool->SetManager(package->GetImageProcessingManager());
+    FWindowLevelTool->SetManager(package->GetWindowLevelManager());
+    FMeasurementTool->SetManager(package->GetMeasurementManager());
 
     if (FCanvasManager) {
         TnaAvailableDicomObjectBasis* image = CurrentObject();
@@ -123,8 +176,11 @@ void TnaShowDicomPackage::SetPackage(TnaDicomPackageBasis* package)
         if (FCanvasProcess) FCanvasProcess->SetNavigatorSpeed(package->GetCount());
         ShowTitle();
     }
-    // ---- the cinemator gets the package and meets the navigator adapter;
-    // the MPR adapter gets the MPR manager of an MPR package
+    FCinematorTool->SetPackage(package);
+    FCinematorTool->SetNavigator(FNavigatorTool.get());
+    FMPRTool->SetNavigator(package->GetNavigatorManager());
+    auto* mpr = dynamic_cast<TnaDicomPackageMPR*>(package);
+    FMPRTool->SetMPRManager(mpr ? mpr->GetMPRManager() : nullptr);
     FNavigatorTool->SetCinemator(FCinematorTool.get());
 }
 
@@ -186,9 +242,13 @@ void TnaShowDicomPackage::RefreshTools()
     const bool playing = IsCinePlaying();
     FNavigatorTool->PushState(playing);
     if (playing) return;
-    // ---- then, in this order: image processing PushState, measurement
-    // PushStateWithUnit, cinemator PushState, window/level PushState, zoom
-    // PushState, MPR RefreshCrossLines, info RequestInfo
+    FImageProcessingTool->PushState();
+    FMeasurementTool->PushStateWithUnit();
+    FCinematorTool->PushState();
+    FWindowLevelTool->PushState();
+    FZoomTool->PushState();
+    FMPRTool->RefreshCrossLines();
+    FInfoTool->RequestInfo();
 }
 
 void TnaShowDicomPackage::ActivateTools(bool on)
@@ -262,7 +322,7 @@ void TnaShowDicomPackage::RedrawPage()
         if (image && image->GetShowPort()) image->GetShowPort()->Draw();
     }
     if (FCanvasManager) FCanvasManager->SetVisible(true);
-    // ---- MPR: the MPR adapter refreshes and updates the cross lines
+    RefreshMPRLines();
 }
 
 void TnaShowDicomPackage::Redraw(bool all)
@@ -273,7 +333,14 @@ void TnaShowDicomPackage::Redraw(bool all)
     }
     TnaAvailableDicomObjectBasis* image = CurrentObject();
     if (image && image->GetShowPort()) image->GetShowPort()->Draw();
-    // ---- MPR: the MPR adapter refreshes and updates the cross lines
+    RefreshMPRLines();
+}
+
+void TnaShowDicomPackage::RefreshMPRLines()
+{
+    if (!FPackage || !FPackage->IsMPR()) return;
+    FMPRTool->RefreshCrossLines();
+    FMPRTool->UpdateCrossLines();
 }
 
 void TnaShowDicomPackage::RedrawAll()
@@ -284,17 +351,17 @@ void TnaShowDicomPackage::RedrawAll()
 
 void TnaShowDicomPackage::StopCine()
 {
-    // ---- the cinemator's StopCine
+    FCinematorTool->StopCine();
 }
 
 void TnaShowDicomPackage::PauseCine()
 {
-    // ---- the cinemator's Pause
+    FCinematorTool->Pause();
 }
 
 void TnaShowDicomPackage::ResumeCine()
 {
-    // ---- the cinemator's Resume
+    FCinematorTool->Resume();
 }
 
 void TnaShowDicomPackage::OnPageChanged()

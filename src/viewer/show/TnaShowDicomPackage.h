@@ -19,17 +19,26 @@ class TabCanvasManagerProcess;
 class TabSeriesContainerNode;
 class TanOrvenixUserInterface;
 class TiaToolsInterface;
+class TiaInfoInterface;
 class TnaCinematorInterface;
+class TnaImageProcessingInterface;
+class TnaMatrixInterface;
+class TnaMeasurementInterface;
 class TnaMemoryManager;
+class TnaMPRInterface;
 class TnaNavigatorInterface;
+class TnaWindowLevelInterface;
+class TnaZoomInterface;
 class TvsLanguages;
 
 class TnaShowDicomPackage {
 public:
     static constexpr int kRefreshMs = 20;
 
-    // `slot` is the viewer slot 1-4; `timers` makes the refresh timer.
-    TnaShowDicomPackage(std::int32_t slot, TnaTimerFactory timers, const TvsLanguages* languages = nullptr);
+    // `slot` is the viewer slot 1-4; `timers` makes the refresh timer,
+    // `cineTimers` the playback clock (none: the platform's precise timer).
+    TnaShowDicomPackage(std::int32_t slot, TnaTimerFactory timers, const TvsLanguages* languages = nullptr,
+                        TnaTimerFactory cineTimers = {});
     ~TnaShowDicomPackage();
     TnaShowDicomPackage(const TnaShowDicomPackage&) = delete;
     TnaShowDicomPackage& operator=(const TnaShowDicomPackage&) = delete;
@@ -65,6 +74,13 @@ public:
     TnaNavigatorManagerBasis* GetNavigator() const { return FPackage ? FPackage->GetNavigatorManager() : nullptr; }
     TnaNavigatorInterface* GetNavigatorInterface() const { return FNavigatorTool.get(); }
     TnaCinematorInterface* GetCinematorInterface() const { return FCinematorTool.get(); }
+    TnaMatrixInterface* GetMatrixInterface() const { return FMatrixTool.get(); }
+    TnaZoomInterface* GetZoomInterface() const { return FZoomTool.get(); }
+    TiaInfoInterface* GetInfoInterface() const { return FInfoTool.get(); }
+    TnaImageProcessingInterface* GetImageProcessingInterface() const { return FImageProcessingTool.get(); }
+    TnaWindowLevelInterface* GetWindowLevelInterface() const { return FWindowLevelTool.get(); }
+    TnaMeasurementInterface* GetMeasurementInterface() const { return FMeasurementTool.get(); }
+    TnaMPRInterface* GetMPRInterface() const { return FMPRTool.get(); }
     TabCanvasManagerBasis* GetCanvasManager() const { return FCanvasManager; }
     TnaMemoryManager* GetMemoryManager() const { return FMemory; }
     TanOrvenixUserInterface* GetUserInterface() const { return FUserInterface; }
@@ -100,6 +116,8 @@ private:
     void RequestActivation();
     void ShowTitle();
     void DetachCanvases();
+    // On an MPR package: the MPR adapter's slice numbers and cross lines.
+    void RefreshMPRLines();
     TnaAvailableDicomObjectBasis* CurrentObject() const;
     // The adapters in the order they are given the user interface, the
     // canvas manager and switched on or off (see the block below).
@@ -120,9 +138,14 @@ private:
     // window/level, measurement, MPR. The cine adapter is not listed.
     std::vector<TiaToolsInterface*> FTools;
     std::unique_ptr<TnaNavigatorInterface> FNavigatorTool;
-    // The cine adapter; null until playback is wired (then IsCinePlaying and
-    // the Stop/Pause/ResumeCine calls reach it).
+    std::unique_ptr<TnaMatrixInterface> FMatrixTool;
+    std::unique_ptr<TnaZoomInterface> FZoomTool;
+    std::unique_ptr<TiaInfoInterface> FInfoTool;
+    std::unique_ptr<TnaImageProcessingInterface> FImageProcessingTool;
+    std::unique_ptr<TnaWindowLevelInterface> FWindowLevelTool;
     std::unique_ptr<TnaCinematorInterface> FCinematorTool;
+    std::unique_ptr<TnaMeasurementInterface> FMeasurementTool;
+    std::unique_ptr<TnaMPRInterface> FMPRTool;
     // ---- end of the tool adapters --------------------------------------
 
     std::vector<TiaShowPortBasis*> FAttached;
