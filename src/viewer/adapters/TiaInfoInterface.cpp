@@ -12,7 +12,7 @@ void TiaInfoInterface::Activate(bool on)
     TanIInfo* ui = Ui();
     if (!ui) return;
     ui->OnRefresh.Clear();
-    if (on) ui->OnRefresh = [this] { RequestInfo(); };
+    if (on) FLife.Bind(ui->OnRefresh, [this] { RequestInfo(); });
 }
 
 void TiaInfoInterface::RequestInfo()

@@ -8,6 +8,7 @@
 
 #include "viewer/TabQueueLoadFromFile.h"
 #include "viewer/adapters/TiaToolsInterface.h"
+#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TanIInfo;
 
@@ -30,5 +31,6 @@ public:
     std::function<void(TiaHeaderRowsTarget* requester)> OnRequestHeader;
 
 private:
+    TnaAdapterLifetime FLife;
     TanIInfo* Ui() const;
 };

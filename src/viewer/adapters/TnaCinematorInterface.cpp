@@ -46,12 +46,12 @@ void TnaCinematorInterface::Activate(bool)
     }
     if (ui) {
         ui->SetEnabled(true);
-        ui->OnPlay = [this] { OnPlay(); };
-        ui->OnStop = [this] { Stop(); };
-        ui->OnDefaultSpeed = [this] { OnDefaultSpeed(); };
-        ui->OnScanDirection = [this](bool back) { OnScanDirection(back); };
-        ui->OnLoop = [this](bool loop) { OnLoop(loop); };
-        ui->OnInterval = [this](std::int32_t ms) { SetInterval(ms); };
+        FLife.Bind(ui->OnPlay, [this] { OnPlay(); });
+        FLife.Bind(ui->OnStop, [this] { Stop(); });
+        FLife.Bind(ui->OnDefaultSpeed, [this] { OnDefaultSpeed(); });
+        FLife.Bind(ui->OnScanDirection, [this](bool back) { OnScanDirection(back); });
+        FLife.Bind(ui->OnLoop, [this](bool loop) { OnLoop(loop); });
+        FLife.Bind(ui->OnInterval, [this](std::int32_t ms) { SetInterval(ms); });
     }
     FTimer->SetHandler([this] { OnTimer(); });
 }

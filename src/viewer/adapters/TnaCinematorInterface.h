@@ -10,6 +10,7 @@
 
 #include "platform/PlatformTimer.h"
 #include "viewer/adapters/TiaToolsInterface.h"
+#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaDicomPackageBasis;
 class TnaNavigatorInterface;
@@ -59,6 +60,7 @@ public:
     std::function<void()> OnStopped;
 
 private:
+    TnaAdapterLifetime FLife;
     TanICinemator* Ui() const;
     void RunTimer();
     void HaltTimer();

@@ -37,14 +37,14 @@ void TnaImageProcessingInterface::Activate(bool on)
     ui->OnResetOrientation.Clear();
     ui->OnPan.Clear();
     if (!on || !FProcessing) return;
-    ui->OnInvert = [this](bool b) { OnInvert(b); };
-    ui->OnLungCad = [this](bool b) { OnLungCad(b); };
-    ui->OnRotate180 = [this] { OnRotate180(); };
-    ui->OnRotateMinus90 = [this] { OnRotateMinus90(); };
-    ui->OnRotatePlus90 = [this] { OnRotatePlus90(); };
-    ui->OnFlipHorizontal = [this] { OnFlipHorizontal(); };
-    ui->OnFlipVertical = [this] { OnFlipVertical(); };
-    ui->OnResetOrientation = [this] { OnResetOrientation(); };
+    FLife.Bind(ui->OnInvert, [this](bool b) { OnInvert(b); });
+    FLife.Bind(ui->OnLungCad, [this](bool b) { OnLungCad(b); });
+    FLife.Bind(ui->OnRotate180, [this] { OnRotate180(); });
+    FLife.Bind(ui->OnRotateMinus90, [this] { OnRotateMinus90(); });
+    FLife.Bind(ui->OnRotatePlus90, [this] { OnRotatePlus90(); });
+    FLife.Bind(ui->OnFlipHorizontal, [this] { OnFlipHorizontal(); });
+    FLife.Bind(ui->OnFlipVertical, [this] { OnFlipVertical(); });
+    FLife.Bind(ui->OnResetOrientation, [this] { OnResetOrientation(); });
     ui->SetInvertDown(FProcessing->GetInvert());
     ui->SetLungCadDown(FProcessing->IsLungCadVisible());
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "viewer/adapters/TiaToolsInterface.h"
+#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaImageProcessingManager;
 class TanIImageProcessing;
@@ -31,6 +32,7 @@ public:
     void OnPan(std::int32_t dx, std::int32_t dy);
 
 private:
+    TnaAdapterLifetime FLife;
     TanIImageProcessing* Ui() const;
     // Before-change, the manager call, changed.
     template <typename F>

@@ -54,9 +54,9 @@ void TnaMPRInterface::Activate(bool on)
     ui->OnFrontSettingsChanged.Clear();
     ui->OnSideSettingsChanged.Clear();
     if (!on || !FMPR) return;
-    ui->OnTopSettingsChanged = [this] { OnTopSettingsChanged(); };
-    ui->OnFrontSettingsChanged = [this] { OnFrontSettingsChanged(); };
-    ui->OnSideSettingsChanged = [this] { OnSideSettingsChanged(); };
+    FLife.Bind(ui->OnTopSettingsChanged, [this] { OnTopSettingsChanged(); });
+    FLife.Bind(ui->OnFrontSettingsChanged, [this] { OnFrontSettingsChanged(); });
+    FLife.Bind(ui->OnSideSettingsChanged, [this] { OnSideSettingsChanged(); });
     if (TsgMPRSingleAlgorithmContainer* top = FMPR->GetTopAlgorithm()) ui->ShowTopSettings(*top);
     if (TsgMPRSingleAlgorithmContainer* front = FMPR->GetFrontAlgorithm()) ui->ShowFrontSettings(*front);
     if (TsgMPRSingleAlgorithmContainer* side = FMPR->GetSideAlgorithm()) ui->ShowSideSettings(*side);

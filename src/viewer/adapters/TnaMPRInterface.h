@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "viewer/adapters/TiaToolsInterface.h"
+#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaMPRManager;
 class TnaNavigatorManagerBasis;
@@ -39,6 +40,7 @@ public:
     void UpdateCrossLines();
 
 private:
+    TnaAdapterLifetime FLife;
     TsgIMPRProcessing* Ui() const;
     void ClearCanvasEvents();
     void FillCanvasEvents();

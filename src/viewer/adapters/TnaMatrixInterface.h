@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "viewer/adapters/TiaToolsInterface.h"
+#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaNavigatorManagerBasis;
 class TanIMatrix;
@@ -26,6 +27,7 @@ public:
     std::function<void()> OnPageChanged;
 
 private:
+    TnaAdapterLifetime FLife;
     TanIMatrix* Ui() const;
 
     TnaNavigatorManagerBasis* FNavigator = nullptr;

@@ -74,12 +74,12 @@ void TnaMeasurementInterface::Activate(bool on)
     ClearCanvasEvents(FCanvasManager);
     if (!on || !FMeasurement) return;
     if (TanIMeasurement* ui = Ui()) {
-        ui->OnMonochrome = [this](bool b) { OnMonochrome(b); };
-        ui->OnCalibrate = [this](float length, const std::string& unit) { OnCalibrate(length, unit); };
-        ui->OnTool = [this](std::int32_t code) { OnTool(code); };
-        ui->OnDeleteLast = [this] { OnDeleteLast(); };
-        ui->OnClearActive = [this] { OnClearActive(); };
-        ui->OnClearAll = [this] { OnClearAll(); };
+        FLife.Bind(ui->OnMonochrome, [this](bool b) { OnMonochrome(b); });
+        FLife.Bind(ui->OnCalibrate, [this](float length, const std::string& unit) { OnCalibrate(length, unit); });
+        FLife.Bind(ui->OnTool, [this](std::int32_t code) { OnTool(code); });
+        FLife.Bind(ui->OnDeleteLast, [this] { OnDeleteLast(); });
+        FLife.Bind(ui->OnClearActive, [this] { OnClearActive(); });
+        FLife.Bind(ui->OnClearAll, [this] { OnClearAll(); });
     }
     FillCanvasEvents();
 }

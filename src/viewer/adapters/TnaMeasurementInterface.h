@@ -7,6 +7,7 @@
 #include <string>
 
 #include "viewer/adapters/TiaToolsInterface.h"
+#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaMeasurementManager;
 class TanIMeasurement;
@@ -40,6 +41,7 @@ public:
     bool IsPressed() const { return FPressed; }
 
 private:
+    TnaAdapterLifetime FLife;
     TanIMeasurement* Ui() const;
     void ClearCanvasEvents(TabCanvasManagerBasis* canvasManager);
     void FillCanvasEvents();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "viewer/adapters/TiaToolsInterface.h"
+#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaWindowLevelManager;
 class TanIWindowLevel;
@@ -37,6 +38,7 @@ public:
                                   std::int32_t screen);
 
 private:
+    TnaAdapterLifetime FLife;
     TanIWindowLevel* Ui() const;
     void ClearEvents();
     void PushValues();

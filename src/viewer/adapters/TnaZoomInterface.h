@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "viewer/adapters/TiaToolsInterface.h"
+#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaZoomManager;
 class TanIImageProcessing;
@@ -27,6 +28,7 @@ public:
     void OnZoomChanged();
 
 private:
+    TnaAdapterLifetime FLife;
     TanIImageProcessing* Ui() const;
 
     TnaZoomManager* FZoom = nullptr;
