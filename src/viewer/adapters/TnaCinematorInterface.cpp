@@ -117,7 +117,9 @@ void TnaCinematorInterface::SetInterval(std::int32_t ms)
 void TnaCinematorInterface::Pause()
 {
     ++FPauseCount;
-    HaltTimer();
+    // The clock keeps its beat and its ticks are dropped: a pause around one
+    // frame's page layout does not push the next frame back by that work.
+    FTimer->SetHandler(nullptr);
 }
 
 void TnaCinematorInterface::Resume()
@@ -126,7 +128,8 @@ void TnaCinematorInterface::Resume()
     if (!FPlaying || FPauseCount > 0) return;
     FPauseCount = 0;
     if (OnStarted) OnStarted();
-    RunTimer();
+    FTimer->SetHandler([this] { OnTimer(); });
+    if (!FTimer->IsActive()) RunTimer();
 }
 
 void TnaCinematorInterface::PushState()
@@ -140,7 +143,7 @@ void TnaCinematorInterface::PushState()
 
 void TnaCinematorInterface::OnTimer()
 {
-    if (!FPlaying || !FPackage || !FNavigator) return;
+    if (!FPlaying || FPauseCount > 0 || !FPackage || !FNavigator) return;
     TnaNavigatorManagerBasis* navigator = FPackage->GetNavigatorManager();
     if (!navigator) return;
     const std::int32_t index = navigator->GetIndex();

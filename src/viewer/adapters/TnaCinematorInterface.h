@@ -49,7 +49,7 @@ public:
     std::int32_t GetInterval() const { return FInterval; }
     std::int32_t GetPauseCount() const { return FPauseCount; }
     void StopCine() { Stop(); }
-    // Pauses nest: each Pause needs its Resume before the timer runs again.
+    // Pauses nest: each Pause needs its Resume before a tick steps again.
     void Pause();
     void Resume();
     void PushState();
