@@ -33,5 +33,7 @@ class PlatformTimer {
 // A timer on the main thread's event loop: create, start and stop it on the
 // main thread. Defined in platform_qtcore.
 std::unique_ptr<PlatformTimer> CreatePlatformTimer();
+// The same, keeping millisecond accuracy (for playback clocks).
+std::unique_ptr<PlatformTimer> CreatePrecisePlatformTimer();
 
 }  // namespace platform

@@ -134,7 +134,7 @@ std::int32_t TnaMPRManager::GetSideCoronalLine() const
 {
     const TabDICOMFileInfo* record = FSide ? FSide->GetFileInfo() : nullptr;
     const std::int32_t columns = record ? record->FColumns : 0;
-    return Map(FSide, columns - GetFrontIndex(), 0).X;
+    return Map(FSide, columns - 1 - GetFrontIndex(), 0).X;
 }
 std::int32_t TnaMPRManager::GetSideAxialLine() const { return Map(FSide, 0, GetTopIndex()).Y; }
 std::int32_t TnaMPRManager::GetFrontSagittalLine() const { return Map(FFront, GetSideIndex(), 0).X; }

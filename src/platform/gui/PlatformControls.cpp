@@ -260,21 +260,29 @@ void PlatformControl::ShowAsWindow(const std::string& title)
     }
 }
 
+namespace {
+std::int32_t gScreenCursor = PlatformCursor::Default;
+}
 void PlatformControl::HideScreenCursor()
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    gScreenCursor = PlatformCursor::None;
 }
 void PlatformControl::SetScreenCursor(std::int32_t cursor)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     RestoreScreenCursor();
     QGuiApplication::setOverrideCursor(PlatformCursorFor(cursor));
+    gScreenCursor = cursor;
 }
 void PlatformControl::RestoreScreenCursor()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    gScreenCursor = PlatformCursor::Default;
 }
+std::int32_t PlatformControl::ScreenCursor() { return gScreenCursor; }
 std::int32_t PlatformControl::ScreenHeight()
 {
     const std::vector<PlatformMonitor> monitors = PlatformScreens::Monitors();
@@ -453,6 +461,10 @@ void PlatformImageView::DrawLine(std::int32_t x0, std::int32_t y0, std::int32_t 
 void PlatformImageView::Refresh()
 {
     if (QWidget* w = Native()) w->update();
+}
+void PlatformImageView::RepaintNow()
+{
+    if (QWidget* w = Native()) w->repaint();
 }
 const QImage& PlatformImageView::Bitmap() const { return *FBitmap; }
 

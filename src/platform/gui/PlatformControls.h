@@ -80,6 +80,9 @@ public:
     static void HideScreenCursor();
     static void SetScreenCursor(std::int32_t cursor);
     static void RestoreScreenCursor();
+    // The screen cursor in force: PlatformCursor::None while hidden, the
+    // number last set, or PlatformCursor::Default.
+    static std::int32_t ScreenCursor();
     // Height of the primary screen in pixels.
     static std::int32_t ScreenHeight();
 
@@ -163,6 +166,8 @@ public:
     void DrawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::uint32_t colour);
     // Schedules a repaint of the control.
     void Refresh();
+    // Repaints the control on the screen before returning.
+    void RepaintNow();
     const QImage& Bitmap() const;
     // The same bitmap for the overlays drawn on it (8 bits, or 32 with an
     // unused fourth byte); it stays the same object across resizes.

@@ -11,8 +11,8 @@ namespace {
 
 class QtPlatformTimer final : public PlatformTimer {
  public:
-  QtPlatformTimer() {
-    FTimer.setTimerType(Qt::CoarseTimer);
+  explicit QtPlatformTimer(Qt::TimerType type = Qt::CoarseTimer) {
+    FTimer.setTimerType(type);
     QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
       // A one-shot QTimer is already inactive here, so the handler may re-arm it.
       if (FHandler) {
@@ -39,5 +39,8 @@ class QtPlatformTimer final : public PlatformTimer {
 }  // namespace
 
 std::unique_ptr<PlatformTimer> CreatePlatformTimer() { return std::make_unique<QtPlatformTimer>(); }
+std::unique_ptr<PlatformTimer> CreatePrecisePlatformTimer() {
+  return std::make_unique<QtPlatformTimer>(Qt::PreciseTimer);
+}
 
 }  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+// Keeps the DICOM header window showing the header rows of the current
+// image while it is visible.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "viewer/TabQueueLoadFromFile.h"
+#include "viewer/adapters/TiaToolsInterface.h"
+#include "viewer/adapters/TnaAdapterLifetime.h"
+
+class TanIInfo;
+
+class TiaInfoInterface : public TiaToolsInterface, public TiaHeaderRowsTarget {
+public:
+    void Activate(bool on) override;
+    // Nothing: the header window has no canvas event.
+    void SetCanvasManager(TabCanvasManagerBasis* canvasManager) override;
+
+    // Asks for the current image's header rows, only while the window is
+    // visible.
+    void RequestInfo();
+    // The rows asked for; dropped when the window was hidden meanwhile.
+    void ShowHeaderRows(const QVN_dicom::TanDicomFileObjectInfo& rows) override;
+    // One text per row: tag, name and value, separated by tabs.
+    static std::vector<std::string> RowTexts(const QVN_dicom::TanDicomFileObjectInfo& rows);
+
+    // Filled by the display controller: reads the current image's header
+    // rows for `requester`.
+    std::function<void(TiaHeaderRowsTarget* requester)> OnRequestHeader;
+
+private:
+    TnaAdapterLifetime FLife;
+    TanIInfo* Ui() const;
+};
