@@ -264,14 +264,23 @@ void PlatformControl::HideScreenCursor()
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) QGuiApplication::setOverrideCursor(Qt::BlankCursor);
 }
+namespace {
+std::int32_t g_screenCursor = 0;
+}
 void PlatformControl::SetScreenCursor(std::int32_t cursor)
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        g_screenCursor = cursor;
+        return;
+    }
     RestoreScreenCursor();
+    g_screenCursor = cursor;
     QGuiApplication::setOverrideCursor(PlatformCursorFor(cursor));
 }
+std::int32_t PlatformControl::GetScreenCursor() { return g_screenCursor; }
 void PlatformControl::RestoreScreenCursor()
 {
+    g_screenCursor = 0;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }

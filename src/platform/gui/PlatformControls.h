@@ -80,6 +80,9 @@ public:
     static void HideScreenCursor();
     static void SetScreenCursor(std::int32_t cursor);
     static void RestoreScreenCursor();
+    // The cursor number last made the screen cursor (0, the default, after
+    // RestoreScreenCursor).
+    static std::int32_t GetScreenCursor();
     // Height of the primary screen in pixels.
     static std::int32_t ScreenHeight();
 
