@@ -289,6 +289,37 @@ TEST_F(Viewer, ClosingTheActiveViewportActivatesTheFirstShownAndTheLastShowsTheL
     EXPECT_TRUE(sources->listShown);
 }
 
+TEST_F(Viewer, LinkedSeriesMoveTogetherOnTheirOwnMemoryUntilTheNextSend)
+{
+    viewer->Start();
+    ui->general->OnLayout(1);
+    ASSERT_EQ(View(8, 1), "");
+    ASSERT_EQ(View(8, 2), "");
+    EXPECT_EQ(ui->log.With("General.SetLinkEnabled").back(), "General.SetLinkEnabled 1");
+    TnaShowDicomPackage* other = Shows()->GetController(1);
+    other->GetNavigator()->GoTo(2);
+    ui->general->OnLink(true);
+    EXPECT_TRUE(Shows()->IsLinked());
+    ASSERT_NE(Shows()->GetSlaveMemory(1), nullptr);
+    EXPECT_EQ(other->GetMemoryManager(), Shows()->GetSlaveMemory(1));
+    EXPECT_EQ(Active()->GetMemoryManager(), MainMemoryManager);
+    EXPECT_EQ(ui->log.With("General.SetLinkDown").back(), "General.SetLinkDown 1");
+    ui->Key("Right");
+    EXPECT_EQ(Active()->GetNavigator()->GetIndex(), 1);
+    EXPECT_EQ(other->GetNavigator()->GetIndex(), 3);
+    Settle();
+
+    // A send-to-view turns linking off first.
+    ASSERT_EQ(View(5, 1), "");
+    EXPECT_FALSE(Shows()->IsLinked());
+    EXPECT_EQ(Shows()->GetSlaveMemory(1), nullptr);
+    for (std::int32_t slot = 1; slot <= 2; ++slot) {
+        EXPECT_EQ(Shows()->GetController(slot)->GetMemoryManager(), MainMemoryManager);
+        EXPECT_FALSE(Shows()->GetController(slot)->GetNavigatorInterface()->IsLinked());
+    }
+    EXPECT_EQ(ui->log.With("General.SetLinkDown").back(), "General.SetLinkDown 0");
+}
+
 TEST_F(Viewer, ToolsAreOffWithTheBusyCursorWhileTheQueueIsBusy)
 {
     viewer->Start();

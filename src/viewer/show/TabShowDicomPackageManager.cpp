@@ -24,12 +24,7 @@ TabShowDicomPackageManager::~TabShowDicomPackageManager()
     }
     if (TanICanvas* canvas = Canvas()) canvas->OnViewportClose.Clear();
     if (LocolizerComponent) LocolizerComponent->OnInvert = nullptr;
-    for (auto& slave : FSlaves) {
-        if (!slave) continue;
-        const std::vector<TnaDicomPackageBasis*> held = slave->GetPackages();
-        for (TnaDicomPackageBasis* package : held) slave->Release(package);
-        slave.reset();
-    }
+    ReleaseSlaves();
     for (auto& controller : FControllers) {
         if (!controller) continue;
         controller->ForgetPackage();
@@ -283,15 +278,20 @@ void TabShowDicomPackageManager::SplitMemory()
     FLinked = true;
 }
 
-void TabShowDicomPackageManager::MergeMemory()
+void TabShowDicomPackageManager::ReleaseSlaves()
 {
-    FMemory->Split(nullptr, nullptr, nullptr);
     for (auto& slave : FSlaves) {
         if (!slave) continue;
         const std::vector<TnaDicomPackageBasis*> held = slave->GetPackages();
         for (TnaDicomPackageBasis* package : held) slave->Release(package);
         slave.reset();
     }
+}
+
+void TabShowDicomPackageManager::MergeMemory()
+{
+    FMemory->Split(nullptr, nullptr, nullptr);
+    ReleaseSlaves();
     for (auto& c : FControllers) {
         if (!c || c.get() == FActive) continue;
         c->SetMemoryManager(FMemory);

@@ -86,6 +86,8 @@ private:
     bool CanLink() const;
     void SplitMemory();
     void MergeMemory();
+    // Every slave memory manager lets go of its packages and goes.
+    void ReleaseSlaves();
     void CloseLocalizer();
     void ReleaseCanvas(TnaShowDicomPackage& controller);
     TanIGeneral* General() const;
