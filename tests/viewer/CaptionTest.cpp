@@ -19,9 +19,17 @@
 
 namespace {
 
-// The values of `tags` in the file as dcmdump prints them ("" when absent).
-std::map<std::string, std::string> Dump(const std::string& path, const std::vector<std::string>& tags)
+const std::vector<std::string> kTags = {"0020,0013", "0020,1041", "0008,0033", "0008,0013",
+                                        "0018,0050", "0018,0088", "0018,0010"};
+
+// The values of the caption's tags in the file as dcmdump prints them (""
+// when absent); each file is dumped once.
+std::map<std::string, std::string> Dump(const std::string& path)
 {
+    static std::map<std::string, std::map<std::string, std::string>> cache;
+    auto cached = cache.find(path);
+    if (cached != cache.end()) return cached->second;
+    const std::vector<std::string>& tags = kTags;
     std::string command = "dcmdump -q";
     for (const std::string& t : tags) command += " +P " + t;
     command += " '" + path + "'";
@@ -38,6 +46,7 @@ std::map<std::string, std::string> Dump(const std::string& path, const std::vect
         const std::size_t open = line.find('['), close = line.rfind(']');
         if (!values.count(tag)) values[tag] = open != std::string::npos && close > open ? line.substr(open + 1, close - open - 1) : "";
     }
+    cache[path] = values;
     return values;
 }
 
@@ -78,7 +87,7 @@ std::string Clock(const std::string& tm)
 // else the instance creation time.
 std::string ExpectedImageLine(const std::string& path)
 {
-    auto v = Dump(path, {"0020,0013", "0020,1041", "0008,0033", "0008,0013"});
+    auto v = Dump(path);
     std::string line = "# " + std::to_string(std::stol(v["0020,0013"].empty() ? "0" : v["0020,0013"]));
     const double location = v["0020,1041"].empty() ? 0.0 : Number(v["0020,1041"]);
     if (float(location) != 0) line += " SL " + Fixed2(float(location));
@@ -121,7 +130,7 @@ TEST_P(CaptionLocale, ImageAndSeriesLinesMatchDcmdump)
             const std::string path = viewertest::DataFolder() + s.names[i];
             SCOPED_TRACE(std::string(s.label) + " " + s.names[i]);
             EXPECT_EQ(caption.GetImageLine(records[i]), ExpectedImageLine(path));
-            auto v = Dump(path, {"0018,0050", "0018,0088", "0018,0010"});
+            auto v = Dump(path);
             std::string expected = "Ser.#:5";
             if (!v["0018,0050"].empty() && Number(v["0018,0050"]) > 0)
                 expected += " SW " + Fixed2(float(Number(v["0018,0050"])));
