@@ -357,14 +357,14 @@ TEST(MeasurementAdapter, DragHidesTheCursorAndRemovalKeysFollowTheShapes)
 
     auto draw = [&](std::int32_t x) {
         b.canvases->OnMeasureDown(x, 20);
-        EXPECT_EQ(platform::PlatformControl::ScreenCursor(), platform::PlatformCursor::None);
+        EXPECT_EQ(platform::PlatformControl::GetScreenCursor(), platform::PlatformCursor::None);
         b.canvases->OnMeasureMove(30, 10);
         b.canvases->OnMeasureUp();
     };
     platform::PlatformControl::SetScreenCursor(platform::PlatformCursor::SizeWE);
     b.Forget();
     draw(10);
-    EXPECT_EQ(platform::PlatformControl::ScreenCursor(), platform::PlatformCursor::SizeWE) << "back as it was";
+    EXPECT_EQ(platform::PlatformControl::GetScreenCursor(), platform::PlatformCursor::SizeWE) << "back as it was";
     platform::PlatformControl::RestoreScreenCursor();
     EXPECT_EQ(b.Measurement(0)->GetCount(), 1);
     EXPECT_EQ(b.before, 3);
@@ -412,7 +412,7 @@ TEST(MeasurementAdapter, DeactivationDuringADragBringsTheCursorBack)
     EXPECT_TRUE(a.IsPressed());
     a.Activate(false);
     EXPECT_FALSE(a.IsPressed());
-    EXPECT_EQ(platform::PlatformControl::ScreenCursor(), platform::PlatformCursor::Default);
+    EXPECT_EQ(platform::PlatformControl::GetScreenCursor(), platform::PlatformCursor::Default);
     EXPECT_FALSE(b.canvases->OnMeasureUp);
     EXPECT_FALSE(b.ui.measurement->OnDeleteLast.IsFilled());
 }

@@ -261,6 +261,7 @@ void PlatformControl::ShowAsWindow(const std::string& title)
 }
 
 namespace {
+// The screen cursor in force, as the program set it.
 std::int32_t gScreenCursor = PlatformCursor::Default;
 }
 void PlatformControl::HideScreenCursor()
@@ -271,18 +272,19 @@ void PlatformControl::HideScreenCursor()
 }
 void PlatformControl::SetScreenCursor(std::int32_t cursor)
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    RestoreScreenCursor();
-    QGuiApplication::setOverrideCursor(PlatformCursorFor(cursor));
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        RestoreScreenCursor();
+        QGuiApplication::setOverrideCursor(PlatformCursorFor(cursor));
+    }
     gScreenCursor = cursor;
 }
+std::int32_t PlatformControl::GetScreenCursor() { return gScreenCursor; }
 void PlatformControl::RestoreScreenCursor()
 {
+    gScreenCursor = PlatformCursor::Default;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    gScreenCursor = PlatformCursor::Default;
 }
-std::int32_t PlatformControl::ScreenCursor() { return gScreenCursor; }
 std::int32_t PlatformControl::ScreenHeight()
 {
     const std::vector<PlatformMonitor> monitors = PlatformScreens::Monitors();

@@ -81,8 +81,8 @@ public:
     static void SetScreenCursor(std::int32_t cursor);
     static void RestoreScreenCursor();
     // The screen cursor in force: PlatformCursor::None while hidden, the
-    // number last set, or PlatformCursor::Default.
-    static std::int32_t ScreenCursor();
+    // number last set, or PlatformCursor::Default after RestoreScreenCursor.
+    static std::int32_t GetScreenCursor();
     // Height of the primary screen in pixels.
     static std::int32_t ScreenHeight();
 

@@ -152,7 +152,7 @@ void TnaMeasurementInterface::OnClearAll()
 void TnaMeasurementInterface::OnMouseDown(std::int32_t x, std::int32_t y)
 {
     if (!FMeasurement) return;
-    if (!FPressed) FSavedCursor = platform::PlatformControl::ScreenCursor();
+    if (!FPressed) FSavedCursor = platform::PlatformControl::GetScreenCursor();
     FPressed = true;
     platform::PlatformControl::HideScreenCursor();
     FireBeforeChange();

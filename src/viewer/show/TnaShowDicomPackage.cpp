@@ -422,7 +422,7 @@ void TnaShowDicomPackage::OnSaveToFile(const std::string& path)
         platform::PlatformDialogs::ShowMessage(nullptr, std::string(), error, platform::PlatformMessageIcon::None);
 }
 
-void TnaShowDicomPackage::OnInfoRequested(void* requester)
+void TnaShowDicomPackage::OnInfoRequested(TiaHeaderRowsTarget* requester)
 {
     if (!FPackage) return;
     TnaAvailableDicomObjectBasis* image = CurrentObject();

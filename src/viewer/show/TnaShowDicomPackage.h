@@ -18,6 +18,7 @@ class TabCanvasManagerBasis;
 class TabCanvasManagerProcess;
 class TabSeriesContainerNode;
 class TanOrvenixUserInterface;
+class TiaHeaderRowsTarget;
 class TiaToolsInterface;
 class TiaInfoInterface;
 class TnaCinematorInterface;
@@ -104,13 +105,13 @@ public:
     void OnSaveToFile(const std::string& path);
     void OnSaveToClipboard() {}
     // The info adapter wants the current image's header rows.
-    void OnInfoRequested(void* requester);
+    void OnInfoRequested(TiaHeaderRowsTarget* requester);
 
     std::function<void(std::int32_t slot)> OnActivate;
     std::function<void()> OnShown;
     std::function<void()> OnCineStarted;
     std::function<void()> OnImageChanged;
-    std::function<void(const std::string& path, void* requester, TabSeriesContainerNode* series)> OnReadHeader;
+    std::function<void(const std::string& path, TiaHeaderRowsTarget* requester, TabSeriesContainerNode* series)> OnReadHeader;
 
 private:
     void RequestActivation();

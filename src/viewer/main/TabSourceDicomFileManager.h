@@ -1,0 +1,45 @@
+#pragma once
+// The patient-list sources as the viewer manager sees them: besides the
+// reads of the load queue, the patient-list window and the requests to show
+// a series (or localizer images) that come from it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "viewer/TabSourceDicomFileManagerBasis.h"
+#include "viewer/TnaDicomPackage.h"
+
+class TabPatientContainerNode;
+class TfmLoadingMPR;
+
+class TabSourceDicomFileManager : public TabSourceDicomFileManagerBasis {
+public:
+    // Opens the sources for the mode ("OrveNix"); the text tells what failed.
+    virtual std::string Initialization(const std::string& mode) = 0;
+    // First tab active, every tab's first query started.
+    virtual void DefaultLoading() = 0;
+    virtual void ShowPatientList() = 0;
+    virtual void HidePatientList() = 0;
+    // The viewer-slot state: the layout type in decimal followed by the
+    // four-character localizer-slot text.
+    virtual void SetParametersForButtons(const std::string& state) = 0;
+    // The loading window the sources show while a series comes in (null:
+    // none).
+    virtual TfmLoadingMPR* GetLoadingWindow() { return nullptr; }
+
+    // A series to show in viewport `pageViewport` (1-4) of the page; the
+    // receiver takes the node; returns why it cannot be shown, or empty.
+    std::function<std::string(std::unique_ptr<TabPatientContainerNode> node, const TnaRecordList& records,
+                              std::int32_t pageViewport, bool mpr)>
+        OnSendToView;
+    // Localizer images for the series in viewport `pageViewport` of the page.
+    std::function<void(std::unique_ptr<TabPatientContainerNode> node, const TnaRecordList& records,
+                       std::int32_t pageViewport)>
+        OnSendToLocalizer;
+    // A send-to-view is about to start.
+    std::function<void()> OnBeforeSendToView;
+
+    using Factory = std::function<std::unique_ptr<TabSourceDicomFileManager>()>;
+};
