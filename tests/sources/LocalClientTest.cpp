@@ -320,7 +320,8 @@ TEST_F(LocalClientTest, ARepliesDelaySettingHoldsTheReplyThatLong)
     const bool came = WaitOnMain([&] { return replies.count == 1; });
     TsgBasisLocalGate::SetReplyDelay(0);
     ASSERT_TRUE(came);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    // The main loop's timers may fire up to 5% early.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(47));
 }
 
 }  // namespace
