@@ -113,7 +113,7 @@ std::vector<std::string> RowLines(QVN_dicom::TanDicomFileObjectInfo& rows)
     return lines;
 }
 
-const TabSeriesContainerNode* FindSeries(const TabPatientList& list, const std::string& uid)
+TabSeriesContainerNode* FindSeries(const TabPatientList& list, const std::string& uid)
 {
     for (const auto& patient : list.FPatients)
         for (const auto& study : patient->FStudies)

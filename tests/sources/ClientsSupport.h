@@ -51,6 +51,6 @@ std::vector<std::string> Lines(const std::string& text);
 // The rows as dicomlist prints them (tab-separated, control characters as \xNN).
 std::vector<std::string> RowLines(QVN_dicom::TanDicomFileObjectInfo& rows);
 // The series of a list by UID (null when absent).
-const TabSeriesContainerNode* FindSeries(const TabPatientList& list, const std::string& uid);
+TabSeriesContainerNode* FindSeries(const TabPatientList& list, const std::string& uid);
 
 }  // namespace clientstest
