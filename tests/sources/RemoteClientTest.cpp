@@ -92,8 +92,8 @@ struct RemoteSets {
 
 RemoteSets& Sets()
 {
-    static RemoteSets* sets = new RemoteSets;
-    return *sets;
+    static RemoteSets sets;
+    return sets;
 }
 
 class RemoteClientTest : public ::testing::Test {
