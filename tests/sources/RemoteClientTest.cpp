@@ -11,6 +11,7 @@
 
 #include "ClientsSupport.h"
 #include "FakeArchive.h"
+#include "WireBytes.h"
 #include "records/runtime/TabRequestIds.h"
 #include "sources/clients/TabSendToViewPreparator.h"
 #include "sources/clients/TsgQVNClient.h"
@@ -34,16 +35,7 @@ std::string OwnLoopback(int salt)
     return "127.0." + std::to_string(1 + salt) + "." + std::to_string(2 + ::getpid() % 250);
 }
 
-std::string Hex(const std::vector<std::uint8_t>& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
-}
+using wire::Hex;
 
 std::string Rows(const std::string& file)
 {

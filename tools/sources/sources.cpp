@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../fileset/PatientListText.h"
 #include "records/runtime/TabRequestIds.h"
 #include "sources/clients/TabSendToViewPreparator.h"
 #include "sources/clients/TsgClientManager.h"
@@ -103,14 +104,6 @@ struct Collector : TsgRequester {
     }
 };
 
-void AppendTexts(std::string& out, const auto& container)
-{
-    for (std::int32_t i = 0; i < container.GetCount(); ++i) {
-        if (i) out += '\t';
-        out += container.GetField(i);
-    }
-}
-
 std::unique_ptr<TabPatientList> Query(Source& source, const TabFiltersContainer& filter)
 {
     Collector collector;
@@ -139,50 +132,14 @@ TabFiltersContainer EmptyFilter()
 int RunQuery(Source& source, int argc, char** argv)
 {
     TabFiltersContainer filter = EmptyFilter();
-    for (int a = 3; a < argc; ++a) {
-        const std::string arg = argv[a];
-        const std::size_t eq = arg.find('=');
-        const std::string key = arg.substr(0, eq);
-        std::int32_t index = -1;
-        if (key == "STUDY_DATE_FROM") index = TabFiltersContainer::kStudyDateFrom;
-        else if (key == "STUDY_DATE_TO") index = TabFiltersContainer::kStudyDateTo;
-        else
-            for (std::int32_t i = 0; i < filter.GetCount(); ++i)
-                if (i != TabFiltersContainer::kStudyDateFrom && i != TabFiltersContainer::kStudyDateTo &&
-                    key == TabFiltersContainer::kKeys[static_cast<std::size_t>(i)])
-                    index = i;
-        if (eq == std::string::npos || index < 0) {
-            std::fprintf(stderr, "unknown filter field: %s\n", arg.c_str());
+    for (int a = 3; a < argc; ++a)
+        if (!patientlisttext::SetFilterArgument(filter, argv[a])) {
+            std::fprintf(stderr, "unknown filter field: %s\n", argv[a]);
             return 2;
         }
-        if (index == TabFiltersContainer::kStudyDateFrom || index == TabFiltersContainer::kStudyDateTo)
-            filter.GetField(index)->SetText(arg.substr(eq + 1));
-        else
-            *filter.GetField(index) = TabStringFieldString(arg.substr(eq + 1));
-    }
     const auto list = Query(source, filter);
     if (!list) return 1;
-    std::string out;
-    for (const auto& patient : list->FPatients) {
-        out += "PATIENT\t";
-        AppendTexts(out, *patient);
-        out += '\n';
-        for (const auto& study : patient->FStudies) {
-            out += "  STUDY\t";
-            AppendTexts(out, *study);
-            out += '\n';
-            for (const auto& series : study->FSeriesList) {
-                out += "    SERIES\t";
-                AppendTexts(out, *series);
-                out += "\tfirst=" + std::to_string(series->FFirstIndex) +
-                       "\timages=" + std::to_string(series->GetImageCount()) +
-                       "\tothers=" + std::to_string(series->GetOtherCount()) + "\tfolder=" + series->FFolder + '\n';
-                for (const auto& image : series->FImages)
-                    out += "      IMAGE\t" + std::string(image->FFileName.View()) + '\n';
-                for (const auto& file : series->FFiles) out += "      FILE\t" + file + '\n';
-            }
-        }
-    }
+    const std::string out = patientlisttext::Text(*list);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }
