@@ -225,19 +225,24 @@ struct Fake {
     int port = 0;
     fs::path catalog = fs::temp_directory_path() / ("sources_bench_catalog_" + std::to_string(::getpid()) + ".json");
     fs::path report = fs::temp_directory_path() / ("sources_bench_fake_" + std::to_string(::getpid()) + ".log");
+    int commands = -1;  // its standard input: it runs until that closes
     explicit Fake(const std::string& root)
     {
         std::ofstream(catalog) << "{\"root\": \"" << root << "\"}";
+        int input[2];
+        if (::pipe(input) != 0) return;
         pid = ::fork();
         if (pid == 0) {
             const int fd = ::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, 1);
-            const int null = ::open("/dev/null", O_RDONLY);
-            ::dup2(null, 0);
+            ::dup2(input[0], 0);
+            ::close(input[1]);
             const std::string catalogArg = "--catalog=" + catalog.string();
             ::execl("/usr/bin/python3", "python3", ORVENIX_FAKE_ARCHIVE, catalogArg.c_str(), nullptr);
             ::_exit(127);
         }
+        ::close(input[0]);
+        commands = input[1];
         // Its first line: {"event": "ready", "port": P}.
         for (int tries = 0; tries < 400 && port == 0; ++tries) {
             ::usleep(50000);
@@ -249,6 +254,7 @@ struct Fake {
     }
     ~Fake()
     {
+        if (commands >= 0) ::close(commands);
         if (pid > 0) {
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);

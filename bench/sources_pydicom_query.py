@@ -24,9 +24,9 @@ def main():
             node = instance.node
             study = node.parent.parent
             patient = study.parent
-            if not str(patient.PatientName).startswith(prefix):
+            if not str(patient._record.PatientName).startswith(prefix):
                 continue
-            date = str(study.get("StudyDate", ""))
+            date = str(study._record.get("StudyDate", ""))
             if low <= date <= high:
                 kept += 1
         seconds = time.perf_counter() - start

@@ -91,7 +91,7 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, 
         std::uint64_t count = static_cast<std::uint64_t>(info.st_size) - offset;
         if (count > size) count = size;
         if (count > 0xFFFFFFFFull) count = 0xFFFFFFFFull;
-        if (buffer->Assign(static_cast<std::uint32_t>(count))) {
+        if (buffer->AssignForWriting(static_cast<std::uint32_t>(count))) {
             std::uint64_t done = 0;
             while (done < count) {
                 const ssize_t n = ::pread(fd, buffer->FBuffer + done, count - done, static_cast<off_t>(offset + done));
