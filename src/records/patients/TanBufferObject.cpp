@@ -79,22 +79,19 @@ void TanBufferObject::Clear()
 
 bool TanBufferObject::AssignForWriting(std::uint32_t n)
 {
-    unsigned char* target = AllocBlock(n, false);
-    if (!target) return false;
-    Clear();
-    FBuffer = target;
-    FCursor = target;
-    FSize = n;
-    FPosition = 0;
-    FOwnsBuffer = true;
-    return true;
+    return Assign(n, nullptr, false);
 }
 
 bool TanBufferObject::Assign(std::uint32_t n, unsigned char* block)
 {
+    return Assign(n, block, true);
+}
+
+bool TanBufferObject::Assign(std::uint32_t n, unsigned char* block, bool zeroed)
+{
     unsigned char* target = block;
     if (!target) {
-        target = AllocBlock(n);
+        target = AllocBlock(n, zeroed);
         if (!target) return false;
     }
     Clear();

@@ -71,5 +71,6 @@ public:
 
 private:
     unsigned char* AllocBlock(std::size_t n, bool zeroed = true);
+    bool Assign(std::uint32_t n, unsigned char* block, bool zeroed);
     void FreeBlock(unsigned char* block);
 };
