@@ -245,7 +245,7 @@ TEST_F(LocalClientTest, RangesGiveTheBytesReadAndNothingOutsideTheRoot)
         {root + "sub/../CT_small.dcm", 0, 64, 0, true},
         {"/etc/passwd", 0, 64, 0, true},
         {root, 0, 64, 0, true},
-        {root + "missing.dcm", 0, 64, 0, true},
+        {root + "missing.dcm", 0, 64, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " @" + std::to_string(c.offset));

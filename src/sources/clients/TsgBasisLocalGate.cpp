@@ -54,9 +54,14 @@ std::optional<std::string> TsgBasisLocalGate::Resolve(const std::string& path) c
         netlog::Report("local source: \"" + path + "\" lies outside \"" + FRoot + "\"; empty reply");
         return std::nullopt;
     }
-    auto native = platform::FileIdToPath(FRoot, std::string_view(path).substr(FRoot.size()));
-    if (!native) netlog::Report("local source: \"" + path + "\" names no file under its root; empty reply");
-    return native;
+    const std::string_view fileId = std::string_view(path).substr(FRoot.size());
+    if (!platform::SplitFileId(fileId)) {
+        netlog::Report("local source: \"" + path + "\" leaves its root or names no file; empty reply");
+        return std::nullopt;
+    }
+    // A file that is not there is answered like one that does not open:
+    // empty, without a report (a series without findings, for one).
+    return platform::FileIdToPath(FRoot, fileId);
 }
 
 bool TsgBasisLocalGate::WaitForVolume() const
