@@ -35,7 +35,8 @@ bool WaitOnMain(const std::function<bool()>& done, int timeoutMs) {
   }
 }
 
-FakeArchive::FakeArchive(const std::string& mode, const std::string& catalog) {
+FakeArchive::FakeArchive(const std::string& mode, const std::string& catalog,
+                         const std::vector<std::string>& listen) {
   FCatalogPath = TempPath();
   std::ofstream(FCatalogPath) << catalog;
   int in[2];
@@ -47,7 +48,10 @@ FakeArchive::FakeArchive(const std::string& mode, const std::string& catalog) {
     ::dup2(out[1], 1);
     const std::string modeArg = "--mode=" + mode;
     const std::string catalogArg = "--catalog=" + FCatalogPath;
-    ::execl("/usr/bin/python3", "python3", FAKE_ARCHIVE, modeArg.c_str(), catalogArg.c_str(), nullptr);
+    std::vector<const char*> args = {"python3", FAKE_ARCHIVE, modeArg.c_str(), catalogArg.c_str()};
+    for (const std::string& arg : listen) args.push_back(arg.c_str());
+    args.push_back(nullptr);
+    ::execv("/usr/bin/python3", const_cast<char* const*>(args.data()));
     ::_exit(127);
   }
   ::close(in[0]);

@@ -10,11 +10,14 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 class FakeArchive {
  public:
   // `catalog` is the JSON text of the catalog file (root, patients, headers).
-  explicit FakeArchive(const std::string& mode = "normal", const std::string& catalog = "{}");
+  // `listen` adds "--host=..." / "--port=..." arguments.
+  explicit FakeArchive(const std::string& mode = "normal", const std::string& catalog = "{}",
+                       const std::vector<std::string>& listen = {});
   ~FakeArchive();
   FakeArchive(const FakeArchive&) = delete;
   FakeArchive& operator=(const FakeArchive&) = delete;

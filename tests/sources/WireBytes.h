@@ -30,4 +30,15 @@ inline std::vector<std::uint8_t> Block(std::uint32_t id, std::uint16_t port = 0x
           127, 0, 0, 1};
 }
 
+// The bytes as lower-case hexadecimal text, as the fake archive prints them.
+inline std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string text;
+  for (std::uint8_t b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
 }  // namespace wire

@@ -12,6 +12,8 @@ reply's first field:
   217 -> 218 the catalog's header rows of that path
   221 -> 222 ""    231 -> 222 ""    233 -> 235 the deleted folder names
 
+--host and --port choose where it listens (default 127.0.0.1, any port).
+
 Paths are confined to the catalog's root: a path that leaves it is refused
 (printed, no reply). A ping (201) on a connection is answered with 202.
 
@@ -226,7 +228,8 @@ def receive_exactly(conn, n):
 
 
 class Archive:
-    def __init__(self, catalog, mode):
+    def __init__(self, catalog, mode, host="127.0.0.1", port=0):
+        self.host = host
         self.catalog = catalog
         self.mode = mode
         self.root = os.path.realpath(catalog.get("root", "."))
@@ -235,7 +238,8 @@ class Archive:
         self.conn_lock = threading.Lock()
         self.next_conn = 1
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.bind(("127.0.0.1", 0))
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind((host, port))
         self.listener.listen(64)
         self.port = self.listener.getsockname()[1]
 
@@ -311,7 +315,7 @@ class Archive:
     def answer(self, msg_type, fields):
         block = fields.get("block", "")
         if msg_type == 211:
-            route = bytes([127, 0, 0, 1]).hex()
+            route = socket.inet_aton(self.host).hex()
             return 212, {"block": block, "route": route, "patients": self.catalog.get("patients", [])}
         if msg_type in (213, 215):
             full = self.confined(fields["path"])
@@ -412,12 +416,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--catalog", help="JSON file: root, patients, headers")
     parser.add_argument("--mode", default="normal")
+    parser.add_argument("--host", default="127.0.0.1", help="address to listen on (a loopback one)")
+    parser.add_argument("--port", type=int, default=0, help="port to listen on (0: any free one)")
     args = parser.parse_args()
     catalog = {}
     if args.catalog:
         with open(args.catalog, encoding="utf-8") as f:
             catalog = json.load(f)
-    archive = Archive(catalog, args.mode)
+    archive = Archive(catalog, args.mode, args.host, args.port)
     threading.Thread(target=archive.serve, daemon=True).start()
     archive.emit({"event": "ready", "port": archive.port})
     for line in sys.stdin:

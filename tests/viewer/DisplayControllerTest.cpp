@@ -71,6 +71,15 @@ TEST_F(DisplayController, TheRefreshTickPushesTheToolsThenReportsShown)
         "Navigator.SetPosition 0",         "Navigator.SetFirstEnabled 0",    "Navigator.SetLastEnabled 1",
         "Navigator.SetNextEnabled 1",      "Navigator.SetPreviousEnabled 0", "Navigator.SetNextPageEnabled 1",
         "Navigator.SetPreviousPageEnabled 0",
+        // then image processing, measurement with its unit, cine, window/level and zoom
+        "ImageProcessing.SetInvertDown 0", "ImageProcessing.SetRotationEnabled 1",
+        "ImageProcessing.SetLungCadDown 0", "ImageProcessing.SetLungCadEnabled 0",
+        "Measurement.SetDeleteLastEnabled 0", "Measurement.SetClearActiveEnabled 0",
+        "Measurement.SetClearAllEnabled 0", "Measurement.SetPixelsValueEnabled 1",
+        "Measurement.SetCalibrationVisible 0", "Measurement.SetMonochrome 0", "Measurement.SetCalibrationUnit mm",
+        "Cinemator.SetForward 1", "Cinemator.SetLoop 1", "Cinemator.SetInterval 40",
+        "WindowLevel.SetEnabled 1", "WindowLevel.SetWindow 65535", "WindowLevel.SetLevel 32767",
+        "ImageProcessing.SetZoom 1", "ImageProcessing.SetFixedZoom 1",
     };
     EXPECT_EQ(ui.log.Lines(), pushed);
     road.clock.Advance(10 * TnaShowDicomPackage::kRefreshMs);
@@ -83,8 +92,16 @@ TEST_F(DisplayController, ToolsOnBindTheGeneralButtonsAndOffClearsThem)
     ui.log.Clear();
     controller.ActivateTools(true);
     const std::string down = package->GetImageProcessingManager()->IsApplyToAll() ? "1" : "0";
-    EXPECT_EQ(ui.log.Lines(), (std::vector<std::string>{"Navigator.SetCount 10", "General.SetSynchronizeEnabled 1",
-                                                         "General.SetSynchronizeDown " + down, "General.SetMPRMode 0"}));
+    // The adapters in their order (matrix, navigator, measurement, window/level, zoom, MPR, info, magnifier,
+    // image processing, cine), then the general buttons.
+    EXPECT_EQ(ui.log.Lines(),
+              (std::vector<std::string>{"Matrix.SetMatrix 10 10 1 1", "Navigator.SetCount 10", "WindowLevel.SetEnabled 1",
+                                        "WindowLevel.SetWindow 65535", "WindowLevel.SetLevel 32767",
+                                        "WindowLevel.SetPresets MR 1", "ImageProcessing.SetZoom 1",
+                                        "ImageProcessing.SetFixedZoom 1", "ImageProcessing.SetInvertDown 0",
+                                        "ImageProcessing.SetLungCadDown 0", "Cinemator.SetEnabled 1",
+                                        "General.SetSynchronizeEnabled 1", "General.SetSynchronizeDown " + down,
+                                        "General.SetMPRMode 0"}));
     EXPECT_TRUE(ui.general->OnSynchronize && ui.general->OnReset && ui.general->OnLocalizer &&
                 ui.general->OnSaveToFile && ui.general->OnSaveToClipboard);
     ui.log.Clear();
@@ -97,7 +114,8 @@ TEST_F(DisplayController, ToolsOnBindTheGeneralButtonsAndOffClearsThem)
     EXPECT_FALSE(ui.general->OnSynchronize || ui.general->OnReset || ui.general->OnLocalizer ||
                  ui.general->OnSaveToFile || ui.general->OnSaveToClipboard);
     EXPECT_FALSE(ui.navigator->OnNextPage);
-    EXPECT_TRUE(ui.log.Lines().empty());
+    // The cine controls stay bound to the viewport whatever the flag.
+    EXPECT_EQ(ui.log.Lines(), std::vector<std::string>{"Cinemator.SetEnabled 1"});
 }
 
 TEST_F(DisplayController, APageChangeUpdatesMemoryCaptionsAndGrid)

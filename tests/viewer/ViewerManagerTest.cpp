@@ -150,6 +150,11 @@ TEST_F(Viewer, StartBuildsInOrderAndTheStopFreesInOrder)
         "Canvas.MakeUsualViewport 3",
         "Canvas.MakeUsualViewport 4",
         "Canvas.SetLayout 0",
+        // each empty viewport's tools switched off: its cine controls disabled
+        "Cinemator.SetEnabled 0",
+        "Cinemator.SetEnabled 0",
+        "Cinemator.SetEnabled 0",
+        "Cinemator.SetEnabled 0",
     };
     EXPECT_EQ(ui->log.Lines(), windows);
     EXPECT_EQ(GlobalCharSet(), std::string(1, '\x01'));

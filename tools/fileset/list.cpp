@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FilesetCommand.h"
+#include "PatientListText.h"
 #include "dicom/elements/TanDDESet.h"
 #include "dicom/elements/TanItems.h"
 #include "dicom/files/TanDicomFileObject.h"
@@ -52,14 +53,6 @@ void AppendRecord(std::string& out, const TanDirectoryRecord& record, std::size_
     out += '\n';
 }
 
-void AppendTexts(std::string& out, const auto& container)
-{
-    for (std::int32_t i = 0; i < container.GetCount(); ++i) {
-        if (i) out += '\t';
-        out += container.GetField(i);
-    }
-}
-
 int RunPatients(int argc, char** argv)
 {
     if (argc < 3) {
@@ -70,22 +63,10 @@ int RunPatients(int argc, char** argv)
     for (std::int32_t i = 0; i < filter.GetCount(); ++i) filter.GetField(i)->SetText("");
     bool filtered = false;
     for (int a = 3; a < argc; ++a) {
-        const std::string arg = argv[a];
-        const std::size_t eq = arg.find('=');
-        const std::string key = arg.substr(0, eq);
-        std::int32_t index = -1;
-        if (key == "STUDY_DATE_FROM") index = TabFiltersContainer::kStudyDateFrom;
-        else if (key == "STUDY_DATE_TO") index = TabFiltersContainer::kStudyDateTo;
-        else
-            for (std::int32_t i = 0; i < filter.GetCount(); ++i)
-                if (i != TabFiltersContainer::kStudyDateFrom && i != TabFiltersContainer::kStudyDateTo &&
-                    key == TabFiltersContainer::kKeys[static_cast<std::size_t>(i)])
-                    index = i;
-        if (eq == std::string::npos || index < 0) {
-            std::fprintf(stderr, "unknown filter field: %s\n", arg.c_str());
+        if (!patientlisttext::SetFilterArgument(filter, argv[a])) {
+            std::fprintf(stderr, "unknown filter field: %s\n", argv[a]);
             return 2;
         }
-        *filter.GetField(index) = TabStringFieldString(arg.substr(eq + 1));
         filtered = true;
     }
     TanDicomFileSet set;
@@ -99,27 +80,7 @@ int RunPatients(int argc, char** argv)
         std::fprintf(stderr, "%s\n", set.LastError().c_str());
         return 1;
     }
-    std::string out;
-    for (const auto& patient : list.FPatients) {
-        out += "PATIENT\t";
-        AppendTexts(out, *patient);
-        out += '\n';
-        for (const auto& study : patient->FStudies) {
-            out += "  STUDY\t";
-            AppendTexts(out, *study);
-            out += '\n';
-            for (const auto& series : study->FSeriesList) {
-                out += "    SERIES\t";
-                AppendTexts(out, *series);
-                out += "\tfirst=" + std::to_string(series->FFirstIndex) +
-                       "\timages=" + std::to_string(series->GetImageCount()) +
-                       "\tothers=" + std::to_string(series->GetOtherCount()) + "\tfolder=" + series->FFolder + '\n';
-                for (const auto& image : series->FImages)
-                    out += "      IMAGE\t" + std::string(image->FFileName.View()) + '\n';
-                for (const auto& file : series->FFiles) out += "      FILE\t" + file + '\n';
-            }
-        }
-    }
+    const std::string out = patientlisttext::Text(list);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }

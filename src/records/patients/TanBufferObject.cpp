@@ -40,11 +40,11 @@ long TanBufferObject::LiveBlocks() { return gLiveBlocks.load(); }
 
 void TanBufferObject::SetAllocationFilter(AllocationFilter filter) { gFilter.store(filter, std::memory_order_release); }
 
-unsigned char* TanBufferObject::AllocBlock(std::size_t n)
+unsigned char* TanBufferObject::AllocBlock(std::size_t n, bool zeroed)
 {
     // A block of at least one byte, so that an empty owned block is distinct.
     if (!Allowed(n)) return nullptr;
-    auto* block = static_cast<unsigned char*>(std::calloc(n == 0 ? 1 : n, 1));
+    auto* block = static_cast<unsigned char*>(zeroed ? std::calloc(n == 0 ? 1 : n, 1) : std::malloc(n == 0 ? 1 : n));
     if (block) gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
@@ -77,11 +77,21 @@ void TanBufferObject::Clear()
     Reset();
 }
 
+bool TanBufferObject::AssignForWriting(std::uint32_t n)
+{
+    return Assign(n, nullptr, false);
+}
+
 bool TanBufferObject::Assign(std::uint32_t n, unsigned char* block)
+{
+    return Assign(n, block, true);
+}
+
+bool TanBufferObject::Assign(std::uint32_t n, unsigned char* block, bool zeroed)
 {
     unsigned char* target = block;
     if (!target) {
-        target = AllocBlock(n);
+        target = AllocBlock(n, zeroed);
         if (!target) return false;
     }
     Clear();

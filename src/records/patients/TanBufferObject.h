@@ -38,6 +38,10 @@ public:
     // without one, owns a new zero-filled block of n bytes; position 0.
     // False, with the buffer unchanged, when no block results.
     bool Assign(std::uint32_t n, unsigned char* block = nullptr);
+    // As Assign without a block, but the new block's bytes are left as the
+    // allocator gives them: for a caller that writes all n bytes at once (a
+    // file read), saving the zero-fill.
+    bool AssignForWriting(std::uint32_t n);
     // Adds n bytes at the end: a copy of `source`, or zeros without one. The
     // position stays; an adopted block is first copied into an owned one.
     // False, with the buffer unchanged, when the size would pass 2^32 - 1 or
@@ -66,6 +70,7 @@ public:
     static void SetAllocationFilter(AllocationFilter filter);
 
 private:
-    unsigned char* AllocBlock(std::size_t n);
+    unsigned char* AllocBlock(std::size_t n, bool zeroed = true);
+    bool Assign(std::uint32_t n, unsigned char* block, bool zeroed);
     void FreeBlock(unsigned char* block);
 };

@@ -1,0 +1,299 @@
+#include "sources/clients/TabSendToViewPreparator.h"
+
+#include <charconv>
+#include <filesystem>
+
+#include "records/patients/TabPatientListTools.h"
+#include "records/runtime/TabRequestIds.h"
+#include "sources/protocol/NetworkLog.h"
+
+namespace {
+
+const char* const kStatInfo = "StatInfo.dat";
+const char* const kFindings = "Lumeda.dat";
+const char* const kBigEndianSyntax = "1.2.840.10008.1.2.2";
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view BaseName(std::string_view name)
+{
+    const std::size_t at = name.find_last_of("\\/");
+    return at == std::string_view::npos ? name : name.substr(at + 1);
+}
+
+TsgClientBasis::Buffer RouteOf(const TabSeriesContainerNode& series)
+{
+    return series.FSourceAddress ? series.FSourceAddress->Clone(true) : nullptr;
+}
+
+}  // namespace
+
+TabSendToViewPreparator::TabSendToViewPreparator(TsgClientManager& manager, const std::string& mode)
+    : FManager(manager), FMode(mode)
+{
+}
+
+TabSendToViewPreparator::~TabSendToViewPreparator() { FManager.CloseRequests(*this); }
+
+void TabSendToViewPreparator::Start(const std::vector<const TabSeriesContainerNode*>& series, std::int32_t viewport,
+                                    bool mpr, bool findings)
+{
+    FViewport = viewport;
+    FMpr = mpr;
+    FFindings = findings;
+    // Built now, while the chosen nodes' tree stands; the records come later.
+    FPatient = TabPatientListTools().BuildFromSeries(series);
+    for (const TabSeriesContainerNode* node : series) {
+        if (node == nullptr) continue;
+        Work work;
+        work.series = node->Clone();
+        work.remote = node->FSourceAddress && node->FSourceAddress->FSize > 4;
+        FWork.push_back(std::move(work));
+    }
+    FCurrent = 0;
+    ReadNextRecords();
+}
+
+std::string TabSendToViewPreparator::RecordPath(const TabSeriesContainerNode& series,
+                                                const TabDICOMFileInfo& record) const
+{
+    return series.FFolder + std::string(record.FFileName.View());
+}
+
+void TabSendToViewPreparator::ReadNextRecords()
+{
+    if (FCurrent >= FWork.size()) {
+        Assemble();
+        if (FFindings && FPatient) {
+            FCurrent = 0;
+            ReadNextFindings();
+        } else {
+            Finish();
+        }
+        return;
+    }
+    const TabSeriesContainerNode& series = *FWork[FCurrent].series;
+    std::string file = series.FFolder + kStatInfo;
+    std::uint64_t first = series.FFirstIndex;
+    if (IsWC()) {
+        // The workstation-client layout keeps one record file per series
+        // folder; the file set's own file is read by the series' run.
+        if (series.FFolder != series.FFileSetFolder) first = 0;
+        if (series.FLocationStatus == 0 && !FileExists(file)) {
+            if (!series.FFileSetFolder.empty() && FileExists(series.FFileSetFolder + kStatInfo)) {
+                file = series.FFileSetFolder + kStatInfo;
+                first = series.FFirstIndex;
+            } else {
+                // No record file: the series' own records are its run.
+                TabDICOMFileInfoList own;
+                for (const TabImageRecord& record : series.FImages)
+                    if (record) own.push_back(record->Clone());
+                TakeRecords(std::move(own), 0);
+                return;
+            }
+        }
+    }
+    FRunStart = first;
+    FStep = Step::Records;
+    FRequestId = TabRequestIds::Next();
+    FManager.ReadFile(FRequestId, file, RouteOf(series), *this);
+}
+
+void TabSendToViewPreparator::TakeRecords(TabDICOMFileInfoList read, std::uint64_t first)
+{
+    Work& work = FWork[FCurrent];
+    TabSeriesContainerNode& series = *work.series;
+    const std::uint64_t count = static_cast<std::uint64_t>(std::max(series.GetImageCount(), 0));
+    const std::uint64_t end = first + count;
+    if (read.size() < end)
+        netlog::Report("preparation: the record file of series \"" + series.GetField(1) + "\" holds " +
+                       std::to_string(read.size()) + " records; its run is " + std::to_string(first) + " to " +
+                       std::to_string(end - 1));
+    for (std::uint64_t i = first; i < end && i < read.size(); ++i) {
+        auto record = std::make_unique<TsgDICOMFileInfoWithPixelRepresentation>(read[i].get());
+        if (IsWC()) record->FFileName.Set(BaseName(record->FFileName.View()));
+        record->FSeries = nullptr;
+        work.records.push_back(std::move(record));
+    }
+    if (work.records.empty()) {
+        netlog::Report("preparation: series \"" + series.GetField(1) + "\" has no records; left out");
+        ++FCurrent;
+        ReadNextRecords();
+        return;
+    }
+    ReadFirstHeader();
+}
+
+void TabSendToViewPreparator::ReadFirstHeader()
+{
+    const Work& work = FWork[FCurrent];
+    FStep = Step::Header;
+    FRequestId = TabRequestIds::Next();
+    FManager.ReadHeaderInfo(FRequestId, RecordPath(*work.series, *work.records.front()), RouteOf(*work.series),
+                            *this);
+}
+
+void TabSendToViewPreparator::OnFileResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes)
+{
+    if (requestId != FRequestId) return;
+    if (FStep == Step::Records) {
+        TabDICOMFileWriteRead reader;
+        TabDICOMFileInfoList read;
+        if (bytes && bytes->FSize > 0) {
+            read = reader.ReadAll(bytes->FBuffer, bytes->FSize);
+            if (!reader.ReadAllError().empty())
+                netlog::Report("preparation: record file read stopped: " + reader.ReadAllError());
+        }
+        bytes.reset();
+        TakeRecords(std::move(read), FRunStart);
+        return;
+    }
+    if (FStep != Step::Findings) return;
+    Work& work = FWork[FCurrent];
+    if (bytes && bytes->FSize > 0) {
+        const TsgLUMEDAInfoList findings = TsgLUMEDAInfo::ParseText(bytes->FBuffer, bytes->FSize);
+        for (TsgDICOMFileInfoWithPixelRepresentation* record : FRecords) {
+            if (record->FSeries == nullptr || record->FSeries->GetField(1) != work.series->GetField(1)) continue;
+            for (const auto& finding : findings)
+                if (record->FFileName.View().find(finding->FKey) != std::string_view::npos)
+                    record->FFindings.push_back(finding->Clone());
+        }
+    }
+    ++FCurrent;
+    ReadNextFindings();
+}
+
+void TabSendToViewPreparator::OnHeaderInfoResult(std::uint32_t requestId, TsgClientBasis::HeaderRows rows)
+{
+    if (requestId != FRequestId || FStep != Step::Header) return;
+    Work& work = FWork[FCurrent];
+    std::int32_t representation = 0;
+    if (rows && rows->FindTag("(0028,0103)") >= 0) {
+        const std::string_view value = Trimmed(rows->GetValue());
+        std::from_chars(value.data(), value.data() + value.size(), representation);
+    }
+    bool bigEndian = false;
+    if (work.remote && rows && rows->FindTag("(0002,0010)") >= 0) bigEndian = Trimmed(rows->GetValue()) == kBigEndianSyntax;
+    for (auto& record : work.records) {
+        record->FPixelRepresentation = representation;
+        if (work.remote) {
+            record->FBigEndianPixels = bigEndian;
+            record->FByteOrderKnown = true;
+        }
+    }
+    ++FCurrent;
+    ReadNextRecords();
+}
+
+void TabSendToViewPreparator::Assemble()
+{
+    // The records go to the built patient's series of the same UID.
+    std::vector<TabSeriesContainerNode*> targets;
+    if (FPatient)
+        for (auto& study : FPatient->FStudies)
+            for (auto& series : study->FSeriesList) {
+                series->FImages.clear();
+                targets.push_back(series.get());
+            }
+    for (Work& work : FWork) {
+        if (work.records.empty()) continue;
+        TabSeriesContainerNode* target = nullptr;
+        for (TabSeriesContainerNode* candidate : targets)
+            if (candidate->GetField(1) == work.series->GetField(1) && candidate->FImages.empty()) {
+                target = candidate;
+                break;
+            }
+        if (target == nullptr) {
+            netlog::Report("preparation: series \"" + work.series->GetField(1) +
+                           "\" is not under the first series' patient; its records are not kept");
+            work.records.clear();
+            continue;
+        }
+        for (auto& record : work.records) {
+            FRecords.push_back(record.get());
+            target->AddImage(TabImageRecord(std::move(record)));
+        }
+        work.records.clear();
+    }
+    if (FPatient) {
+        for (auto& study : FPatient->FStudies)
+            std::erase_if(study->FSeriesList, [](const auto& series) { return series->FImages.empty(); });
+        std::erase_if(FPatient->FStudies, [](const auto& study) { return study->FSeriesList.empty(); });
+        if (FPatient->FStudies.empty()) FPatient.reset();
+    }
+    if (!FPatient) FRecords.clear();
+}
+
+void TabSendToViewPreparator::Finish()
+{
+    FStep = Step::Done;
+    FFinished = true;
+    if (OnPrepared) OnPrepared(std::move(FPatient), std::move(FRecords), FViewport, FMpr);
+}
+
+void TabSendToViewPreparator::ReadNextFindings()
+{
+    if (FCurrent >= FWork.size()) {
+        Finish();
+        return;
+    }
+    const TabSeriesContainerNode& series = *FWork[FCurrent].series;
+    FStep = Step::Findings;
+    FRequestId = TabRequestIds::Next();
+    FManager.ReadFile(FRequestId, series.FFolder + kFindings, RouteOf(series), *this);
+}
+
+TabSeriesListWithStaticInfoPreparator::TabSeriesListWithStaticInfoPreparator(TsgClientManager& manager)
+    : FManager(manager)
+{
+}
+
+TabSeriesListWithStaticInfoPreparator::~TabSeriesListWithStaticInfoPreparator() { FManager.CloseRequests(*this); }
+
+void TabSeriesListWithStaticInfoPreparator::Start(std::vector<TabSeriesContainerNode*>& series)
+{
+    FSeries = &series;
+    FIndex = 0;
+    Next();
+}
+
+void TabSeriesListWithStaticInfoPreparator::Next()
+{
+    while (FIndex < FSeries->size()) {
+        TabSeriesContainerNode& series = *(*FSeries)[FIndex];
+        const std::string file = series.FFolder + kStatInfo;
+        if (FileExists(file)) {
+            FRequestId = TabRequestIds::Next();
+            FManager.ReadFile(FRequestId, file, RouteOf(series), *this);
+            return;
+        }
+        ++FIndex;
+    }
+    FFinished = true;
+    if (OnPrepared) OnPrepared(*FSeries);
+}
+
+void TabSeriesListWithStaticInfoPreparator::OnFileResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes)
+{
+    if (requestId != FRequestId || FFinished) return;
+    TabSeriesContainerNode& series = *(*FSeries)[FIndex];
+    TabDICOMFileWriteRead reader;
+    TabDICOMFileInfoList read;
+    if (bytes && bytes->FSize > 0) read = reader.ReadAll(bytes->FBuffer, bytes->FSize);
+    bytes.reset();
+    series.FImages.clear();
+    for (auto& record : read) series.AddImage(TabImageRecord(std::move(record)));
+    ++FIndex;
+    Next();
+}

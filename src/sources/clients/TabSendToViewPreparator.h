@@ -1,0 +1,111 @@
+#pragma once
+// Prepares chosen series for viewing: reads each series' run of image records
+// from its source's "StatInfo.dat", takes the Pixel Representation (and, for
+// a remote series, the byte order) from the first image's header rows,
+// optionally attaches the partner findings of "Lumeda.dat", and hands a
+// patient node holding the prepared series with the list of all records.
+//
+// Every request goes through the client manager with an id of its own, so a
+// preparation and other requests (the load queue's) run side by side. Series
+// are taken in the given order; their records are attached to the built
+// patient's series by series UID. A series whose record file holds fewer
+// records than its run keeps those present (logged); a series with none is
+// left out (logged); a preparation left with nothing ends with an empty done
+// event (null patient, no records).
+//
+// The patient node handed over owns the records; the record list points
+// into it. Records of series outside the built patient (a selection over
+// several patients) are not kept (logged). The owner destroys the preparator
+// after its done event, not inside it.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/images/TabDICOMFileWriteRead.h"
+#include "sources/clients/TsgClientManager.h"
+#include "sources/clients/TsgRequester.h"
+
+using TsgPreparedRecords = std::vector<TsgDICOMFileInfoWithPixelRepresentation*>;
+
+class TabSendToViewPreparator : public TsgRequester {
+public:
+    using PreparedEvent = std::function<void(std::unique_ptr<TabPatientContainerNode> patient,
+                                             TsgPreparedRecords records, std::int32_t viewport, bool mpr)>;
+
+    TabSendToViewPreparator(TsgClientManager& manager, const std::string& mode);
+    ~TabSendToViewPreparator() override;
+
+    void Start(const std::vector<const TabSeriesContainerNode*>& series, std::int32_t viewport, bool mpr,
+               bool findings);
+    bool Finished() const { return FFinished; }
+
+    PreparedEvent OnPrepared;
+
+    void OnFileResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes) override;
+    void OnHeaderInfoResult(std::uint32_t requestId, TsgClientBasis::HeaderRows rows) override;
+
+private:
+    struct Work {
+        std::unique_ptr<TabSeriesContainerNode> series;  // a copy of the chosen node
+        std::vector<std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation>> records;
+        bool remote = false;
+    };
+    enum class Step { Idle, Records, Header, Findings, Done };
+
+    bool IsWC() const { return FMode == "WC"; }
+    void ReadNextRecords();
+    void TakeRecords(TabDICOMFileInfoList read, std::uint64_t first);
+    void ReadFirstHeader();
+    void ReadNextFindings();
+    // Moves the records into the built patient's series by UID.
+    void Assemble();
+    void Finish();
+    // The path of a record's file in its series.
+    std::string RecordPath(const TabSeriesContainerNode& series, const TabDICOMFileInfo& record) const;
+
+    TsgClientManager& FManager;
+    std::string FMode;
+    std::int32_t FViewport = 0;
+    bool FMpr = false;
+    bool FFindings = false;
+    bool FFinished = false;
+    Step FStep = Step::Idle;
+    std::uint32_t FRequestId = 0;
+    std::uint64_t FRunStart = 0;
+    std::unique_ptr<TabPatientContainerNode> FPatient;
+    std::vector<Work> FWork;
+    std::size_t FCurrent = 0;
+    TsgPreparedRecords FRecords;
+};
+
+// Gives each series of a list its full image records from its source's
+// "StatInfo.dat" (before the series go into the local database). A series
+// whose folder holds no "StatInfo.dat" keeps the records it has.
+class TabSeriesListWithStaticInfoPreparator : public TsgRequester {
+public:
+    using PreparedEvent = std::function<void(std::vector<TabSeriesContainerNode*>& series)>;
+
+    explicit TabSeriesListWithStaticInfoPreparator(TsgClientManager& manager);
+    ~TabSeriesListWithStaticInfoPreparator() override;
+
+    // The list is borrowed until the done event.
+    void Start(std::vector<TabSeriesContainerNode*>& series);
+    bool Finished() const { return FFinished; }
+
+    PreparedEvent OnPrepared;
+
+    void OnFileResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes) override;
+
+private:
+    void Next();
+
+    TsgClientManager& FManager;
+    std::vector<TabSeriesContainerNode*>* FSeries = nullptr;
+    std::size_t FIndex = 0;
+    std::uint32_t FRequestId = 0;
+    bool FFinished = false;
+};

@@ -1,0 +1,184 @@
+#include "sources/clients/TsgBasisLocalGate.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/FileIdPath.h"
+#include "platform/MainThread.h"
+#include "sources/protocol/NetworkLog.h"
+
+namespace {
+
+std::atomic<int> gReplyDelay{0};
+std::mutex gQuestionLock;
+TsgBasisLocalGate::MediumQuestion gQuestion;
+
+}  // namespace
+
+TsgBasisLocalGate::TsgBasisLocalGate() : FAlive(std::make_shared<bool>(true)) {}
+
+TsgBasisLocalGate::~TsgBasisLocalGate()
+{
+    *FAlive = false;
+    for (auto& timer : FTimers) timer->Stop();
+}
+
+void TsgBasisLocalGate::Query(std::uint32_t, Filters) {}
+void TsgBasisLocalGate::ReadFile(std::uint32_t, const std::string&) {}
+void TsgBasisLocalGate::ReadFileRange(std::uint32_t, const std::string&, std::uint64_t, std::uint64_t) {}
+void TsgBasisLocalGate::ReadHeaderInfo(std::uint32_t, const std::string&) {}
+
+void TsgBasisLocalGate::SetRoot(const std::string& root)
+{
+    FRoot = root;
+    if (!FRoot.empty() && FRoot.back() != '/') FRoot += '/';
+}
+
+void TsgBasisLocalGate::SetReplyDelay(int milliseconds) { gReplyDelay = milliseconds < 0 ? 0 : milliseconds; }
+
+int TsgBasisLocalGate::ReplyDelay() { return gReplyDelay; }
+
+void TsgBasisLocalGate::SetMediumQuestion(MediumQuestion question)
+{
+    std::lock_guard<std::mutex> lock(gQuestionLock);
+    gQuestion = std::move(question);
+}
+
+std::optional<std::string> TsgBasisLocalGate::Resolve(const std::string& path) const
+{
+    if (FRoot.empty() || path.size() <= FRoot.size() || path.compare(0, FRoot.size(), FRoot) != 0) {
+        netlog::Report("local source: \"" + path + "\" lies outside \"" + FRoot + "\"; empty reply");
+        return std::nullopt;
+    }
+    const std::string_view fileId = std::string_view(path).substr(FRoot.size());
+    if (!platform::SplitFileId(fileId)) {
+        netlog::Report("local source: \"" + path + "\" leaves its root or names no file; empty reply");
+        return std::nullopt;
+    }
+    // A file that is not there is answered like one that does not open:
+    // empty, without a report (a series without findings, for one).
+    return platform::FileIdToPath(FRoot, fileId);
+}
+
+bool TsgBasisLocalGate::WaitForVolume() const
+{
+    for (;;) {
+        struct stat info{};
+        if (::stat(FRoot.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(FRoot.c_str(), R_OK | X_OK) == 0)
+            return true;
+        MediumQuestion question;
+        {
+            std::lock_guard<std::mutex> lock(gQuestionLock);
+            question = gQuestion;
+        }
+        if (!question || !question(kAbsentText, kAbsentCaption)) {
+            netlog::Report("local source: \"" + FRoot + "\" cannot be read; empty reply");
+            return false;
+        }
+    }
+}
+
+TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, std::uint64_t size,
+                                                       std::uint64_t offset)
+{
+    auto buffer = std::make_unique<TanBufferObject>();
+    if (!WaitForVolume()) return buffer;
+    const auto native = Resolve(path);
+    if (!native) return buffer;
+    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return buffer;
+    struct stat info{};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && offset < static_cast<std::uint64_t>(info.st_size)) {
+        std::uint64_t count = static_cast<std::uint64_t>(info.st_size) - offset;
+        if (count > size) count = size;
+        if (count > 0xFFFFFFFFull) count = 0xFFFFFFFFull;
+        if (buffer->AssignForWriting(static_cast<std::uint32_t>(count))) {
+            std::uint64_t done = 0;
+            while (done < count) {
+                const ssize_t n = ::pread(fd, buffer->FBuffer + done, count - done, static_cast<off_t>(offset + done));
+                if (n <= 0) break;
+                done += static_cast<std::uint64_t>(n);
+            }
+            if (done < count) {
+                if (done == 0) buffer->Clear();
+                else buffer->Truncate(static_cast<std::uint32_t>(count - done));
+            }
+        }
+    }
+    ::close(fd);
+    return buffer;
+}
+
+TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadWholeFile(const std::string& path)
+{
+    return ReadRange(path, ~std::uint64_t(0), 0);
+}
+
+void TsgBasisLocalGate::PostReply(std::function<void()> reply)
+{
+    ++FPending;
+    std::weak_ptr<bool> alive = FAlive;
+    auto deliver = [this, alive, reply = std::move(reply)] {
+        const auto token = alive.lock();
+        if (!token || !*token) return;
+        --FPending;
+        reply();
+    };
+    const int delay = gReplyDelay;
+    if (delay <= 0) {
+        platform::PostToMain(std::move(deliver));
+        return;
+    }
+    FTimers.push_back(platform::CreatePlatformTimer());
+    auto where = std::prev(FTimers.end());
+    platform::PlatformTimer& timer = **where;
+    timer.SetSingleShot(true);
+    timer.SetInterval(delay);
+    timer.SetHandler([this, alive, where, deliver = std::move(deliver)] {
+        const auto token = alive.lock();
+        if (!token || !*token) return;
+        // The timer goes on the next turn, not inside its own handler.
+        platform::PostToMain([this, alive, where] {
+            const auto again = alive.lock();
+            if (again && *again) FTimers.erase(where);
+        });
+        deliver();
+    });
+    timer.Start();
+}
+
+void TsgBasisLocalGate::ReplyQuery(std::uint32_t requestId, PatientList list)
+{
+    auto held = std::make_shared<PatientList>(std::move(list));
+    PostReply([this, requestId, held] {
+        if (OnQueryResult) OnQueryResult(requestId, std::move(*held));
+    });
+}
+
+void TsgBasisLocalGate::ReplyFile(std::uint32_t requestId, Buffer bytes)
+{
+    auto held = std::make_shared<Buffer>(std::move(bytes));
+    PostReply([this, requestId, held] {
+        if (OnFileResult) OnFileResult(requestId, std::move(*held));
+    });
+}
+
+void TsgBasisLocalGate::ReplyFileRange(std::uint32_t requestId, Buffer bytes, std::uint8_t flag)
+{
+    auto held = std::make_shared<Buffer>(std::move(bytes));
+    PostReply([this, requestId, held, flag] {
+        if (OnFileRangeResult) OnFileRangeResult(requestId, std::move(*held), flag);
+    });
+}
+
+void TsgBasisLocalGate::ReplyHeaderInfo(std::uint32_t requestId, HeaderRows rows)
+{
+    auto held = std::make_shared<HeaderRows>(std::move(rows));
+    PostReply([this, requestId, held] {
+        if (OnHeaderInfoResult) OnHeaderInfoResult(requestId, std::move(*held));
+    });
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The disk side of a local source (a folder, a CD, the local database): reads
+// files under its root, and delivers every answer as a reply event on the
+// main thread after the request call has returned, like a network reply.
+//
+// Answers are computed inside the request call. The reply then waits for the
+// main loop's next turn, or for the program's reply delay when one is set
+// (SetReplyDelay). A gate destroyed with replies still waiting drops them.
+//
+// Paths: a gate serves only files under its root. The rest of a path after
+// the root is taken as a file ID of the set ("\" or "/" between components,
+// each matched exactly, else case-insensitively); ".", "..", empty and
+// absolute components are refused. A refused path is answered like a file
+// that does not open (an empty reply), and logged.
+//
+// Removable media: before each disk read the root is checked; when it can no
+// longer be read (the CD was taken out) the medium question is asked, "Check
+// disk!" titled "Disk is absent", until the root reads again (Retry) or the
+// user gives up (Cancel: the empty reply).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dicom/files/TanDicomFileObjectInfo.h"
+#include "platform/PlatformTimer.h"
+#include "records/patients/TabFiltersContainer.h"
+#include "records/patients/TabPatientList.h"
+#include "records/patients/TanBufferObject.h"
+
+class TsgBasisLocalGate {
+public:
+    using Buffer = std::unique_ptr<TanBufferObject>;
+    using PatientList = std::unique_ptr<TabPatientList>;
+    using HeaderRows = std::unique_ptr<QVN_dicom::TanDicomFileObjectInfo>;
+    using Filters = std::unique_ptr<TabFiltersContainer>;
+
+    // The medium question: true for Retry, false for Cancel.
+    using MediumQuestion = std::function<bool(const std::string& text, const std::string& caption)>;
+
+    static constexpr const char* kAbsentText = "Check disk!";
+    static constexpr const char* kAbsentCaption = "Disk is absent";
+
+    TsgBasisLocalGate();
+    virtual ~TsgBasisLocalGate();
+    TsgBasisLocalGate(const TsgBasisLocalGate&) = delete;
+    TsgBasisLocalGate& operator=(const TsgBasisLocalGate&) = delete;
+
+    virtual void Query(std::uint32_t requestId, Filters filters);
+    virtual void ReadFile(std::uint32_t requestId, const std::string& path);
+    virtual void ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset,
+                               std::uint64_t size);
+    virtual void ReadHeaderInfo(std::uint32_t requestId, const std::string& path);
+
+    // The folder whose files this gate serves, with a trailing "/".
+    void SetRoot(const std::string& root);
+    const std::string& Root() const { return FRoot; }
+
+    // Replies computed and not yet delivered.
+    std::size_t PendingReplies() const { return FPending; }
+
+    // `size` bytes of the file from `offset` on: fewer at the file's end,
+    // none past it or when the file does not open or lies outside the root.
+    Buffer ReadRange(const std::string& path, std::uint64_t size, std::uint64_t offset);
+    Buffer ReadWholeFile(const std::string& path);
+    // The native path of a path under the root; nothing for a file that is
+    // not there, and nothing (logged) for a path outside the root.
+    std::optional<std::string> Resolve(const std::string& path) const;
+    // Whether the root can still be read; asks the medium question while it
+    // cannot. False when the user cancelled.
+    bool WaitForVolume() const;
+
+    // The program-wide reply delay in milliseconds: 0 (the default) delivers
+    // on the main loop's next turn.
+    static void SetReplyDelay(int milliseconds);
+    static int ReplyDelay();
+    // The program-wide medium question; without one an absent medium is
+    // answered at once with Cancel (logged).
+    static void SetMediumQuestion(MediumQuestion question);
+
+    std::function<void(std::uint32_t, PatientList)> OnQueryResult;
+    std::function<void(std::uint32_t, Buffer)> OnFileResult;
+    std::function<void(std::uint32_t, Buffer, std::uint8_t)> OnFileRangeResult;
+    std::function<void(std::uint32_t, HeaderRows)> OnHeaderInfoResult;
+
+protected:
+    // Delivers the reply later (see above); `reply` fires the event.
+    void PostReply(std::function<void()> reply);
+    void ReplyQuery(std::uint32_t requestId, PatientList list);
+    void ReplyFile(std::uint32_t requestId, Buffer bytes);
+    void ReplyFileRange(std::uint32_t requestId, Buffer bytes, std::uint8_t flag);
+    void ReplyHeaderInfo(std::uint32_t requestId, HeaderRows rows);
+
+private:
+    std::string FRoot;
+    std::size_t FPending = 0;
+    // Expires with the gate: replies still waiting then are dropped.
+    std::shared_ptr<bool> FAlive;
+    std::list<std::unique_ptr<platform::PlatformTimer>> FTimers;
+};

@@ -1,0 +1,63 @@
+#include "sources/clients/TsgLocalClient.h"
+
+#include "records/patients/TabPatientListTools.h"
+
+TsgLocalClient::TsgLocalClient() : FGate(std::make_unique<TsgLocalGate>()) {}
+
+TsgLocalClient::~TsgLocalClient() = default;
+
+std::string TsgLocalClient::Open(const std::string& folder)
+{
+    FFolder = folder;
+    if (!FFolder.empty() && FFolder.back() != '/') FFolder += '/';
+    FGate->Open(FFolder);
+    FGate->OnQueryResult = [this](std::uint32_t id, PatientList list) { OnGateQuery(id, std::move(list)); };
+    FGate->OnFileResult = [this](std::uint32_t id, Buffer bytes) { FireFileResult(id, std::move(bytes)); };
+    FGate->OnFileRangeResult = [this](std::uint32_t id, Buffer bytes, std::uint8_t flag) {
+        FireFileRangeResult(id, std::move(bytes), flag);
+    };
+    FGate->OnHeaderInfoResult = [this](std::uint32_t id, HeaderRows rows) {
+        FireHeaderInfoResult(id, std::move(rows));
+    };
+    return std::string();
+}
+
+void TsgLocalClient::Query(std::uint32_t requestId, const TabFiltersContainer& filters)
+{
+    FGate->Query(requestId, filters.Clone());
+}
+
+void TsgLocalClient::ReadFile(std::uint32_t requestId, const std::string& path, Buffer route)
+{
+    route.reset();
+    FGate->ReadFile(requestId, path);
+}
+
+void TsgLocalClient::ReadFileRange(std::uint32_t requestId, const std::string& path, Buffer route,
+                                   std::uint64_t offset, std::uint64_t size, std::uint8_t, std::uint8_t)
+{
+    route.reset();
+    FGate->ReadFileRange(requestId, path, offset, size);
+}
+
+void TsgLocalClient::ReadHeaderInfo(std::uint32_t requestId, const std::string& path, Buffer route)
+{
+    route.reset();
+    FGate->ReadHeaderInfo(requestId, path);
+}
+
+void TsgLocalClient::SetSourcePath(TabPatientList& list)
+{
+    for (auto& patient : list.FPatients)
+        for (auto& study : patient->FStudies)
+            for (auto& series : study->FSeriesList) series->FFolder = FFolder;
+}
+
+void TsgLocalClient::OnGateQuery(std::uint32_t requestId, PatientList list)
+{
+    if (!list) list = std::make_unique<TabPatientList>(3);
+    MarkRoute(*list, *ClientRoute(ClientId()));
+    TabPatientListTools().SetLocationStatus(*list, 0);
+    SetSourcePath(*list);
+    FireQueryResult(requestId, std::move(list));
+}

@@ -1,0 +1,71 @@
+#include "sources/clients/TsgLocalGate.h"
+
+#include "dicom/files/TanDicomFileObject.h"
+#include "records/filesets/TanDicomFileSet.h"
+#include "records/patients/TabConvertDateTimeDicomLibrary.h"
+#include "records/patients/TabPatientListTools.h"
+#include "sources/protocol/NetworkLog.h"
+
+std::string TsgLocalGate::Open(const std::string& folder)
+{
+    SetRoot(folder);
+    FDicomDirPath = Root() + "DICOMDIR";
+    return std::string();
+}
+
+std::string TsgLocalGate::FilterDate(const std::string& text)
+{
+    if (text.empty()) return text;
+    const TabConvertDateTimeDicomLibrary converter;
+    if (converter.DateOfDisplayText(text) == 0) {
+        netlog::Report("local source: filter date \"" + text + "\" is no date; no bound");
+        return std::string();
+    }
+    return converter.FormatDate(text, "yyyymmdd");
+}
+
+void TsgLocalGate::Query(std::uint32_t requestId, Filters filters)
+{
+    auto list = std::make_unique<TabPatientList>(3);
+    if (filters) {
+        for (const std::int32_t index : {TabFiltersContainer::kStudyDateFrom, TabFiltersContainer::kStudyDateTo}) {
+            TabStringFieldString* field = filters->GetField(index);
+            field->SetText(FilterDate(field->GetText()));
+        }
+    }
+    if (WaitForVolume()) {
+        QVN_dicom::TanDicomFileSet set;
+        if (set.OpenDicomDir(FDicomDirPath)) {
+            if (filters) set.FillPatientListFiltered(*list, *filters);
+            else set.FillPatientList(*list);
+        } else {
+            netlog::Report("local source: \"" + FDicomDirPath + "\" does not open: " + set.LastError());
+        }
+    }
+    filters.reset();
+    TabPatientListTools().ConvertDatesTimes(*list);
+    ReplyQuery(requestId, std::move(list));
+}
+
+void TsgLocalGate::ReadFile(std::uint32_t requestId, const std::string& path)
+{
+    ReplyFile(requestId, ReadWholeFile(path));
+}
+
+void TsgLocalGate::ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset,
+                                 std::uint64_t size)
+{
+    ReplyFileRange(requestId, ReadRange(path, size, offset), 0);
+}
+
+void TsgLocalGate::ReadHeaderInfo(std::uint32_t requestId, const std::string& path)
+{
+    auto rows = std::make_unique<QVN_dicom::TanDicomFileObjectInfo>();
+    if (WaitForVolume()) {
+        if (const auto native = Resolve(path)) {
+            QVN_dicom::TanDicomFileObject file;
+            if (file.ReadHeader(*native, false).empty()) file.Dump(*rows);
+        }
+    }
+    ReplyHeaderInfo(requestId, std::move(rows));
+}

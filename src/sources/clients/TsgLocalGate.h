@@ -1,0 +1,36 @@
+#pragma once
+// The gate of a folder or CD source: the file set's DICOMDIR for queries,
+// files under the folder for reads.
+
+#include <string>
+
+#include "sources/clients/TsgBasisLocalGate.h"
+
+class TsgLocalGate : public TsgBasisLocalGate {
+public:
+    // The folder (with a trailing "/") becomes the root; its "DICOMDIR" the
+    // directory queried. Always "".
+    std::string Open(const std::string& folder);
+
+    // The patient list of the DICOMDIR through the filters (dates as
+    // "dd/mm/yyyy"; a date that does not read as one is no bound, logged),
+    // with per-image records and non-image files, dates and times in
+    // display form; an empty list when the DICOMDIR does not open.
+    void Query(std::uint32_t requestId, Filters filters) override;
+    void ReadFile(std::uint32_t requestId, const std::string& path) override;
+    // Flag byte 0 with every range.
+    void ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset,
+                       std::uint64_t size) override;
+    // The rows of the file's header, read from at most its first 102400
+    // bytes; empty rows when it cannot be read.
+    void ReadHeaderInfo(std::uint32_t requestId, const std::string& path) override;
+
+    const std::string& DicomDirPath() const { return FDicomDirPath; }
+
+    // Rewrites a filter date "dd/mm/yyyy" as "yyyymmdd"; empty stays empty,
+    // and a text that is no date becomes empty (logged).
+    static std::string FilterDate(const std::string& text);
+
+private:
+    std::string FDicomDirPath;
+};

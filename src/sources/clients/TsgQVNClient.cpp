@@ -1,0 +1,236 @@
+#include "sources/clients/TsgQVNClient.h"
+
+#include <algorithm>
+
+#include "platform/MainThread.h"
+#include "sources/network/TgbFreePort.h"
+#include "sources/protocol/NetworkLog.h"
+#include "sources/protocol/TsgIPAddressList.h"
+
+TsgQVNClient::TsgQVNClient(const TanNetworkSettings& settings)
+    : FGate(std::make_unique<TanGate>(settings)), FRandom(std::random_device{}()), FAlive(std::make_shared<bool>(true))
+{
+}
+
+TsgQVNClient::~TsgQVNClient()
+{
+    *FAlive = false;
+    FGate->Stop();
+}
+
+std::string TsgQVNClient::Initialization(std::uint16_t port, const std::string& ownIP,
+                                         const std::vector<std::string>* servers, const std::string& user,
+                                         const std::string& password)
+{
+    FServerPort = port;
+    FOwnIP = ownIP;
+    FServers = servers;
+    FUser = user;
+    FPassword = password;
+    if ((FOwnIP.empty() || FOwnIP == "0.0.0.0") && FServers != nullptr && !FServers->empty())
+        FOwnIP = FGate->DiscoverOwnIP(kDiscoveryPort, FServers->front());
+    if (FOwnIP.empty() || FOwnIP == "0.0.0.0") return "OwnIP is NULL";
+    TgbFreePort freePort;
+    const std::uint16_t listening = freePort.FindFreePort(FOwnIP);
+    if (listening == 0) return "No free port";
+    const std::string text = FGate->Initialization(listening, FOwnIP);
+    if (!text.empty()) return text;
+    if (!FGate->StartListening()) return "Cannot listen on " + FOwnIP;
+    BindGate();
+    return std::string();
+}
+
+std::uint32_t TsgQVNClient::NewNonce(std::uint32_t requestId, Kind kind)
+{
+    std::uint32_t nonce = 0;
+    do nonce = static_cast<std::uint32_t>(FRandom());
+    while (nonce == 0 || FNonces.count(nonce) != 0);
+    if (kind == Kind::Query) {
+        // A new query of the same caller id ends the replies to its last one.
+        for (auto it = FQueryOrder.begin(); it != FQueryOrder.end();) {
+            const auto open = FNonces.find(*it);
+            if (open == FNonces.end() || open->second.requestId == requestId) {
+                if (open != FNonces.end()) FNonces.erase(open);
+                it = FQueryOrder.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (FQueryOrder.size() >= kMaxOpenQueries) {
+            FNonces.erase(FQueryOrder.front());
+            FQueryOrder.erase(FQueryOrder.begin());
+        }
+        FQueryOrder.push_back(nonce);
+    }
+    FNonces[nonce] = Pending{requestId, kind};
+    return nonce;
+}
+
+TsgQVNClient::Buffer TsgQVNClient::ReturnBlock(std::uint32_t nonce) const
+{
+    auto block = std::make_unique<TanBufferObject>();
+    const std::uint16_t port = FGate->OwnPort();
+    const unsigned char head[6] = {static_cast<unsigned char>(nonce),      static_cast<unsigned char>(nonce >> 8),
+                                   static_cast<unsigned char>(nonce >> 16), static_cast<unsigned char>(nonce >> 24),
+                                   static_cast<unsigned char>(port),       static_cast<unsigned char>(port >> 8)};
+    block->Append(6, head);
+    TsgIPAddressList stack;
+    stack.SetBuffer(block.get());
+    stack.Push(FOwnIP);
+    return block;
+}
+
+std::string TsgQVNClient::NextHop(TanBufferObject& route)
+{
+    TsgIPAddressList stack;
+    stack.SetBuffer(&route);
+    const std::string hop = stack.Top();
+    if (!hop.empty()) stack.Pop();
+    return hop;
+}
+
+bool TsgQVNClient::TakeNonce(const TanBufferObject* block, const char* what, std::uint32_t& requestId)
+{
+    std::uint32_t nonce = 0;
+    if (block != nullptr && block->FSize >= 4 && block->FBuffer != nullptr) {
+        const unsigned char* p = block->FBuffer;
+        nonce = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    }
+    const auto it = FNonces.find(nonce);
+    if (nonce == 0 || it == FNonces.end()) {
+        netlog::Report(std::string("remote archive: ") + what + " reply with an unknown or answered id; dropped");
+        return false;
+    }
+    requestId = it->second.requestId;
+    if (it->second.kind != Kind::Query) FNonces.erase(it);
+    return true;
+}
+
+void TsgQVNClient::RefuseLater(std::uint32_t nonce, EmptyKind kind, const std::string& why)
+{
+    netlog::Report("remote archive: request not sent (" + why + "); empty reply");
+    std::weak_ptr<bool> alive = FAlive;
+    platform::PostToMain([this, alive, nonce, kind] {
+        const auto token = alive.lock();
+        if (!token || !*token) return;
+        const auto it = FNonces.find(nonce);
+        if (it == FNonces.end()) return;
+        const std::uint32_t id = it->second.requestId;
+        FNonces.erase(it);
+        switch (kind) {
+        case kEmptyQuery: FireQueryResult(id, std::make_unique<TabPatientList>()); break;
+        case kEmptyFile: FireFileResult(id, std::make_unique<TanBufferObject>()); break;
+        case kEmptyRange: FireFileRangeResult(id, std::make_unique<TanBufferObject>(), 0); break;
+        case kEmptyHeader: FireHeaderInfoResult(id, std::make_unique<QVN_dicom::TanDicomFileObjectInfo>()); break;
+        case kEmptyText: FireTextResult(id, std::string()); break;
+        }
+    });
+}
+
+void TsgQVNClient::Query(std::uint32_t requestId, const TabFiltersContainer& filters)
+{
+    if (FServers == nullptr || FServers->empty()) return;
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Query);
+    const Buffer block = ReturnBlock(nonce);
+    for (const std::string& server : *FServers) {
+        const std::string error =
+            FGate->SendQueryPatients(server, FServerPort, block->Clone(true), filters.Clone(), FUser, FPassword);
+        if (!error.empty()) netlog::Report("remote archive: query to " + server + " not sent: " + error);
+    }
+}
+
+void TsgQVNClient::ReadFile(std::uint32_t requestId, const std::string& path, Buffer route)
+{
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Read);
+    const std::string hop = route ? NextHop(*route) : std::string();
+    if (hop.empty()) return RefuseLater(nonce, kEmptyFile, "no next hop for \"" + path + "\"");
+    const std::string error = FGate->SendReadFile(hop, FServerPort, route->Clone(true), ReturnBlock(nonce), path);
+    if (!error.empty()) RefuseLater(nonce, kEmptyFile, error);
+}
+
+void TsgQVNClient::ReadFileRange(std::uint32_t requestId, const std::string& path, Buffer route,
+                                 std::uint64_t offset, std::uint64_t size, std::uint8_t flag1, std::uint8_t flag2)
+{
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Read);
+    const std::string hop = route ? NextHop(*route) : std::string();
+    if (hop.empty()) return RefuseLater(nonce, kEmptyRange, "no next hop for \"" + path + "\"");
+    if (offset > 0xFFFFFFFFull || size > 0xFFFFFFFFull)
+        return RefuseLater(nonce, kEmptyRange, "range of \"" + path + "\" past 4 GiB");
+    const std::string error =
+        FGate->SendReadFileRange(hop, FServerPort, route->Clone(true), ReturnBlock(nonce), path,
+                                 static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), flag1, flag2);
+    if (!error.empty()) RefuseLater(nonce, kEmptyRange, error);
+}
+
+void TsgQVNClient::ReadHeaderInfo(std::uint32_t requestId, const std::string& path, Buffer route)
+{
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Read);
+    const std::string hop = route ? NextHop(*route) : std::string();
+    if (hop.empty()) return RefuseLater(nonce, kEmptyHeader, "no next hop for \"" + path + "\"");
+    const std::string error =
+        FGate->SendReadHeaderInfo(hop, FServerPort, route->Clone(true), ReturnBlock(nonce), path);
+    if (!error.empty()) RefuseLater(nonce, kEmptyHeader, error);
+}
+
+void TsgQVNClient::SendToBurn(std::uint32_t requestId, Names names, TanBufferObject& route)
+{
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Text);
+    const std::string hop = NextHop(route);
+    if (hop.empty()) return RefuseLater(nonce, kEmptyText, "no next hop for a burn request");
+    const std::string error =
+        FGate->SendToBurn(hop, FServerPort, route.Clone(true), ReturnBlock(nonce), std::move(names));
+    if (!error.empty()) RefuseLater(nonce, kEmptyText, error);
+}
+
+void TsgQVNClient::EditSeries(std::uint32_t requestId, Names names, const TabEditContainer& edits,
+                              const TabFiltersContainer& filters, TanBufferObject& route)
+{
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Query);
+    const std::string hop = NextHop(route);
+    if (hop.empty()) return RefuseLater(nonce, kEmptyQuery, "no next hop for an edit request");
+    const std::string error = FGate->SendEditSeries(hop, FServerPort, route.Clone(true), ReturnBlock(nonce),
+                                                    std::move(names), std::make_unique<TabEditContainer>(edits),
+                                                    filters.Clone());
+    if (!error.empty()) RefuseLater(nonce, kEmptyQuery, error);
+}
+
+void TsgQVNClient::DeleteSeries(std::uint32_t requestId, Names names, const TabFiltersContainer& filters,
+                                TanBufferObject& route)
+{
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Query);
+    const std::string hop = NextHop(route);
+    if (hop.empty()) return RefuseLater(nonce, kEmptyQuery, "no next hop for a delete request");
+    const std::string error = FGate->SendDeleteSeries(hop, FServerPort, route.Clone(true), ReturnBlock(nonce),
+                                                      std::move(names), filters.Clone());
+    if (!error.empty()) RefuseLater(nonce, kEmptyQuery, error);
+}
+
+void TsgQVNClient::BindGate()
+{
+    FGate->OnPatientList = [this](Buffer block, Buffer route, std::unique_ptr<TabPatientList> list) {
+        std::uint32_t id = 0;
+        if (!TakeNonce(block.get(), "query", id)) return;
+        if (!route) route = std::make_unique<TanBufferObject>();
+        AppendClientId(*route, ClientId());
+        if (!list) list = std::make_unique<TabPatientList>();
+        MarkRoute(*list, *route);
+        FireQueryResult(id, std::move(list));
+    };
+    FGate->OnFileData = [this](Buffer block, Buffer bytes) {
+        std::uint32_t id = 0;
+        if (TakeNonce(block.get(), "file", id)) FireFileResult(id, std::move(bytes));
+    };
+    FGate->OnFileRangeData = [this](Buffer block, Buffer bytes, std::uint8_t flag) {
+        std::uint32_t id = 0;
+        if (TakeNonce(block.get(), "range", id)) FireFileRangeResult(id, std::move(bytes), flag);
+    };
+    FGate->OnHeaderInfo = [this](Buffer block, HeaderRows rows) {
+        std::uint32_t id = 0;
+        if (TakeNonce(block.get(), "header", id)) FireHeaderInfoResult(id, std::move(rows));
+    };
+    FGate->OnTextResult = [this](Buffer block, std::string text) {
+        std::uint32_t id = 0;
+        if (TakeNonce(block.get(), "text", id)) FireTextResult(id, std::move(text));
+    };
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The remote archives as a patient-list source: every request becomes one
+// message of the archive protocol, sent through the client's own gate; every
+// reply message the gate decodes becomes one of the client's reply events.
+// A query goes to every configured archive; a request about a series to the
+// next hop of the series' route.
+//
+// Each message carries a fresh random 32-bit nonce as the request id of its
+// return block (one per query, shared by its archives; a resend gets a new
+// one). A reply is mapped back to the caller's request id through it; a
+// reply whose nonce is unknown or already answered is dropped and logged.
+// A read's nonce closes with its first reply, a query's when the caller
+// queries again with the same request id or when too many are open.
+//
+// The user name and password go into every query as typed; the password is
+// never logged.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sources/clients/TsgClientBasis.h"
+#include "sources/network/TanGate.h"
+
+class TsgQVNClient : public TsgClientBasis {
+public:
+    static constexpr std::uint16_t kDiscoveryPort = 1024;
+    static constexpr std::size_t kMaxOpenQueries = 64;
+
+    explicit TsgQVNClient(const TanNetworkSettings& settings = {});
+    // Stops the gate, waiting for its threads.
+    ~TsgQVNClient() override;
+
+    // "" when listening; else "OwnIP is NULL" (no own address, even after
+    // asking the first archive at port 1024), "No free port", or "Cannot
+    // listen on " followed by the address. The server list is borrowed.
+    std::string Initialization(std::uint16_t port, const std::string& ownIP, const std::vector<std::string>* servers,
+                               const std::string& user, const std::string& password);
+
+    void Query(std::uint32_t requestId, const TabFiltersContainer& filters) override;
+    void ReadFile(std::uint32_t requestId, const std::string& path, Buffer route) override;
+    void ReadFileRange(std::uint32_t requestId, const std::string& path, Buffer route, std::uint64_t offset,
+                       std::uint64_t size, std::uint8_t flag1, std::uint8_t flag2) override;
+    void ReadHeaderInfo(std::uint32_t requestId, const std::string& path, Buffer route) override;
+    void SendToBurn(std::uint32_t requestId, Names names, TanBufferObject& route) override;
+    void EditSeries(std::uint32_t requestId, Names names, const TabEditContainer& edits,
+                    const TabFiltersContainer& filters, TanBufferObject& route) override;
+    void DeleteSeries(std::uint32_t requestId, Names names, const TabFiltersContainer& filters,
+                      TanBufferObject& route) override;
+
+    const std::string& OwnIP() const { return FOwnIP; }
+    std::uint16_t ListeningPort() const { return FGate->OwnPort(); }
+    std::size_t OpenNonces() const { return FNonces.size(); }
+
+private:
+    enum class Kind { Query, Read, Text };
+    struct Pending {
+        std::uint32_t requestId;
+        Kind kind;
+    };
+    enum EmptyKind { kEmptyQuery, kEmptyFile, kEmptyRange, kEmptyHeader, kEmptyText };
+
+    std::uint32_t NewNonce(std::uint32_t requestId, Kind kind);
+    Buffer ReturnBlock(std::uint32_t nonce) const;
+    // The next hop of the route (removed from it); "" when the route holds
+    // no address.
+    static std::string NextHop(TanBufferObject& route);
+    // The caller's request id of a returned block (closing a read's nonce);
+    // false, logged, for any other block.
+    bool TakeNonce(const TanBufferObject* block, const char* what, std::uint32_t& requestId);
+    // A request that could not be sent: its empty reply on the next turn.
+    void RefuseLater(std::uint32_t nonce, EmptyKind kind, const std::string& why);
+    void BindGate();
+
+    std::unique_ptr<TanGate> FGate;
+    std::uint16_t FServerPort = 0;
+    std::string FOwnIP;
+    const std::vector<std::string>* FServers = nullptr;
+    std::string FUser;
+    std::string FPassword;
+    std::map<std::uint32_t, Pending> FNonces;
+    std::vector<std::uint32_t> FQueryOrder;
+    std::mt19937 FRandom;
+    std::shared_ptr<bool> FAlive;
+};

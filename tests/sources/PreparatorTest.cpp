@@ -1,0 +1,343 @@
+// The send-to-view preparators over a folder source: each series' run of
+// records, the pixel representation of its first image, findings, record
+// files shorter than a run, subfolder sets in both modes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ClientsSupport.h"
+#include "FakeArchive.h"
+#include "records/images/TabDICOMFileWriteRead.h"
+#include "records/runtime/TabRequestIds.h"
+#include "sources/clients/TabSendToViewPreparator.h"
+#include "sources/clients/TsgLocalClient.h"
+#include "sources/protocol/NetworkLog.h"
+#include "platform/MainThread.h"
+#include "support/RunCommand.h"
+
+using namespace clientstest;
+
+namespace {
+
+// A folder client that notes every request it is given.
+class SpyClient : public TsgLocalClient {
+public:
+    std::vector<std::string> requests;
+    void ReadFile(std::uint32_t id, const std::string& path, Buffer route) override
+    {
+        requests.push_back("file " + std::filesystem::path(path).filename().string());
+        TsgLocalClient::ReadFile(id, path, std::move(route));
+    }
+    void ReadHeaderInfo(std::uint32_t id, const std::string& path, Buffer route) override
+    {
+        requests.push_back("header " + std::filesystem::path(path).filename().string());
+        TsgLocalClient::ReadHeaderInfo(id, path, std::move(route));
+    }
+};
+
+struct Prepared {
+    std::unique_ptr<TabPatientContainerNode> patient;
+    TsgPreparedRecords records;
+    int events = 0;
+};
+
+class PreparatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        netlog::SetSink([this](std::string_view line) { log.emplace_back(line); });
+    }
+    void TearDown() override { netlog::SetSink({}); }
+
+    std::uint32_t AddSpy(const std::string& root, bool wc = false)
+    {
+        std::unique_ptr<SpyClient> client;
+        client = std::make_unique<SpyClient>();
+        spy = client.get();
+        client->Open(root);
+        if (wc) {
+            spy = nullptr;
+            // The workstation-client kind keeps the service's folders.
+            auto plain = std::make_unique<TsgWCLocalClient>();
+            plain->Open(root);
+            return manager.AddClient(std::move(plain));
+        }
+        return manager.AddClient(std::move(client));
+    }
+    std::unique_ptr<TabPatientList> Query(std::uint32_t client)
+    {
+        TabFiltersContainer filter;
+        for (std::int32_t i = 0; i < filter.GetCount(); ++i) filter.GetField(i)->SetText("");
+        const std::uint32_t id = TabRequestIds::Next();
+        manager.Query(id, filter, client, replies);
+        EXPECT_TRUE(WaitOnMain([&] { return !replies.lists[id].empty(); }));
+        return std::move(replies.lists[id].front());
+    }
+    Prepared Prepare(const std::vector<const TabSeriesContainerNode*>& series, const std::string& mode,
+                     bool findings = false)
+    {
+        Prepared out;
+        auto preparator = std::make_unique<TabSendToViewPreparator>(manager, mode);
+        preparator->OnPrepared = [&out](std::unique_ptr<TabPatientContainerNode> patient, TsgPreparedRecords records,
+                                        std::int32_t viewport, bool mpr) {
+            EXPECT_EQ(viewport, 3);
+            EXPECT_TRUE(mpr);
+            out.patient = std::move(patient);
+            out.records = std::move(records);
+            ++out.events;
+        };
+        preparator->Start(series, 3, true, findings);
+        EXPECT_TRUE(WaitOnMain([&] { return preparator->Finished(); }));
+        preparator.reset();
+        // No second done event comes later.
+        platform::ProcessMainEvents();
+        EXPECT_EQ(out.events, 1);
+        return out;
+    }
+
+    TsgClientManager manager;
+    Replies replies;
+    SpyClient* spy = nullptr;
+    std::vector<std::string> log;
+};
+
+std::vector<std::string> Names(const TsgPreparedRecords& records)
+{
+    std::vector<std::string> names;
+    for (const auto* r : records) names.emplace_back(r->FFileName.View());
+    return names;
+}
+
+// A folder of copies of one image, IMG00 to IMG19, whose "StatInfo.dat" holds
+// one record per copy; a series node over it.
+struct SyntheticSet {
+    sourcestest::TempFolder folder{"clients_synthetic"};
+    std::string root = folder.path.string() + "/";
+    SyntheticSet()
+    {
+        for (int i = 0; i < 20; ++i) {
+            const std::string name = std::string("IMG") + (i < 10 ? "0" : "") + std::to_string(i);
+            std::filesystem::copy(Testdata("files/pydicom__test_files_CT_small.dcm"), folder.path / name);
+            TabDICOMFileInfo record;
+            record.FFileName.Set(name);
+            record.FFrameCount = 1;
+            record.AllocateFrameTables(1);
+            record.FFrameOffsets[0] = 6312;
+            record.FFrameSizes[0] = 32768;
+            EXPECT_GT(TabDICOMFileWriteRead::AppendRecord(root + "StatInfo.dat", record), 0);
+        }
+    }
+};
+
+std::unique_ptr<TabPatientContainerNode> SyntheticTree(std::uint32_t client, const std::string& folder,
+                                                       const std::string& setFolder)
+{
+    auto patient = std::make_unique<TabPatientContainerNode>();
+    patient->SetField(0, "P");
+    auto study = std::make_unique<TabStudyContainerNode>();
+    study->SetField(1, "1.2");
+    TabStudyContainerNode* s = patient->AddStudy(std::move(study));
+    for (const auto& [uid, first, count] : {std::tuple{"1.2.1", 10, 5}, std::tuple{"1.2.2", 0, 3}}) {
+        auto series = std::make_unique<TabSeriesContainerNode>(count, 0);
+        series->SetField(1, uid);
+        series->FFirstIndex = static_cast<std::uint32_t>(first);
+        series->FFolder = folder;
+        series->FFileSetFolder = setFolder;
+        series->FLocationStatus = 0;
+        series->SetSourceAddress(TsgClientBasis::ClientRoute(client));
+        s->AddSeries(std::move(series));
+    }
+    return patient;
+}
+
+TEST_F(PreparatorTest, TwoSeriesGiveTwoRecordReadsTwoHeaderReadsAndOneDoneEvent)
+{
+    SyntheticSet set;
+    const std::uint32_t client = AddSpy(set.root);
+    const auto tree = SyntheticTree(client, set.root, set.root);
+    const auto& list = tree->FStudies[0]->FSeriesList;
+    // Chosen out of tree order: the records still go to their own series.
+    const Prepared done = Prepare({list[1].get(), list[0].get()}, "OrveNix");
+    EXPECT_EQ(spy->requests, (std::vector<std::string>{"file StatInfo.dat", "header IMG00", "file StatInfo.dat",
+                                                       "header IMG10"}));
+    EXPECT_EQ(Names(done.records),
+              (std::vector<std::string>{"IMG00", "IMG01", "IMG02", "IMG10", "IMG11", "IMG12", "IMG13", "IMG14"}));
+    ASSERT_TRUE(done.patient);
+    for (const auto& series : done.patient->FStudies[0]->FSeriesList) {
+        const std::string first = series->GetField(1) == "1.2.1" ? "IMG10" : "IMG00";
+        ASSERT_FALSE(series->FImages.empty());
+        EXPECT_EQ(series->FImages.front()->FFileName.View(), first);
+        for (const auto& image : series->FImages) {
+            EXPECT_EQ(image->FSeries, series.get());
+            EXPECT_EQ(image.WithPixelRepresentation()->FPixelRepresentation, 1);
+            EXPECT_FALSE(image->FByteOrderKnown) << "local records keep the display engine's probe";
+        }
+    }
+}
+
+TEST_F(PreparatorTest, TheWorkstationModeTakesEachSeriesFoldersRecordFileFromItsStart)
+{
+    SyntheticSet set;
+    sourcestest::TempFolder other("clients_setroot");
+    const std::uint32_t client = AddSpy(set.root);
+    // The series folder holds its own record file; the set's lies elsewhere.
+    const auto tree = SyntheticTree(client, set.root, other.path.string() + "/");
+    const Prepared done = Prepare({tree->FStudies[0]->FSeriesList[0].get()}, "WC");
+    EXPECT_EQ(Names(done.records), (std::vector<std::string>{"IMG00", "IMG01", "IMG02", "IMG03", "IMG04"}));
+}
+
+// Pixel Representation from pydicom: a signed CT and an unsigned MR.
+TEST_F(PreparatorTest, PixelRepresentationEqualsPydicoms)
+{
+    const std::uint32_t client = AddSpy(DemoSet().root);
+    const auto list = Query(client);
+    for (const auto& [uid_file, name] : {std::pair{"CT_small.dcm", "CT"}, std::pair{"MR_unsigned.dcm", "MR"}}) {
+        SCOPED_TRACE(name);
+        const std::string file = DemoSet().root + uid_file;
+        const auto oracle = testsupport::RunCommand("/usr/bin/python3 " + std::string(FRAME_OFFSETS) + " '" + file +
+                                                    "'");
+        ASSERT_EQ(oracle.status, 0) << oracle.output;
+        const int expected = std::stoi(oracle.output.substr(oracle.output.rfind('\t') + 1));
+        const TabSeriesContainerNode* chosen = nullptr;
+        for (const auto& p : list->FPatients)
+            for (const auto& st : p->FStudies)
+                for (const auto& se : st->FSeriesList)
+                    for (const auto& image : se->FImages)
+                        if (image->FFileName.View() == uid_file) chosen = se.get();
+        ASSERT_TRUE(chosen);
+        const Prepared done = Prepare({chosen}, "OrveNix");
+        ASSERT_FALSE(done.records.empty());
+        for (const auto* record : done.records) EXPECT_EQ(record->FPixelRepresentation, expected);
+    }
+}
+
+// A finding goes to every image whose file name contains its key.
+TEST_F(PreparatorTest, FindingsAttachByTheSubstringOfTheFileName)
+{
+    sourcestest::TempFolder copy("clients_findings");
+    std::filesystem::copy(DemoSet().root, copy.path, std::filesystem::copy_options::recursive);
+    const std::string root = copy.path.string() + "/";
+    sourcestest::WriteAll(root + "Lumeda.dat", "brain_00 10 20 5 near\r\nbrain_010 1 2 3 far\nnowhere 0 0 0 x\n");
+    const std::uint32_t client = AddSpy(root);
+    const auto list = Query(client);
+    const TabSeriesContainerNode* brain = nullptr;
+    for (const auto& p : list->FPatients)
+        for (const auto& st : p->FStudies)
+            for (const auto& se : st->FSeriesList)
+                if (!se->FImages.empty() && se->FImages.front()->FFileName.View().starts_with("brain")) brain = se.get();
+    ASSERT_TRUE(brain);
+    for (bool findings : {true, false}) {
+        spy->requests.clear();
+        const Prepared done = Prepare({brain}, "OrveNix", findings);
+        ASSERT_EQ(done.records.size(), 10u);
+        for (const auto* record : done.records) {
+            const std::string name(record->FFileName.View());
+            std::vector<std::string> keys;
+            for (const auto& f : record->FFindings) keys.push_back(f->FKey);
+            if (!findings) EXPECT_TRUE(keys.empty());
+            else if (name == "brain_010.dcm") EXPECT_EQ(keys, (std::vector<std::string>{"brain_010"})) << name;
+            else EXPECT_EQ(keys, (std::vector<std::string>{"brain_00"})) << name;
+        }
+        EXPECT_EQ(std::count(spy->requests.begin(), spy->requests.end(), "file Lumeda.dat"), findings ? 1 : 0);
+    }
+}
+
+// "StatInfo.dat" cut inside a run: the records present stay (logged), a
+// series with none is left out, a preparation left with nothing ends with an
+// empty done event.
+TEST_F(PreparatorTest, AShortenedRecordFileKeepsWhatIsPresent)
+{
+    SyntheticSet set;
+    const std::uint32_t client = AddSpy(set.root);
+    const auto tree = SyntheticTree(client, set.root, set.root);
+    const auto& list = tree->FStudies[0]->FSeriesList;  // 1.2.1: records 10-14, 1.2.2: records 0-2
+    const std::size_t recordBytes = std::filesystem::file_size(set.root + "StatInfo.dat") / 20;
+    struct Case {
+        std::size_t records;
+        std::vector<std::string> names;
+    } cases[] = {
+        {12, {"IMG10", "IMG11", "IMG00", "IMG01", "IMG02"}},
+        {10, {"IMG00", "IMG01", "IMG02"}},
+        {0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        std::filesystem::resize_file(set.root + "StatInfo.dat", c.records * recordBytes);
+        log.clear();
+        const Prepared done = Prepare({list[0].get(), list[1].get()}, "OrveNix");
+        EXPECT_EQ(Names(done.records), c.names);
+        EXPECT_FALSE(log.empty());
+        if (c.names.empty()) {
+            EXPECT_FALSE(done.patient);
+            continue;
+        }
+        ASSERT_TRUE(done.patient);
+        std::size_t kept = 0;
+        for (const auto& series : done.patient->FStudies[0]->FSeriesList) {
+            EXPECT_FALSE(series->FImages.empty()) << "a series without records is left out";
+            kept += series->FImages.size();
+        }
+        EXPECT_EQ(kept, done.records.size());
+    }
+}
+
+// Every series of the subfolder set views in both modes: its records name
+// files the source reads.
+TEST_F(PreparatorTest, TheSubfolderSetViewsInBothModes)
+{
+    sourcestest::TempFolder copy("clients_subviews");
+    for (const char* sub : {"77654033", "98892001"})
+        std::filesystem::copy(Testdata(std::string("filesets/pydicom_dicomdirtests/") + sub), copy.path / sub,
+                              std::filesystem::copy_options::recursive);
+    const auto built = testsupport::RunCommand(ToolPath("fileset") + " build '" + copy.path.string() + "'");
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string root = copy.path.string() + "/";
+    for (const char* mode : {"OrveNix", "WC"}) {
+        SCOPED_TRACE(mode);
+        const std::uint32_t client = std::string(mode) == "WC" ? AddSpy(root, true) : AddSpy(root);
+        const auto list = Query(client);
+        int seriesCount = 0;
+        for (const auto& p : list->FPatients)
+            for (const auto& st : p->FStudies)
+                for (const auto& se : st->FSeriesList) {
+                    ++seriesCount;
+                    const Prepared done = Prepare({se.get()}, mode);
+                    ASSERT_EQ(done.records.size(), static_cast<std::size_t>(se->GetImageCount()));
+                    for (const auto* record : done.records) {
+                        ASSERT_GT(record->FFrameCount, 0);
+                        const std::uint32_t id = TabRequestIds::Next();
+                        manager.ReadFileRange(id, record->FSeries->FFolder + std::string(record->FFileName.View()),
+                                              TsgClientBasis::ClientRoute(client), record->FFrameOffsets[0],
+                                              record->FFrameSizes[0], '1', '2', replies);
+                        ASSERT_TRUE(WaitOnMain([&] { return !replies.ranges[id].empty(); }));
+                        EXPECT_EQ(replies.ranges[id][0]->FSize, record->FFrameSizes[0]);
+                    }
+                }
+        EXPECT_GT(seriesCount, 2);
+    }
+}
+
+TEST_F(PreparatorTest, TheListPreparatorGivesEachSeriesItsRecordFile)
+{
+    SyntheticSet set;
+    const std::uint32_t client = AddSpy(set.root);
+    auto tree = SyntheticTree(client, set.root, set.root);
+    sourcestest::TempFolder empty("clients_norecords");
+    tree->FStudies[0]->FSeriesList[1]->FFolder = empty.path.string() + "/";
+    tree->FStudies[0]->FSeriesList[1]->AddImage(TabImageRecord(std::make_unique<TabDICOMFileInfo>()));
+    std::vector<TabSeriesContainerNode*> list = {tree->FStudies[0]->FSeriesList[0].get(),
+                                                 tree->FStudies[0]->FSeriesList[1].get()};
+    TabSeriesListWithStaticInfoPreparator preparator(manager);
+    int events = 0;
+    preparator.OnPrepared = [&](std::vector<TabSeriesContainerNode*>& series) {
+        EXPECT_EQ(&series, &list);
+        ++events;
+    };
+    preparator.Start(list);
+    ASSERT_TRUE(WaitOnMain([&] { return preparator.Finished(); }));
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(list[0]->FImages.size(), 20u);
+    EXPECT_EQ(list[1]->FImages.size(), 1u) << "no record file: the series keeps its records";
+}
+
+}  // namespace
