@@ -343,3 +343,47 @@ TEST(LocalizerObject, PackagesWithoutScoutsHideTheWindow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LocalizerWindow, TitleBarDragsTheWindowAndActivationColoursIt)
+{
+    platform::PlatformScreens::SetFakeMonitors(std::vector<platform::PlatformMonitor>{{0, 0, 1280, 1024}});
+    TfmLocalizer window;
+    window.SetLeft(300);
+    window.SetTop(200);
+    platform::PlatformCursorPosition::SetFake(platform::PlatformScreenPoint{400, 210});
+    window.pnlCloseMouseDown(platform::PlatformButton::Right);
+    EXPECT_FALSE(window.IsDragging()) << "only the left button drags";
+    window.pnlCloseMouseDown(platform::PlatformButton::Left);
+    platform::PlatformCursorPosition::SetFake(platform::PlatformScreenPoint{430, 190});
+    window.pnlCloseMouseMove();
+    EXPECT_EQ(window.Left(), 330);
+    EXPECT_EQ(window.Top(), 180);
+    platform::PlatformCursorPosition::SetFake(platform::PlatformScreenPoint{420, 200});
+    window.pnlCloseMouseMove();
+    EXPECT_EQ(window.Left(), 320);
+    EXPECT_EQ(window.Top(), 190);
+    window.pnlCloseMouseUp();
+    platform::PlatformCursorPosition::SetFake(platform::PlatformScreenPoint{500, 500});
+    window.pnlCloseMouseMove();
+    EXPECT_EQ(window.Left(), 320);
+    platform::PlatformCursorPosition::SetFake(std::nullopt);
+
+    window.FormDeactivate();
+    EXPECT_EQ(window.pnlClose->GetColor(), TfmToolsBasisLocalizer::kGrey);
+    window.FormActivate();
+    EXPECT_EQ(window.pnlClose->GetColor(), TfmToolsBasisLocalizer::kTitleActive);
+    // The base's Maximize and Minimize swap the two buttons; the window's
+    // own also show and hide the advanced panel.
+    window.sbMaximizeClick();
+    EXPECT_FALSE(window.sbMaximize->IsVisible());
+    EXPECT_TRUE(window.sbMinimize->IsVisible());
+    EXPECT_TRUE(window.Panel2->IsVisible());
+    window.sbMinimizeClick();
+    EXPECT_TRUE(window.sbMaximize->IsVisible());
+    EXPECT_FALSE(window.Panel2->IsVisible());
+    EXPECT_EQ(window.GetCaption(), "Localizer");
+}
+
+}  // namespace
