@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "RecordingUserInterface.h"
 #include "ViewerFixture.h"
 #include "display/canvas/TabCanvasManagerProcess.h"
 #include "display/canvas/TabCanvasProcess.h"
@@ -22,55 +23,12 @@
 #include "viewer/TnaDicomPackageMPR.h"
 #include "viewer/lens/TnaMagnifierInterface.h"
 #include "viewer/lens/TnaMagnifierManager.h"
-#include "viewer/ui/TanOrvenixUserInterface.h"
+#include "viewer/show/TnaShowDicomPackage.h"
 
 namespace {
 
+using viewertest::RecordingUserInterface;
 using viewertest::Road;
-
-// The magnifier window as the adapter sees it: keeps what was pushed.
-class FakeMagnifierWindow : public TanIMagnifier {
-public:
-    explicit FakeMagnifierWindow(platform::PlatformImageView* lens) : FLens(lens) {}
-    void SetFactor(std::int32_t factor) override { factors.push_back(factor); }
-    void SetSize(std::int32_t size) override
-    {
-        sizes.push_back(size);
-        choice = size < 150 ? 100 : size >= 200 ? 200 : 150;
-    }
-    void SetOptimization(bool on) override { optimization = on; }
-    platform::PlatformImageView* GetLensImage() override { return FLens; }
-
-    std::vector<std::int32_t> factors, sizes;
-    std::int32_t choice = 0;
-    bool optimization = false;
-
-private:
-    platform::PlatformImageView* FLens;
-};
-
-class FakeUserInterface : public TanOrvenixUserInterface {
-public:
-    explicit FakeUserInterface(TanIMagnifier* magnifier) : FMagnifier(magnifier) {}
-    TanIGeneral* GetGeneral() override { return nullptr; }
-    TanICanvas* GetCanvas() override { return nullptr; }
-    TanIMatrix* GetMatrix() override { return nullptr; }
-    TanINavigator* GetStackNavigator() override { return nullptr; }
-    TanIImageProcessing* GetImageProcessing() override { return nullptr; }
-    TanIMeasurement* GetMeasurement() override { return nullptr; }
-    TanIWindowLevel* GetWindowLevel() override { return nullptr; }
-    TanIMagnifier* GetMagnifier() override { return FMagnifier; }
-    TanILocalizer* GetLocalizer() override { return nullptr; }
-    TanICinemator* GetCinemator() override { return nullptr; }
-    TanIInfo* GetInfo() override { return nullptr; }
-    TsgIMPRProcessing* GetMPRProcessing() override { return nullptr; }
-    void Create() override {}
-    void Show() override {}
-    void Hide() override {}
-
-private:
-    TanIMagnifier* FMagnifier;
-};
 
 // One file loaded as a series and shown, whole, on a canvas at zoom 1.
 struct ShownSeries {
@@ -206,12 +164,20 @@ TEST(MagnifierManager, PackagesOwnALensOfTheirKind)
     EXPECT_FALSE(m->GetLens().IsVisible());
 }
 
+// The size the magnifier window's choice shows for a pushed size.
+std::int32_t Choice(const std::string& pushed)
+{
+    const std::int32_t size = std::stoi(pushed.substr(pushed.rfind(' ') + 1));
+    return size < 150 ? 100 : size >= 200 ? 200 : 150;
+}
+
 TEST(MagnifierAdapter, WindowEventsCanvasMouseAndPushedState)
 {
     ShownSeries shown(viewertest::DataFolder(), "pydicom__test_files_CT_small.dcm", "CT");
     ASSERT_NE(shown.port, nullptr);
-    FakeMagnifierWindow window(&shown.lensImage);
-    FakeUserInterface ui(&window);
+    RecordingUserInterface ui;
+    ui.Create();
+    TanIMagnifier& window = *ui.GetMagnifier();
     TnaMagnifierInterface adapter;
     adapter.SetUserInterface(&ui);
     std::int32_t beforeChange = 0, changed = 0;
@@ -219,41 +185,45 @@ TEST(MagnifierAdapter, WindowEventsCanvasMouseAndPushedState)
     adapter.OnChanged = [&](bool) { ++changed; };
     TnaMagnifierManagerBasis* manager = shown.package->GetMagnifierManager();
     adapter.SetManager(manager);
-    EXPECT_EQ(manager->GetLensImage(), &shown.lensImage) << "the window's lens control";
+    EXPECT_EQ(manager->GetLensImage(), window.GetLensImage()) << "the window's lens control";
     adapter.SetCanvasManager(shown.viewport.get());
 
     manager->SetFactor(2.7f);
+    ui.log.Clear();
     adapter.Activate(true);
-    ASSERT_FALSE(window.factors.empty());
-    EXPECT_EQ(window.factors.back(), 2) << "truncated";
-    EXPECT_TRUE(window.optimization);
+    EXPECT_EQ(ui.log.Take(), (std::vector<std::string>{"Magnifier.SetFactor 2", "Magnifier.SetOptimization 1",
+                                                       "Magnifier.SetSize 90"}))
+        << "the factor truncated";
     struct Size {
         std::int32_t chosen, side, choice;
     };
     for (const Size s : {Size{100, 100, 100}, Size{150, 144, 150}, Size{200, 200, 200}}) {
         window.OnSize(s.chosen);
         EXPECT_EQ(manager->GetSize(), s.side);
-        EXPECT_EQ(window.choice, s.choice) << s.chosen;
+        const auto pushed = ui.log.With("Magnifier.SetSize");
+        ASSERT_FALSE(pushed.empty());
+        EXPECT_EQ(Choice(pushed.back()), s.choice) << s.chosen;
     }
     window.OnOptimization(false);
     EXPECT_FALSE(manager->IsOptimization());
-    EXPECT_FALSE(window.optimization);
+    EXPECT_EQ(ui.log.With("Magnifier.SetOptimization").back(), "Magnifier.SetOptimization 0");
 
     // A factor change while the lens is hidden takes effect at the next press.
     window.OnFactor(3);
     EXPECT_FALSE(manager->GetLens().IsVisible());
-    EXPECT_EQ(window.factors.back(), 3);
+    EXPECT_EQ(ui.log.With("Magnifier.SetFactor").back(), "Magnifier.SetFactor 3");
+    platform::PlatformImageView& lensImage = *window.GetLensImage();
     const std::int32_t before = beforeChange;
     shown.viewport->OnMagnifierDown(40, 40);
     EXPECT_GT(beforeChange, before) << "using the lens stops cine";
     EXPECT_TRUE(manager->GetLens().IsVisible());
     EXPECT_EQ(manager->GetLens().GetWindowSide(), 200 / 3);
-    EXPECT_TRUE(shown.lensImage.IsVisible());
-    const std::int32_t left = shown.lensImage.Left();
+    EXPECT_TRUE(lensImage.IsVisible());
+    const std::int32_t left = lensImage.Left();
     shown.viewport->OnMagnifierMove(80, 40);
-    EXPECT_EQ(shown.lensImage.Left(), left + 40);
+    EXPECT_EQ(lensImage.Left(), left + 40);
     shown.viewport->OnMagnifierUp();
-    EXPECT_FALSE(shown.lensImage.IsVisible());
+    EXPECT_FALSE(lensImage.IsVisible());
     EXPECT_EQ(changed, 0) << "only the lens is repainted";
 
     // Tools off: the window no longer reaches the lens, the canvas still does.
@@ -265,6 +235,32 @@ TEST(MagnifierAdapter, WindowEventsCanvasMouseAndPushedState)
     EXPECT_TRUE(manager->GetLens().IsVisible());
     shown.viewport->OnMagnifierUp();
     EXPECT_FALSE(manager->GetLens().IsVisible());
+}
+
+// The display controller binds the series' lens to its viewport.
+TEST(MagnifierAdapter, TheDisplayControllerBindsTheSeriesLens)
+{
+    ShownSeries shown(viewertest::DataFolder(), "pydicom__test_files_CT_small.dcm", "CT");
+    ASSERT_NE(shown.port, nullptr);
+    RecordingUserInterface ui;
+    ui.Create();
+    TnaShowDicomPackage show(1, {});
+    show.SetUserInterface(&ui);
+    show.SetCanvasManager(shown.viewport.get());
+    show.SetPackage(shown.package);
+    ui.log.Clear();
+    show.ActivateTools(true);
+    EXPECT_EQ(ui.log.With("Magnifier."), (std::vector<std::string>{"Magnifier.SetFactor 2",
+                                                                   "Magnifier.SetOptimization 1",
+                                                                   "Magnifier.SetSize 90"}));
+    ui.GetMagnifier()->OnFactor(1);
+    EXPECT_FLOAT_EQ(shown.package->GetMagnifierManager()->GetFactor(), 1.0f);
+    shown.viewport->OnMagnifierDown(30, 30);
+    EXPECT_TRUE(shown.package->GetMagnifierManager()->GetLens().IsVisible());
+    shown.viewport->OnMagnifierUp();
+    show.SetPackage(nullptr);
+    shown.viewport->OnMagnifierDown(30, 30);
+    EXPECT_FALSE(shown.package->GetMagnifierManager()->GetLens().IsVisible());
 }
 
 }  // namespace

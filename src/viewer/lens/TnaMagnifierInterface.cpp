@@ -10,17 +10,42 @@ TanIMagnifier* TnaMagnifierInterface::Window() const
     return FUserInterface ? FUserInterface->GetMagnifier() : nullptr;
 }
 
+TnaMagnifierInterface::~TnaMagnifierInterface()
+{
+    if (TanIMagnifier* window = FActive ? Window() : nullptr) {
+        window->OnFactor.Clear();
+        window->OnSize.Clear();
+        window->OnOptimization.Clear();
+    }
+    ClearCanvasEvents();
+}
+
+void TnaMagnifierInterface::TakeLensImage()
+{
+    // A lens made before the windows existed gets the window's lens control.
+    if (FMagnifierManager && !FMagnifierManager->GetLensImage())
+        if (TanIMagnifier* window = Window()) FMagnifierManager->SetLensImage(window->GetLensImage());
+}
+
 void TnaMagnifierInterface::SetManager(TnaMagnifierManagerBasis* manager)
 {
     FMagnifierManager = manager;
     FManager = manager;
-    // A lens made before the windows existed gets the window's lens control.
-    if (manager && !manager->GetLensImage())
-        if (TanIMagnifier* window = Window()) manager->SetLensImage(window->GetLensImage());
+    TakeLensImage();
+}
+
+void TnaMagnifierInterface::ClearCanvasEvents()
+{
+    auto* events = dynamic_cast<TnaToolEvents*>(FCanvasManager);
+    if (!events) return;
+    events->OnMagnifierDown = nullptr;
+    events->OnMagnifierMove = nullptr;
+    events->OnMagnifierUp = nullptr;
 }
 
 void TnaMagnifierInterface::SetCanvasManager(TabCanvasManagerBasis* canvasManager)
 {
+    if (FCanvasManager != canvasManager) ClearCanvasEvents();
     TiaToolsInterface::SetCanvasManager(canvasManager);
     auto* events = dynamic_cast<TnaToolEvents*>(canvasManager);
     if (!events) return;
@@ -32,6 +57,7 @@ void TnaMagnifierInterface::SetCanvasManager(TabCanvasManagerBasis* canvasManage
 void TnaMagnifierInterface::Activate(bool on)
 {
     TanIMagnifier* window = Window();
+    FActive = on && window;
     if (!window) return;
     window->OnFactor.Clear();
     window->OnSize.Clear();
@@ -40,6 +66,7 @@ void TnaMagnifierInterface::Activate(bool on)
     window->OnMouseMove.Clear();
     window->OnMouseUp.Clear();
     if (!on || !FMagnifierManager) return;
+    TakeLensImage();
     window->OnFactor = [this](std::int32_t factor) { OnFactor(factor); };
     window->OnSize = [this](std::int32_t size) { OnSize(size); };
     window->OnOptimization = [this](bool value) { OnOptimization(value); };

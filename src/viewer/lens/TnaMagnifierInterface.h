@@ -14,6 +14,9 @@ class TanIMagnifier;
 
 class TnaMagnifierInterface : public TiaToolsInterface {
 public:
+    TnaMagnifierInterface() = default;
+    // Lets go of the window's and the canvas manager's events.
+    ~TnaMagnifierInterface() override;
     void SetManager(TnaMagnifierManagerBasis* manager);
     TnaMagnifierManagerBasis* GetMagnifierManager() const { return FMagnifierManager; }
     void SetCanvasManager(TabCanvasManagerBasis* canvasManager) override;
@@ -32,6 +35,9 @@ public:
 
 private:
     TanIMagnifier* Window() const;
+    void ClearCanvasEvents();
+    void TakeLensImage();
 
     TnaMagnifierManagerBasis* FMagnifierManager = nullptr;
+    bool FActive = false;
 };

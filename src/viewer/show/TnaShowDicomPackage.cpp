@@ -11,6 +11,8 @@
 #include "viewer/TnaTranslate.h"
 #include "viewer/adapters/TnaCinematorInterface.h"
 #include "viewer/adapters/TnaNavigatorInterface.h"
+#include "viewer/lens/TnaMagnifierInterface.h"
+#include "viewer/lens/TnaMagnifierManager.h"
 #include "viewer/localizer/TanOldLocolizerInterface.h"
 #include "viewer/ui/TanOrvenixUserInterface.h"
 
@@ -31,6 +33,8 @@ TnaShowDicomPackage::TnaShowDicomPackage(std::int32_t slot, TnaTimerFactory time
     FTools.push_back(FNavigatorTool.get());
     FNavigatorTool->OnPageChanged = [this] { OnPageChanged(); };
     FNavigatorTool->OnIndexChanged = [this] { OnIndexChanged(); };
+    FMagnifierTool = std::make_unique<TnaMagnifierInterface>();
+    FTools.push_back(FMagnifierTool.get());
     // ---- end of the tool adapters
 
     for (TiaToolsInterface* tool : FTools) {
@@ -45,6 +49,7 @@ TnaShowDicomPackage::~TnaShowDicomPackage()
     DetachCanvases();
     if (FCanvasManager) FCanvasManager->OnActivated = nullptr;
     FCinematorTool.reset();
+    FMagnifierTool.reset();
     FNavigatorTool.reset();
     FTools.clear();
     FRefreshTimer.reset();
@@ -56,6 +61,7 @@ std::vector<TiaToolsInterface*> TnaShowDicomPackage::ToolsInActivationOrder() co
     // magnifier, image processing, cinemator
     std::vector<TiaToolsInterface*> tools;
     tools.push_back(FNavigatorTool.get());
+    tools.push_back(FMagnifierTool.get());
     if (FCinematorTool) tools.push_back(FCinematorTool.get());
     return tools;
 }
@@ -77,6 +83,7 @@ void TnaShowDicomPackage::SetCanvasManager(TabCanvasManagerBasis* manager)
     // matrix, navigator, zoom, info, image processing, window/level,
     // measurement, magnifier, MPR (null: they let go of the old one)
     FNavigatorTool->SetCanvasManager(manager);
+    FMagnifierTool->SetCanvasManager(manager);
     if (!manager) return;
     manager->OnActivated = [this] { RequestActivation(); };
     manager->SetVisible(true);
@@ -109,12 +116,14 @@ void TnaShowDicomPackage::SetPackage(TnaDicomPackageBasis* package)
     if (!package) {
         FNavigatorTool->SetNavigator(nullptr);
         // ---- the other adapters let go of their managers here
+        FMagnifierTool->SetManager(nullptr);
         return;
     }
     FNavigatorTool->SetNavigator(package->GetNavigatorManager());
     // ---- the other adapters get the package's managers here (matrix:
     // navigator; magnifier, zoom, image processing, window/level,
     // measurement: the managers of the same names)
+    FMagnifierTool->SetManager(package->GetMagnifierManager());
 
     if (FCanvasManager) {
         TnaAvailableDicomObjectBasis* image = CurrentObject();

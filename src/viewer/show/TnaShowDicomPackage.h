@@ -19,6 +19,7 @@ class TabCanvasManagerProcess;
 class TabSeriesContainerNode;
 class TanOrvenixUserInterface;
 class TiaToolsInterface;
+class TnaMagnifierInterface;
 class TnaCinematorInterface;
 class TnaMemoryManager;
 class TnaNavigatorInterface;
@@ -65,6 +66,7 @@ public:
     TnaNavigatorManagerBasis* GetNavigator() const { return FPackage ? FPackage->GetNavigatorManager() : nullptr; }
     TnaNavigatorInterface* GetNavigatorInterface() const { return FNavigatorTool.get(); }
     TnaCinematorInterface* GetCinematorInterface() const { return FCinematorTool.get(); }
+    TnaMagnifierInterface* GetMagnifierInterface() const { return FMagnifierTool.get(); }
     TabCanvasManagerBasis* GetCanvasManager() const { return FCanvasManager; }
     TnaMemoryManager* GetMemoryManager() const { return FMemory; }
     TanOrvenixUserInterface* GetUserInterface() const { return FUserInterface; }
@@ -120,6 +122,7 @@ private:
     // window/level, measurement, MPR. The cine adapter is not listed.
     std::vector<TiaToolsInterface*> FTools;
     std::unique_ptr<TnaNavigatorInterface> FNavigatorTool;
+    std::unique_ptr<TnaMagnifierInterface> FMagnifierTool;
     // The cine adapter; null until playback is wired (then IsCinePlaying and
     // the Stop/Pause/ResumeCine calls reach it).
     std::unique_ptr<TnaCinematorInterface> FCinematorTool;
