@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "LocalizerFixture.h"
+#include "RecordingUserInterface.h"
+#include "display/canvas/TabCanvasManagerProcess.h"
+#include "viewer/adapters/TnaNavigatorInterface.h"
 #include "viewer/localizer/TanOldLocolizerObject.h"
 #include "viewer/localizer/TfmLocalizer.h"
 #include "viewer/localizer/TiaCalculationLocalizer.h"
@@ -384,6 +387,41 @@ TEST(LocalizerWindow, TitleBarDragsTheWindowAndActivationColoursIt)
     EXPECT_TRUE(window.sbMaximize->IsVisible());
     EXPECT_FALSE(window.Panel2->IsVisible());
     EXPECT_EQ(window.GetCaption(), "Localizer");
+}
+
+}  // namespace
+
+namespace {
+
+// The program's localizer reached as the viewer core reaches it: a release
+// on its canvas moves the series through the viewport's navigator adapter.
+TEST(LocalizerRoad, MouseUpGoesToTheImageThroughTheNavigatorAdapter)
+{
+    ASSERT_EQ(Scouts().error, "");
+    LocalizerSeries s;
+    ASSERT_NE(s.package, nullptr);
+    viewertest::RecordingUserInterface ui;
+    ui.Create();
+    ui.canvas->MakeUsualViewport1();
+    LocolizerComponent = s.localizer.get();
+    {
+        TnaNavigatorInterface adapter(nullptr);
+        adapter.SetUserInterface(&ui);
+        adapter.SetCanvasManager(ui.canvas->GetViewport1());
+        adapter.SetNavigator(s.package->GetNavigatorManager());
+        adapter.Activate(true);
+        s.localizer->Show();
+        s.GoTo(5);
+        LocolizerComponent->SetPackage(s.package, false);
+        EXPECT_EQ(s.Canvas().GetCurrentIndex(), 5) << "the line follows the current image";
+        s.Canvas().LocalizerMouseDown(20, 4);
+        s.Canvas().LocalizerMouseMove(20, 4 + 3);
+        s.Canvas().LocalizerMouseMove(20, 4 + 6);
+        s.Canvas().LocalizerMouseUp();
+        EXPECT_EQ(s.package->GetNavigatorManager()->GetIndex(), 7);
+        adapter.Activate(false);
+    }
+    LocolizerComponent = nullptr;
 }
 
 }  // namespace
