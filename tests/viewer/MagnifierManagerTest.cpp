@@ -17,6 +17,7 @@
 
 #include "RecordingUserInterface.h"
 #include "ViewerFixture.h"
+#include "support/RunCommand.h"
 #include "display/canvas/TabCanvasManagerProcess.h"
 #include "display/canvas/TabCanvasProcess.h"
 #include "platform/gui/PlatformControls.h"
@@ -162,6 +163,56 @@ TEST(MagnifierManager, PackagesOwnALensOfTheirKind)
     TnaMagnifierManagerBasis* m = mpr->GetMagnifierManager();
     m->Start(10, 10);
     EXPECT_FALSE(m->GetLens().IsVisible());
+}
+
+// Copies of the small CT edited with pydicom: rescale slopes of 0, 0.25 and
+// 1e-6 and a window width of 2^31. The lens at factor 1 and side 300 over the
+// 128 x 128 frame reads only the frame and keeps its table within the stored
+// range (the sanitizers watch the rest).
+TEST(MagnifierManager, EditedRescaleAndWindowOnASmallFrame)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("lens_edited_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string source = viewertest::DataFolder() + "pydicom__test_files_CT_small.dcm";
+    const std::string script =
+        "import sys, pydicom\n"
+        "src, out = sys.argv[1], sys.argv[2]\n"
+        "for name, slope, width in (('slope0', '0', None), ('slope025', '0.25', None), ('slope1e-6', '1e-6', None),\n"
+        "                           ('wide', None, '2147483648')):\n"
+        "    ds = pydicom.dcmread(src)\n"
+        "    if slope is not None: ds.RescaleSlope = slope\n"
+        "    if width is not None: ds.WindowWidth = width; ds.WindowCenter = '40'\n"
+        "    ds.save_as(out + '/' + name + '.dcm')\n";
+    {
+        std::ofstream py(dir / "edit.py");
+        py << script;
+    }
+    const testsupport::CommandResult made = testsupport::RunCommand(
+        "/usr/bin/python3 '" + (dir / "edit.py").string() + "' '" + source + "' '" + dir.string() + "'");
+    ASSERT_EQ(made.status, 0) << made.output;
+    for (const char* name : {"slope0.dcm", "slope025.dcm", "slope1e-6.dcm", "wide.dcm"}) {
+        SCOPED_TRACE(name);
+        ShownSeries shown(dir.string() + "/", name, "CT");
+        ASSERT_NE(shown.port, nullptr);
+        ASSERT_EQ(shown.port->GetPixelsBuffer()->GetState(), 2);
+        TnaMagnifierManagerBasis* manager = shown.package->GetMagnifierManager();
+        manager->SetLensImage(&shown.lensImage);
+        manager->SetFactor(1.0f);
+        manager->SetSize(300);
+        for (const bool optimize : {true, false}) {
+            manager->SetOptimization(optimize);
+            manager->Start(5, 5);
+            const TnaMagnifier& lens = manager->GetLens();
+            ASSERT_TRUE(lens.IsVisible());
+            EXPECT_GE(lens.GetOriginX(), 0);
+            EXPECT_GE(lens.GetOriginY(), 0);
+            EXPECT_LE(lens.GetTableLength(), std::size_t(65536));
+            manager->Move(120, 120);
+            manager->Stop();
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // The size the magnifier window's choice shows for a pushed size.
