@@ -249,9 +249,16 @@ TEST(LocalizerWindow, OpensAtHalfCollapsedAtTheBottomLeft)
     LocalizerSeries s;
     ASSERT_NE(s.package, nullptr);
     EXPECT_TRUE(s.localizer->HasLocalizerImages());
-    s.Canvas().SetZoom100();
+    s.Canvas().SetZoom50();
     s.Window().sbMaximizeClick();
     ASSERT_TRUE(s.Window().Panel2->IsVisible());
+    // Expanded over the narrow scout, the advanced panel lies within the
+    // window, below the title bar, with the canvas frame under it.
+    EXPECT_GE(s.Window().Panel2->Left(), 0);
+    EXPECT_EQ(s.Window().Panel2->Left() + s.Window().Panel2->Width(), s.Window().Width() - 2);
+    EXPECT_EQ(s.Window().Panel3->Top(), s.Window().Panel2->Top() + s.Window().Panel2->Height());
+    EXPECT_EQ(s.Window().Height(), s.Window().Panel3->Height() + TfmLocalizer::kLocalizerTitleHeight + 1 +
+                                       s.Window().Panel2->Height());
     s.localizer->Show();
     s.Window().FormShow();  // as the show event runs it
     EXPECT_FLOAT_EQ(s.Canvas().GetZoom(), 0.5f);

@@ -120,7 +120,9 @@ void TfmLocalizer::Layout()
     Panel3->SetHeight(Panel1->Height() + 2);
     const std::int32_t title = pnlClose->Height();
     SetHeight(Panel3->Height() + title + 1 + (Panel2->IsVisible() ? Panel2->Height() : 0));
-    SetWidth(Panel3->Width() + 1);
+    // The advanced panel's buttons stay reachable over a narrow localizer.
+    const std::int32_t advanced = Panel2->IsVisible() ? Panel2->Width() + 4 : 0;
+    SetWidth(std::max(Panel3->Width() + 1, advanced));
     pnlClose->SetWidth(Width());
     Panel2->SetLeft(Width() - Panel2->Width() - 2);
     sbClose->SetLeft(pnlClose->Width() - sbClose->Width() - 2);
