@@ -31,10 +31,25 @@ struct LocalizerSeries {
     std::vector<std::int32_t> goTo;
     std::int32_t changes = 0;
 
-    explicit LocalizerSeries(std::int32_t scouts = 2)
+    // The first `scouts` scouts (sagittal, then coronal).
+    explicit LocalizerSeries(std::int32_t scouts = 2) : LocalizerSeries(Names{WithScouts(scouts)}) {}
+    // The volume and the named scouts.
+    explicit LocalizerSeries(const std::vector<std::string>& scouts) : LocalizerSeries(Names{WithNames(scouts)}) {}
+
+    static std::vector<std::string> WithNames(const std::vector<std::string>& scouts)
+    {
+        std::vector<std::string> names = VolumeNames();
+        names.insert(names.end(), scouts.begin(), scouts.end());
+        return names;
+    }
+
+    struct Names {
+        std::vector<std::string> all;
+    };
+    explicit LocalizerSeries(Names names)
     {
         platform::PlatformScreens::SetFakeMonitors(std::vector<platform::PlatformMonitor>{{0, 0, 1280, 1024}});
-        auto node = MakeSeries(Scouts().Folder(), WithScouts(scouts), "MR", records);
+        auto node = MakeSeries(Scouts().Folder(), names.all, "MR", records);
         EXPECT_EQ(road.packages->LoadPackage(std::move(node), records, 1, false), "");
         road.Settle();
         package = dynamic_cast<TnaDicomPackageUsual*>(road.packages->GetPackage(1));

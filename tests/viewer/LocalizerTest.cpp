@@ -55,6 +55,7 @@ TEST(LocalizerGeometry, ClippedLines)
         {"diagonal missing the area", true, true, -10, -10, {}},
         {"parallel to the localizer's plane", false, false, 0, 0, {}},
         {"through the corner: one point", true, true, 0, 0, {}},
+        {"through the corner give or take a rounding", true, true, 2e-6f, -3e-6f, {}},
         {"touching the area at a corner only", true, true, 100, 100, {}},
         {"not a number", true, true, kNaN, 10, {}},
         {"infinite", false, true, 0, kInf, {}},
@@ -146,6 +147,39 @@ TEST(LocalizerCanvas, SliceLinesEqualThePlaneIntersectionReference)
             const std::int32_t width = s.Canvas().GetImageWidth();
             for (std::int32_t x = 0; x < width; ++x) ASSERT_EQ(s.Pixel(x, y), 0xFFFFFFu) << x;
         }
+    }
+}
+
+// The slanted scout: the slices cut it along diagonal lines between two of
+// its edges (the first slice only touches its corner).
+TEST(LocalizerCanvas, SlantedLinesEqualThePlaneIntersectionReference)
+{
+    ASSERT_EQ(Scouts().error, "");
+    LocalizerSeries s(std::vector<std::string>{"scout_2.dcm"});
+    ASSERT_NE(s.package, nullptr);
+    ASSERT_EQ(s.package->GetLocalizerCount(), 1);
+    const std::string path = s.package->GetCurrentLocalizer()->GetShowPort()->GetFilePath();
+    for (const float zoom : {1.0f, 0.5f}) {
+        SCOPED_TRACE(zoom);
+        zoom == 1.0f ? s.Canvas().SetZoom100() : s.Canvas().SetZoom50();
+        const auto reference = ReferenceLines(path, zoom);
+        ASSERT_EQ(reference.size(), std::size_t(s.package->GetCount()));
+        std::int32_t slanted = 0;
+        for (std::int32_t i = 0; i < s.package->GetCount(); ++i) {
+            SCOPED_TRACE("image " + std::to_string(i));
+            const TnaLocalizerLine l = s.Canvas().SliceLine(i);
+            const auto& r = reference[std::size_t(i)];
+            ASSERT_EQ(l.valid, r[0] == 1);
+            if (!l.valid) continue;
+            const std::int32_t x1 = std::int32_t(l.x1 * zoom), y1 = std::int32_t(l.y1 * zoom);
+            const std::int32_t x2 = std::int32_t(l.x2 * zoom), y2 = std::int32_t(l.y2 * zoom);
+            const bool same = Near(x1, r[1]) && Near(y1, r[2]) && Near(x2, r[3]) && Near(y2, r[4]);
+            const bool swapped = Near(x1, r[3]) && Near(y1, r[4]) && Near(x2, r[1]) && Near(y2, r[2]);
+            EXPECT_TRUE(same || swapped) << x1 << "," << y1 << " " << x2 << "," << y2 << " against " << r[1] << ","
+                                         << r[2] << " " << r[3] << "," << r[4];
+            slanted += x1 != x2 && y1 != y2;
+        }
+        EXPECT_GE(slanted, s.package->GetCount() - 2);
     }
 }
 

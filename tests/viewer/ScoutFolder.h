@@ -1,5 +1,5 @@
-// The MR volume and two scouts of it (sagittal and coronal, placed in
-// patient space), linked into one folder of the build tree, made once (into a
+// The MR volume and three scouts of it (sagittal, coronal and a slanted
+// one, placed in patient space), linked into one folder of the build tree, made once (into a
 // folder of its own, then renamed into place, so that test programs running
 // side by side share it).
 #pragma once
@@ -19,9 +19,9 @@ namespace viewertest {
 
 class ScoutFolder {
 public:
-    ScoutFolder() : FPath(std::filesystem::path(ORVENIX_BINARY_DIR) / "viewer_scouts_placed")
+    ScoutFolder() : FPath(std::filesystem::path(ORVENIX_BINARY_DIR) / "viewer_scouts_placed_3")
     {
-        if (std::filesystem::exists(FPath / "scout_1.dcm")) return;
+        if (std::filesystem::exists(FPath / "scout_2.dcm")) return;
         const std::filesystem::path made = FPath.string() + "." + std::to_string(::getpid());
         std::error_code ec;
         std::filesystem::remove_all(made, ec);
@@ -29,7 +29,7 @@ public:
         for (const std::string& name : VolumeNames())
             std::filesystem::create_symlink(DataFolder() + name, made / name, ec);
         const std::string command = "/usr/bin/python3 " + std::string(ORVENIX_VIEWER_TESTS_DIR) + "/make_scouts.py " +
-                                    DataFolder() + " " + made.string() + " 2";
+                                    DataFolder() + " " + made.string() + " 3";
         testsupport::CommandResult r = testsupport::RunCommand(command);
         if (r.status != 0) error = command + ": " + r.output;
         std::filesystem::rename(made, FPath, ec);

@@ -106,8 +106,9 @@ TnaLocalizerLine TiaCalculationLocalizer::Clip(bool foundRow, bool foundColumn, 
         return line;
     }
     // Both intercepts: a line through (x0, 0) and (0, y0); through the
-    // localizer's corner (either one 0) its direction is unknown.
-    if (!Finite(x0) || !Finite(y0) || x0 == 0.0f || y0 == 0.0f) return line;
+    // localizer's corner (either one 0, give or take a rounding) its
+    // direction is unknown.
+    if (!Finite(x0) || !Finite(y0) || std::fabs(x0) < kEdge || std::fabs(y0) < kEdge) return line;
     const float m = -y0 / x0;
     std::vector<float> points;
     if (0.0f < x0 && x0 < w) points.insert(points.end(), {x0, 0.0f});
