@@ -107,6 +107,32 @@ TEST(LocalizerGeometry, AxisIntersections)
 
 bool Near(std::int32_t a, std::int32_t b) { return std::abs(a - b) <= 1; }
 
+// Every image's line on the current localizer at `zoom` against the
+// reference: drawn where it is drawn, each end within one canvas pixel.
+// Returns the lines that are neither horizontal nor vertical.
+std::int32_t ExpectReferenceLines(LocalizerSeries& s, const std::string& path, float zoom)
+{
+    const auto reference = ReferenceLines(path, zoom);
+    EXPECT_EQ(reference.size(), std::size_t(s.package->GetCount()));
+    if (reference.size() != std::size_t(s.package->GetCount())) return 0;
+    std::int32_t slanted = 0;
+    for (std::int32_t i = 0; i < s.package->GetCount(); ++i) {
+        SCOPED_TRACE("image " + std::to_string(i));
+        const TnaLocalizerLine l = s.Canvas().SliceLine(i);
+        const auto& r = reference[std::size_t(i)];
+        EXPECT_EQ(l.valid, r[0] == 1);
+        if (!l.valid || r[0] != 1) continue;
+        const std::int32_t x1 = std::int32_t(l.x1 * zoom), y1 = std::int32_t(l.y1 * zoom);
+        const std::int32_t x2 = std::int32_t(l.x2 * zoom), y2 = std::int32_t(l.y2 * zoom);
+        const bool same = Near(x1, r[1]) && Near(y1, r[2]) && Near(x2, r[3]) && Near(y2, r[4]);
+        const bool swapped = Near(x1, r[3]) && Near(y1, r[4]) && Near(x2, r[1]) && Near(y2, r[2]);
+        EXPECT_TRUE(same || swapped) << x1 << "," << y1 << " " << x2 << "," << y2 << " against " << r[1] << ","
+                                     << r[2] << " " << r[3] << "," << r[4];
+        slanted += x1 != x2 && y1 != y2;
+    }
+    return slanted;
+}
+
 TEST(LocalizerCanvas, SliceLinesEqualThePlaneIntersectionReference)
 {
     ASSERT_EQ(Scouts().error, "");
@@ -120,24 +146,8 @@ TEST(LocalizerCanvas, SliceLinesEqualThePlaneIntersectionReference)
             SCOPED_TRACE(path + " at " + std::to_string(zoom));
             zoom == 1.0f ? s.Canvas().SetZoom100() : s.Canvas().SetZoom50();
             s.road.Settle();
-            const auto reference = ReferenceLines(path, zoom);
-            ASSERT_EQ(reference.size(), std::size_t(s.package->GetCount()));
-            std::int32_t drawn = 0;
-            for (std::int32_t i = 0; i < s.package->GetCount(); ++i) {
-                SCOPED_TRACE("image " + std::to_string(i));
-                const TnaLocalizerLine l = s.Canvas().SliceLine(i);
-                const auto& r = reference[std::size_t(i)];
-                ASSERT_EQ(l.valid, r[0] == 1);
-                if (!l.valid) continue;
-                ++drawn;
-                const std::int32_t x1 = std::int32_t(l.x1 * zoom), y1 = std::int32_t(l.y1 * zoom);
-                const std::int32_t x2 = std::int32_t(l.x2 * zoom), y2 = std::int32_t(l.y2 * zoom);
-                const bool same = Near(x1, r[1]) && Near(y1, r[2]) && Near(x2, r[3]) && Near(y2, r[4]);
-                const bool swapped = Near(x1, r[3]) && Near(y1, r[4]) && Near(x2, r[1]) && Near(y2, r[2]);
-                EXPECT_TRUE(same || swapped) << x1 << "," << y1 << " " << x2 << "," << y2 << " against " << r[1]
-                                             << "," << r[2] << " " << r[3] << "," << r[4];
-            }
-            EXPECT_EQ(drawn, s.package->GetCount());
+            EXPECT_EQ(ExpectReferenceLines(s, path, zoom), 0) << "straight lines on these scouts";
+            for (std::int32_t i = 0; i < s.package->GetCount(); ++i) EXPECT_TRUE(s.Canvas().SliceLine(i).valid) << i;
             // The current line is drawn white on the picture, from end to end.
             s.GoTo(7);
             s.Canvas().Refresh();
@@ -162,24 +172,7 @@ TEST(LocalizerCanvas, SlantedLinesEqualThePlaneIntersectionReference)
     for (const float zoom : {1.0f, 0.5f}) {
         SCOPED_TRACE(zoom);
         zoom == 1.0f ? s.Canvas().SetZoom100() : s.Canvas().SetZoom50();
-        const auto reference = ReferenceLines(path, zoom);
-        ASSERT_EQ(reference.size(), std::size_t(s.package->GetCount()));
-        std::int32_t slanted = 0;
-        for (std::int32_t i = 0; i < s.package->GetCount(); ++i) {
-            SCOPED_TRACE("image " + std::to_string(i));
-            const TnaLocalizerLine l = s.Canvas().SliceLine(i);
-            const auto& r = reference[std::size_t(i)];
-            ASSERT_EQ(l.valid, r[0] == 1);
-            if (!l.valid) continue;
-            const std::int32_t x1 = std::int32_t(l.x1 * zoom), y1 = std::int32_t(l.y1 * zoom);
-            const std::int32_t x2 = std::int32_t(l.x2 * zoom), y2 = std::int32_t(l.y2 * zoom);
-            const bool same = Near(x1, r[1]) && Near(y1, r[2]) && Near(x2, r[3]) && Near(y2, r[4]);
-            const bool swapped = Near(x1, r[3]) && Near(y1, r[4]) && Near(x2, r[1]) && Near(y2, r[2]);
-            EXPECT_TRUE(same || swapped) << x1 << "," << y1 << " " << x2 << "," << y2 << " against " << r[1] << ","
-                                         << r[2] << " " << r[3] << "," << r[4];
-            slanted += x1 != x2 && y1 != y2;
-        }
-        EXPECT_GE(slanted, s.package->GetCount() - 2);
+        EXPECT_GE(ExpectReferenceLines(s, path, zoom), s.package->GetCount() - 2);
     }
 }
 
