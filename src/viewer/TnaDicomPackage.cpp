@@ -6,6 +6,7 @@
 #include "records/images/TabDICOMFileInfo.h"
 #include "records/patients/TabPatientList.h"
 #include "viewer/TnaViewerLog.h"
+#include "viewer/lens/TnaMagnifierManager.h"
 
 // Base.
 
@@ -146,11 +147,13 @@ TnaDicomPackageUsual::TnaDicomPackageUsual(TnaTimerFactory timers) : TnaDicomPac
 {
     FMemoryView = std::make_unique<TiaMemoryManagerInterfaceUsual>(this);
     FNavigator = std::make_unique<TnaNavigatorManagerUsual>();
+    FMagnifier = std::make_unique<TnaMagnifierManagerUsual>(this, nullptr);
 }
 
 TnaDicomPackageUsual::~TnaDicomPackageUsual()
 {
     FReadyTimer->Stop();
+    FMagnifier.reset();
     FShown.clear();
     FLocalizerList.clear();
     FLocalizers.clear();

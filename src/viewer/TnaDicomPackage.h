@@ -20,6 +20,7 @@
 #include "viewer/TnaToolsManager.h"
 
 class TabPatientContainerNode;
+class TnaMagnifierManagerBasis;
 class TabSeriesContainerNode;
 class TnaPixelsBuffer;
 class TsgDICOMFileInfoWithPixelRepresentation;
@@ -51,6 +52,8 @@ public:
     TnaMeasurementManager* GetMeasurementManager() const { return FMeasurement.get(); }
     TnaZoomManager* GetZoomManager() const { return FZoom.get(); }
     TnaNavigatorManagerBasis* GetNavigatorManager() const { return FNavigator.get(); }
+    // The series' lens (made by each kind of package).
+    TnaMagnifierManagerBasis* GetMagnifierManager() const { return FMagnifier.get(); }
     TiaMemoryManagerInterface* GetMemoryView() const { return FMemoryView.get(); }
     bool IsHomogeneous() const { return FHomogeneous; }
     TnaAvailableDicomObjectBasis* GetObject(std::int32_t i) const;
@@ -96,6 +99,7 @@ protected:
     std::unique_ptr<platform::PlatformTimer> FReadyTimer;
     std::unique_ptr<TiaMemoryManagerInterface> FMemoryView;
     std::unique_ptr<TnaNavigatorManagerBasis> FNavigator;
+    std::unique_ptr<TnaMagnifierManagerBasis> FMagnifier;
     TnaObjectList FShown;
     std::unordered_set<const TnaAvailableDicomObjectBasis*> FLUTFailed;
     bool FHomogeneous = false;

@@ -1,17 +1,20 @@
 #include "viewer/TnaDicomPackageMPR.h"
 
 #include "records/patients/TabPatientList.h"
+#include "viewer/lens/TnaMagnifierManager.h"
 
 TnaDicomPackageMPR::TnaDicomPackageMPR(TnaTimerFactory timers) : TnaDicomPackageBasis(timers), FTimers(timers)
 {
     FMemoryView = std::make_unique<TiaMemoryManagerInterfaceMPR>(this);
     FNavigator = std::make_unique<TnaNavigatorManagerMPR>();
+    FMagnifier = std::make_unique<TnaMagnifierManagerMPR>(this, nullptr);
     FImageProcessing->SetRotationEnabled(false);
 }
 
 TnaDicomPackageMPR::~TnaDicomPackageMPR()
 {
     FReadyTimer->Stop();
+    FMagnifier.reset();
     DestroyViews();
     FSliceObjects.clear();
     FSliceList.clear();

@@ -6,66 +6,17 @@
 
 #include <filesystem>
 
-#include <unistd.h>
-
+#include "ScoutFolder.h"
 #include "ViewerFixture.h"
-#include "support/RunCommand.h"
 #include "viewer/TnaDicomPackageMPR.h"
 
 namespace {
 
 using viewertest::Road;
+using viewertest::Scouts;
 
-// The MR volume and two scouts of it, linked into one folder of the build
-// tree, made once (into a folder of its own, then renamed into place, so that
-// test programs running side by side share it).
-class ScoutFolder {
-public:
-    ScoutFolder() : FPath(std::filesystem::path(ORVENIX_BINARY_DIR) / "viewer_scouts")
-    {
-        if (std::filesystem::exists(FPath / "scout_1.dcm")) return;
-        const std::filesystem::path made = FPath.string() + "." + std::to_string(::getpid());
-        std::error_code ec;
-        std::filesystem::remove_all(made, ec);
-        std::filesystem::create_directories(made);
-        for (const std::string& name : viewertest::VolumeNames())
-            std::filesystem::create_symlink(viewertest::DataFolder() + name, made / name, ec);
-        const std::string command = "/usr/bin/python3 " + std::string(ORVENIX_VIEWER_TESTS_DIR) +
-                                    "/make_scouts.py " + viewertest::DataFolder() + " " + made.string() + " 2";
-        testsupport::CommandResult r = testsupport::RunCommand(command);
-        if (r.status != 0) error = command + ": " + r.output;
-        std::filesystem::rename(made, FPath, ec);
-        if (ec) std::filesystem::remove_all(made, ec);  // another program made it first
-    }
-    std::string Folder() const { return FPath.string() + "/"; }
-    std::string error;
-
-private:
-    std::filesystem::path FPath;
-};
-
-const ScoutFolder& Scouts()
-{
-    static ScoutFolder folder;
-    return folder;
-}
-
-TnaDicomPackageUsual* Load(Road& road, const std::string& folder, const std::vector<std::string>& names,
-                           const std::string& modality, std::int32_t slot = 1)
-{
-    TnaRecordList records;
-    auto node = viewertest::MakeSeries(folder, names, modality, records);
-    EXPECT_EQ(road.packages->LoadPackage(std::move(node), records, slot, false), "");
-    road.Settle();
-    return dynamic_cast<TnaDicomPackageUsual*>(road.packages->GetPackage(slot));
-}
-
-std::vector<std::string> WithScouts(std::int32_t scouts)
-{
-    std::vector<std::string> names = viewertest::VolumeNames();
-    for (std::int32_t k = 0; k < scouts; ++k) names.push_back("scout_" + std::to_string(k) + ".dcm");
-    return names;
-}
+using viewertest::Load;
+using viewertest::WithScouts;
 
 TEST(PackageLocalizers, ScoutsAreSplitOffWithTheMiddleOneCurrent)
 {

@@ -35,6 +35,9 @@ using TnaLoadFrameEvent = std::function<void(const std::string& path, std::uint6
 
 class TnaPixelsBuffer : public iPixelsGeometry {
 public:
+    // How the prepared main buffer holds one element: an 8- or 16-bit
+    // sample, unsigned or signed, or a 32-bit colour pixel.
+    enum class Element { U8, S8, U16, S16, Pixel32 };
     // The largest prepared frame accepted, in bytes.
     static constexpr std::int64_t kMaxFrameBytes = std::int64_t(1) << 30;
 
@@ -49,6 +52,10 @@ public:
                                                    std::int32_t pixelRepresentation);
 
     virtual std::int32_t GetBytesPerPixel() const = 0;
+    // The element kind of the prepared main buffer (for readers of
+    // GetBuffer: a monochrome frame's samples after a lookup table are
+    // unsigned, whatever the file's pixel representation).
+    Element GetSampleType() const { return GetElement(); }
     // The output size of a render of the visible rectangle last shown.
     std::int32_t GetOutputWidth() const { return OutputWidthOf(GetRect()); }
     std::int32_t GetOutputHeight() const { return OutputHeightOf(GetRect()); }
@@ -122,8 +129,6 @@ public:
     TnaLoadFrameEvent OnLoadFrame;
 
 protected:
-    enum class Element { U8, S8, U16, S16, Pixel32 };
-
     // Stage one: turn the delivered bytes into mapped elements in the main
     // buffer, rows still top first. Returns the empty text or why the frame is
     // blank.

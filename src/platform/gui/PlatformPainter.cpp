@@ -84,10 +84,11 @@ PlatformPainter::PlatformPainter(PlatformImage& image) : FImpl(std::make_unique<
 
 PlatformPainter::~PlatformPainter() = default;
 
-void PlatformPainter::SetPen(std::uint32_t color, std::int32_t width)
+void PlatformPainter::SetPen(std::uint32_t color, std::int32_t width, bool dotted)
 {
     QPen pen(ToQColor(color));
     pen.setWidth(width < 0 ? 0 : width);
+    if (dotted) pen.setDashPattern({1.0, 1.0});
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     FImpl->painter.setPen(pen);

@@ -21,7 +21,8 @@ public:
     PlatformPainter(const PlatformPainter&) = delete;
     PlatformPainter& operator=(const PlatformPainter&) = delete;
 
-    void SetPen(std::uint32_t color, std::int32_t width);
+    // A dotted pen draws one pixel in every two along a line.
+    void SetPen(std::uint32_t color, std::int32_t width, bool dotted = false);
     // Figures are hollow unless a solid brush is set.
     void SetBrush(bool solid, std::uint32_t color = 0);
 

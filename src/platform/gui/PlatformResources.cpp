@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "platform/gui/PlatformControls.h"
 #include "platform/gui/PlatformCursors.h"
@@ -112,6 +113,27 @@ QImage MakeLetter(const char* pattern)
     return cell;
 }
 
+// The localizer's line styles: the solid current line, then dotted lines
+// (none, the first and last, every one).
+QImage MakeStyleGlyph(int style)
+{
+    QImage glyph(16, 16, QImage::Format_ARGB32);
+    glyph.fill(Qt::transparent);
+    QPainter p(&glyph);
+    QPen dotted(QColor(0, 0, 0), 1);
+    dotted.setDashPattern({1.0, 1.0});
+    p.setPen(dotted);
+    if (style == 2) {
+        p.drawLine(2, 3, 13, 3);
+        p.drawLine(2, 12, 13, 12);
+    } else if (style == 3) {
+        for (int y = 2; y <= 13; y += 3) p.drawLine(2, y, 13, y);
+    }
+    p.setPen(QPen(QColor(0, 0, 0), 2));
+    p.drawLine(2, 8, 13, 8);
+    return glyph;
+}
+
 QImage MakeButtonGlyph(bool close)
 {
     QImage glyph(13, 13, QImage::Format_ARGB32);
@@ -137,6 +159,7 @@ const QImage* PlatformGlyph(const std::string& name)
         for (const auto& [key, art] : LetterArt()) glyphs.emplace(key, MakeLetter(art));
         glyphs.emplace("GLYPH_CLOSE_LIT", MakeButtonGlyph(true));
         glyphs.emplace("GLYPH_INFO_LIT", MakeButtonGlyph(false));
+        for (int style = 1; style <= 3; ++style) glyphs.emplace("STYLE" + std::to_string(style), MakeStyleGlyph(style));
     }
     auto it = glyphs.find(name);
     return it == glyphs.end() ? PlatformListGlyph(name) : &it->second;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A double cut to the int range (not a number gives 0) and truncated.
@@ -126,6 +130,27 @@ std::int32_t Interpolate(const std::int32_t n[4], const Weights& w)
     v += float(n[2]) * w.wu;
     return std::int32_t(v);
 }
+
+#if defined(__SSE2__)
+// Interpolate for the four bytes of 32-bit pixels at once: each lane takes
+// the same single-precision steps in the same order as Interpolate.
+void InterpolatePixels(const std::uint8_t* p0, const std::uint8_t* right, const std::uint8_t* up,
+                       const std::uint8_t* upRight, const Weights& w, std::int32_t out[4])
+{
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [zero](const std::uint8_t* p) {
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        const __m128i bytes = _mm_cvtsi32_si128(v);
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+    };
+    __m128 v = _mm_mul_ps(lanes(p0), _mm_set1_ps(w.w0));
+    v = _mm_add_ps(v, _mm_mul_ps(lanes(right), _mm_set1_ps(w.wr)));
+    v = _mm_add_ps(v, _mm_mul_ps(lanes(upRight), _mm_set1_ps(w.wd)));
+    v = _mm_add_ps(v, _mm_mul_ps(lanes(up), _mm_set1_ps(w.wu)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(v));
+}
+#endif
 
 // Per output column (or row): source offset from the window's corner and
 // the fraction towards the next source pixel.
@@ -354,13 +379,27 @@ void TnaMagnifier::RenderMono(Sample sample)
     Steps(1.0f / ex, l, column, fracX);
     Steps(1.0f / ey, l, row, fracY);
     const std::int32_t base = std::max(FView.height - FY - GetWindowRows(), 0);
+    const std::int32_t w = FView.width, h = FView.height;
     std::uint8_t* out = FOutput.get();
     std::int32_t n[4];
     for (std::int32_t j = 0; j < l; ++j) {
         const std::int32_t r = base + row[std::size_t(j)];
         const float fy = fracY[std::size_t(j)];
+        // Rows with a row above inside the frame read the four neighbours
+        // straight; the frame's edges go through the neighbour rule.
+        const bool inner = r >= 0 && r + 1 < h;
+        const std::size_t at = inner ? std::size_t(r) * std::size_t(w) : 0;
         for (std::int32_t i = 0; i < l; ++i) {
-            Neighbours(sample, FView.width, FView.height, FX + column[std::size_t(i)], r, n);
+            const std::int32_t c = FX + column[std::size_t(i)];
+            if (inner && c >= 0 && c + 1 < w) {
+                const std::size_t p = at + std::size_t(c);
+                n[0] = sample(p);
+                n[1] = sample(p + 1);
+                n[2] = sample(p + std::size_t(w));
+                n[3] = sample(p + std::size_t(w) + 1);
+            } else {
+                Neighbours(sample, w, h, c, r, n);
+            }
             const std::uint8_t g = MapValue(Interpolate(n, WeightsOf(fracX[std::size_t(i)], fy)));
             for (std::int32_t b = 0; b < FBytesPerPixel; ++b) *out++ = g;
         }
@@ -375,20 +414,49 @@ void TnaMagnifier::RenderColour()
     std::vector<float> frac;
     Steps(inv, l, offset, frac);
     const std::int32_t base = std::max(FView.height - FY - GetWindowSide(), 0);
+    const std::int32_t w = FView.width, h = FView.height;
     const std::uint8_t flip = FView.negative ? 0xFF : 0;
+    const std::uint8_t* f = FView.frame;
     std::uint8_t* out = FOutput.get();
+    // The four neighbours of a pixel as whole 32-bit pixels (one neighbour
+    // rule for the three channels), then each channel interpolated.
+    auto whole = [f](std::size_t at) {
+        const std::uint8_t* p = f + 4 * at;
+        return std::int32_t(std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+                            (std::uint32_t(p[3]) << 24));
+    };
     std::int32_t n[4];
     std::int32_t channel[4] = {0, 0, 0, 0};  // indexed by the pixel's byte
     for (std::int32_t j = 0; j < l; ++j) {
         const std::int32_t r = base + offset[std::size_t(j)];
         const float fy = frac[std::size_t(j)];
+        const bool inner = r >= 0 && r + 1 < h;
+        const std::uint8_t* rowStart = inner ? f + 4 * std::size_t(r) * std::size_t(w) : f;
+        const std::size_t up = 4 * std::size_t(w);
         for (std::int32_t i = 0; i < l; ++i) {
-            const Weights w = WeightsOf(frac[std::size_t(i)], fy);
-            for (std::size_t byte = 1; byte <= 3; ++byte) {
-                const std::uint8_t* f = FView.frame;
-                auto sample = [f, byte](std::size_t at) { return std::int32_t(f[4 * at + byte]); };
-                Neighbours(sample, FView.width, FView.height, FX + offset[std::size_t(i)], r, n);
-                channel[byte] = Interpolate(n, w);
+            const Weights wt = WeightsOf(frac[std::size_t(i)], fy);
+            const std::int32_t c = FX + offset[std::size_t(i)];
+            if (inner && c >= 0 && c + 1 < w) {
+                // Inside the frame: the four pixels' channels straight.
+                const std::uint8_t* p = rowStart + 4 * std::size_t(c);
+#if defined(__SSE2__)
+                InterpolatePixels(p, p + 4, p + up, p + up + 4, wt, channel);
+#else
+                for (std::int32_t byte = 1; byte <= 3; ++byte) {
+                    const std::int32_t v[4] = {p[byte], p[4 + byte], p[up + byte], p[up + 4 + byte]};
+                    channel[byte] = Interpolate(v, wt);
+                }
+#endif
+            } else {
+                Neighbours(whole, w, h, c, r, n);
+                for (std::int32_t byte = 1; byte <= 3; ++byte) {
+                    const std::int32_t shift = 8 * byte;
+                    const std::int32_t v[4] = {std::int32_t((std::uint32_t(n[0]) >> shift) & 0xFF),
+                                               std::int32_t((std::uint32_t(n[1]) >> shift) & 0xFF),
+                                               std::int32_t((std::uint32_t(n[2]) >> shift) & 0xFF),
+                                               std::int32_t((std::uint32_t(n[3]) >> shift) & 0xFF)};
+                    channel[byte] = Interpolate(v, wt);
+                }
             }
             if (FBytesPerPixel == 3) {
                 *out++ = std::uint8_t(channel[3]) ^ flip;

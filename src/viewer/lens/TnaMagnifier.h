@@ -89,6 +89,13 @@ public:
     // Mouse down at (x, y) of the canvas image: places the lens over the
     // canvas, shows it and draws.
     void Start(const TnaMagnifierView& view, const TnaMagnifierCanvas& canvas, std::int32_t x, std::int32_t y);
+    // The shown image's frame or view as it is now (a frame prepared again
+    // since Start may lie elsewhere); the lens keeps its place and settings.
+    void Follow(const TnaMagnifierView& view, const TnaMagnifierCanvas& canvas)
+    {
+        FView = view;
+        FCanvas = canvas;
+    }
     // Mouse moved while the lens is shown.
     void Move(std::int32_t x, std::int32_t y);
     // The view changed (new frame, window, zoom) under a shown lens.

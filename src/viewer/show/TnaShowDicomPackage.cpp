@@ -18,6 +18,8 @@
 #include "viewer/adapters/TnaNavigatorInterface.h"
 #include "viewer/adapters/TnaWindowLevelInterface.h"
 #include "viewer/adapters/TnaZoomInterface.h"
+#include "viewer/lens/TnaMagnifierInterface.h"
+#include "viewer/lens/TnaMagnifierManager.h"
 #include "viewer/localizer/TanOldLocolizerInterface.h"
 #include "viewer/ui/TanOrvenixUserInterface.h"
 
@@ -58,6 +60,8 @@ TnaShowDicomPackage::TnaShowDicomPackage(std::int32_t slot, TnaTimerFactory time
     FCinematorTool->OnStopped = [this] { RefreshTools(); };
     FMeasurementTool = std::make_unique<TnaMeasurementInterface>();
     FTools.push_back(FMeasurementTool.get());
+    FMagnifierTool = std::make_unique<TnaMagnifierInterface>();
+    FTools.push_back(FMagnifierTool.get());
     FMPRTool = std::make_unique<TnaMPRInterface>();
     FTools.push_back(FMPRTool.get());
     // ---- end of the tool adapters
@@ -77,6 +81,7 @@ TnaShowDicomPackage::~TnaShowDicomPackage()
     for (TiaToolsInterface* tool : FTools) tool->SetCanvasManager(nullptr);
     FCinematorTool.reset();
     FMPRTool.reset();
+    FMagnifierTool.reset();
     FMeasurementTool.reset();
     FWindowLevelTool.reset();
     FImageProcessingTool.reset();
@@ -93,7 +98,8 @@ std::vector<TiaToolsInterface*> TnaShowDicomPackage::ToolsInActivationOrder() co
     // matrix, navigator, measurement, window/level, zoom, MPR, info,
     // magnifier, image processing, cinemator
     return {FMatrixTool.get(),          FNavigatorTool.get(), FMeasurementTool.get(), FWindowLevelTool.get(),
-            FZoomTool.get(),            FMPRTool.get(),       FInfoTool.get(),        FImageProcessingTool.get(),
+            FZoomTool.get(),            FMPRTool.get(),       FInfoTool.get(),        FMagnifierTool.get(),
+            FImageProcessingTool.get(),
             FCinematorTool.get()};
 }
 
@@ -120,6 +126,7 @@ void TnaShowDicomPackage::SetCanvasManager(TabCanvasManagerBasis* manager)
     FImageProcessingTool->SetCanvasManager(manager);
     FWindowLevelTool->SetCanvasManager(manager);
     FMeasurementTool->SetCanvasManager(manager);
+    FMagnifierTool->SetCanvasManager(manager);
     FMPRTool->SetCanvasManager(manager);
     if (!manager) return;
     manager->OnActivated = [this] { RequestActivation(); };
@@ -157,6 +164,7 @@ void TnaShowDicomPackage::SetPackage(TnaDicomPackageBasis* package)
         FImageProcessingTool->SetManager(nullptr);
         FWindowLevelTool->SetManager(nullptr);
         FMeasurementTool->SetManager(nullptr);
+        FMagnifierTool->SetManager(nullptr);
         FMPRTool->SetMPRManager(nullptr);
         FMPRTool->SetNavigator(nullptr);
         FCinematorTool->SetPackage(nullptr);
@@ -168,6 +176,7 @@ void TnaShowDicomPackage::SetPackage(TnaDicomPackageBasis* package)
     FImageProcessingTool->SetManager(package->GetImageProcessingManager());
     FWindowLevelTool->SetManager(package->GetWindowLevelManager());
     FMeasurementTool->SetManager(package->GetMeasurementManager());
+    FMagnifierTool->SetManager(package->GetMagnifierManager());
 
     if (FCanvasManager) {
         TnaAvailableDicomObjectBasis* image = CurrentObject();

@@ -21,6 +21,7 @@ class TanOrvenixUserInterface;
 class TiaHeaderRowsTarget;
 class TiaToolsInterface;
 class TiaInfoInterface;
+class TnaMagnifierInterface;
 class TnaCinematorInterface;
 class TnaImageProcessingInterface;
 class TnaMatrixInterface;
@@ -82,6 +83,7 @@ public:
     TnaWindowLevelInterface* GetWindowLevelInterface() const { return FWindowLevelTool.get(); }
     TnaMeasurementInterface* GetMeasurementInterface() const { return FMeasurementTool.get(); }
     TnaMPRInterface* GetMPRInterface() const { return FMPRTool.get(); }
+    TnaMagnifierInterface* GetMagnifierInterface() const { return FMagnifierTool.get(); }
     TabCanvasManagerBasis* GetCanvasManager() const { return FCanvasManager; }
     TnaMemoryManager* GetMemoryManager() const { return FMemory; }
     TanOrvenixUserInterface* GetUserInterface() const { return FUserInterface; }
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<TiaInfoInterface> FInfoTool;
     std::unique_ptr<TnaImageProcessingInterface> FImageProcessingTool;
     std::unique_ptr<TnaWindowLevelInterface> FWindowLevelTool;
+    std::unique_ptr<TnaMagnifierInterface> FMagnifierTool;
     std::unique_ptr<TnaCinematorInterface> FCinematorTool;
     std::unique_ptr<TnaMeasurementInterface> FMeasurementTool;
     std::unique_ptr<TnaMPRInterface> FMPRTool;

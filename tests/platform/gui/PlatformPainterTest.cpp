@@ -156,3 +156,24 @@ TEST(PlatformPainter, IndexedImageKeepsUntouchedIndexes)
     EXPECT_EQ(image.ScanLine(5)[10], 255);
     EXPECT_EQ(image.ScanLine(8)[10], 108);
 }
+
+TEST(PlatformPainter, DottedPenDrawsEveryOtherPixel)
+{
+    PlatformImage image = Grey(40, 10, 0x10);
+    {
+        PlatformPainter painter(image);
+        painter.SetPen(0xFFFFFF, 1, true);
+        painter.MoveTo(4, 5);
+        painter.LineTo(34, 5);
+    }
+    std::int32_t lit = 0, alternating = 0;
+    for (int x = 4; x < 34; ++x) {
+        const bool on = Pixel(image, x, 5) == 0xFFFFFFu;
+        lit += on;
+        alternating += on != (Pixel(image, x + 1, 5) == 0xFFFFFFu);
+        EXPECT_TRUE(on || Pixel(image, x, 5) == 0x101010u) << x;
+    }
+    EXPECT_EQ(lit, 15);
+    EXPECT_GE(alternating, 29);
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(Pixel(image, x, 4), 0x101010u) << x;
+}
