@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/RecycledBlocks.h"
+
 namespace {
 
 std::atomic<long> gLiveObjects{0};
@@ -44,7 +46,7 @@ unsigned char* TanBufferObject::AllocBlock(std::size_t n)
 {
     // A block of at least one byte, so that an empty owned block is distinct.
     if (!Allowed(n)) return nullptr;
-    auto* block = static_cast<unsigned char*>(std::calloc(n == 0 ? 1 : n, 1));
+    unsigned char* block = platform::AllocateZeroedBlock(n);
     if (block) gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
@@ -52,7 +54,7 @@ unsigned char* TanBufferObject::AllocBlock(std::size_t n)
 void TanBufferObject::FreeBlock(unsigned char* block)
 {
     if (!block) return;
-    std::free(block);
+    platform::FreeRecycledBlock(block);
     gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
 }
 

@@ -106,7 +106,9 @@ int TanPDUServer::SendBytes(std::uint32_t count, const void* data)
         const std::uint32_t part = std::min(count - sent, kChunk);
         if (OnSendCall) OnSendCall(part);
         int error = 0;
-        const long n = platform::SendSome(FSocket, bytes + sent, part, &error);
+        // The runs of one message leave as full packets; the last one pushes
+        // them out.
+        const long n = platform::SendSome(FSocket, bytes + sent, part, &error, sent + part < count);
         if (n < 0) return -1;
         if (n == 0) break;
         sent += static_cast<std::uint32_t>(n);
