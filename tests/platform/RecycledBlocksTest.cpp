@@ -69,7 +69,9 @@ TEST_F(RecycledBlocks, WhatIsKeptAndWhatIsGivenBack)
         EXPECT_EQ(RecycledBlockCount(), c.kept ? 1u : 0u) << c.label;
         unsigned char* next = AllocateZeroedBlock(c.requested);
         ASSERT_NE(next, nullptr) << c.label;
-        EXPECT_EQ(next == block, c.reused) << c.label;
+        // A kept block that is not taken stays kept; the one taken is the block.
+        EXPECT_EQ(RecycledBlockCount(), c.kept && !c.reused ? 1u : 0u) << c.label;
+        if (c.reused) EXPECT_EQ(next, block) << c.label;
         EXPECT_TRUE(AllZero(next, c.requested)) << c.label;
         FreeRecycledBlock(next);
     }
