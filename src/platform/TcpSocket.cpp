@@ -159,6 +159,7 @@ int SetSendTimeout(SocketHandle socket, int milliseconds) { return SetTimeOption
 int SetReceiveBufferSize(SocketHandle socket, int bytes) { return SetIntOption(socket, SOL_SOCKET, SO_RCVBUF, bytes); }
 int SetSendBufferSize(SocketHandle socket, int bytes) { return SetIntOption(socket, SOL_SOCKET, SO_SNDBUF, bytes); }
 int SetNoDelay(SocketHandle socket) { return SetIntOption(socket, IPPROTO_TCP, TCP_NODELAY, 1); }
+int SetMaxSegment(SocketHandle socket, int bytes) { return SetIntOption(socket, IPPROTO_TCP, TCP_MAXSEG, bytes); }
 
 long SendSome(SocketHandle socket, const void* data, std::size_t count, int* error, bool more) {
   for (;;) {

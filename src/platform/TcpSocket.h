@@ -46,6 +46,9 @@ int SetSendTimeout(SocketHandle socket, int milliseconds);
 int SetReceiveBufferSize(SocketHandle socket, int bytes);
 int SetSendBufferSize(SocketHandle socket, int bytes);
 int SetNoDelay(SocketHandle socket);
+// The largest segment the socket sends and, set on a listener before it
+// listens, the largest one its accepted connections ask their peers for.
+int SetMaxSegment(SocketHandle socket, int bytes);
 
 // One send call: bytes sent, or -1 with the error code in `error`. With
 // `more`, further bytes of the same message follow at once: the system may
