@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -15,8 +16,9 @@ using platform::RecycledBlockCount;
 
 bool AllZero(const unsigned char* bytes, std::size_t size)
 {
-    for (std::size_t i = 0; i < size; ++i)
-        if (bytes[i] != 0) return false;
+    static const unsigned char zeros[1 << 16] = {};
+    for (std::size_t at = 0; at < size; at += sizeof zeros)
+        if (std::memcmp(bytes + at, zeros, std::min(sizeof zeros, size - at)) != 0) return false;
     return true;
 }
 
@@ -60,7 +62,7 @@ TEST_F(RecycledBlocks, WhatIsKeptAndWhatIsGivenBack)
     for (const Case& c : {Case{"small blocks go back at once", mb / 2, mb / 2, false, false},
                           Case{"a request of less than half the block does not take it", 8 * mb, 3 * mb, true, false},
                           Case{"a request larger than the block does not take it", 2 * mb, 3 * mb, true, false},
-                          Case{"a block beyond the byte bound goes back", 200 * mb, 200 * mb, false, false},
+                          Case{"a block beyond the byte bound goes back", 100 * mb, 100 * mb, false, false},
                           Case{"a block of exactly the size is taken", 2 * mb, 2 * mb, true, true}}) {
         platform::ReleaseRecycledBlocks();
         unsigned char* block = AllocateZeroedBlock(c.freed);
@@ -71,7 +73,9 @@ TEST_F(RecycledBlocks, WhatIsKeptAndWhatIsGivenBack)
         ASSERT_NE(next, nullptr) << c.label;
         // A kept block that is not taken stays kept; the one taken is the block.
         EXPECT_EQ(RecycledBlockCount(), c.kept && !c.reused ? 1u : 0u) << c.label;
-        if (c.reused) EXPECT_EQ(next, block) << c.label;
+        if (c.reused) {
+            EXPECT_EQ(next, block) << c.label;
+        }
         EXPECT_TRUE(AllZero(next, c.requested)) << c.label;
         FreeRecycledBlock(next);
     }
