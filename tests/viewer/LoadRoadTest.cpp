@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -131,8 +130,8 @@ TEST(LoadRoadLossy, EveryFrameOfTheBaselineXAWithinOneOfDcmdjpeg)
         std::filesystem::temp_directory_path() / ("load_road_xa_" + std::to_string(::getpid()) + ".dcm");
     const std::string command = "dcmdjpeg '" + viewertest::DataFolder() + name + "' '" + work.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(work, std::ios::binary);
-    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> file(std::filesystem::file_size(work));
+    std::ifstream(work, std::ios::binary).read(file.data(), std::streamsize(file.size()));
     std::filesystem::remove(work);
     // dcmdjpeg writes explicit VR little endian with the native pixel data
     // as the file's last element: (7FE0,0010) OB or OW, its 4-byte length,
