@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -131,6 +132,22 @@ bool AtomicFileWriter::Begin(std::uint64_t size) {
   if (view == MAP_FAILED) return Fail("map", errno);
   FData = static_cast<unsigned char*>(view);
   FSize = size;
+  return true;
+}
+
+bool AtomicFileWriter::Write(const void* data, std::uint64_t size) {
+  if (!Begin(0)) return false;
+  IgnoreFileSizeSignal();
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::uint64_t done = 0;
+  while (done < size) {
+    const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, std::uint64_t{1} << 30));
+    const ssize_t n = ::write(FFd, bytes + done, part);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail("write", errno);
+    if (n == 0) return Fail("write", EIO);
+    done += static_cast<std::uint64_t>(n);
+  }
   return true;
 }
 

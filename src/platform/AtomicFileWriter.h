@@ -21,6 +21,10 @@ class AtomicFileWriter {
   // space is reserved, so filling it cannot fail) and maps it writable. The
   // bytes are zero until written. False, with a reason, on failure.
   bool Begin(std::uint64_t size);
+  // Creates the temporary file and writes `size` bytes of `data` to it, in
+  // place of Begin and filling the mapping (no page of the file is mapped).
+  // False, with a reason, on failure.
+  bool Write(const void* data, std::uint64_t size);
   // The `size` writable bytes of Begin (null for size 0 or before Begin).
   unsigned char* Data() const { return FData; }
 

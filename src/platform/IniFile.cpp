@@ -39,15 +39,15 @@ bool SameName(std::string_view a, std::string_view b)
 
 }  // namespace
 
-IniFile IniFile::Parse(std::string_view source) { return ParseOwned(std::string(source)); }
+IniFile IniFile::Parse(std::string_view source) { return ParseOwned(TextBlock(source.begin(), source.end())); }
 
-IniFile IniFile::ParseOwned(std::string&& source)
+IniFile IniFile::ParseOwned(TextBlock&& source)
 {
     IniFile ini;
     // Offsets are 32-bit: a larger text is read up to 4 GiB.
     if (source.size() > UINT32_MAX) source.resize(UINT32_MAX);
     ini.FText = std::move(source);
-    std::string_view text = ini.FText;
+    const std::string_view text = ini.Text();
     // About one key line in 25 bytes, one section in 700.
     ini.FEntries.reserve(text.size() / 24 + 4);
     ini.FSections.reserve(text.size() / 512 + 4);
@@ -111,7 +111,7 @@ std::optional<IniFile> IniFile::Load(const std::string& path, std::string* error
     });
     // Read straight into the text, growing it as the file turns out larger
     // than it was at opening; the read stops at the limit.
-    std::string text;
+    TextBlock text;
     struct stat st {};
     std::size_t capacity = 65536;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
@@ -246,8 +246,6 @@ std::string LineEndOf(std::string_view text)
     return (at + 1 < text.size() && text[at + 1] == '\n') ? "\r\n" : "\r";
 }
 
-bool EndsWithLineBreak(const std::string& s) { return !s.empty() && (s.back() == '\n' || s.back() == '\r'); }
-
 // Sets `key` in the text of one section (header line first): the value part of
 // its first line is replaced, else a line is added after the last key line.
 void SetKeyInSection(std::string& block, std::string_view key, std::string_view value, const std::string& eol)
@@ -310,6 +308,13 @@ bool IniFile::EraseSection(std::string_view section)
 
 std::string IniFile::Render() const
 {
+    const TextBlock text = RenderText();
+    return std::string(text.data(), text.size());
+}
+
+IniFile::TextBlock IniFile::RenderText() const
+{
+    const std::string_view whole = Text();
     struct Block {
         std::string folded;  // of a new section
         std::size_t begin = 0, end = 0;
@@ -317,7 +322,7 @@ std::string IniFile::Render() const
         bool erased = false;
         std::string text;
     };
-    const std::string eol = LineEndOf(FText);
+    const std::string eol = LineEndOf(whole);
     std::vector<Block> blocks;
     blocks.reserve(FSections.size() + 2);
     const std::size_t firstSection = FSections.empty() ? FText.size() : FSections.front().begin;
@@ -356,38 +361,34 @@ std::string IniFile::Render() const
             target = &blocks.back();
         }
         if (!target->owned) {
-            target->text = FText.substr(target->begin, target->end - target->begin);
+            target->text = std::string(whole.substr(target->begin, target->end - target->begin));
             target->owned = true;
         }
         SetKeyInSection(target->text, c.key, c.value, eol);
     }
 
-    std::string out;
     std::size_t size = 0;
     for (const Block& b : blocks)
         if (!b.erased) size += (b.owned ? b.text.size() : b.end - b.begin) + eol.size();
+    TextBlock out;
     out.reserve(size);
+    auto append = [&out](std::string_view part) { out.insert(out.end(), part.begin(), part.end()); };
     for (const Block& b : blocks) {
         if (b.erased) continue;
-        if (b.owned && b.begin == b.end && !out.empty() && !EndsWithLineBreak(out)) out += eol;
+        if (b.owned && b.begin == b.end && !out.empty() && out.back() != '\n' && out.back() != '\r') append(eol);
         if (b.owned)
-            out += b.text;
+            append(b.text);
         else
-            out.append(FText, b.begin, b.end - b.begin);
+            append(whole.substr(b.begin, b.end - b.begin));
     }
     return out;
 }
 
 bool IniFile::Save(const std::string& path, std::string* error)
 {
-    std::string text = Render();
+    TextBlock text = RenderText();
     AtomicFileWriter writer(path);
-    if (!writer.Begin(text.size())) {
-        if (error) *error = "cannot write \"" + path + "\": " + writer.ErrorText();
-        return false;
-    }
-    if (!text.empty()) std::memcpy(writer.Data(), text.data(), text.size());
-    if (!writer.Commit()) {
+    if (!writer.Write(text.data(), text.size()) || !writer.Commit()) {
         if (error) *error = "cannot write \"" + path + "\": " + writer.ErrorText();
         return false;
     }

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/LargeBuffer.h"
+
 namespace platform {
 
 class IniFile {
@@ -76,7 +78,7 @@ public:
     // the file as it was, on failure.
     bool Save(const std::string& path, std::string* error = nullptr);
 
-    const std::string& Text() const { return FText; }
+    std::string_view Text() const { return std::string_view(FText.data(), FText.size()); }
 
     // One key and its value as views into the text.
     struct EntryView {
@@ -101,6 +103,10 @@ public:
     }
 
 private:
+    // The text and the key table of a large table run to tens of megabytes:
+    // they take huge pages and are not cleared before being written.
+    using TextBlock = std::vector<char, LargeAllocator<char>>;
+
     // A range of the text.
     struct Span {
         std::uint32_t pos = 0;
@@ -126,15 +132,17 @@ private:
     };
 
     // Parses a text the object then keeps.
-    static IniFile ParseOwned(std::string&& text);
+    static IniFile ParseOwned(TextBlock&& text);
+    // Render into a block of its own.
+    TextBlock RenderText() const;
     const Section* FindSection(std::string_view name) const;
     static std::string Folded(std::string_view name);
 
-    std::string_view View(Span s) const { return std::string_view(FText).substr(s.pos, s.len); }
+    std::string_view View(Span s) const { return Text().substr(s.pos, s.len); }
 
-    std::string FText;
+    TextBlock FText;
     std::vector<Section> FSections;
-    std::vector<Entry> FEntries;
+    std::vector<Entry, LargeAllocator<Entry>> FEntries;
     // Folded name -> index of the first section of that name.
     std::unordered_map<std::string, std::size_t> FIndex;
     std::vector<Change> FChanges;

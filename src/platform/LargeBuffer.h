@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <utility>
 
 namespace platform {
 
@@ -17,5 +19,37 @@ inline constexpr std::size_t kLargeBufferMinimum = std::size_t{4} << 20;
 unsigned char* AllocateBytes(std::size_t size) noexcept;
 // Releases a buffer of AllocateBytes; `size` must be the size it was made with.
 void FreeBytes(unsigned char* bytes, std::size_t size) noexcept;
+
+// An allocator for containers of trivial elements over AllocateBytes: large
+// arrays get huge pages, and elements made without a value (resize) are left
+// uninitialised, to be written by their user.
+template <class T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        unsigned char* bytes = AllocateBytes(n * sizeof(T));
+        if (!bytes) throw std::bad_alloc();
+        return reinterpret_cast<T*>(bytes);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { FreeBytes(reinterpret_cast<unsigned char*>(p), n * sizeof(T)); }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const LargeAllocator&, const LargeAllocator&) { return true; }
+};
 
 }  // namespace platform

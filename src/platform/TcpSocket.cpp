@@ -159,10 +159,11 @@ int SetSendTimeout(SocketHandle socket, int milliseconds) { return SetTimeOption
 int SetReceiveBufferSize(SocketHandle socket, int bytes) { return SetIntOption(socket, SOL_SOCKET, SO_RCVBUF, bytes); }
 int SetSendBufferSize(SocketHandle socket, int bytes) { return SetIntOption(socket, SOL_SOCKET, SO_SNDBUF, bytes); }
 int SetNoDelay(SocketHandle socket) { return SetIntOption(socket, IPPROTO_TCP, TCP_NODELAY, 1); }
+int SetMaxSegment(SocketHandle socket, int bytes) { return SetIntOption(socket, IPPROTO_TCP, TCP_MAXSEG, bytes); }
 
-long SendSome(SocketHandle socket, const void* data, std::size_t count, int* error) {
+long SendSome(SocketHandle socket, const void* data, std::size_t count, int* error, bool more) {
   for (;;) {
-    const ssize_t n = ::send(socket, data, count, MSG_NOSIGNAL);
+    const ssize_t n = ::send(socket, data, count, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
     if (n >= 0) return static_cast<long>(n);
     if (errno == EINTR) continue;
     if (error != nullptr) *error = errno;

@@ -46,9 +46,15 @@ int SetSendTimeout(SocketHandle socket, int milliseconds);
 int SetReceiveBufferSize(SocketHandle socket, int bytes);
 int SetSendBufferSize(SocketHandle socket, int bytes);
 int SetNoDelay(SocketHandle socket);
+// The largest segment the socket sends and, set on a listener before it
+// listens, the largest one its accepted connections ask their peers for.
+int SetMaxSegment(SocketHandle socket, int bytes);
 
-// One send call: bytes sent, or -1 with the error code in `error`.
-long SendSome(SocketHandle socket, const void* data, std::size_t count, int* error);
+// One send call: bytes sent, or -1 with the error code in `error`. With
+// `more`, further bytes of the same message follow at once: the system may
+// hold these to fill a whole packet with the next ones; the last part of a
+// message goes without it, which sends everything held.
+long SendSome(SocketHandle socket, const void* data, std::size_t count, int* error, bool more = false);
 // One receive call: bytes received (0: the peer closed), or -1 with the
 // error code in `error`.
 long ReceiveSome(SocketHandle socket, void* data, std::size_t count, int* error);

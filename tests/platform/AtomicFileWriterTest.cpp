@@ -57,13 +57,15 @@ bool Fill(AtomicFileWriter& w, const std::string& text) {
 TEST(AtomicFileWriter, CommitCreatesOrReplacesTheTargetAndLeavesNoTemporaryFile) {
   Folder dir;
   const std::string target = dir.File("out.dcm");
-  for (const std::string& text : {std::string("first version"), std::string("second"), std::string()}) {
-    AtomicFileWriter w(target);
-    ASSERT_TRUE(Fill(w, text)) << w.ErrorText();
-    ASSERT_TRUE(w.Commit()) << w.ErrorText();
-    EXPECT_EQ(Read(target), text);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.dcm"});
-  }
+  // Filled through the mapping or written.
+  for (const bool written : {false, true})
+    for (const std::string& text : {std::string("first version"), std::string("second"), std::string()}) {
+      AtomicFileWriter w(target);
+      ASSERT_TRUE(written ? w.Write(text.data(), text.size()) : Fill(w, text)) << w.ErrorText();
+      ASSERT_TRUE(w.Commit()) << w.ErrorText();
+      EXPECT_EQ(Read(target), text) << written;
+      EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.dcm"}) << written;
+    }
 }
 
 TEST(AtomicFileWriter, TheTargetIsUntouchedUntilCommitAndAfterAnAbandonedWrite) {
@@ -105,6 +107,12 @@ TEST(AtomicFileWriter, FailuresGiveAReasonAndLeaveNothingBehind) {
     AtomicFileWriter w(dir.File("no-such-folder/out.dcm"));
     EXPECT_FALSE(w.Begin(10));
     EXPECT_FALSE(w.ErrorText().empty());
+  }
+  {
+    AtomicFileWriter w(dir.File("no-such-folder/out.dcm"));
+    EXPECT_FALSE(w.Write("bytes", 5));
+    EXPECT_FALSE(w.ErrorText().empty());
+    EXPECT_FALSE(w.Commit());
   }
   {
     AtomicFileWriter w("");

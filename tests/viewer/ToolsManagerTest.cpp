@@ -8,6 +8,9 @@
 #include "display/overlays/TnaMeasurement.h"
 #include "display/view/TnaDicomProcessingBasis.h"
 #include "display/view/TnaWindowLevel.h"
+#include "platform/gui/PlatformImage.h"
+
+#include <cmath>
 
 namespace {
 
@@ -139,3 +142,106 @@ TEST(ToolsColour, NoWindowLevelOnAColourImage)
 }
 
 }  // namespace
+
+namespace {
+
+TnaMeasurement* Measurement(TnaDicomPackageBasis* p, std::int32_t i)
+{
+    return p->GetObject(i)->GetShowPort()->GetMeasurement();
+}
+
+struct Scales {
+    float vertical, horizontal;
+    std::string unit;
+};
+
+Scales ScalesOf(TnaDicomPackageBasis* p, std::int32_t i)
+{
+    const TnaMeasurement* m = Measurement(p, i);
+    return {m->GetVerticalScale(), m->GetHorizontalScale(), m->GetUnitName()};
+}
+
+// The current image (index 2) gets a shape of `kind` through the manager; a
+// line is then set to run `dx` x `dy` stored pixels.
+void DrawOnCurrent(TnaDicomPackageUsual* p, platform::PlatformImage& canvas, std::int32_t kind, std::int32_t dx,
+                   std::int32_t dy)
+{
+    p->GetNavigatorManager()->GoTo(2);
+    TnaMeasurementManager* m = p->GetMeasurementManager();
+    Measurement(p, 2)->SetCanvas(&canvas);
+    m->SetKind(kind);
+    m->MouseDown(20, 20);
+    m->MouseUp();
+    ASSERT_TRUE(m->HasShapes());
+    if (kind != 1) return;
+    ASSERT_TRUE(m->IsLineSelected());
+    auto* line = const_cast<TnaShapeMeasurement*>(Measurement(p, 2)->GetSelected());
+    line->SetPoint(0, {10, 10});
+    line->SetPoint(1, {10 + dx, 10 + dy});
+}
+
+}  // namespace
+
+TEST(ToolsMeasurement, CalibrateTheCurrentImageOrEveryImageFromItsSelectedLine)
+{
+    const double length = std::hypot(120.0, 50.0);  // 130 stored pixels
+    struct Case {
+        const char* label;
+        std::int32_t kind;  // of the current image's shape: 1 line, 2 angle
+        std::int32_t dx, dy;
+        bool allImages;
+        float length;
+        const char* unit;
+        Scales current;       // expected on the current image
+        bool othersFollow;    // the other images take the current one's scales and unit
+    };
+    const float lineScale = float(65.0 / length);
+    const Case cases[] = {
+        {"a line, this image only", 1, 120, 50, false, 65.0f, "mm", {lineScale, lineScale, "mm"}, false},
+        {"a line, every image", 1, 120, 50, true, 65.0f, "cm", {lineScale, lineScale, "cm"}, true},
+        {"an empty unit", 1, 120, 50, true, 65.0f, "", {lineScale, lineScale, ""}, true},
+        {"no line selected: both scales 1", 2, 0, 0, true, 65.0f, "cm", {1.0f, 1.0f, "cm"}, true},
+        {"no line selected, this image only", 2, 0, 0, false, 65.0f, "cm", {1.0f, 1.0f, "cm"}, false},
+    };
+    for (const Case& c : cases) {
+        Road road;
+        TnaDicomPackageUsual* p = LoadFour(road);
+        platform::PlatformImage canvas(300, 300, 32);
+        std::vector<Scales> before;
+        for (std::int32_t i = 0; i < 4; ++i) before.push_back(ScalesOf(p, i));
+        DrawOnCurrent(p, canvas, c.kind, c.dx, c.dy);
+        p->GetMeasurementManager()->Calibrate(c.allImages, c.length, c.unit);
+        for (std::int32_t i = 0; i < 4; ++i) {
+            const Scales got = ScalesOf(p, i);
+            const Scales want = (i == 2 || c.othersFollow) ? c.current : before[std::size_t(i)];
+            EXPECT_FLOAT_EQ(got.vertical, want.vertical) << c.label << ", image " << i;
+            EXPECT_FLOAT_EQ(got.horizontal, want.horizontal) << c.label << ", image " << i;
+            EXPECT_EQ(got.unit, want.unit) << c.label << ", image " << i;
+        }
+        EXPECT_EQ(p->GetMeasurementManager()->GetUnitName(), c.current.unit) << c.label;
+    }
+}
+
+TEST(ToolsMeasurement, CalibrateWithALineShorterThanAPixelSpreadsTheUnchangedScales)
+{
+    Road road;
+    TnaDicomPackageUsual* p = LoadFour(road);
+    platform::PlatformImage canvas(300, 300, 32);
+    // The other images get scales of their own first, to see them replaced.
+    for (std::int32_t i : {0, 1, 3}) Measurement(p, i)->SetScale(3.0f, 4.0f, "pix");
+    const Scales current = ScalesOf(p, 2);
+    DrawOnCurrent(p, canvas, 1, 0, 0);
+    p->GetMeasurementManager()->Calibrate(true, 10.0f, "cm");
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(ScalesOf(p, i).vertical, current.vertical) << i;
+        EXPECT_FLOAT_EQ(ScalesOf(p, i).horizontal, current.horizontal) << i;
+        EXPECT_EQ(ScalesOf(p, i).unit, "cm") << i;
+    }
+}
+
+TEST(ToolsMeasurement, CalibrateWithoutImagesDoesNothing)
+{
+    TnaMeasurementManager none(nullptr);
+    none.Calibrate(true, 10.0f, "mm");
+    EXPECT_EQ(none.GetUnitName(), "");
+}

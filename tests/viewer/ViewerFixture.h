@@ -111,8 +111,11 @@ struct Road {
 
     // Reads every image of the package's primary list into memory one page
     // at a time and hashes the prepared frames, top row first.
+    // The prepared frames, top row first, hashed together (and one by one
+    // into `perImage`; their bytes into `pixels`).
     std::string PrepareAll(TnaDicomPackageBasis* package, std::int32_t* notPrepared = nullptr,
-                           std::vector<std::string>* perImage = nullptr)
+                           std::vector<std::string>* perImage = nullptr,
+                           std::vector<std::vector<std::uint8_t>>* pixels = nullptr)
     {
         QCryptographicHash hash(QCryptographicHash::Sha256);
         memory.Activate(package);
@@ -130,10 +133,12 @@ struct Road {
             }
             const std::int64_t row = std::int64_t(buffer->GetWidth()) * buffer->GetBytesPerPixel();
             QCryptographicHash one(QCryptographicHash::Sha256);
+            if (pixels) pixels->emplace_back();
             for (std::int32_t y = buffer->GetHeight(); y-- > 0;) {
                 QByteArrayView bytes(reinterpret_cast<const char*>(buffer->GetBuffer() + y * row), row);
                 hash.addData(bytes);
                 one.addData(bytes);
+                if (pixels) pixels->back().insert(pixels->back().end(), bytes.begin(), bytes.end());
             }
             if (perImage) perImage->push_back(one.result().toHex().left(16).toStdString());
         }

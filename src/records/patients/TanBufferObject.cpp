@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/RecycledBlocks.h"
+
 namespace {
 
 std::atomic<long> gLiveObjects{0};
@@ -44,7 +46,9 @@ unsigned char* TanBufferObject::AllocBlock(std::size_t n, bool zeroed)
 {
     // A block of at least one byte, so that an empty owned block is distinct.
     if (!Allowed(n)) return nullptr;
-    auto* block = static_cast<unsigned char*>(zeroed ? std::calloc(n == 0 ? 1 : n, 1) : std::malloc(n == 0 ? 1 : n));
+    // A block written whole at once (a file read) need not be cleared first.
+    unsigned char* block = zeroed ? platform::AllocateZeroedBlock(n)
+                                  : static_cast<unsigned char*>(std::malloc(n == 0 ? 1 : n));
     if (block) gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
@@ -52,7 +56,7 @@ unsigned char* TanBufferObject::AllocBlock(std::size_t n, bool zeroed)
 void TanBufferObject::FreeBlock(unsigned char* block)
 {
     if (!block) return;
-    std::free(block);
+    platform::FreeRecycledBlock(block);
     gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
 }
 

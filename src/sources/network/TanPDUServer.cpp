@@ -106,7 +106,9 @@ int TanPDUServer::SendBytes(std::uint32_t count, const void* data)
         const std::uint32_t part = std::min(count - sent, kChunk);
         if (OnSendCall) OnSendCall(part);
         int error = 0;
-        const long n = platform::SendSome(FSocket, bytes + sent, part, &error);
+        // The runs of one message leave as full packets; the last one pushes
+        // them out.
+        const long n = platform::SendSome(FSocket, bytes + sent, part, &error, sent + part < count);
         if (n < 0) return -1;
         if (n == 0) break;
         sent += static_cast<std::uint32_t>(n);
@@ -182,6 +184,11 @@ bool TanPDUServer::StartAccepting()
     if (!FStopped) return true;
     if (FState) return false;  // a listener is started at most once
     if (!Create()) return false;
+    // With small receive buffers, peers are asked for segments of a quarter
+    // of the buffer: a segment larger than half of it (loopback's are 64 KiB)
+    // leaves the window shut until the sender's probe timer, some 0.2 s a time.
+    if (FSettings.socketBufferBytes > 0)
+        platform::SetMaxSegment(FSocket, std::max(536, FSettings.socketBufferBytes / 4));
     if (Listen(FPort, FAddress) != 0) {
         Close();
         return false;
