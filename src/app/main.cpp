@@ -7,6 +7,7 @@
 
 #include "ui/viewer/TanOrvenixUserInterfaceManager.h"
 #include "ui/viewer/TfmExecutionQuery.h"
+#include "viewer/localizer/TanOldLocolizerObject.h"
 #include "viewer/main/TUserInterface.h"
 
 namespace {
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     TabViewerFactories viewer;
     viewer.userInterface = TanOrvenixUserInterfaseHolder::MakeFactory();
     viewer.sourceManager = [] { return std::make_unique<NoSources>(); };
+    viewer.localizer = [] { return std::make_shared<TanOldLocolizerObject>(); };
     return OrvenixMain(
         argc, argv, [](platform::PlatformControl*) { return std::make_unique<StartQuestion>(); }, std::move(viewer));
 }
