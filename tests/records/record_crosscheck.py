@@ -10,7 +10,6 @@ bits, the frame time, the lookup table and icon offsets, Window Center and Width
 segment count 64 bytes before each offset). Prints one line per difference
 and exits 1 when there is any.
 """
-import concurrent.futures
 import os
 import re
 import struct
@@ -58,8 +57,20 @@ def read_records(paths):
             fields = RECORDS.setdefault(line, {})
 
 
-def reads_whole(path):
-    return subprocess.run([DICOMLIST, path], capture_output=True).returncode == 0
+def read_whole(paths):
+    """The paths that DICOMLIST reads whole, from one run over all of them: a
+    file it reads gets a "== FILE" line before its listing, one it cannot read
+    only a message on standard error (exit status 1)."""
+    out = subprocess.run([DICOMLIST] + paths, capture_output=True)
+    if out.returncode not in (0, 1):
+        problems.append(f"{DICOMLIST} ended with status {out.returncode}: {out.stderr.decode(errors='replace')[-300:]}")
+    if len(paths) == 1:
+        return paths if out.returncode == 0 else []
+    listed = set()
+    for line in out.stdout.split(b"\n"):
+        if line.startswith(b"== "):
+            listed.add(line[3:].decode(errors="replace"))
+    return [p for p in paths if p in listed]
 
 
 def check(path):
@@ -191,8 +202,7 @@ for folder in FOLDERS:
         path = os.path.join(folder, entry)
         if os.path.isfile(path) and not entry.endswith((".tsv", ".md")):
             candidates.append(path)
-with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-    readable = [p for p, ok in zip(candidates, pool.map(reads_whole, candidates)) if ok]
+readable = read_whole(candidates)
 read_records(readable)
 for path in readable:
     check(path)
