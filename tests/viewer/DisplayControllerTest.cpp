@@ -98,7 +98,9 @@ TEST_F(DisplayController, ToolsOnBindTheGeneralButtonsAndOffClearsThem)
               (std::vector<std::string>{"Matrix.SetMatrix 10 10 1 1", "Navigator.SetCount 10", "WindowLevel.SetEnabled 1",
                                         "WindowLevel.SetWindow 65535", "WindowLevel.SetLevel 32767",
                                         "WindowLevel.SetPresets MR 1", "ImageProcessing.SetZoom 1",
-                                        "ImageProcessing.SetFixedZoom 1", "ImageProcessing.SetInvertDown 0",
+                                        "ImageProcessing.SetFixedZoom 1", "Magnifier.SetFactor 2",
+                                        "Magnifier.SetOptimization 1", "Magnifier.SetSize 90",
+                                        "ImageProcessing.SetInvertDown 0",
                                         "ImageProcessing.SetLungCadDown 0", "Cinemator.SetEnabled 1",
                                         "General.SetSynchronizeEnabled 1", "General.SetSynchronizeDown " + down,
                                         "General.SetMPRMode 0"}));
@@ -114,8 +116,9 @@ TEST_F(DisplayController, ToolsOnBindTheGeneralButtonsAndOffClearsThem)
     EXPECT_FALSE(ui.general->OnSynchronize || ui.general->OnReset || ui.general->OnLocalizer ||
                  ui.general->OnSaveToFile || ui.general->OnSaveToClipboard);
     EXPECT_FALSE(ui.navigator->OnNextPage);
-    // The cine controls stay bound to the viewport whatever the flag.
-    EXPECT_EQ(ui.log.Lines(), std::vector<std::string>{"Cinemator.SetEnabled 1"});
+    // The window/level window's state and the cine controls follow the
+    // series whatever the flag.
+    EXPECT_EQ(ui.log.Lines(), (std::vector<std::string>{"WindowLevel.SetEnabled 1", "Cinemator.SetEnabled 1"}));
 }
 
 TEST_F(DisplayController, APageChangeUpdatesMemoryCaptionsAndGrid)

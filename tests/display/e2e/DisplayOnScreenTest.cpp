@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ShowPortFixture.h"
+#include "support/OnScreen.h"
 #include "display/canvas/TabCanvasManagerProcess.h"
 #include "display/view/TnaLabelsOrientation.h"
 #include "support/RunCommand.h"
@@ -24,6 +25,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::Settle;
 
 
 QImage Harness(const std::string& file, TiaShowPortBasis& port, int w, int h, const std::string& extra = "")
@@ -82,21 +85,6 @@ std::string Edges(const QImage& picture)
     const TnaLabelsOrientation::Rects r = TnaLabelsOrientation::ComputeRects(picture.width(), picture.height());
     return LetterAt(picture, r.single[0]) + LetterAt(picture, r.single[1]) + LetterAt(picture, r.single[2]) +
            LetterAt(picture, r.single[3]);
-}
-
-// Lets the server show what was painted.
-void Settle(QWidget* window)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 3000 && !(window->windowHandle() && window->windowHandle()->isExposed())) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
 }
 
 // The canvas's image as the X server shows it.

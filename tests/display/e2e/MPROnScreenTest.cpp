@@ -17,40 +17,17 @@
 #include <vector>
 
 #include "MPRVolumeFixture.h"
+#include "support/OnScreen.h"
 #include "MouseEvents.h"
 #include "display/mpr/TabCanvasManagerMPR.h"
 #include "display/overlays/TiaShapeCoordinatesProcessing.h"
 
 namespace {
 
-void Settle(QWidget* window)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 3000 && !(window->windowHandle() && window->windowHandle()->isExposed())) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-}
+using testsupport::Settle;
 
 // A control as the X server shows it.
-QImage Grab(platform::PlatformControl& control)
-{
-    QWidget* widget = control.Native();
-    widget->repaint();
-    QApplication::processEvents();
-    QThread::msleep(50);
-    QApplication::processEvents();
-    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
+QImage Grab(platform::PlatformControl& control) { return testsupport::GrabOnScreen(control.Native()); }
 
 const char* kPlaneNames[] = {"axial", "coronal", "sagittal"};
 

@@ -17,34 +17,14 @@
 #include <filesystem>
 
 #include "LocalizerFixture.h"
+#include "support/OnScreen.h"
 #include "display/view/TnaLabelsOrientation.h"
 
 namespace {
 
-void Settle(QWidget* window)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 3000 && !(window->windowHandle() && window->windowHandle()->isExposed())) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-}
+using testsupport::Settle;
 
-QImage Grab(QWidget* image)
-{
-    image->repaint();
-    QApplication::processEvents();
-    QThread::msleep(50);
-    QApplication::processEvents();
-    const QPoint at = image->mapToGlobal(QPoint(0, 0));
-    QPixmap pixmap = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), image->width(), image->height());
-    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage Grab(QWidget* image) { return testsupport::GrabOnScreen(image); }
 
 // The render harness's picture of the file on a canvas of w x h at `zoom`.
 QImage Harness(const std::string& file, std::int32_t w, std::int32_t h, float zoom)
