@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/AnsiCodePage.h"
 #include "ui/viewer/TanOrvenixUserInterfaceManager.h"
 #include "ui/viewer/TfmExecutionQuery.h"
 #include "viewer/localizer/TanOldLocolizerObject.h"
@@ -41,6 +42,9 @@ public:
 
 int main(int argc, char** argv)
 {
+    // Typed filter and logon texts convert through the code page of the
+    // user's language, as the archive's records are written in it.
+    platform::SetAnsiCodePage(platform::AnsiCodePageOfLocale(platform::UserLocaleName()));
     TabViewerFactories viewer;
     viewer.userInterface = TanOrvenixUserInterfaseHolder::MakeFactory();
     viewer.sourceManager = [] { return std::make_unique<NoSources>(); };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -118,6 +119,21 @@ std::string AnsiUpperCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>((*table)[static_cast<unsigned char>(c)]);
   return out;
+}
+
+std::string AnsiCodePageOfLocale(std::string_view localeName) {
+  const std::string_view language = localeName.substr(0, localeName.find_first_of("_.@"));
+  if (language == "he" || language == "iw") return "CP1255";
+  if (language == "ru") return "CP1251";
+  return "CP1252";
+}
+
+std::string UserLocaleName() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return {};
 }
 
 }  // namespace platform

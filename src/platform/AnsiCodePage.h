@@ -17,4 +17,12 @@ std::string AnsiCodePage();
 
 std::string AnsiUpperCase(std::string_view text);
 
+// The 8-bit code page of a language as Windows gives it to an account:
+// "CP1255" for Hebrew, "CP1251" for Russian, "CP1252" for every other. The
+// name is a POSIX locale name ("he_IL.UTF-8", "ru", "C").
+std::string AnsiCodePageOfLocale(std::string_view localeName);
+// The user's locale name by POSIX precedence: LC_ALL, then LC_CTYPE, then
+// LANG; empty when none is set.
+std::string UserLocaleName();
+
 }  // namespace platform

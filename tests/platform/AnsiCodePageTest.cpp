@@ -31,4 +31,20 @@ TEST(AnsiCodePage, UpperCaseThroughTheCodePage)
     ASSERT_TRUE(platform::SetAnsiCodePage("CP1252"));
 }
 
+TEST(AnsiCodePage, OfTheUsersLanguageAsWindowsGivesIt) {
+  const struct {
+    const char* locale;
+    const char* page;
+  } cases[] = {
+      {"he_IL.UTF-8", "CP1255"}, {"he", "CP1255"},          {"iw_IL", "CP1255"},   {"ru_RU.UTF-8", "CP1251"},
+      {"ru_UA@euro", "CP1251"},  {"de_DE.UTF-8", "CP1252"}, {"C", "CP1252"},       {"", "CP1252"},
+      {"hr_HR", "CP1252"},       {"rup_MK", "CP1252"},      {"C.UTF-8", "CP1252"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::AnsiCodePageOfLocale(c.locale), c.page) << c.locale;
+  // Every page named is one the converter takes.
+  const std::string before = platform::AnsiCodePage();
+  for (const char* page : {"CP1255", "CP1251", "CP1252"}) EXPECT_TRUE(platform::SetAnsiCodePage(page)) << page;
+  EXPECT_TRUE(platform::SetAnsiCodePage(before));
+}
+
 }  // namespace
