@@ -1,11 +1,13 @@
 #include "sources/clients/TsgBasisLocalGate.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "platform/FileIdPath.h"
 #include "platform/MainThread.h"
@@ -100,12 +102,17 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, 
             std::uint64_t done = 0;
             while (done < count) {
                 const ssize_t n = ::pread(fd, buffer->FBuffer + done, count - done, static_cast<off_t>(offset + done));
+                if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) break;
                 done += static_cast<std::uint64_t>(n);
             }
+            // The reply holds only the bytes read: the rest of the block was
+            // never written. Should the shorter block not come, nothing is
+            // replied rather than unread bytes.
             if (done < count) {
-                if (done == 0) buffer->Clear();
-                else buffer->Truncate(static_cast<std::uint32_t>(count - done));
+                netlog::Report("local source: \"" + path + "\" gave " + std::to_string(done) + " of " +
+                               std::to_string(count) + " bytes");
+                if (!buffer->Truncate(static_cast<std::uint32_t>(count - done))) buffer->Clear();
             }
         }
     }
