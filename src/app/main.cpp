@@ -24,7 +24,7 @@ private:
 
 // Until the patient-list sources are part of the program there is nothing to
 // read from: every read stays unanswered and the list shows nothing.
-class NoSources : public TabSourceDicomFileManager {
+class NoSources : public TiaSourceDicomFileManager {
 public:
     void ReadFileRange(std::uint32_t, const std::string&, const TanBufferObject*, std::int64_t, std::int64_t,
                        std::uint8_t, std::uint8_t) override

@@ -10,11 +10,11 @@
 
 #include "TestSource.h"
 #include "ViewerFixture.h"
-#include "viewer/main/TabSourceDicomFileManager.h"
+#include "viewer/main/TiaSourceDicomFileManager.h"
 
 namespace viewertest {
 
-class TestSourceManager : public TabSourceDicomFileManager {
+class TestSourceManager : public TiaSourceDicomFileManager {
 public:
     explicit TestSourceManager(std::vector<std::string>* trace) : FTrace(trace)
     {

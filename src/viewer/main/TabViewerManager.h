@@ -10,7 +10,7 @@
 #include <string>
 
 #include "viewer/TnaDicomPackage.h"
-#include "viewer/main/TabSourceDicomFileManager.h"
+#include "viewer/main/TiaSourceDicomFileManager.h"
 #include "viewer/ui/TanOrvenixUserInterfaseComponent.h"
 
 class TabDicomPackageManager;
@@ -26,7 +26,7 @@ class TvsLanguages;
 // the layers above the viewer core, and the services it runs on.
 struct TabViewerFactories {
     TanOrvenixUserInterfaseComponent::Factory userInterface;
-    TabSourceDicomFileManager::Factory sourceManager;
+    TiaSourceDicomFileManager::Factory sourceManager;
     // The localizer object (a do-nothing one when empty).
     std::function<std::shared_ptr<TanOldLocolizerInterface>()> localizer;
     // The timers of the viewer (the main loop's when empty).
@@ -77,7 +77,7 @@ public:
     std::string GetViewerSlotState() const;
     std::int32_t GetTargetSlot() const { return FTargetSlot; }
     bool IsClosing() const { return FClosing; }
-    TabSourceDicomFileManager* GetSourceManager() const { return FSourceManager.get(); }
+    TiaSourceDicomFileManager* GetSourceManager() const { return FSourceManager.get(); }
     TabQueueLoadFromFile* GetLoadQueue() const { return FQueue.get(); }
     TanOrvenixUserInterface* GetUserInterface() const;
 
@@ -89,7 +89,7 @@ private:
 
     TiaMainForm* FMainForm;
     TabViewerFactories FFactories;
-    std::unique_ptr<TabSourceDicomFileManager> FSourceManager;
+    std::unique_ptr<TiaSourceDicomFileManager> FSourceManager;
     bool FClosing = false;
     std::int32_t FTargetSlot = 1;
 

@@ -14,7 +14,7 @@
 class TabPatientContainerNode;
 class TfmLoadingMPR;
 
-class TabSourceDicomFileManager : public TabSourceDicomFileManagerBasis {
+class TiaSourceDicomFileManager : public TabSourceDicomFileManagerBasis {
 public:
     // Opens the sources for the mode ("OrveNix"); the text tells what failed.
     virtual std::string Initialization(const std::string& mode) = 0;
@@ -41,5 +41,5 @@ public:
     // A send-to-view is about to start.
     std::function<void()> OnBeforeSendToView;
 
-    using Factory = std::function<std::unique_ptr<TabSourceDicomFileManager>()>;
+    using Factory = std::function<std::unique_ptr<TiaSourceDicomFileManager>()>;
 };
