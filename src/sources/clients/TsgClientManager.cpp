@@ -70,6 +70,12 @@ std::uint32_t TsgClientManager::AddLocalClient(const std::string& folder, const 
     return AddClient(std::move(client));
 }
 
+std::uint32_t TsgClientManager::AddLocalDBClient(const std::string& databasePath)
+{
+    (void)databasePath;
+    return AddClient(std::make_unique<TsgClientBasis>());
+}
+
 std::int64_t TsgClientManager::AddRemoteClient(std::uint16_t port, const std::string& ownIP,
                                                const std::vector<std::string>* servers)
 {
