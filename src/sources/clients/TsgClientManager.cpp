@@ -4,6 +4,7 @@
 
 #include "platform/MainThread.h"
 #include "sources/clients/TsgLocalClient.h"
+#include "sources/clients/TsgLocalDBClient.h"
 #include "sources/clients/TsgQVNClient.h"
 #include "sources/protocol/NetworkLog.h"
 
@@ -72,8 +73,10 @@ std::uint32_t TsgClientManager::AddLocalClient(const std::string& folder, const 
 
 std::uint32_t TsgClientManager::AddLocalDBClient(const std::string& databasePath)
 {
-    (void)databasePath;
-    return AddClient(std::make_unique<TsgClientBasis>());
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    auto client = std::make_unique<TsgLocalDBClient>();
+    client->Open(databasePath);
+    return AddClient(std::move(client));
 }
 
 std::int64_t TsgClientManager::AddRemoteClient(std::uint16_t port, const std::string& ownIP,
