@@ -56,7 +56,10 @@ std::vector<TabSeriesContainerNode*> AllSeries(const TabPatientList& list)
     return all;
 }
 
-std::string Dump(const fs::path& file) { return testsupport::RunCommandOrMarkFailure("dcmdump '" + file.string() + "'"); }
+std::string Dump(const fs::path& file)
+{
+    return testsupport::RunCommandOrMarkFailure("dcmdump '" + file.string() + "'");
+}
 
 struct Prepared {
     std::unique_ptr<TabPatientContainerNode> patient;
@@ -291,7 +294,8 @@ TEST_F(LocalDBClient, SeriesViewAsThroughTheFolderSource)
                 ASSERT_GT(a->FFrameCount, 0);
                 const std::string dbFile = a->FSeries->FFolder + std::string(a->FFileName.View());
                 const std::string folderFile = b->FSeries->FFolder + std::string(b->FFileName.View());
-                EXPECT_EQ(fs::path(dbFile).parent_path().filename(), fs::path(dbSeries->FFolder).parent_path().filename());
+                EXPECT_EQ(fs::path(dbFile).parent_path().filename(),
+                          fs::path(dbSeries->FFolder).parent_path().filename());
                 for (std::int32_t f = 0; f < a->FFrameCount; ++f) {
                     const auto k = static_cast<std::size_t>(f);
                     ASSERT_EQ(a->FFrameOffsets[k], b->FFrameOffsets[k]);
