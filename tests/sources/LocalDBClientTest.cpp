@@ -329,6 +329,11 @@ TEST_F(LocalDBClient, ReadsOutsideTheDatabaseGetEmptyReplies)
     const fs::path dbFolder = master->path / "db";
     const std::string inside = (dbFolder / id / name).string();
     ASSERT_EQ(Range(client, inside, 0, 132), FileBytes(inside, 0, 132));
+    // The harness reaches the same bytes by the file's path under the table's folder.
+    const auto harness = testsupport::RunCommand(ToolPath("sources") + " range 'localdb:" + table + "' '" + id + "/" +
+                                                 name + "' 128 4");
+    EXPECT_EQ(harness.status, 0);
+    EXPECT_EQ(harness.output, "DICM");
     const std::string whole = (dbFolder / id / ".." / id / name).string();
     const std::string outside = (master->path / "samples" / "ct" / name).string();
     for (const std::string& path : {whole, outside}) {
