@@ -291,7 +291,8 @@ void TPreselectFrame::CreateTab(const std::string& caption, const std::string& h
 {
     const platform::DateTimeValue today = std::floor(FToday ? FToday() : platform::Today());
     TabFiltersContainer filter;
-    filter.GetField(TabFiltersContainer::kStudyDateFrom)->SetText(query::ShortDateText(remote ? today : today - kLocalDays));
+    const platform::DateTimeValue from = remote ? today : today - kLocalDays;
+    filter.GetField(TabFiltersContainer::kStudyDateFrom)->SetText(query::ShortDateText(from));
     filter.GetField(TabFiltersContainer::kStudyDateTo)->SetText(query::ShortDateText(today));
     FFiltersForm->GetFilterFrame()->SetFilters(filter);
     FCreateTabSheet(caption, hint, clientId, false, buttonKind);

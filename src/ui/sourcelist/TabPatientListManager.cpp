@@ -180,7 +180,10 @@ void TabPatientListManager::CloseLater()
     FCloseLaterTimer->Start();
 }
 
-void TabPatientListManager::SetParametersForButtons(const std::string& text) { GetViewer().SetParametersForButtons(text); }
+void TabPatientListManager::SetParametersForButtons(const std::string& text)
+{
+    GetViewer().SetParametersForButtons(text);
+}
 
 void TabPatientListManager::FirstPatientToView(const TabPatientList& list)
 {
