@@ -336,6 +336,15 @@ TEST_F(PatientListWindowTest, TabsFoundByPathAndRemovedByClient)
 
     window->DeleteByIndex(77);
     EXPECT_EQ(frame().TabCount(), 3);
+    // A tab removed before its first query's timer sends nothing.
+    window->DefaultLoading();
+    window->DeleteByIndex(6);
+    clock.Advance(20);
+    ASSERT_EQ(queries.size(), 2u);
+    EXPECT_EQ(queries[0].clientId, 3u);
+    EXPECT_EQ(queries[1].clientId, 5u);
+    queries.clear();
+    window->CreateOrveNixCDTab("CD-ROM", "/media/cdrom1/", 6);
     window->DeleteByIndex(5);
     ASSERT_EQ(frame().TabCount(), 2);
     EXPECT_EQ(frame().FPageControl->PageCount(), 2);

@@ -186,7 +186,14 @@ TPreselectFrame::Tab TPreselectFrame::Detach(std::size_t index)
     Tab tab = std::move(FTabs[index]);
     FTabs.erase(FTabs.begin() + std::ptrdiff_t(index));
     FPageControl->RemovePage(tab.Sheet.get());
+    tab.Manager->StopTimers();
     return tab;
+}
+
+void TPreselectFrame::DetachLater(std::size_t index)
+{
+    FClosed.push_back(Detach(index));
+    FClosedTimer->Start();
 }
 
 void TPreselectFrame::Destroy(Tab& tab)
@@ -200,8 +207,7 @@ void TPreselectFrame::FOnClose(std::uint32_t requestId)
     for (std::size_t i = 0; i < FTabs.size(); ++i) {
         if (FTabs[i].Manager->GetRequestId() != requestId) continue;
         // The request comes from the tab's own timer: the tab goes on the next turn.
-        FClosed.push_back(Detach(i));
-        FClosedTimer->Start();
+        DetachLater(i);
         if (!FTabs.empty()) {
             FPageControl->SetActivePageIndex(0);
             FPageControlChange();
@@ -263,8 +269,9 @@ void TPreselectFrame::DeleteByIndex(std::uint32_t clientId)
 {
     for (std::size_t i = 0; i < FTabs.size(); ++i)
         if (FTabs[i].Manager->GetClientId() == clientId) {
-            Tab tab = Detach(i);
-            Destroy(tab);
+            // Gone from the frame at once; destroyed on the next turn, in
+            // case the call comes from within one of the tab's own events.
+            DetachLater(i);
             return;
         }
 }
