@@ -18,6 +18,7 @@ void Fire(const Handler& handler, Args&&... args)
     copy(std::forward<Args>(args)...);
 }
 
+constexpr std::uint32_t kSilver = 0xC0C0C0;
 constexpr std::int32_t kButtonWidth = 75;
 constexpr std::int32_t kButtonHeight = 25;
 
@@ -27,6 +28,7 @@ TPreselectFrame::TPreselectFrame(platform::PlatformControl* parent) : platform::
 {
     platform::SetControlName(*this, "PreselectFrame");
     SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::None, 0);
+    SetColor(kSilver);
     const std::int32_t width = parent ? parent->Width() : 532;
     const std::int32_t height = parent ? parent->Height() : 627;
     SetBounds(0, 0, width, height);
@@ -43,6 +45,7 @@ TPreselectFrame::TPreselectFrame(platform::PlatformControl* parent) : platform::
     pnlButton = std::make_unique<platform::PlatformPanel>(this);
     platform::SetControlName(*pnlButton, "pnlButton");
     pnlButton->SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::None, 0);
+    pnlButton->SetColor(kSilver);
     pnlButton->SetBounds(0, std::max(height - kButtonPanelHeight, 0), width, kButtonPanelHeight);
 
     // The outlines sit behind the buttons they frame.
@@ -53,6 +56,7 @@ TPreselectFrame::TPreselectFrame(platform::PlatformControl* parent) : platform::
         shape = std::make_unique<platform::PlatformPanel>(pnlButton.get());
         platform::SetControlName(*shape, name);
         shape->SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::Lowered, 1);
+        shape->SetColor(kSilver);
         shape->SetBounds(left - 1, top - 1, kButtonWidth + 2, kButtonHeight + 2);
     };
     outline(Shape1, "Shape1", findLeft);
