@@ -62,6 +62,7 @@ public:
     virtual void DeleteByIndex(std::uint32_t clientId) = 0;
     // The active tab queries again (nothing without tabs).
     virtual void Refresh() = 0;
+    virtual bool SendFirstSeriesToView() { return false; }
 
     // The tab frame's events; the source manager binds them all.
     std::function<void(std::uint32_t requestId, const TabFiltersContainer& filters, std::uint32_t clientId)> OnQuery;
