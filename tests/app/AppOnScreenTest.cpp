@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
+#include <QWidget>
 
 #include <atomic>
 #include <cstdio>
@@ -239,9 +240,13 @@ protected:
         return image.convertToFormat(QImage::Format_RGB32);
     }
 
+    // A pixel of a letter's glyph: its white stroke or its black outline.
+    static bool IsGlyphPixel(QRgb pixel) { return (pixel & 0xFFFFFF) == 0xFFFFFF || (pixel & 0xFFFFFF) == 0; }
+
     // Pixels of the canvas's image area on the grabbed screen that differ
-    // from `expected`, the orientation letters' cells left out; -1 when the
-    // sizes differ.
+    // from `expected`, the orientation letters' glyph pixels left out (a
+    // small image lies wholly under its letters' cells); -1 when the sizes
+    // differ.
     static int Differing(const QImage& screen, const TabCanvasBasis& canvas, const QImage& expected)
     {
         const platform::PlatformScreenPoint at = platform::MapToScreen(*canvas.GetImage(), 0, 0);
@@ -251,7 +256,9 @@ protected:
         int n = 0;
         for (int y = 0; y < grabbed.height(); ++y)
             for (int x = 0; x < grabbed.width(); ++x)
-                if (!InLetterCell(letters, x, y) && grabbed.pixel(x, y) != expected.pixel(x, y)) ++n;
+                if (grabbed.pixel(x, y) != expected.pixel(x, y) &&
+                    !(InLetterCell(letters, x, y) && IsGlyphPixel(grabbed.pixel(x, y))))
+                    ++n;
         return n;
     }
 
@@ -331,12 +338,17 @@ TEST_F(AppOnScreen, TwoSeriesShownSteppedByKeysAndClosed)
                 ClickOn(*show->GetCanvasManager()->GetCanvas(0)->GetImage());
                 ASSERT_TRUE(PumpUntil([&] { return ShowDicomPackageManager->GetActive() == Show(s.slot); }, 3000));
             }
-            const std::string before = show->GetPackage()->GetObject(show->GetNavigator()->GetIndex())->GetShowPort()->GetFilePath();
+            const std::int32_t previous = show->GetNavigator()->GetIndex();
+            const std::string before = show->GetPackage()->GetObject(previous)->GetShowPort()->GetFilePath();
             Xdo(std::string("key ") + s.key);
             EXPECT_TRUE(PumpUntil([&] { return show->GetNavigator()->GetIndex() == s.index; }, 3000)) << s.shot;
             const std::string now = show->GetPackage()->GetObject(show->GetNavigator()->GetIndex())->GetShowPort()->GetFilePath();
             EXPECT_NE(now, before) << s.shot;
             EXPECT_EQ(ShownAsRendered(s.slot, s.shot), 0) << s.shot;
+            // The picture tells the images apart: the one before differs.
+            const TabCanvasBasis& canvas = *show->GetCanvasManager()->GetCanvas(0);
+            EXPECT_GT(Differing(GrabScreen(s.shot), canvas, Rendered(show, previous, canvas, std::string())), 0)
+                << s.shot;
         }
 
         // Both viewports closed by their close buttons: the main form and
@@ -351,9 +363,14 @@ TEST_F(AppOnScreen, TwoSeriesShownSteppedByKeysAndClosed)
         EXPECT_TRUE(PumpUntil([] { return UserInterface->IsVisible() && !fmUserInterfaceShowForm->IsVisible(); }, 3000));
         EXPECT_TRUE(sources->listShown);
         EXPECT_TRUE(ShowDicomPackageManager->IsEmpty());
+        // The main form is what the screen shows where the viewer was.
         const QImage screen = GrabScreen("closed");
-        const platform::PlatformScreenPoint form = platform::MapToScreen(*UserInterface, 0, 0);
-        EXPECT_TRUE(screen.rect().contains(form.X, form.Y));
+        const QImage form = UserInterface->Native()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const platform::PlatformScreenPoint at = platform::MapToScreen(*UserInterface, 0, 0);
+        ASSERT_FALSE(form.isNull());
+        for (const QPoint p : {QPoint(form.width() / 2, form.height() / 2), QPoint(form.width() - 5, form.height() - 5),
+                               QPoint(10, 10)})
+            EXPECT_EQ(screen.pixel(at.X + p.x(), at.Y + p.y()), form.pixel(p)) << p.x() << "," << p.y();
     });
     EXPECT_TRUE(reached);
     EXPECT_EQ(code, 0);
@@ -373,7 +390,7 @@ TEST_F(AppOnScreen, CineOnTheRealTimerAndAWindowLevelDrag)
         EXPECT_EQ(ShownAsRendered(1, "cine_before"), 0);
 
         // The navigator's cine row: play, a second on the real timer, stop.
-        ClickOn(*fmUserInterfaceShowForm->tbStackNavigator);
+        if (!fmNavigator->IsVisible()) ClickOn(*fmUserInterfaceShowForm->tbStackNavigator);
         ASSERT_TRUE(PumpUntil([] { return fmNavigator->IsVisible(); }, 3000));
         if (!fmNavigator->sbResumeForward->IsVisible()) ClickOn(*fmNavigator->sbCinemator);
         ASSERT_TRUE(PumpUntil([] { return fmNavigator->sbResumeForward->IsVisible(); }, 3000));
@@ -406,8 +423,8 @@ TEST_F(AppOnScreen, CineOnTheRealTimerAndAWindowLevelDrag)
         TnaWindowLevelManager* wl = show->GetPackage()->GetWindowLevelManager();
         const std::int32_t w0 = wl->GetWindow(), c0 = wl->GetLevel();
         const TabCanvasBasis& canvas = *show->GetCanvasManager()->GetCanvas(0);
-        const platform::PlatformScreenPoint centre =
-            platform::MapToScreen(*canvas.GetImage(), canvas.GetImageWidth() / 2, canvas.GetImageHeight() / 2);
+        // Away from the tool window: near the canvas's top-left corner.
+        const platform::PlatformScreenPoint centre = platform::MapToScreen(*canvas.GetPanel(), 60, 80);
         MoveTo(centre);
         Xdo("mousedown 1");
         for (int k = 1; k <= 4; ++k) MoveTo({centre.X + 10 * k, centre.Y - 8 * k});
