@@ -432,6 +432,11 @@ TEST_F(AppOnScreen, CineOnTheRealTimerAndAWindowLevelDrag)
         const std::int32_t w = wl->GetWindow(), c = wl->GetLevel();
         EXPECT_NE(std::make_pair(w, c), std::make_pair(w0, c0));
         EXPECT_EQ(ShownAsRendered(1, "wl_drag", std::to_string(w) + "," + std::to_string(c)), 0);
+        // The picture tells the windows apart: the one before the drag differs.
+        EXPECT_GT(Differing(GrabScreen("wl_drag"), canvas,
+                            Rendered(show, show->GetNavigator()->GetIndex(), canvas,
+                                     std::to_string(w0) + "," + std::to_string(c0))),
+                  0);
     });
     EXPECT_TRUE(reached);
     EXPECT_EQ(code, 0);
