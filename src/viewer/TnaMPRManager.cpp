@@ -128,6 +128,26 @@ TnaPoint TnaMPRManager::Map(TiaShowPortMPR* port, std::int32_t column, std::int3
     return mapper.ImageToCanvas(column, row);
 }
 
+std::int32_t TnaMPRManager::RowLine(TiaShowPortMPR* port, std::int32_t row)
+{
+    // A slice of a coronal or sagittal plane is a band of rows on the canvas
+    // (the plane's aspect stretches it): the line runs through the band's
+    // middle, where the canvas point maps back to that slice; the band's
+    // edge may map to its neighbour.
+    const std::int32_t edge = Map(port, 0, row).Y;
+    if (!port || !port->GetPixelsBuffer()) return edge;
+    const TnaDicomProcessingBasis* view = static_cast<const TiaShowPortBasis*>(port)->GetDicomProcessing();
+    TiaShapeCoordinatesProcessing mapper(port->GetPixelsBuffer(), view ? view->GetAspect() : 1.0f);
+    // The held rows may run either way: the band lies beside the edge
+    // towards the next row or towards the one before.
+    for (const std::int32_t neighbour : {row + 1, row - 1}) {
+        const std::int32_t other = Map(port, 0, neighbour).Y;
+        const std::int32_t middle = std::int32_t((std::int64_t(edge) + other) / 2);
+        if (mapper.CanvasToImage(0, middle).Y == row) return middle;
+    }
+    return edge;
+}
+
 std::int32_t TnaMPRManager::GetTopSagittalLine() const { return Map(FTop, GetSideIndex(), 0).X; }
 std::int32_t TnaMPRManager::GetTopCoronalLine() const { return Map(FTop, 0, GetFrontIndex()).Y; }
 std::int32_t TnaMPRManager::GetSideCoronalLine() const
@@ -136,6 +156,6 @@ std::int32_t TnaMPRManager::GetSideCoronalLine() const
     const std::int32_t columns = record ? record->FColumns : 0;
     return Map(FSide, columns - 1 - GetFrontIndex(), 0).X;
 }
-std::int32_t TnaMPRManager::GetSideAxialLine() const { return Map(FSide, 0, GetTopIndex()).Y; }
+std::int32_t TnaMPRManager::GetSideAxialLine() const { return RowLine(FSide, GetTopIndex()); }
 std::int32_t TnaMPRManager::GetFrontSagittalLine() const { return Map(FFront, GetSideIndex(), 0).X; }
-std::int32_t TnaMPRManager::GetFrontAxialLine() const { return Map(FFront, 0, GetTopIndex()).Y; }
+std::int32_t TnaMPRManager::GetFrontAxialLine() const { return RowLine(FFront, GetTopIndex()); }

@@ -69,6 +69,8 @@ private:
     static void SetIndexOf(TiaShowPortMPR* port, std::int32_t i);
     // The canvas point of a plane's stored-image point.
     static TnaPoint Map(TiaShowPortMPR* port, std::int32_t column, std::int32_t row);
+    // The canvas row of the line across a plane at stored row `row`.
+    static std::int32_t RowLine(TiaShowPortMPR* port, std::int32_t row);
 
     std::unique_ptr<platform::PlatformTimer> FPoll;
     const TnaMPRSliceObjects* FSlices;

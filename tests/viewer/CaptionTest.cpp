@@ -1,26 +1,36 @@
 // The viewport's caption lines: the image line of real files against lines
 // built from dcmdump's values of the same files, in the C, German and Russian
-// locales, and the title-bar lines' pieces.
+// locales, also for both series as a file set gives them, and the title-bar
+// lines' pieces.
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ViewerFixture.h"
+#include "records/filesets/TanDicomFileSet.h"
+#include "records/images/TabDICOMFileWriteRead.h"
+#include "records/patients/TabPatientList.h"
 #include "support/RunCommand.h"
 #include "viewer/show/TiaInfoCaption.h"
 
 namespace {
 
-const std::vector<std::string> kTags = {"0020,0013", "0020,1041", "0008,0033", "0008,0013",
-                                        "0018,0050", "0018,0088", "0018,0010"};
+const std::vector<std::string> kTags = {"0020,0013", "0020,1041", "0008,0033", "0008,0013", "0018,0050",
+                                        "0018,0088", "0018,0010", "0010,0010", "0010,0030", "0010,0020",
+                                        "0010,0040", "0008,0020", "0020,0011", "0008,0031", "0008,103e"};
 
 // The values of the caption's tags in the file as dcmdump prints them (""
 // when absent); each file is dumped once.
@@ -146,6 +156,89 @@ TEST_P(CaptionLocale, ImageAndSeriesLinesMatchDcmdump)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CaptionLocale, ::testing::Values("C", "de_DE.UTF-8", "ru_RU.UTF-8"));
+
+// A file set of copies of both series, built by the file-set service once
+// per program: its DICOMDIR gives the patient, study and series texts, its
+// "StatInfo.dat" the image records, as the viewer gets them from a set.
+struct CaptionSet {
+    CaptionSet()
+    {
+        const std::filesystem::path folder =
+            std::filesystem::path(ORVENIX_BINARY_DIR) / ("viewer_caption_set_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        for (const Series& s : Files())
+            for (const std::string& name : s.names) std::filesystem::copy_file(viewertest::DataFolder() + name, folder / name);
+        QVN_dicom::TanDicomFileSet build;
+        if (!build.BuildFromFolder(folder.string()) || !build.SaveDicomDir() || !build.SaveStatInfo()) {
+            error = build.LastError();
+            return;
+        }
+        QVN_dicom::TanDicomFileSet set;
+        if (!set.OpenDicomDir((folder / "DICOMDIR").string()) || !set.FillPatientList(list)) {
+            error = set.LastError();
+            return;
+        }
+        std::ifstream in(folder / "StatInfo.dat", std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        TabDICOMFileWriteRead reader;
+        records = reader.ReadAll(bytes.data(), bytes.size());
+        root = folder;
+    }
+    ~CaptionSet()
+    {
+        std::error_code ec;
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+    std::filesystem::path root;
+    std::string error;
+    TabPatientList list;
+    TabDICOMFileInfoList records;
+};
+
+class CaptionFileSetLocale : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CaptionFileSetLocale, TitleAndImageLinesOfASetMatchDcmdump)
+{
+    static CaptionSet set;
+    ASSERT_EQ(set.error, "");
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, GetParam()), nullptr) << GetParam() << " is not installed";
+    TiaInfoCaption caption;
+    std::size_t images = 0;
+    for (const auto& patient : set.list.FPatients)
+        for (const auto& study : patient->FStudies)
+            for (const auto& series : study->FSeriesList) {
+                const std::uint64_t first = series->FFirstIndex;
+                const std::int32_t count = series->GetImageCount();
+                ASSERT_LE(first + std::uint64_t(count), set.records.size());
+                for (std::int32_t i = 0; i < count; ++i) {
+                    TabDICOMFileInfo* record = set.records[first + std::uint64_t(i)].get();
+                    record->FSeries = series.get();
+                    const std::string path = series->FilePathOf(record->FFileName.View());
+                    SCOPED_TRACE(path);
+                    auto v = Dump(path);
+                    EXPECT_EQ(caption.GetPatientLine(record), v["0010,0010"] + " DoB " + v["0010,0030"] + " #: " +
+                                                                  v["0010,0020"] + " " + v["0010,0040"] + " ");
+                    EXPECT_EQ(caption.GetStudyLine(record), v["0008,0020"] + " ");
+                    std::string expected = "Ser.#:" + v["0020,0011"];
+                    if (!v["0018,0050"].empty() && Number(v["0018,0050"]) > 0)
+                        expected += " SW " + Fixed2(float(Number(v["0018,0050"])));
+                    if (!v["0018,0088"].empty() && Number(v["0018,0088"]) != 0)
+                        expected += " SI " + Fixed2(float(Number(v["0018,0088"])));
+                    expected += " " + v["0008,0031"];
+                    if (!v["0018,0010"].empty()) expected += " WA " + v["0018,0010"];
+                    expected += " " + v["0008,103e"];
+                    EXPECT_EQ(caption.GetSeriesLine(record), expected);
+                    EXPECT_EQ(caption.GetImageLine(record), ExpectedImageLine(path));
+                    ++images;
+                }
+            }
+    EXPECT_EQ(images, 25u) << "the MR volume and the CT5N series";
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CaptionFileSetLocale, ::testing::Values("C", "de_DE.UTF-8", "ru_RU.UTF-8"));
 
 TEST(Caption, LinePieces)
 {

@@ -1,0 +1,110 @@
+// The header window's rows through the display controller: requested for
+// the current image only while the window is visible, read from that image's
+// file as the folder source reads them, and equal to dcmdump's values of the
+// same file as the series is stepped.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AdapterBench.h"
+#include "dicom/files/TanDicomFileObject.h"
+#include "dicom/files/TanDicomFileObjectInfo.h"
+#include "support/RunCommand.h"
+#include "viewer/adapters/TiaInfoInterface.h"
+#include "viewer/show/TnaShowDicomPackage.h"
+
+namespace {
+
+using viewertest::Bench;
+
+const std::vector<std::string> kTags = {"0008,0018", "0020,0013", "0020,1041", "0008,0060", "0010,0010", "0028,0010"};
+
+// "(gggg,eeee)" with the value dcmdump prints for it, for the tags above.
+std::map<std::string, std::string> Dcmdump(const std::string& path)
+{
+    std::string command = "dcmdump -q";
+    for (const std::string& t : kTags) command += " +P " + t;
+    const std::string out = testsupport::RunCommandOrMarkFailure(command + " '" + path + "'");
+    std::map<std::string, std::string> values;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(at, end - at);
+        at = end + 1;
+        if (line.size() < 14 || line[0] != '(') continue;
+        std::string tag = line.substr(0, 11);
+        for (char& c : tag) c = char(std::toupper(static_cast<unsigned char>(c)));
+        const std::size_t open = line.find('['), close = line.rfind(']');
+        if (line.find("(no value available)") != std::string::npos) values[tag] = "";
+        else if (open != std::string::npos && close > open) values[tag] = line.substr(open + 1, close - open - 1);
+        else values[tag] = line.substr(15, line.find(' ', 15) - 15);  // a number
+    }
+    return values;
+}
+
+// The rows the window got, by tag (the row text is tag, name and value
+// separated by tabs).
+std::map<std::string, std::string> Shown(const std::vector<std::string>& rows)
+{
+    std::map<std::string, std::string> values;
+    for (const std::string& row : rows) {
+        const std::size_t first = row.find('\t'), second = row.find('\t', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        std::string tag = row.substr(0, first);
+        for (char& c : tag) c = char(std::toupper(static_cast<unsigned char>(c)));
+        values.emplace(tag, row.substr(second + 1));
+    }
+    return values;
+}
+
+TEST(InfoRows, TheCurrentImagesRowsEqualDcmdumpWhileTheWindowIsVisible)
+{
+    Bench b(20, {}, "MR");
+    b.road.PrepareAll(b.package);
+    auto timers = [&b] { return b.road.clock.NewTimer(); };
+    TnaShowDicomPackage show(1, timers, nullptr, timers);
+    b.ui.canvas->MakeUsualViewport1();
+    show.SetUserInterface(&b.ui);
+    show.SetCanvasManager(b.ui.canvas->GetViewport1());
+    show.SetPackage(b.package);
+    std::vector<std::string> reads;
+    // As the folder source answers: the file's header listing.
+    show.OnReadHeader = [&](const std::string& path, TiaHeaderRowsTarget* requester, TabSeriesContainerNode*) {
+        reads.push_back(path);
+        QVN_dicom::TanDicomFileObject file;
+        QVN_dicom::TanDicomFileObjectInfo rows;
+        if (file.ReadHeader(path, false).empty()) file.Dump(rows);
+        requester->ShowHeaderRows(rows);
+    };
+    show.RedrawAll();
+    show.ActivateTools(true);
+
+    // Hidden: nothing is read while the series is stepped.
+    b.ui.info->visible = false;
+    b.package->GetNavigatorManager()->GoTo(3);
+    b.ui.info->OnRefresh();
+    EXPECT_TRUE(reads.empty());
+    EXPECT_TRUE(b.ui.info->shown.empty());
+
+    b.ui.info->visible = true;
+    for (const std::int32_t index : {3, 11, 19}) {
+        b.package->GetNavigatorManager()->GoTo(index);
+        b.ui.info->OnRefresh();
+        const std::string path = b.package->GetObject(index)->GetShowPort()->GetFilePath();
+        ASSERT_FALSE(reads.empty()) << index;
+        EXPECT_EQ(reads.back(), path);
+        const std::map<std::string, std::string> expected = Dcmdump(path);
+        const std::map<std::string, std::string> shown = Shown(b.ui.info->shown);
+        ASSERT_EQ(expected.size(), kTags.size()) << path;
+        for (const auto& [tag, value] : expected) {
+            ASSERT_EQ(shown.count(tag), 1u) << tag;
+            EXPECT_EQ(shown.at(tag), value) << tag << " of " << path;
+        }
+    }
+}
+
+}  // namespace
