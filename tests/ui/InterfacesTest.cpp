@@ -355,13 +355,24 @@ TEST_F(InterfacesTest, ToolBarButtonsHaveTheirOwnPictures)
     EXPECT_EQ(seen.size(), 22u);
 }
 
-TEST_F(InterfacesTest, EightBitTitle)
+// The title picture and colour by display depth: colour at 24 and 32 bits,
+// the monochrome picture on grey 128 below.
+TEST_F(InterfacesTest, TitleByDisplayDepth)
 {
-    platform::PlatformScreens::SetFakeDepth(8);
-    Create();
-    EXPECT_FALSE(fmUserInterfaceShowForm->ImageColor->IsVisible());
-    EXPECT_TRUE(fmUserInterfaceShowForm->ImageMonochrome->IsVisible());
-    EXPECT_EQ(fmUserInterfaceShowForm->PanelTitle->GetColor(), 8421504u);
+    const struct {
+        std::int32_t depth;
+        bool colour;
+        std::uint32_t panel;
+    } cases[] = {{8, false, 8421504u}, {16, false, 8421504u}, {24, true, 7555115u}, {32, true, 7555115u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        platform::PlatformScreens::SetFakeDepth(c.depth);
+        Create();
+        EXPECT_EQ(fmUserInterfaceShowForm->ImageColor->IsVisible(), c.colour);
+        EXPECT_EQ(fmUserInterfaceShowForm->ImageMonochrome->IsVisible(), !c.colour);
+        EXPECT_EQ(fmUserInterfaceShowForm->PanelTitle->GetColor(), c.panel);
+        Holder.reset();
+    }
 }
 
 }  // namespace
