@@ -18,6 +18,12 @@
 #include "records/patients/TabPatientList.h"
 #include "ui/patientlist/TabContainsFrame.h"
 
+// GCC 12 reports a false overlap in std::string's copy once the tree's text
+// setters are inlined into MakeList (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace {
 
 constexpr int kPatients = 2000;
@@ -29,18 +35,24 @@ QApplication& App()
     static int argc = 1;
     static char name[] = "patient_rows_bench";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
+    // Kept to the end of the process: destroyed among the static objects it
+    // would outlive Qt's own.
+    static QApplication* app = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return std::make_unique<QApplication>(argc, argv);
+        return new QApplication(argc, argv);
     }();
     return *app;
 }
 
 std::string Text(const char* head, int a, int b = -1, int c = -1)
 {
-    std::string s = head + std::to_string(a);
-    if (b >= 0) s += "." + std::to_string(b);
-    if (c >= 0) s += "." + std::to_string(c);
+    std::string s(head);
+    s += std::to_string(a);
+    for (int part : {b, c}) {
+        if (part < 0) continue;
+        s += '.';
+        s += std::to_string(part);
+    }
     return s;
 }
 
@@ -52,7 +64,7 @@ std::unique_ptr<TabPatientList> MakeList()
         patient->SetField(0, Text("ID", p));
         patient->SetField(1, Text("PATIENT^", p));
         patient->SetField(2, "02/03/1970");
-        patient->SetField(3, p % 2 ? "M" : "F");
+        patient->SetField(3, std::string(1, p % 2 ? 'M' : 'F'));
         for (int s = 0; s < kStudies; ++s) {
             auto study = std::make_unique<TabStudyContainerNode>();
             study->SetField(1, Text("1.2.", p, s));
@@ -61,7 +73,7 @@ std::unique_ptr<TabPatientList> MakeList()
             for (int r = 0; r < kSeries; ++r) {
                 auto node = std::make_unique<TabSeriesContainerNode>(r + 10);
                 node->SetField(0, std::to_string(r + 1));
-                node->SetField(4, r % 2 ? "MR" : "CT");
+                node->SetField(4, std::string(r % 2 ? "MR" : "CT"));
                 study->AddSeries(std::move(node));
             }
             patient->AddStudy(std::move(study));
