@@ -99,6 +99,7 @@ bool FakeArchive::ReadLines(int waitMs) {
   const ssize_t n = ::read(FOut, chunk, sizeof chunk);
   if (n <= 0) return false;
   FPartial.append(chunk, static_cast<std::size_t>(n));
+  FOutput.append(chunk, static_cast<std::size_t>(n));
   std::size_t end;
   while ((end = FPartial.find('\n')) != std::string::npos) {
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(FPartial.substr(0, end)));

@@ -32,6 +32,8 @@ class FakeArchive {
   int Count(const std::string& event) const;
   // Reads what the fake printed so far without waiting.
   void Poll();
+  // Everything the fake printed and this side has read, as printed.
+  const std::string& Output() const { return FOutput; }
 
  private:
   bool ReadLines(int waitMs);
@@ -41,6 +43,7 @@ class FakeArchive {
   int FOut = -1;
   std::uint16_t FPort = 0;
   std::string FPartial;
+  std::string FOutput;
   std::string FCatalogPath;
   std::deque<QJsonObject> FEvents;
   std::deque<bool> FTaken;

@@ -12,6 +12,7 @@
 #include "support/RunCommand.h"
 #include "ui/tools/TfmInfo.h"
 #include "ui/viewer/interfaces/TanInfoManager.h"
+#include "viewer/adapters/TiaInfoInterface.h"
 
 namespace {
 
@@ -126,6 +127,45 @@ TEST_F(InfoWindowTest, GridHoldsTheListingsRowsAndDecodedNames)
     EXPECT_TRUE(TakeLog().empty());
     // The search edit is as wide as the name column.
     EXPECT_EQ(fmInfo->EditSearch->Width(), std::max(Grid().GetColWidth(1), 40));
+}
+
+// The road of the running program: the viewport's info adapter asks for the
+// rows when the window shows and hands the listing the load queue delivers
+// to the window, which shows it whole; once hidden, a late listing is
+// dropped.
+TEST_F(InfoWindowTest, ListingFromTheInfoAdapterFillsTheGrid)
+{
+    TiaInfoInterface adapter;
+    adapter.SetUserInterface(UI);
+    std::int32_t requests = 0;
+    adapter.OnRequestHeader = [&](TiaHeaderRowsTarget* requester) {
+        EXPECT_EQ(requester, &adapter);
+        ++requests;
+    };
+    adapter.Activate(true);
+    fmUserInterfaceShowForm->sbInfo->Click();
+    EXPECT_EQ(requests, 1);
+
+    const std::string path = Sample("pydicom__charset_files_chrRuss.dcm");
+    const TanDicomFileObjectInfo listing = Listing(path);
+    ASSERT_GT(listing.GetRowCount(), 1);
+    adapter.ShowHeaderRows(listing);
+    ASSERT_EQ(Grid().GetRowCount(), listing.GetRowCount());
+    TanDicomFileObjectInfo walk = listing;
+    for (int r = 0; r < walk.GetRowCount(); ++r) {
+        walk.SetRow(r);
+        EXPECT_EQ(Grid().GetCell(0, r), " " + walk.GetTag());
+        EXPECT_EQ(Grid().GetCell(1, r), " " + walk.GetName());
+    }
+    EXPECT_EQ(Grid().GetCell(2, RowOf("(0010,0010)")), " " + PydicomName(path));
+
+    fmInfo->Close();
+    ASSERT_FALSE(UI->GetInfo()->IsVisible());
+    TanDicomFileObjectInfo other = Table({{"(0008,0020)", "Study Date", "1"}});
+    adapter.ShowHeaderRows(other);
+    EXPECT_EQ(Grid().GetRowCount(), listing.GetRowCount());
+    adapter.Activate(false);
+    EXPECT_TRUE(TakeLog().empty());
 }
 
 TEST_F(InfoWindowTest, ListingWithoutRowsKeepsTheGrid)

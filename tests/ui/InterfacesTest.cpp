@@ -1,9 +1,13 @@
 // The interfaces' operations on the windows and the windows' actions as
 // interface events.
+#include <QToolButton>
+#include <map>
+
 #include "ShellFixture.h"
 #include "display/canvas/TabCanvasManagerProcess.h"
 #include "platform/IniFile.h"
 #include "ui/viewer/TppmFrame.h"
+#include "ui/viewer/UiTexts.h"
 #include "ui/viewer/interfaces/TanImageProcessingManager.h"
 
 namespace {
@@ -16,7 +20,7 @@ TEST_F(InterfacesTest, ToolBarActionsFireTheirEvents)
     TfmUserInterfaceShowForm& bar = *fmUserInterfaceShowForm;
     platform::PlatformDialogs::SetSaveResponder([](const platform::PlatformSaveRequest& r) -> std::optional<std::string> {
         EXPECT_EQ(r.Filter, "JPEGs(*.jpg)|*.jpg");
-        EXPECT_EQ(r.Title, "Save Image ");
+        EXPECT_EQ(r.Title, ui::Tr("Save_Image") + " ");
         return std::string("/tmp/view");
     });
     std::vector<std::string> boxes;
@@ -49,7 +53,11 @@ TEST_F(InterfacesTest, ToolBarActionsFireTheirEvents)
     bar.tbSaveToClipClick();
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"SaveToClipboard"});
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Copy to clipboard|Please select an area to copy to clipboard\n(copying will be done automatically)");
+    EXPECT_EQ(boxes[0], ui::Tr("Copy_to_clipboard") + "|" + ui::Tr("Please_select_an_area_to_copy_to_clipboard") + "\n(" +
+                            ui::Tr("copying_will_be_done_automatically") + ")");
+    if (!ui::GetLanguages()) {
+        EXPECT_EQ(boxes[0], "Copy to clipboard|Please select an area to copy to clipboard\n(copying will be done automatically)");
+    }
 
     // A cancelled dialog fires nothing.
     platform::PlatformDialogs::SetSaveResponder([](const platform::PlatformSaveRequest&) { return std::nullopt; });
@@ -268,7 +276,7 @@ TEST_F(InterfacesTest, MatrixChooserSelection)
 {
     Create();
     TabCanvasMatrix& grid = fmMatrixForm->abCanvasMatrix1;
-    EXPECT_EQ(grid.StatusBar->GetCaption(), "1 x 1 = 1  of  10  max 10");
+    EXPECT_EQ(grid.StatusBar->GetCaption(), "1 x 1 = 1  " + ui::Tr("of") + "  10  " + ui::Tr("max") + " 10");
     struct Case {
         std::int32_t limit, row, column;
         std::int32_t rows, columns;
@@ -284,7 +292,7 @@ TEST_F(InterfacesTest, MatrixChooserSelection)
         EXPECT_EQ(grid.Cell(c.rows - 1, c.columns - 1)->GetColor(), TabCanvasMatrix::kGrey);
     }
     UI->GetMatrix()->SetMatrix(120, 30, 2, 3);
-    EXPECT_EQ(grid.StatusBar->GetCaption(), "2 x 3 = 6  of  120  max 30");
+    EXPECT_EQ(grid.StatusBar->GetCaption(), "2 x 3 = 6  " + ui::Tr("of") + "  120  " + ui::Tr("max") + " 30");
     EXPECT_EQ(grid.Cell(1, 2)->GetColor(), TabCanvasMatrix::kGrey);
     EXPECT_EQ(grid.Cell(2, 2)->GetColor(), TabCanvasMatrix::kTeal);
     // Along one row only a new column count redraws.
@@ -324,13 +332,47 @@ TEST_F(InterfacesTest, HideClosesTheViewerButLeavesTheChoosers)
     EXPECT_TRUE(fmMatrixForm->IsVisible());
 }
 
-TEST_F(InterfacesTest, EightBitTitle)
+// Every tool-bar button carries a picture of its own, shown at full size.
+TEST_F(InterfacesTest, ToolBarButtonsHaveTheirOwnPictures)
 {
-    platform::PlatformScreens::SetFakeDepth(8);
     Create();
-    EXPECT_FALSE(fmUserInterfaceShowForm->ImageColor->IsVisible());
-    EXPECT_TRUE(fmUserInterfaceShowForm->ImageMonochrome->IsVisible());
-    EXPECT_EQ(fmUserInterfaceShowForm->PanelTitle->GetColor(), 8421504u);
+    std::map<std::size_t, std::string> seen;
+    for (QToolButton* b : fmUserInterfaceShowForm->Panel1->Native()->findChildren<QToolButton*>()) {
+        const std::string name = b->objectName().toStdString();
+        ASSERT_FALSE(b->icon().isNull()) << name;
+        EXPECT_EQ(b->iconSize(), QSize(24, 24)) << name;
+        const QImage picture = b->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) inked += qAlpha(picture.pixel(x, y)) > 128;
+        EXPECT_GT(inked, 24) << name;
+        // sbLoco and the hidden tbLocalizer are the same tool.
+        const std::string key = name == "tbLocalizer" ? std::string("sbLoco") : name;
+        const QByteArray bytes(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
+        const auto [it, fresh] = seen.emplace(qHash(bytes), key);
+        EXPECT_TRUE(fresh || it->second == key) << name << " draws as " << it->second;
+    }
+    EXPECT_EQ(seen.size(), 22u);
+}
+
+// The title picture and colour by display depth: colour at 24 and 32 bits,
+// the monochrome picture on grey 128 below.
+TEST_F(InterfacesTest, TitleByDisplayDepth)
+{
+    const struct {
+        std::int32_t depth;
+        bool colour;
+        std::uint32_t panel;
+    } cases[] = {{8, false, 8421504u}, {16, false, 8421504u}, {24, true, 7555115u}, {32, true, 7555115u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        platform::PlatformScreens::SetFakeDepth(c.depth);
+        Create();
+        EXPECT_EQ(fmUserInterfaceShowForm->ImageColor->IsVisible(), c.colour);
+        EXPECT_EQ(fmUserInterfaceShowForm->ImageMonochrome->IsVisible(), !c.colour);
+        EXPECT_EQ(fmUserInterfaceShowForm->PanelTitle->GetColor(), c.panel);
+        Holder.reset();
+    }
 }
 
 }  // namespace

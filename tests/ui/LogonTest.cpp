@@ -1,8 +1,17 @@
 // The remote-archive logon window: settings read and written back, password
 // attempts, and the password kept out of every file and output.
 #include <QTimer>
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <unistd.h>
 
+#include "FakeArchive.h"
 #include "QueryFixture.h"
+#include "records/patients/TabFiltersContainer.h"
+#include "records/runtime/TabRequestIds.h"
+#include "sources/clients/TsgClientManager.h"
+#include "sources/clients/TsgRequester.h"
 #include "ui/query/TViewerClientUserInterfaceForm.h"
 #include "ui/query/TfmLogonTelmora.h"
 
@@ -248,6 +257,108 @@ TEST_F(LogonTest, PasswordLeavesNoTrace)
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path())) {
         if (e.is_regular_file() && e.file_size() < (1u << 20)) {
             EXPECT_EQ(ReadAll(e.path()).find(password), std::string::npos) << e.path();
+        }
+    }
+}
+
+// A whole logon run: the window reads its settings, the user types a wrong
+// and then the right password, the remote-archive client logs on with it and
+// queries the fake archive. The password goes over the wire (the archive
+// saw its length) and nowhere else: no file under the working folder (the
+// program's log files live there) or the configuration folder, no line on
+// standard output or error, nothing the fake archive printed.
+TEST_F(LogonTest, PasswordOfAWholeRunReachesOnlyTheArchive)
+{
+    const std::string password = "PipitWord";
+    const std::filesystem::path config = FDir / "config";
+    std::filesystem::create_directories(config / "OrveNix");
+    // The configuration and working folders are the test's own while it runs.
+    struct Folders {
+        explicit Folders(const std::filesystem::path& dir, const std::filesystem::path& config)
+        {
+            if (const char* old = std::getenv("XDG_CONFIG_HOME")) savedConfig = old;
+            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            oldCwd = std::filesystem::current_path();
+            std::filesystem::current_path(dir);
+        }
+        ~Folders()
+        {
+            std::filesystem::current_path(oldCwd);
+            if (savedConfig)
+                ::setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+            else
+                ::unsetenv("XDG_CONFIG_HOME");
+        }
+        std::optional<std::string> savedConfig;
+        std::filesystem::path oldCwd;
+    };
+
+    struct Requester : TsgRequester {
+        void OnQueryResult(std::uint32_t, TsgClientBasis::PatientList) override { ++lists; }
+        int lists = 0;
+    } requester;
+    std::string archiveOutput;
+    int passwordLength = -1;
+    const auto run = [&] {
+        FakeArchive fake("normal", "{}");
+        querytest::WriteAll(FDir / "QVNQRClient.ini",
+                            "[Qvnqrclient]\nIPAddress=127.0.0.1\nOwnIPAddress=127.0.0.1\nPort=" +
+                                std::to_string(fake.Port()) + "\nUser=doctor\n[Passwords]\nLogon1=" +
+                                querytest::PythonHash("PIPITWORD") + "\n");
+        TabLogonWindows windows;  // the working folder, as the program uses it
+        std::unique_ptr<TiaLogonWindow> w = windows.CreateLogonWindow();
+        ASSERT_EQ(w->ReadSettings(), "");
+        QTimer::singleShot(0, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->objectName() == "LogonTelmora") {
+                    QWidget* edit = top->findChild<QWidget*>("edPassword");
+                    ASSERT_NE(edit, nullptr);
+                    querytest::TypeText(edit, "x" + password);
+                    querytest::TypeKey(edit, Qt::Key_Return);
+                    querytest::TypeText(edit, password);
+                    querytest::TypeKey(edit, Qt::Key_Return);
+                }
+        });
+        ASSERT_EQ(w->RunLogon(), PlatformModalResult::Ok);
+        ASSERT_EQ(w->GetPassword(), password);
+
+        TsgClientManager manager;
+        const std::vector<std::string> servers = {w->GetIPAddress()};
+        const std::int64_t client =
+            manager.AddRemoteClientWithLogon(w->GetPort(), w->GetOwnIPAddress(), &servers, w->GetUser(), w->GetPassword());
+        ASSERT_GE(client, 0) << manager.LastError();
+        TabFiltersContainer filter;
+        for (std::int32_t i = 0; i < filter.GetCount(); ++i) filter.GetField(i)->SetText("");
+        manager.Query(TabRequestIds::Next(), filter, static_cast<std::uint32_t>(client), requester);
+        const QJsonObject received = fake.WaitFor("received");
+        passwordLength = received.value("fields").toObject().value("password_length").toInt(-1);
+        WaitOnMain([&] { return requester.lists > 0; });
+        fake.Poll();
+        archiveOutput = fake.Output();
+    };
+    std::string out, err;
+    {
+        const Folders folders(FDir, config);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        run();
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+    }
+
+    EXPECT_EQ(passwordLength, static_cast<int>(password.size())) << archiveOutput;
+    EXPECT_EQ(requester.lists, 1);
+    EXPECT_NE(archiveOutput.find("received"), std::string::npos);
+    std::string upper = password;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& word : {password, upper}) {
+        EXPECT_EQ(archiveOutput.find(word), std::string::npos);
+        EXPECT_EQ(out.find(word), std::string::npos);
+        EXPECT_EQ(err.find(word), std::string::npos);
+        for (const auto& e : std::filesystem::recursive_directory_iterator(FDir)) {
+            if (e.is_regular_file()) {
+                EXPECT_EQ(ReadAll(e.path()).find(word), std::string::npos) << e.path();
+            }
         }
     }
 }

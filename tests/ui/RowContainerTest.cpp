@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -304,6 +307,43 @@ TEST_F(RowContainerTest, StudyRowsAreSilverOnEightBitScreensAndHebrewNamesDecode
         ".decode('iso8859_8'))\"");
     EXPECT_EQ(patientRow->GetHoverLabel()->GetCaption(), python);
     EXPECT_EQ(patientRow->GetHoverLabel()->GetFont().Charset, 177);
+}
+
+// A Hebrew (ISO_IR 138) file set written by pydicom: the patient row's label
+// and the patient panel it opens hold the name as pydicom decodes it (its
+// component separators shown as blanks).
+TEST_F(RowContainerTest, HebrewFileSetShowsPydicomsDecodedName)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("hebrew_set_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const auto made = testsupport::RunCommand("/usr/bin/python3 " + std::string(ORVENIX_UI_TESTS_DIR) +
+                                              "/hebrew_fileset.py '" + folder.string() + "'");
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::string name = made.output;
+    ASSERT_NE(name.find("\xD7"), std::string::npos) << name;  // Hebrew letters
+    for (char& c : name)
+        if (c == '^') c = ' ';
+
+    QVN_dicom::TanDicomFileSet service("");
+    ASSERT_TRUE(service.OpenDicomDir((folder / "DICOMDIR").string()));
+    TabPatientList list;
+    ASSERT_TRUE(service.FillPatientList(list));
+    ASSERT_EQ(list.FPatients.size(), 1u);
+    container->Fill(&list);
+    auto* row = static_cast<TiaProxyPanelNodePatient*>(container->GetRows()[0].get());
+    ASSERT_EQ(row->GetLevel(), 1);
+    EXPECT_EQ(row->GetHoverLabel()->GetCaption(), name);
+    EXPECT_EQ(row->GetHoverLabel()->GetFont().Charset, 177);
+
+    // The pointer rested on the label (the panel is filled), then a click.
+    row->GetHoverLabel()->OnHover();
+    row->GetHoverLabel()->OnClick();
+    EXPECT_TRUE(InfoPanelPatient->GetPanel()->IsVisible());
+    ASSERT_FALSE(InfoPanelPatient->GetValues().empty());
+    EXPECT_EQ(InfoPanelPatient->GetValues()[0]->GetText(), name);
+    InfoPanelPatient->Hide();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "ShellFixture.h"
 #include "ui/viewer/TfmExecutionQuery.h"
+#include "ui/viewer/UiTexts.h"
 
 namespace {
 
@@ -43,8 +44,14 @@ TEST_F(StartAndAboutTest, StartQuestionAnswers)
 TEST_F(StartAndAboutTest, StartQuestionTextsAndPictureByDepth)
 {
     TfmExecutionQuery q;
-    EXPECT_EQ(q.Label1->GetText(), "Kaliport OrveNIX is starting.");
-    EXPECT_EQ(q.Label2->GetText(), "Would You like to continue?");
+    EXPECT_EQ(q.Label1->GetText(), ui::Tr("Kaliport_OrveNIX_is_starting") + ".");
+    EXPECT_EQ(q.Label2->GetText(), ui::Tr("Would_You_like_to_continue") + "?");
+    if (!ui::GetLanguages()) {
+        EXPECT_EQ(q.Label1->GetText(), "Kaliport OrveNIX is starting.");
+        EXPECT_EQ(q.Label2->GetText(), "Would You like to continue?");
+    }
+    EXPECT_EQ(q.btYes->GetCaption(), ui::Tr("Yes"));
+    EXPECT_EQ(q.btNo->GetCaption(), ui::Tr("No"));
     EXPECT_EQ(q.lbCaption->GetText(), " OrveNIX v. 5.55 Unicode");
     EXPECT_FALSE(q.IsExpandable());
     EXPECT_TRUE(q.Image1->IsVisible());

@@ -4,6 +4,9 @@
 
 namespace {
 
+// The one key no language file can hold (an XML element name has no blank).
+[[maybe_unused]] constexpr const char* kUntranslatableKey = "Invalid_DICOM_file_ parameters";
+
 // The keys the viewer's windows translate. A key asked for that is missing
 // here fails the test: the language files must be extended with it.
 [[maybe_unused]] const char* const kKeys[] = {

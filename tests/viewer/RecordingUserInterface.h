@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dicom/files/TanDicomFileObjectInfo.h"
 #include "platform/gui/PlatformControls.h"
 #include "viewer/ui/TanOrvenixUserInterface.h"
 #include "viewer/ui/TanOrvenixUserInterfaseComponent.h"
@@ -214,10 +215,15 @@ class RecordingInfo : public TanIInfo, Recorder {
 public:
     explicit RecordingInfo(UiLog& log) : Recorder(log, "Info") {}
     bool IsVisible() override { return visible; }
-    void ShowFileInfo(const std::vector<std::string>& rows) override
+    // Keeps each row as tag, name and value separated by tabs.
+    void ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table) override
     {
-        Log("ShowFileInfo", Args(std::int32_t(rows.size())));
-        shown = rows;
+        Log("ShowFileInfo", Args(std::int32_t(table.GetRowCount())));
+        shown.clear();
+        for (int i = 0; i < table.GetRowCount(); ++i) {
+            table.SetRow(i);
+            shown.push_back(table.GetTag() + '\t' + table.GetName() + '\t' + table.GetValue());
+        }
     }
     bool visible = false;
     std::vector<std::string> shown;

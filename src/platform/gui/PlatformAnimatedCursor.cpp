@@ -299,6 +299,20 @@ std::map<std::int32_t, Player>& Players()
     return players;
 }
 
+// Forgets the cursor of the number; its timer stops with it, so a cursor
+// installed later under the number is not stepped twice.
+void DropPlayer(std::int32_t number)
+{
+    auto it = Players().find(number);
+    if (it == Players().end()) return;
+    if (QTimer* timer = it->second.timer) {
+        timer->stop();
+        QObject::disconnect(timer, nullptr, nullptr, nullptr);
+        timer->deleteLater();
+    }
+    Players().erase(it);
+}
+
 }  // namespace
 
 bool PlatformAnimatedCursor::Install(std::int32_t number, const std::string& path)
@@ -310,7 +324,7 @@ bool PlatformAnimatedCursor::Install(std::int32_t number, const std::string& pat
         if (logged.insert(number).second)
             std::fprintf(stderr, "Cursor %d: \"%s\" not used (%s); the busy cursor stands in.\n", int(number),
                          path.c_str(), error.c_str());
-        Players().erase(number);
+        DropPlayer(number);
         PlatformCursors::Install(number, PlatformCursorShape::Busy);
         return false;
     }

@@ -12,6 +12,7 @@
 #include "platform/gui/PlatformControls.h"
 #include "platform/gui/PlatformCursors.h"
 #include "platform/gui/PlatformListGlyphs.h"
+#include "platform/gui/PlatformToolBarGlyphs.h"
 
 namespace platform {
 
@@ -162,7 +163,9 @@ const QImage* PlatformGlyph(const std::string& name)
         for (int style = 1; style <= 3; ++style) glyphs.emplace("STYLE" + std::to_string(style), MakeStyleGlyph(style));
     }
     auto it = glyphs.find(name);
-    return it == glyphs.end() ? PlatformListGlyph(name) : &it->second;
+    if (it != glyphs.end()) return &it->second;
+    if (const QImage* list = PlatformListGlyph(name)) return list;
+    return PlatformToolBarGlyph(name);
 }
 
 std::string PlatformCursorName(std::int32_t number)

@@ -1,7 +1,8 @@
 // The program's own pictures by resource name: the orientation letters
 // ("L_ORIGINAL", "R_ORIGINAL", "H_ORIGINAL", "F_ORIGINAL", "A_ORIGINAL",
 // "P_ORIGINAL": a 9 x 12 letter in a 12 x 12 cell, white on black), the
-// title-bar glyphs ("GLYPH_CLOSE_LIT", "GLYPH_INFO_LIT"), the localizer's
+// tool-bar pictures ("GLYPH_TB_...", PlatformToolBarGlyphs.h), the title-bar
+// glyphs ("GLYPH_CLOSE_LIT", "GLYPH_INFO_LIT"), the localizer's
 // line-style glyphs ("STYLE1", "STYLE2", "STYLE3") and the tool cursors
 // (numbers 17 to 25, "H_POINT" to "H_STACKNAVIGATOR").
 #pragma once

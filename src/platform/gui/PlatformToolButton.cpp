@@ -118,7 +118,11 @@ void PlatformToolButton::SetGlyph(const std::string& resource)
 {
     auto* w = static_cast<QToolButton*>(Native());
     if (!w) return;
-    if (const QImage* glyph = PlatformGlyph(resource)) w->setIcon(QPixmap::fromImage(*glyph));
+    if (const QImage* glyph = PlatformGlyph(resource)) {
+        w->setIcon(QPixmap::fromImage(*glyph));
+        // Shown at its own size, never scaled down to the style's small icons.
+        w->setIconSize(glyph->size());
+    }
 }
 
 void PlatformToolButton::SetFont(const std::string& family, std::int32_t pointSize, bool bold)

@@ -126,7 +126,9 @@ void TfmInfo::FormShow()
 {
     const std::int32_t depth = platform::PlatformScreens::ActiveDepth();
     EditSearch->SetColor(depth == 24 || depth == 32 ? TDicomFileInfoFrame::kOrange : TDicomFileInfoFrame::kWhite);
+    FShowing = true;
     OnRefresh();
+    FShowing = false;
     TfmToolsBasis::FormShow();
 }
 

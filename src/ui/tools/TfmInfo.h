@@ -28,6 +28,9 @@ public:
     void ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table);
 
     void FormShow() override;
+    // Visible, or being shown: the refresh asked for while the window is
+    // being shown finds it visible.
+    bool IsVisibleOrShowing() const { return FShowing || IsVisible(); }
     void sbSearchClick();
     void EditSearchChange();
     // Drags of the edges: width, height or both.
@@ -56,4 +59,5 @@ private:
     std::int32_t FClientWidth = 420;
     std::int32_t FGridHeight = 300;
     std::int32_t FFontCharset = 1;
+    bool FShowing = false;
 };

@@ -31,31 +31,32 @@ TfmUserInterfaceShowForm::TfmUserInterfaceShowForm()
         std::int32_t x;
         std::int32_t group;
         std::string hint;
+        const char* glyph;
     };
     const Spec specs[] = {
-        {&tbSelectPatient, "tbSelectPatient", 1, 0, ui::Tr("Select_Patient")},
-        {&tbLocationPackages, "tbLocationPackages", 39, 0, ui::Tr("One") + "/" + ui::Tr("two_screens")},
-        {&tbMatrix, "tbMatrix", 71, 0, ui::Tr("Image_Matrix")},
-        {&tbLink, "tbLink", 103, 1, ui::Tr("Link")},
-        {&tbMPR, "tbMPR", 135, 1, ui::Tr("MPR_Algorithm")},
-        {&tbStackNavigator, "tbStackNavigator", 171, 2, ui::Tr("Stack_Navigator")},
-        {&tbMove, "tbMove", 203, 0, ui::Tr("Pan")},
-        {&tbMeasurement, "tbMeasurement", 235, 3, ui::Tr("Measurement")},
-        {&tbWindowLevel, "tbWindowLevel", 267, 4, ui::Tr("WindowLevel")},
-        {&tbZoom, "tbZoom", 299, 5, ui::Tr("Zoom")},
-        {&tbMagnifier, "tbMagnifier", 331, 6, ui::Tr("Magnifier")},
-        {&tbRotation, "tbRotation", 363, 7, ui::Tr("Rotation")},
-        {&sbLoco, "sbLoco", 395, 0, ui::Tr("Localizer")},
-        {&tbLocalizer, "tbLocalizer", 395, 8, ui::Tr("Localizer")},
-        {&tbInvert, "tbInvert", 427, 9, ui::Tr("Invert")},
-        {&tbSynchronize, "tbSynchronize", 459, 10, ui::Tr("Synchronize")},
-        {&tbReset, "tbReset", 491, 0, ui::Tr("Reset")},
-        {&tbCinemator, "tbCinemator", 527, 11, ui::Tr("Cinema")},
-        {&tbSaveToClip, "tbSaveToClip", 563, 0, ui::Tr("Save_to_Clipboard")},
-        {&tbSaveToFile, "tbSaveToFile", 595, 0, ui::Tr("Save_to_File") + " (*.JPG)"},
-        {&sbInfo, "sbInfo", 627, 1, std::string()},
-        {&tbLumeda, "tbLumeda", 660, 1, ui::Tr("Lung_CAD_objects")},
-        {&tbMPRAlgorithm, "tbMPRAlgorithm", 693, 1, ui::Tr("MPR_Algotithm")},
+        {&tbSelectPatient, "tbSelectPatient", 1, 0, ui::Tr("Select_Patient"), "GLYPH_TB_SELECT_PATIENT"},
+        {&tbLocationPackages, "tbLocationPackages", 39, 0, ui::Tr("One") + "/" + ui::Tr("two_screens"), "GLYPH_TB_LAYOUT"},
+        {&tbMatrix, "tbMatrix", 71, 0, ui::Tr("Image_Matrix"), "GLYPH_TB_MATRIX"},
+        {&tbLink, "tbLink", 103, 1, ui::Tr("Link"), "GLYPH_TB_LINK"},
+        {&tbMPR, "tbMPR", 135, 1, ui::Tr("MPR_Algorithm"), "GLYPH_TB_MPR"},
+        {&tbStackNavigator, "tbStackNavigator", 171, 2, ui::Tr("Stack_Navigator"), "GLYPH_TB_STACK_NAVIGATOR"},
+        {&tbMove, "tbMove", 203, 0, ui::Tr("Pan"), "GLYPH_TB_MOVE"},
+        {&tbMeasurement, "tbMeasurement", 235, 3, ui::Tr("Measurement"), "GLYPH_TB_MEASUREMENT"},
+        {&tbWindowLevel, "tbWindowLevel", 267, 4, ui::Tr("WindowLevel"), "GLYPH_TB_WINDOW_LEVEL"},
+        {&tbZoom, "tbZoom", 299, 5, ui::Tr("Zoom"), "GLYPH_TB_ZOOM"},
+        {&tbMagnifier, "tbMagnifier", 331, 6, ui::Tr("Magnifier"), "GLYPH_TB_MAGNIFIER"},
+        {&tbRotation, "tbRotation", 363, 7, ui::Tr("Rotation"), "GLYPH_TB_ROTATION"},
+        {&sbLoco, "sbLoco", 395, 0, ui::Tr("Localizer"), "GLYPH_TB_LOCALIZER"},
+        {&tbLocalizer, "tbLocalizer", 395, 8, ui::Tr("Localizer"), "GLYPH_TB_LOCALIZER"},
+        {&tbInvert, "tbInvert", 427, 9, ui::Tr("Invert"), "GLYPH_TB_INVERT"},
+        {&tbSynchronize, "tbSynchronize", 459, 10, ui::Tr("Synchronize"), "GLYPH_TB_SYNCHRONIZE"},
+        {&tbReset, "tbReset", 491, 0, ui::Tr("Reset"), "GLYPH_TB_RESET"},
+        {&tbCinemator, "tbCinemator", 527, 11, ui::Tr("Cinema"), "GLYPH_TB_CINEMA"},
+        {&tbSaveToClip, "tbSaveToClip", 563, 0, ui::Tr("Save_to_Clipboard"), "GLYPH_TB_SAVE_TO_CLIPBOARD"},
+        {&tbSaveToFile, "tbSaveToFile", 595, 0, ui::Tr("Save_to_File") + " (*.JPG)", "GLYPH_TB_SAVE_TO_FILE"},
+        {&sbInfo, "sbInfo", 627, 1, std::string(), "GLYPH_TB_INFO"},
+        {&tbLumeda, "tbLumeda", 660, 1, ui::Tr("Lung_CAD_objects"), "GLYPH_TB_LUNG_CAD"},
+        {&tbMPRAlgorithm, "tbMPRAlgorithm", 693, 1, ui::Tr("MPR_Algotithm"), "GLYPH_TB_MPR_ALGORITHM"},
     };
     for (const Spec& s : specs) {
         auto b = std::make_unique<PlatformToolButton>(Panel1.get());
@@ -63,6 +64,7 @@ TfmUserInterfaceShowForm::TfmUserInterfaceShowForm()
         b->SetBounds(s.x, 1, 32, 32);
         b->SetGroup(s.group);
         if (!s.hint.empty()) b->SetHint(s.hint);
+        b->SetGlyph(s.glyph);
         *s.button = std::move(b);
     }
     tbLocalizer->SetVisible(false);

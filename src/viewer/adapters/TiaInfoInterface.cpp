@@ -21,21 +21,12 @@ void TiaInfoInterface::RequestInfo()
     if (ui && ui->IsVisible() && OnRequestHeader) OnRequestHeader(this);
 }
 
-std::vector<std::string> TiaInfoInterface::RowTexts(const QVN_dicom::TanDicomFileObjectInfo& rows)
-{
-    // Rows are walked on a copy: making a row current changes the listing.
-    QVN_dicom::TanDicomFileObjectInfo walk = rows;
-    std::vector<std::string> texts;
-    texts.reserve(std::size_t(walk.GetRowCount()));
-    for (int i = 0; i < walk.GetRowCount(); ++i) {
-        walk.SetRow(i);
-        texts.push_back(walk.GetTag() + '\t' + walk.GetName() + '\t' + walk.GetValue());
-    }
-    return texts;
-}
-
 void TiaInfoInterface::ShowHeaderRows(const QVN_dicom::TanDicomFileObjectInfo& rows)
 {
     TanIInfo* ui = Ui();
-    if (ui && ui->IsVisible()) ui->ShowFileInfo(RowTexts(rows));
+    if (!ui || !ui->IsVisible()) return;
+    // The window makes rows current while it fills its grid; the queue's
+    // table stays as it came.
+    QVN_dicom::TanDicomFileObjectInfo table = rows;
+    ui->ShowFileInfo(table);
 }

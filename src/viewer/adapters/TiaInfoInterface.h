@@ -3,8 +3,6 @@
 // image while it is visible.
 
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "viewer/TabQueueLoadFromFile.h"
 #include "viewer/adapters/TiaToolsInterface.h"
@@ -21,10 +19,9 @@ public:
     // Asks for the current image's header rows, only while the window is
     // visible.
     void RequestInfo();
-    // The rows asked for; dropped when the window was hidden meanwhile.
+    // The rows asked for, handed to the window as its own copy; dropped
+    // when the window was hidden meanwhile.
     void ShowHeaderRows(const QVN_dicom::TanDicomFileObjectInfo& rows) override;
-    // One text per row: tag, name and value, separated by tabs.
-    static std::vector<std::string> RowTexts(const QVN_dicom::TanDicomFileObjectInfo& rows);
 
     // Filled by the display controller: reads the current image's header
     // rows for `requester`.

@@ -1,16 +1,18 @@
 #pragma once
 // The DICOM header window.
 
-#include <string>
-#include <vector>
-
 #include "viewer/ui/UiEvent.h"
+
+namespace QVN_dicom {
+class TanDicomFileObjectInfo;
+}
 
 class TanIInfo {
 public:
     virtual bool IsVisible() = 0;
-    // One text per header row of the current image.
-    virtual void ShowFileInfo(const std::vector<std::string>& rows) = 0;
+    // The element table of the current image's file. The window walks it
+    // (making rows current), so it is handed over changeable.
+    virtual void ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table) = 0;
 
     UiEvent<> OnRefresh;
 

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <filesystem>
 #include <unistd.h>
 
 #include "platform/gui/PlatformAnimatedCursor.h"
+#include "platform/gui/PlatformControls.h"
 #include "platform/gui/PlatformCursors.h"
 #include "support/RunCommand.h"
 
@@ -79,6 +85,49 @@ TEST_F(AnimatedCursorTest, RefusesBrokenFilesAndFallsBackToTheBusyCursor)
         std::vector<std::uint8_t> prefix(good.begin(), good.begin() + std::ptrdiff_t(cut));
         EXPECT_FALSE(PlatformAnimatedCursor::Parse(prefix.data(), prefix.size(), error)) << cut;
     }
+}
+
+// The installed cursor shown as the screen cursor plays its steps: frame 0
+// (red) for 6/60 s, frame 1 (blue) for 12/60 s, frame 0 for 30/60 s, then
+// from the start again.
+TEST_F(AnimatedCursorTest, PlaysItsStepsAsTheScreenCursor)
+{
+    static int argc = 1;
+    static char name[] = "platform_gui_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+    ASSERT_TRUE(PlatformAnimatedCursor::Install(14, File("good.ani")));
+    platform::PlatformControl::SetScreenCursor(14);
+    // 0 while the red frame shows, 1 for the blue one.
+    auto shownFrame = [] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        if (!cursor) return -1;
+        const QImage image = cursor->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRgb corner = image.pixel(31, 31);
+        return qBlue(corner) > 200 && qRed(corner) < 50 ? 1 : qRed(corner) > 200 && qBlue(corner) < 50 ? 0 : -1;
+    };
+    ASSERT_EQ(shownFrame(), 0);
+    std::vector<std::pair<int, qint64>> changes;
+    QElapsedTimer clock;
+    clock.start();
+    int last = 0;
+    while (changes.size() < 3 && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const int now = shownFrame();
+        if (now != last) {
+            changes.emplace_back(now, clock.elapsed());
+            last = now;
+        }
+    }
+    platform::PlatformControl::RestoreScreenCursor();
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].first, 1);
+    EXPECT_EQ(changes[1].first, 0);
+    EXPECT_EQ(changes[2].first, 1);
+    // Timers may end a little early, never much.
+    EXPECT_GE(changes[0].second, 90);
+    EXPECT_GE(changes[1].second - changes[0].second, 180);
+    EXPECT_GE(changes[2].second - changes[1].second, 540);  // the last red step and the first again
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
+#include <cstdlib>
 
 #include "ShellFixture.h"
 #include "platform/gui/PlatformLineEdit.h"
@@ -54,7 +55,9 @@ protected:
     QImage GrabScreen(const std::string& name)
     {
         Pump(300);
-        const std::string file = (FShots / (name + ".png")).string();
+        // The run under the translating language file keeps its own pictures.
+        const std::string suffix = std::getenv("ORVENIX_PSEUDO_LANGUAGE") ? "_pseudo_language" : "";
+        const std::string file = (FShots / (name + suffix + ".png")).string();
         const auto r = testsupport::RunCommand("import -window root '" + file + "'");
         EXPECT_EQ(r.status, 0) << r.output;
         return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);

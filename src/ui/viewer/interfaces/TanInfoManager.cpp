@@ -3,7 +3,9 @@
 #include "ui/tools/TfmInfo.h"
 #include "ui/viewer/ViewerWindows.h"
 
-bool TanInfoManager::IsVisible() { return fmInfo->IsVisible(); }
+// The window asks for its rows while it is being shown, before it is on the
+// screen; the rows asked for then must not be refused as for a hidden window.
+bool TanInfoManager::IsVisible() { return fmInfo->IsVisibleOrShowing(); }
 
 void TanInfoManager::ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table) { fmInfo->ShowFileInfo(table); }
 
