@@ -12,6 +12,7 @@
 #include "ClientsSupport.h"
 #include "FakeArchive.h"
 #include "WireBytes.h"
+#include "platform/TcpSocket.h"
 #include "records/runtime/TabRequestIds.h"
 #include "sources/clients/TabSendToViewPreparator.h"
 #include "sources/clients/TsgQVNClient.h"
@@ -310,6 +311,43 @@ TEST_F(RemoteClientTest, AFailingStartGivesItsText)
     }
     // The lock is free after a failed start.
     EXPECT_NE(manager.AddLocalClient(DemoSet().root, "OrveNix"), 0u);
+}
+
+// Another program takes the port between the search for a free one and the
+// gate's listening: the start fails naming the address, and the failed
+// listener leaves no socket behind.
+TEST_F(RemoteClientTest, APortTakenBeforeTheGateListensGivesCannotListen)
+{
+    struct TakenAfterTheSearch : TsgQVNClient {
+        ~TakenAfterTheSearch() override
+        {
+            if (taker != platform::kNoSocket) platform::CloseSocket(taker);
+        }
+        std::uint16_t FindListeningPort(const std::string& address) override
+        {
+            port = TsgQVNClient::FindListeningPort(address);
+            taker = platform::CreateTcpSocket();
+            taken = port != 0 && platform::BindAndListen(taker, port, address) == 0;
+            return port;
+        }
+        std::uint16_t port = 0;
+        platform::SocketHandle taker = platform::kNoSocket;
+        bool taken = false;
+    };
+    auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = descriptors();
+    const std::string own = OwnLoopback(4);
+    {
+        TakenAfterTheSearch client;
+        EXPECT_EQ(client.Initialization(4242, own, nullptr, "u", kPassword), "Cannot listen on " + own);
+        EXPECT_NE(client.port, 0);
+        EXPECT_TRUE(client.taken) << "the port found free could not be taken by another socket";
+        EXPECT_EQ(descriptors(), before + 1) << "only the other program's socket is open";
+    }
+    EXPECT_EQ(descriptors(), before);
 }
 
 // The user name and password go in every query as typed; the password shows

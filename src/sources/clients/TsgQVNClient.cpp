@@ -30,14 +30,19 @@ std::string TsgQVNClient::Initialization(std::uint16_t port, const std::string& 
     if ((FOwnIP.empty() || FOwnIP == "0.0.0.0") && FServers != nullptr && !FServers->empty())
         FOwnIP = FGate->DiscoverOwnIP(kDiscoveryPort, FServers->front());
     if (FOwnIP.empty() || FOwnIP == "0.0.0.0") return "OwnIP is NULL";
-    TgbFreePort freePort;
-    const std::uint16_t listening = freePort.FindFreePort(FOwnIP);
+    const std::uint16_t listening = FindListeningPort(FOwnIP);
     if (listening == 0) return "No free port";
     const std::string text = FGate->Initialization(listening, FOwnIP);
     if (!text.empty()) return text;
     if (!FGate->StartListening()) return "Cannot listen on " + FOwnIP;
     BindGate();
     return std::string();
+}
+
+std::uint16_t TsgQVNClient::FindListeningPort(const std::string& address)
+{
+    TgbFreePort freePort;
+    return freePort.FindFreePort(address);
 }
 
 std::uint32_t TsgQVNClient::NewNonce(std::uint32_t requestId, Kind kind)

@@ -55,6 +55,12 @@ public:
     std::uint16_t ListeningPort() const { return FGate->OwnPort(); }
     std::size_t OpenNonces() const { return FNonces.size(); }
 
+protected:
+    // The port the gate is to listen on: the first free one on the address,
+    // 0 when there is none. The search frees the port again, so another
+    // program may take it before the gate listens (then "Cannot listen on").
+    virtual std::uint16_t FindListeningPort(const std::string& address);
+
 private:
     enum class Kind { Query, Read, Text };
     struct Pending {
