@@ -28,6 +28,9 @@ public:
     // The loading window the sources show while a series comes in (null:
     // none).
     virtual TfmLoadingMPR* GetLoadingWindow() { return nullptr; }
+    // Sends the first series of the first tab's list to view; false when
+    // there is none (yet).
+    virtual bool ViewFirstSeries() { return false; }
 
     // A series to show in viewport `pageViewport` (1-4) of the page; the
     // receiver takes the node; returns why it cannot be shown, or empty.
