@@ -28,8 +28,8 @@ public:
     // The loading window the sources show while a series comes in (null:
     // none).
     virtual TfmLoadingMPR* GetLoadingWindow() { return nullptr; }
-    // Sends the first series of the first tab's list to view; false when
-    // there is none (yet).
+    // Sends the first series of the first tab's list to view, as a click on
+    // it and View would; false when there is none to send.
     virtual bool ViewFirstSeries() { return false; }
 
     // A series to show in viewport `pageViewport` (1-4) of the page; the
