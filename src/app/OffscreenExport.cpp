@@ -65,7 +65,10 @@ void OffscreenExport::Begin()
     while (FFolder.size() > 1 && FFolder.back() == '/') FFolder.pop_back();
     FStarted = std::chrono::steady_clock::now();
     FTimer = platform::CreatePlatformTimer();
-    FTimer->SetInterval(kPollMs);
+    // Quick ticks until the sources exist: their first reply (and a view
+    // the sources start on their own) comes one short timer after the
+    // viewer's start, and must not pass unseen.
+    FTimer->SetInterval(kFirstPollMs);
     FTimer->SetSingleShot(false);
     FTimer->SetHandler([this] { Tick(); });
     FTimer->Start();
@@ -116,6 +119,9 @@ void OffscreenExport::Tick()
             FSendSeen = true;
             if (forward) forward();
         };
+        FTimer->SetInterval(kPollMs);
+        FTimer->Start();
+        return;
     }
 
     const std::vector<std::pair<int, int>> shown = ShownViewports();

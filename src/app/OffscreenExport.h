@@ -24,6 +24,7 @@ class PlatformTimer;
 class OffscreenExport {
 public:
     static constexpr int kNothingShown = 2;
+    static constexpr int kFirstPollMs = 5;
     static constexpr int kPollMs = 100;
     // Polls with the viewports and the queue unchanged before the save.
     static constexpr int kSettlePolls = 3;
