@@ -145,6 +145,31 @@ TEST(RunCommandExport, OneSeriesIsSavedAsTheRenderHarnessDrawsIt)
     EXPECT_FALSE(fs::exists(std::string(ORVENIX_SOURCE_DIR) + "/PresetWL.ini"));
 }
 
+TEST(RunCommandExport, DemoFolderIsMadeOnceAndItsFirstSeriesSaved)
+{
+    Scratch s;
+    const testsupport::CommandResult r = Run(s, "--offscreen");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // The file set of the sample files in the cache folder, refused files aside.
+    const std::string demo = s / "cache/orvenix/demo";
+    EXPECT_TRUE(fs::is_regular_file(demo + "/DICOMDIR"));
+    EXPECT_TRUE(fs::is_regular_file(demo + "/StatInfo.dat"));
+    EXPECT_TRUE(fs::is_directory(s / "cache/orvenix/demo-refused"));
+    const std::string saved = s / "cache/orvenix/views/viewport_1.bmp";
+    EXPECT_NE(r.output.find("\n" + saved + "\n"), std::string::npos) << r.output;
+    const QImage picture(QString::fromStdString(saved));
+    ASSERT_FALSE(picture.isNull());
+    // Something was drawn: not one flat colour.
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    int lowest = 255, highest = 0;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            lowest = std::min(lowest, qGray(grey.pixel(x, y)));
+            highest = std::max(highest, qGray(grey.pixel(x, y)));
+        }
+    EXPECT_GT(highest - lowest, 32);
+}
+
 TEST(RunCommandExport, NothingToShowEndsWithTheReasonAndKeepsTheUsersSettings)
 {
     Scratch s;
