@@ -110,7 +110,7 @@ TEST(RunCommandExport, OneSeriesIsSavedAsTheRenderHarnessDrawsIt)
     Scratch s;
     // One patient, one CT image: the sources view it on their own at start.
     const std::string data = s / "data";
-    ASSERT_NO_FATAL_FAILURE(MakeFileSet(data, {"pydicom__CT_small.dcm"}));
+    ASSERT_NO_FATAL_FAILURE(MakeFileSet(data, {"pydicom__test_files_CT_small.dcm"}));
     const std::vector<std::string> before = Names(data);
 
     const testsupport::CommandResult r = Run(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / "out"));
