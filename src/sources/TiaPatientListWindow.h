@@ -62,6 +62,9 @@ public:
     virtual void DeleteByIndex(std::uint32_t clientId) = 0;
     // The active tab queries again (nothing without tabs).
     virtual void Refresh() = 0;
+    // The first tab's list frame selects its first series row and views it in
+    // viewport 1; false when there is no such row.
+    virtual bool SendFirstSeriesToView() { return false; }
 
     // The tab frame's events; the source manager binds them all.
     std::function<void(std::uint32_t requestId, const TabFiltersContainer& filters, std::uint32_t clientId)> OnQuery;

@@ -13,7 +13,9 @@
 //       the reply's bytes on standard output; FILE relative to the source's
 //       root (for an archive: the path the archive is asked for)
 //
-// SOURCE is a folder holding a file set or archive:IP:PORT. Exit 1 when the
+// SOURCE is a folder holding a file set, archive:IP:PORT or localdb:TABLE (the
+// local database's INI table; FILE relative to the table's folder; a date
+// left out is no bound). Exit 1 when the
 // source cannot be reached or a reply does not come within 30 s, 2 on a
 // usage error.
 #include <QCoreApplication>
@@ -39,6 +41,7 @@ struct Source {
     std::uint32_t clientId = 0;
     std::string root;         // a folder source's root
     std::string archiveHost;  // an archive's address
+    bool localDb = false;
 };
 
 // Waits on the main loop until `done` holds; false after the time.
@@ -78,6 +81,14 @@ bool OpenSource(Source& source, const std::string& text, bool wc)
         source.clientId = static_cast<std::uint32_t>(id);
         return true;
     }
+    if (text.rfind("localdb:", 0) == 0) {
+        const std::string table = text.substr(8);
+        const std::size_t slash = table.rfind('/');
+        source.root = slash == std::string::npos ? std::string("./") : table.substr(0, slash + 1);
+        source.localDb = true;
+        source.clientId = source.manager.AddLocalDBClient(table);
+        return true;
+    }
     source.root = text;
     if (!source.root.empty() && source.root.back() != '/') source.root += '/';
     source.clientId = source.manager.AddLocalClient(source.root, wc ? "WC" : "OrveNix");
@@ -104,8 +115,17 @@ struct Collector : TsgRequester {
     }
 };
 
-std::unique_ptr<TabPatientList> Query(Source& source, const TabFiltersContainer& filter)
+std::unique_ptr<TabPatientList> Query(Source& source, const TabFiltersContainer& given)
 {
+    TabFiltersContainer filter;
+    filter.Assign(given);
+    if (source.localDb) {
+        // The table compares both dates always: an empty one bounds nothing here.
+        if (filter.GetField(TabFiltersContainer::kStudyDateFrom)->GetText().empty())
+            filter.GetField(TabFiltersContainer::kStudyDateFrom)->SetText("01/01/0000");
+        if (filter.GetField(TabFiltersContainer::kStudyDateTo)->GetText().empty())
+            filter.GetField(TabFiltersContainer::kStudyDateTo)->SetText("31/12/9999");
+    }
     Collector collector;
     source.manager.Query(TabRequestIds::Next(), filter, source.clientId, collector);
     if (!Wait([&] { return collector.done; })) {

@@ -3,6 +3,8 @@
 #include "display/canvas/TabFullScreenForm.h"
 #include "platform/gui/PlatformCursors.h"
 
+TfmLoadingMPR* fmLoadingMPR = nullptr;
+
 TfmLoadingMPR::TfmLoadingMPR(const TabFullScreenForm* area, TTranslate translate)
     : FWindow(std::make_unique<platform::PlatformLoadingWindow>(kClientWidth, kClientHeight, kFontPixels))
 {

@@ -32,6 +32,9 @@ public:
     void Increase();
     // Hides the bar.
     void ClearProcess();
+    // The window's caption: what is loading ("View" or "MPR").
+    void SetCaption(const std::string& caption) { FWindow->SetTitle(caption); }
+    std::string GetCaption() const { return FWindow->Title(); }
     // Shows or hides the window itself.
     void Show() { FWindow->Show(); }
     void Hide() { FWindow->Hide(); }
@@ -41,3 +44,7 @@ public:
 private:
     std::unique_ptr<platform::PlatformLoadingWindow> FWindow;
 };
+
+// The program's one loading window, made and freed by the source manager
+// (null while there is none).
+extern TfmLoadingMPR* fmLoadingMPR;

@@ -61,6 +61,9 @@ void PlatformDialogs::ShowMessage(PlatformControl* owner, const std::string& cap
         return;
     }
     QMessageBox box(owner ? owner->Native() : nullptr);
+    // A box over an always-on-top window is raised above it.
+    if (owner && owner->Native() && owner->Native()->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
     box.setIcon(icon == PlatformMessageIcon::Information ? QMessageBox::Information

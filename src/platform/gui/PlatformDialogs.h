@@ -25,7 +25,8 @@ public:
     // The chosen path (with the default extension added when the name has
     // none), or nothing when cancelled.
     static std::optional<std::string> RunSave(const PlatformSaveRequest& request);
-    // An information box with an OK button, modal to the owner.
+    // An information box with an OK button, modal to the owner; over an
+    // always-on-top owner it stays on top as well.
     static void ShowMessage(PlatformControl* owner, const std::string& caption, const std::string& text,
                             PlatformMessageIcon icon);
 

@@ -67,6 +67,13 @@ void PlatformLoadingWindow::SetCaption(const std::string& utf8) { FImpl->panel->
 
 std::string PlatformLoadingWindow::Caption() const { return FImpl->panel->text().toStdString(); }
 
+void PlatformLoadingWindow::SetTitle(const std::string& utf8)
+{
+    FImpl->window.setWindowTitle(QString::fromStdString(utf8));
+}
+
+std::string PlatformLoadingWindow::Title() const { return FImpl->window.windowTitle().toStdString(); }
+
 std::string PlatformLoadingWindow::FontFamily() const { return FImpl->panel->font().family().toStdString(); }
 
 std::int32_t PlatformLoadingWindow::FontPixels() const { return FImpl->panel->font().pixelSize(); }

@@ -33,6 +33,9 @@ public:
 
     void SetCaption(const std::string& utf8);
     std::string Caption() const;
+    // The window's own title (not drawn: the window has no frame).
+    void SetTitle(const std::string& utf8);
+    std::string Title() const;
     std::string FontFamily() const;
     std::int32_t FontPixels() const;
     void SetPanelCursor(PlatformCursorShape shape);

@@ -22,6 +22,10 @@ void TabTimeOutTimer::Stop() { FTimer->Stop(); }
 
 bool TabTimeOutTimer::IsArmed() const { return FTimer->IsActive(); }
 
+void TabTimeOutTimer::SetInterval(int milliseconds) { FTimer->SetInterval(milliseconds > 0 ? milliseconds : 1); }
+
+int TabTimeOutTimer::GetInterval() const { return FTimer->Interval(); }
+
 void TabTimeOutTimer::OnTimer() {
     FTimer->Stop();
     if (OnTimeOut) OnTimeOut();

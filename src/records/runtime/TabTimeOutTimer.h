@@ -23,6 +23,10 @@ public:
     void Restart();
     void Stop();
     bool IsArmed() const;
+    // The interval in milliseconds (kIntervalMs unless set); a change takes
+    // effect at the next Restart.
+    void SetInterval(int milliseconds);
+    int GetInterval() const;
 
     // Disables the timer (it fires once), then calls OnTimeOut when set; the
     // handler may re-arm it.

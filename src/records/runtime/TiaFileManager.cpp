@@ -320,11 +320,21 @@ bool TiaFileManager::MoveFolderByFiles(const std::string& source, const std::str
 
 std::int32_t TiaFileManager::DiskFreeInUnits(const std::string& path, std::uint64_t unit)
 {
-    if (unit == 0) return -1;
+    return UnitsOf(FreeBytes(path), unit);
+}
+
+std::optional<std::uint64_t> TiaFileManager::FreeBytes(const std::string& path)
+{
     struct statvfs vfs;
-    if (::statvfs(path.c_str(), &vfs) != 0) return -1;
-    std::uint64_t bytes = static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes / unit));
+    if (::statvfs(path.c_str(), &vfs) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+}
+
+std::int32_t TiaFileManager::UnitsOf(std::optional<std::uint64_t> bytes, std::uint64_t unit)
+{
+    if (unit == 0 || !bytes) return -1;
+    const std::uint64_t units = *bytes / unit;
+    return units > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<std::int32_t>(units);
 }
 
 void TiaFileManager::ListCDDrives(TStringList& list)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ public:
 
     // Drives.
     static std::int32_t DiskFreeInUnits(const std::string& path, std::uint64_t unit);
+    // The bytes free to the user on the file system of the path (statvfs);
+    // nothing when it cannot be asked.
+    static std::optional<std::uint64_t> FreeBytes(const std::string& path);
+    // Whole units of a free byte count; -1 for no count or a zero unit.
+    static std::int32_t UnitsOf(std::optional<std::uint64_t> bytes, std::uint64_t unit);
     static void ListCDDrives(TStringList& list);
 
 private:

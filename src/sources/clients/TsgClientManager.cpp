@@ -4,6 +4,7 @@
 
 #include "platform/MainThread.h"
 #include "sources/clients/TsgLocalClient.h"
+#include "sources/clients/TsgLocalDBClient.h"
 #include "sources/clients/TsgQVNClient.h"
 #include "sources/protocol/NetworkLog.h"
 
@@ -67,6 +68,14 @@ std::uint32_t TsgClientManager::AddLocalClient(const std::string& folder, const 
     std::unique_ptr<TsgLocalClient> client =
         mode == "WC" ? std::make_unique<TsgWCLocalClient>() : std::make_unique<TsgLocalClient>();
     client->Open(folder);
+    return AddClient(std::move(client));
+}
+
+std::uint32_t TsgClientManager::AddLocalDBClient(const std::string& databasePath)
+{
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    auto client = std::make_unique<TsgLocalDBClient>();
+    client->Open(databasePath);
     return AddClient(std::move(client));
 }
 

@@ -1,0 +1,96 @@
+#include "sources/clients/TsgLocalDBGate.h"
+
+#include <filesystem>
+
+#include "dicom/files/TanDicomFileObject.h"
+#include "sources/LocalDBPaths.h"
+#include "sources/LocalDBQuery.h"
+#include "sources/TLocalDBEditor.h"
+#include "sources/TabIniDataSet.h"
+#include "sources/protocol/NetworkLog.h"
+
+TsgLocalDBGate::TsgLocalDBGate()
+    : FTable(std::make_unique<TabIniDataSet>()), FEditor(std::make_unique<TLocalDBEditor>())
+{
+}
+
+TsgLocalDBGate::~TsgLocalDBGate() = default;
+
+std::string TsgLocalDBGate::Open(const std::string& path)
+{
+    FDatabasePath = path;
+    // The root as the editor takes it: the table's folder, absolute.
+    std::error_code ec;
+    const std::string table = std::filesystem::absolute(path, ec).lexically_normal().string();
+    SetRoot(localdb::FolderOf(table));
+    if (!FTable->Open(path)) return kOpenFailedText + path;
+    FEditor->SetDataSet(FTable.get());
+    FEditor->SetDatabaseRoot(localdb::FolderOf(table));
+    FEditorBound = true;
+    return std::string();
+}
+
+TsgLocalDBGate::PatientList TsgLocalDBGate::RunQuery(Filters filters)
+{
+    auto list = std::make_unique<TabPatientList>(0);
+    if (!filters) return list;
+    localdb::ApplyFilters(*FTable, *filters);
+    filters.reset();
+    localdb::BuildPatientTree(*FTable, *list);
+    return list;
+}
+
+void TsgLocalDBGate::Query(std::uint32_t requestId, Filters filters)
+{
+    ReplyQuery(requestId, RunQuery(std::move(filters)));
+}
+
+void TsgLocalDBGate::ReadFile(std::uint32_t requestId, const std::string& path)
+{
+    ReplyFile(requestId, ReadWholeFile(path));
+}
+
+void TsgLocalDBGate::ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset,
+                                   std::uint64_t size)
+{
+    ReplyFileRange(requestId, ReadRange(path, size, offset), 0);
+}
+
+void TsgLocalDBGate::ReadHeaderInfo(std::uint32_t requestId, const std::string& path)
+{
+    auto rows = std::make_unique<QVN_dicom::TanDicomFileObjectInfo>();
+    if (WaitForVolume()) {
+        if (const auto native = Resolve(path)) {
+            QVN_dicom::TanDicomFileObject file;
+            if (file.ReadFile(*native).empty()) file.Dump(*rows);
+        }
+    }
+    ReplyHeaderInfo(requestId, std::move(rows));
+}
+
+void TsgLocalDBGate::EditSeries(std::uint32_t requestId, const Names& names, EditTexts texts, Filters filters)
+{
+    if (!FEditorBound)
+        netlog::Report("local database: \"" + FDatabasePath + "\" is not open; nothing edited");
+    else if (texts)
+        FEditor->EditSeries(names, *texts);
+    texts.reset();
+    ForwardReports();
+    ReplyQuery(requestId, RunQuery(std::move(filters)));
+}
+
+void TsgLocalDBGate::DeleteSeries(std::uint32_t requestId, const Names& names, Filters filters)
+{
+    if (!FEditorBound)
+        netlog::Report("local database: \"" + FDatabasePath + "\" is not open; nothing deleted");
+    else
+        FEditor->DeleteSeries(names);
+    ForwardReports();
+    ReplyQuery(requestId, RunQuery(std::move(filters)));
+}
+
+void TsgLocalDBGate::ForwardReports()
+{
+    const auto& reports = FEditor->Reports();
+    for (; FReported < reports.size(); ++FReported) netlog::Report("local database: " + reports[FReported]);
+}

@@ -1,0 +1,200 @@
+#include "ui/sourcelist/TabPatientListManager.h"
+
+#include "platform/gui/PlatformApplication.h"
+#include "platform/gui/PlatformDialogs.h"
+#include "platform/gui/PlatformProgram.h"
+#include "records/patients/TabPatientListTools.h"
+#include "records/runtime/TabRequestIds.h"
+#include "ui/query/TTelmoraFiltersForm.h"
+#include "widgets/TabWidgetServices.h"
+
+namespace {
+
+std::int32_t& WatchdogInterval()
+{
+    static std::int32_t interval = TabTimeOutTimer::kIntervalMs;
+    return interval;
+}
+
+template <typename Handler, typename... Args>
+void Fire(const Handler& handler, Args&&... args)
+{
+    if (!handler) return;
+    auto copy = handler;
+    copy(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+void TabPatientListManager::SetWatchdogInterval(std::int32_t milliseconds)
+{
+    WatchdogInterval() = milliseconds > 0 ? milliseconds : TabTimeOutTimer::kIntervalMs;
+}
+
+std::int32_t TabPatientListManager::GetWatchdogInterval() { return WatchdogInterval(); }
+
+TabPatientListManager::TabPatientListManager(platform::PlatformControl* sheet, bool closeButton,
+                                             std::uint32_t clientId)
+    : FFilter(std::make_unique<TabFiltersContainer>()),
+      FPatientList(std::make_unique<TabPatientList>(0)),
+      FClientId(clientId),
+      FRequestId(TabRequestIds::Next())
+{
+    FUIFrame = std::make_unique<TPatientListManagerUIFrame>(sheet, closeButton);
+    FUIFrame->OnSendToView = [this](const SeriesList& l, std::int32_t v, bool mpr) { Fire(OnSendToView, l, v, mpr); };
+    FUIFrame->OnSendToLocalizer = [this](const SeriesList& l, std::int32_t v) { Fire(OnSendToLocalizer, l, v); };
+    FUIFrame->OnEdit = [this](const SeriesList& l, const TabEditContainer& texts) {
+        Fire(OnEdit, l, texts, *FFilter, FRequestId, FClientId);
+        ClearList();
+    };
+    FUIFrame->OnDelete = [this](const SeriesList& l) {
+        Fire(OnDelete, l, *FFilter, FRequestId, FClientId);
+        ClearList();
+    };
+    FUIFrame->OnSendToBurn = [this](const SeriesList& l) { Fire(OnSendToBurn, l, FButtonKind); };
+    FUIFrame->OnSendToLocalDB = [this](const SeriesList& l) { Fire(OnSendToLocalDB, l); };
+    FUIFrame->OnBackupUpLoading = [this](const SeriesList& l) { Fire(OnBackupUpLoading, l); };
+    FUIFrame->OnClose = [this] { CloseLater(); };
+    FUIFrame->OnActiveUserInterface = [this](bool flag) { Fire(OnActiveUserInterface, flag); };
+
+    FWatchdog = std::make_unique<TabTimeOutTimer>(TabWidgetServices::NewTimer());
+    FWatchdog->SetInterval(GetWatchdogInterval());
+    FWatchdog->OnTimeOut = [this] { WatchdogTimeOut(); };
+}
+
+TabPatientListManager::~TabPatientListManager()
+{
+    FWatchdog->Stop();
+    FWatchdog->OnTimeOut = nullptr;
+    if (FQueryLaterTimer) FQueryLaterTimer->Stop();
+    if (FCloseLaterTimer) FCloseLaterTimer->Stop();
+    // The list frame holds rows of the patient list: it goes first.
+    FUIFrame.reset();
+    FWatchdog.reset();
+    FPatientList.reset();
+    FFilter.reset();
+}
+
+void TabPatientListManager::SetUp(TTelmoraFiltersForm* filtersForm, std::int32_t buttonKind,
+                                  const std::string& userName, const std::string& password, TabListDialogs* dialogs)
+{
+    FFiltersForm = filtersForm;
+    FButtonKind = buttonKind;
+    if (FFiltersForm) FFilter->Assign(FFiltersForm->GetFilterFrame()->GetFilters());
+    GetViewer().SetDialogs(dialogs);
+    GetViewer().Initialization(buttonKind, userName, password);
+}
+
+void TabPatientListManager::PageChange(bool active)
+{
+    FActive = active;
+    if (!active || FFiltersForm == nullptr) return;
+    FFiltersForm->GetFilterFrame()->SetFilters(*FFilter);
+    // The window outlives a closed tab: its apply reaches this tab only while it lives.
+    std::weak_ptr<int> life = FLife;
+    FFiltersForm->OnApplyFilters = [this, life](TabFiltersContainer& filters) {
+        if (!life.expired()) Query(filters);
+    };
+}
+
+void TabPatientListManager::Query(const TabFiltersContainer& filters)
+{
+    const auto copy = filters.Clone();
+    if (FFiltersForm) FFiltersForm->Close();
+    std::weak_ptr<int> life = FLife;
+    platform::PlatformProgram::ProcessMessages();
+    if (life.expired()) return;
+    FFilter->Assign(*copy);
+    ClearList();
+    if (!FResending) FRequestId = TabRequestIds::Next();
+    platform::PlatformControl::SetScreenCursor(kBusyCursor);
+    FWatchdog->Restart();
+    FireQuery();
+}
+
+void TabPatientListManager::QueryLater()
+{
+    if (!FQueryLaterTimer) {
+        FQueryLaterTimer = TabWidgetServices::NewTimer();
+        FQueryLaterTimer->SetSingleShot(true);
+        FQueryLaterTimer->SetInterval(kQueryLaterMs);
+        FQueryLaterTimer->SetHandler([this] {
+            FQueryLaterTimer->Stop();
+            FRequestId = TabRequestIds::Next();
+            platform::PlatformControl::SetScreenCursor(kBusyCursor);
+            FireQuery();
+        });
+    }
+    FQueryLaterTimer->Start();
+}
+
+void TabPatientListManager::FireQuery() { Fire(OnQuery, FRequestId, *FFilter, FClientId); }
+
+void TabPatientListManager::OnQueryResult(const TabPatientList& list)
+{
+    FWatchdog->Stop();
+    FResendsLeft = kResends;
+    const TabPatientListTools tools;
+    tools.Join(*FPatientList, list);
+    tools.Sort(*FPatientList);
+    GetViewer().FillContainer(FPatientList.get());
+    GetViewer().AnalizeSelection();
+    platform::PlatformControl::RestoreScreenCursor();
+}
+
+void TabPatientListManager::ClearList()
+{
+    GetViewer().BeforeClearingPatientList();
+    FPatientList->Clear();
+    // The rows shown point into the list: they go with it.
+    GetViewer().FillContainer(FPatientList.get());
+}
+
+void TabPatientListManager::WatchdogTimeOut()
+{
+    const std::int32_t before = FResendsLeft--;
+    if (before != 0) {
+        FResending = true;
+        Query(*FFilter);
+        FResending = false;
+        return;
+    }
+    const std::string text = TabWidgetServices::Translate("Server_is_unreachable") + ".\n" +
+                              TabWidgetServices::Translate("Application will be terminated") + ".";
+    platform::PlatformDialogs::ShowMessage(FUIFrame.get(), TabWidgetServices::Translate("Error"), text,
+                                           platform::PlatformMessageIcon::Error);
+    platform::PlatformApplication::Terminate(1);
+}
+
+void TabPatientListManager::CloseLater()
+{
+    if (!FCloseLaterTimer) {
+        FCloseLaterTimer = TabWidgetServices::NewTimer();
+        FCloseLaterTimer->SetSingleShot(true);
+        FCloseLaterTimer->SetInterval(kCloseLaterMs);
+        FCloseLaterTimer->SetHandler([this] {
+            FCloseLaterTimer->Stop();
+            Fire(OnClose, FRequestId);
+        });
+    }
+    FCloseLaterTimer->Start();
+}
+
+void TabPatientListManager::SetParametersForButtons(const std::string& text) { GetViewer().SetParametersForButtons(text); }
+
+void TabPatientListManager::FirstPatientToView(const TabPatientList& list)
+{
+    GetViewer().SendSinglePatientToView(list.FPatients.empty() ? nullptr : list.FPatients.front().get());
+}
+
+bool TabPatientListManager::FirstSeriesToView()
+{
+    for (const auto& patient : FPatientList->FPatients)
+        for (const auto& study : patient->FStudies)
+            for (const auto& series : study->FSeriesList) {
+                GetViewer().GetList().SelectedSeries(series.get(), true);
+                GetViewer().PictureClicked(TContainsFrameViewer::kViewPicture, 1);
+                return true;
+            }
+    return false;
+}
