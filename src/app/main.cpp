@@ -1,5 +1,5 @@
-// The program: hands the viewer core the windows of the user interface and
-// the start question, then runs the main form's loop.
+// The program: hands the viewer core the windows of the user interface, the
+// patient-list sources and the start question, then runs the main form's loop.
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +11,10 @@
 #include "app/TabDefaultSettings.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/UserSettings.h"
+#include "sources/TabSourceDicomFileManager.h"
+#include "ui/query/TDialogBoxForm.h"
+#include "ui/query/TfmLogonTelmora.h"
+#include "ui/sourcelist/TSourceDicomFileUIForm.h"
 #include "ui/viewer/TanOrvenixUserInterfaceManager.h"
 #include "ui/viewer/TfmExecutionQuery.h"
 #include "viewer/localizer/TanOldLocolizerObject.h"
@@ -25,22 +29,6 @@ public:
 
 private:
     TfmExecutionQuery FWindow;
-};
-
-// Until the patient-list sources are part of the program there is nothing to
-// read from: every read stays unanswered and the list shows nothing.
-class NoSources : public TiaSourceDicomFileManager {
-public:
-    void ReadFileRange(std::uint32_t, const std::string&, const TanBufferObject*, std::int64_t, std::int64_t,
-                       std::uint8_t, std::uint8_t) override
-    {
-    }
-    void ReadHeaderInfo(std::uint32_t, const std::string&, const TanBufferObject*) override {}
-    std::string Initialization(const std::string&) override { return std::string(); }
-    void DefaultLoading() override {}
-    void ShowPatientList() override {}
-    void HidePatientList() override {}
-    void SetParametersForButtons(const std::string&) override {}
 };
 
 }  // namespace
@@ -60,7 +48,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "orvenix: %s\n", problem.c_str());
     TabViewerFactories viewer;
     viewer.userInterface = TanOrvenixUserInterfaseHolder::MakeFactory();
-    viewer.sourceManager = [] { return std::make_unique<NoSources>(); };
+    // The patient-list sources with their windows: the patient list, the
+    // archive logon and the question box.
+    TabSourceManagerParts sources;
+    sources.patientListWindows = std::make_shared<TSourceDicomFileUIFactory>();
+    sources.logonWindows = std::make_shared<TabLogonWindows>();
+    sources.questionBox = std::make_shared<TabQuestionBoxes>();
+    sources.languages = viewer.languages;
+    viewer.sourceManager = [sources] { return std::make_unique<TabSourceDicomFileManager>(sources); };
     viewer.localizer = [] { return std::make_shared<TanOldLocolizerObject>(); };
     TanStartQuestion::Factory question = [](platform::PlatformControl*) { return std::make_unique<StartQuestion>(); };
     std::unique_ptr<OffscreenExport> exportRun;
