@@ -83,7 +83,7 @@ void MakeFileSet(const std::string& folder, const std::vector<std::string>& samp
 
 // The run command with the scratch folder as the user's configuration and
 // cache folders, on this build's program.
-testsupport::CommandResult Run(const Scratch& s, const std::string& options, const std::string& environment = "")
+testsupport::CommandResult RunCommandWith(const Scratch& s, const std::string& options, const std::string& environment = "")
 {
     return testsupport::RunCommand("cd " + Quote(ORVENIX_SOURCE_DIR) + " && env XDG_CONFIG_HOME=" +
                                    Quote(s / "config") + " XDG_CACHE_HOME=" + Quote(s / "cache") +
@@ -113,7 +113,7 @@ TEST(RunCommandExport, OneSeriesIsSavedAsTheRenderHarnessDrawsIt)
     ASSERT_NO_FATAL_FAILURE(MakeFileSet(data, {"pydicom__test_files_CT_small.dcm"}));
     const std::vector<std::string> before = Names(data);
 
-    const testsupport::CommandResult r = Run(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / "out"));
+    const testsupport::CommandResult r = RunCommandWith(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / "out"));
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string saved = s / "out/viewport_1.bmp";
     EXPECT_NE(r.output.find("\n" + saved + "\n"), std::string::npos) << r.output;
@@ -148,7 +148,7 @@ TEST(RunCommandExport, OneSeriesIsSavedAsTheRenderHarnessDrawsIt)
 TEST(RunCommandExport, DemoFolderIsMadeOnceAndItsFirstSeriesSaved)
 {
     Scratch s;
-    const testsupport::CommandResult r = Run(s, "--offscreen");
+    const testsupport::CommandResult r = RunCommandWith(s, "--offscreen");
     ASSERT_EQ(r.status, 0) << r.output;
     // The file set of the sample files in the cache folder, refused files aside.
     const std::string demo = s / "cache/orvenix/demo";
@@ -181,7 +181,7 @@ TEST(RunCommandExport, NothingToShowEndsWithTheReasonAndKeepsTheUsersSettings)
     std::ofstream(s / "config/OrveNix/presetwl.ini", std::ios::binary) << mine;
 
     const testsupport::CommandResult r =
-        Run(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / "out"), "ORVENIX_EXPORT_WAIT=2");
+        RunCommandWith(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / "out"), "ORVENIX_EXPORT_WAIT=2");
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find("orvenix: nothing was shown within 2 s"), std::string::npos) << r.output;
     EXPECT_TRUE(Names(s / "out").empty());
@@ -206,7 +206,7 @@ TEST(RunCommandExport, MalformedOptionsAreRefused)
         EXPECT_EQ(r.status, 2) << c.arguments << "\n" << r.output;
         EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
     }
-    const testsupport::CommandResult unknown = Run(s, "--colour red");
+    const testsupport::CommandResult unknown = RunCommandWith(s, "--colour red");
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.output.find("run: unknown option \"--colour\""), std::string::npos) << unknown.output;
 }
