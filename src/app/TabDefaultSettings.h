@@ -1,8 +1,8 @@
 #pragma once
 // The settings files the program starts from on a user's first run, written
-// into the user's configuration folder. Only files the program reads without
-// a file of the current folder taking precedence are written, and a file
-// already there (in any case of its name) is never replaced.
+// into the user's configuration folder (a file of the same name in the
+// current folder is still read first). A file already there, in any case of
+// its name, is never replaced.
 //   "PresetWL.ini": the window/level presets of CT images.
 // Settings whose mere presence changes what the program does at start (a
 // "QVNQRClient.ini" asks for the remote-archive logon) are not written.
