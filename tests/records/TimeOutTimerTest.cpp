@@ -62,6 +62,22 @@ TEST(TabTimeOutTimer, ReArmedFromItsHandlerFiresAgain) {
   EXPECT_FALSE(watchdog.IsArmed());
 }
 
+TEST(TabTimeOutTimer, SetIntervalTakesEffectAtTheNextRestart) {
+  FakeClock clock;
+  TabTimeOutTimer watchdog(clock.NewTimer());
+  std::vector<std::int64_t> fired;
+  watchdog.OnTimeOut = [&] { fired.push_back(clock.Now()); };
+  watchdog.Restart();
+  watchdog.SetInterval(1000);  // the running period keeps its 10000 ms
+  EXPECT_EQ(watchdog.GetInterval(), 1000);
+  clock.Advance(10000);
+  watchdog.Restart();
+  clock.Advance(5000);
+  watchdog.SetInterval(0);  // no zero period: 1 ms at least
+  EXPECT_EQ(watchdog.GetInterval(), 1);
+  EXPECT_EQ(fired, (std::vector<std::int64_t>{10000, 11000}));
+}
+
 TEST(TabTimeOutTimer, NoHandlerAndDestructionWhileArmed) {
   FakeClock clock;
   {

@@ -44,6 +44,9 @@ std::unique_ptr<PlatformPanel> PlatformPageControl::AddPage(const std::string& c
         const QSignalBlocker block(w);
         const int index = w->addTab(page->Native(), QString::fromStdString(caption));
         w->setTabToolTip(index, QString::fromStdString(hint));
+        // The page's size before the tab widget lays it out: what the tabs leave.
+        const int tabs = w->tabBar()->sizeHint().height();
+        page->SetBounds(0, 0, std::max(w->width() - 4, 0), std::max(w->height() - tabs - 4, 0));
         w->setCurrentIndex(std::max(FActive, 0));
     }
     FPages.push_back(page.get());

@@ -21,7 +21,8 @@ public:
     ~PlatformPageControl() override;
 
     // A new page at the end with its tab caption and hint (the hint is also
-    // the page's own hint). The active page stays.
+    // the page's own hint), sized to the area the tabs leave. The active
+    // page stays.
     std::unique_ptr<PlatformPanel> AddPage(const std::string& caption, const std::string& hint);
     // Takes the page and its tab away (nothing for a page not held). When it
     // was the active page, the page that takes its place becomes active

@@ -18,6 +18,7 @@ void Fire(const Handler& handler, Args&&... args)
     copy(std::forward<Args>(args)...);
 }
 
+constexpr std::uint32_t kSilver = 0xC0C0C0;
 constexpr std::int32_t kButtonWidth = 75;
 constexpr std::int32_t kButtonHeight = 25;
 
@@ -27,6 +28,7 @@ TPreselectFrame::TPreselectFrame(platform::PlatformControl* parent) : platform::
 {
     platform::SetControlName(*this, "PreselectFrame");
     SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::None, 0);
+    SetColor(kSilver);
     const std::int32_t width = parent ? parent->Width() : 532;
     const std::int32_t height = parent ? parent->Height() : 627;
     SetBounds(0, 0, width, height);
@@ -43,6 +45,7 @@ TPreselectFrame::TPreselectFrame(platform::PlatformControl* parent) : platform::
     pnlButton = std::make_unique<platform::PlatformPanel>(this);
     platform::SetControlName(*pnlButton, "pnlButton");
     pnlButton->SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::None, 0);
+    pnlButton->SetColor(kSilver);
     pnlButton->SetBounds(0, std::max(height - kButtonPanelHeight, 0), width, kButtonPanelHeight);
 
     // The outlines sit behind the buttons they frame.
@@ -53,6 +56,7 @@ TPreselectFrame::TPreselectFrame(platform::PlatformControl* parent) : platform::
         shape = std::make_unique<platform::PlatformPanel>(pnlButton.get());
         platform::SetControlName(*shape, name);
         shape->SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::Lowered, 1);
+        shape->SetColor(kSilver);
         shape->SetBounds(left - 1, top - 1, kButtonWidth + 2, kButtonHeight + 2);
     };
     outline(Shape1, "Shape1", findLeft);
@@ -186,7 +190,14 @@ TPreselectFrame::Tab TPreselectFrame::Detach(std::size_t index)
     Tab tab = std::move(FTabs[index]);
     FTabs.erase(FTabs.begin() + std::ptrdiff_t(index));
     FPageControl->RemovePage(tab.Sheet.get());
+    tab.Manager->StopTimers();
     return tab;
+}
+
+void TPreselectFrame::DetachLater(std::size_t index)
+{
+    FClosed.push_back(Detach(index));
+    FClosedTimer->Start();
 }
 
 void TPreselectFrame::Destroy(Tab& tab)
@@ -200,8 +211,7 @@ void TPreselectFrame::FOnClose(std::uint32_t requestId)
     for (std::size_t i = 0; i < FTabs.size(); ++i) {
         if (FTabs[i].Manager->GetRequestId() != requestId) continue;
         // The request comes from the tab's own timer: the tab goes on the next turn.
-        FClosed.push_back(Detach(i));
-        FClosedTimer->Start();
+        DetachLater(i);
         if (!FTabs.empty()) {
             FPageControl->SetActivePageIndex(0);
             FPageControlChange();
@@ -263,8 +273,9 @@ void TPreselectFrame::DeleteByIndex(std::uint32_t clientId)
 {
     for (std::size_t i = 0; i < FTabs.size(); ++i)
         if (FTabs[i].Manager->GetClientId() == clientId) {
-            Tab tab = Detach(i);
-            Destroy(tab);
+            // Gone from the frame at once; destroyed on the next turn, in
+            // case the call comes from within one of the tab's own events.
+            DetachLater(i);
             return;
         }
 }
@@ -291,7 +302,8 @@ void TPreselectFrame::CreateTab(const std::string& caption, const std::string& h
 {
     const platform::DateTimeValue today = std::floor(FToday ? FToday() : platform::Today());
     TabFiltersContainer filter;
-    filter.GetField(TabFiltersContainer::kStudyDateFrom)->SetText(query::ShortDateText(remote ? today : today - kLocalDays));
+    const platform::DateTimeValue from = remote ? today : today - kLocalDays;
+    filter.GetField(TabFiltersContainer::kStudyDateFrom)->SetText(query::ShortDateText(from));
     filter.GetField(TabFiltersContainer::kStudyDateTo)->SetText(query::ShortDateText(today));
     FFiltersForm->GetFilterFrame()->SetFilters(filter);
     FCreateTabSheet(caption, hint, clientId, false, buttonKind);

@@ -115,8 +115,11 @@ private:
     };
     void CreateTab(const std::string& caption, const std::string& hint, std::uint32_t clientId, bool remote,
                    std::int32_t buttonKind);
-    // Takes the tab off its page control and out of the list.
+    // Takes the tab off its page control and out of the list; it sends
+    // nothing more.
     Tab Detach(std::size_t index);
+    // Detaches the tab and destroys it on the next turn.
+    void DetachLater(std::size_t index);
     static void Destroy(Tab& tab);
 
     std::string FUserName;
@@ -127,7 +130,7 @@ private:
     std::unique_ptr<TabListDialogs> FOwnDialogs;
     TabListDialogs* FDialogs = nullptr;
     std::vector<Tab> FTabs;
-    // Tabs closed from their own handlers, destroyed on the next turn.
+    // Tabs taken off, destroyed on the next turn.
     std::vector<Tab> FClosed;
     std::unique_ptr<platform::PlatformTimer> FClosedTimer;
 };

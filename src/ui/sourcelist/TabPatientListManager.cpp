@@ -64,10 +64,8 @@ TabPatientListManager::TabPatientListManager(platform::PlatformControl* sheet, b
 
 TabPatientListManager::~TabPatientListManager()
 {
-    FWatchdog->Stop();
+    StopTimers();
     FWatchdog->OnTimeOut = nullptr;
-    if (FQueryLaterTimer) FQueryLaterTimer->Stop();
-    if (FCloseLaterTimer) FCloseLaterTimer->Stop();
     // The list frame holds rows of the patient list: it goes first.
     FUIFrame.reset();
     FWatchdog.reset();
@@ -97,7 +95,9 @@ void TabPatientListManager::PageChange(bool active)
     };
 }
 
-void TabPatientListManager::Query(const TabFiltersContainer& filters)
+void TabPatientListManager::Query(const TabFiltersContainer& filters) { SendQuery(filters, false); }
+
+void TabPatientListManager::SendQuery(const TabFiltersContainer& filters, bool resend)
 {
     const auto copy = filters.Clone();
     if (FFiltersForm) FFiltersForm->Close();
@@ -106,7 +106,7 @@ void TabPatientListManager::Query(const TabFiltersContainer& filters)
     if (life.expired()) return;
     FFilter->Assign(*copy);
     ClearList();
-    if (!FResending) FRequestId = TabRequestIds::Next();
+    if (!resend) FRequestId = TabRequestIds::Next();
     platform::PlatformControl::SetScreenCursor(kBusyCursor);
     FWatchdog->Restart();
     FireQuery();
@@ -154,9 +154,7 @@ void TabPatientListManager::WatchdogTimeOut()
 {
     const std::int32_t before = FResendsLeft--;
     if (before != 0) {
-        FResending = true;
-        Query(*FFilter);
-        FResending = false;
+        SendQuery(*FFilter, true);
         return;
     }
     const std::string text = TabWidgetServices::Translate("Server_is_unreachable") + ".\n" +
@@ -180,7 +178,17 @@ void TabPatientListManager::CloseLater()
     FCloseLaterTimer->Start();
 }
 
-void TabPatientListManager::SetParametersForButtons(const std::string& text) { GetViewer().SetParametersForButtons(text); }
+void TabPatientListManager::StopTimers()
+{
+    FWatchdog->Stop();
+    if (FQueryLaterTimer) FQueryLaterTimer->Stop();
+    if (FCloseLaterTimer) FCloseLaterTimer->Stop();
+}
+
+void TabPatientListManager::SetParametersForButtons(const std::string& text)
+{
+    GetViewer().SetParametersForButtons(text);
+}
 
 void TabPatientListManager::FirstPatientToView(const TabPatientList& list)
 {

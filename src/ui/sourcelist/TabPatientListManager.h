@@ -56,6 +56,9 @@ public:
     virtual void OnQueryResult(const TabPatientList& list);
     // 30 ms later: OnClose with the tab's request id (its owner removes it).
     void CloseLater();
+    // Stops the watchdog and every pending timer (a tab taken off its page
+    // sends nothing more).
+    void StopTimers();
 
     std::uint32_t GetClientId() const { return FClientId; }
     std::uint32_t GetRequestId() const { return FRequestId; }
@@ -90,6 +93,7 @@ public:
     std::function<void(bool)> OnActiveUserInterface;
 
 private:
+    void SendQuery(const TabFiltersContainer& filters, bool resend);
     void ClearList();
     void FireQuery();
     void WatchdogTimeOut();
@@ -104,7 +108,6 @@ private:
     std::int32_t FButtonKind = 0;
     std::uint32_t FRequestId;
     bool FActive = false;
-    bool FResending = false;
     // Expires with the manager: handlers left in other objects test it.
     std::shared_ptr<int> FLife = std::make_shared<int>(0);
     std::unique_ptr<platform::PlatformTimer> FQueryLaterTimer;
