@@ -105,44 +105,57 @@ int WorstDifference(const QImage& a, const QImage& b)
     return worst;
 }
 
-TEST(RunCommandExport, OneSeriesIsSavedAsTheRenderHarnessDrawsIt)
+TEST(RunCommandExport, ShownSeriesIsSavedAsTheRenderHarnessDrawsIt)
 {
-    Scratch s;
-    // One patient, one CT image: the sources view it on their own at start.
-    const std::string data = s / "data";
-    ASSERT_NO_FATAL_FAILURE(MakeFileSet(data, {"pydicom__test_files_CT_small.dcm"}));
-    const std::vector<std::string> before = Names(data);
+    const struct {
+        const char* what;
+        std::vector<std::string> samples;  // copied as IM000001, IM000002, ...
+        std::string shown;                 // the copy expected in the viewport
+    } cases[] = {
+        // One patient: the sources view it on their own at start.
+        {"one patient", {"pydicom__test_files_CT_small.dcm"}, "IM000001"},
+        // Two patients: the first series of the list, sorted by patient
+        // name ("CompressedSamples^CT1" before "...^MR1").
+        {"two patients", {"pydicom__test_files_MR_small.dcm", "pydicom__test_files_CT_small.dcm"}, "IM000002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        const std::string data = s / "data";
+        ASSERT_NO_FATAL_FAILURE(MakeFileSet(data, c.samples));
+        const std::vector<std::string> before = Names(data);
 
-    const testsupport::CommandResult r = RunCommandWith(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / "out"));
-    ASSERT_EQ(r.status, 0) << r.output;
-    const std::string saved = s / "out/viewport_1.bmp";
-    EXPECT_NE(r.output.find("\n" + saved + "\n"), std::string::npos) << r.output;
-    EXPECT_EQ(Names(s / "out"), std::vector<std::string>{"viewport_1.bmp"});
+        const testsupport::CommandResult r =
+            RunCommandWith(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / "out"));
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string saved = s / "out/viewport_1.bmp";
+        EXPECT_NE(r.output.find("\n" + saved + "\n"), std::string::npos) << r.output;
+        EXPECT_EQ(Names(s / "out"), std::vector<std::string>{"viewport_1.bmp"});
 
-    // The image area at zoom 1 (the image is smaller than the canvas): the
-    // harness's view export of the same image at that size.
-    const QImage ours(QString::fromStdString(saved));
-    ASSERT_FALSE(ours.isNull());
-    EXPECT_EQ(ours.size(), QSize(128, 128));
-    const std::string rendered = s / "render.bmp";
-    const testsupport::CommandResult h =
-        testsupport::RunCommand(Tool("render") + " " + Quote(data + "/IM000001") + " --canvas " +
-                                std::to_string(ours.width()) + "x" + std::to_string(ours.height()) + " -o " +
-                                Quote(rendered));
-    ASSERT_EQ(h.status, 0) << h.output;
-    EXPECT_EQ(WorstDifference(ours, QImage(QString::fromStdString(rendered))), 0);
+        // The image area at zoom 1 (the image is smaller than the canvas):
+        // the harness's view export of the same image at that size.
+        const QImage ours(QString::fromStdString(saved));
+        ASSERT_FALSE(ours.isNull());
+        EXPECT_EQ(ours.size(), QSize(128, 128));
+        const std::string rendered = s / "render.bmp";
+        const testsupport::CommandResult h = testsupport::RunCommand(
+            Tool("render") + " " + Quote(data + "/" + c.shown) + " --canvas " + std::to_string(ours.width()) + "x" +
+            std::to_string(ours.height()) + " -o " + Quote(rendered));
+        ASSERT_EQ(h.status, 0) << h.output;
+        EXPECT_EQ(WorstDifference(ours, QImage(QString::fromStdString(rendered))), 0);
 
-    // The first run wrote the presets into the configuration folder, and
-    // nothing into the data folder or the checkout.
-    const testsupport::ConfigParserResult presets =
-        testsupport::ReadWithConfigParser(s / "config/OrveNix/PresetWL.ini");
-    ASSERT_TRUE(presets.ok) << presets.error;
-    ASSERT_GE(presets.sections.size(), 2u);
-    EXPECT_EQ(presets.sections[0].name, "0");
-    EXPECT_EQ(presets.sections[1].values.at("s_modality"), "CT");
-    EXPECT_FALSE(presets.sections[1].values.at("s_window").empty());
-    EXPECT_EQ(Names(data), before);
-    EXPECT_FALSE(fs::exists(std::string(ORVENIX_SOURCE_DIR) + "/PresetWL.ini"));
+        // The first run wrote the presets into the configuration folder,
+        // and nothing into the data folder or the checkout.
+        const testsupport::ConfigParserResult presets =
+            testsupport::ReadWithConfigParser(s / "config/OrveNix/PresetWL.ini");
+        ASSERT_TRUE(presets.ok) << presets.error;
+        ASSERT_GE(presets.sections.size(), 2u);
+        EXPECT_EQ(presets.sections[0].name, "0");
+        EXPECT_EQ(presets.sections[1].values.at("s_modality"), "CT");
+        EXPECT_FALSE(presets.sections[1].values.at("s_window").empty());
+        EXPECT_EQ(Names(data), before);
+        EXPECT_FALSE(fs::exists(std::string(ORVENIX_SOURCE_DIR) + "/PresetWL.ini"));
+    }
 }
 
 TEST(RunCommandExport, DemoFolderIsMadeOnceAndItsFirstSeriesSaved)
