@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "display/canvas/TiaShowPortBasis.h"
+#include "display/mpr/TfmLoadingMPR.h"
 #include "platform/PlatformTimer.h"
 #include "platform/ProcessExit.h"
 #include "viewer/TabQueueLoadFromFile.h"
@@ -144,7 +145,12 @@ void OffscreenExport::Tick()
         FSteadyPolls = 0;
         return;
     }
-    if (++FSteadyPolls < kSettlePolls) return;
+    // The loading window shows from a send to view until its series is
+    // shown: another series may still be on its way. A window left showing
+    // (a lookup table's read shows it too) holds the save only a while.
+    TfmLoadingMPR* loading = sources->GetLoadingWindow();
+    const bool another = loading && loading->Window().IsVisible();
+    if (++FSteadyPolls < (another ? kSettlePollsWhileLoading : kSettlePolls)) return;
     if (SaveAll(shown)) Succeed();
 }
 

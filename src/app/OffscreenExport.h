@@ -28,6 +28,8 @@ public:
     static constexpr int kPollMs = 100;
     // Polls with the viewports and the queue unchanged before the save.
     static constexpr int kSettlePolls = 3;
+    // The same while the sources' loading window still shows.
+    static constexpr int kSettlePollsWhileLoading = 30;
 
     OffscreenExport(std::string folder, int waitSeconds);
     ~OffscreenExport();
