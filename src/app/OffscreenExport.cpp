@@ -122,12 +122,24 @@ void OffscreenExport::Tick()
         };
         FTimer->SetInterval(kPollMs);
         FTimer->Start();
+        FSourcesSeen = std::chrono::steady_clock::now();
         return;
     }
 
+    // The loading window shows from a send to view until its series is
+    // shown: a view the sources started before the hook was in place.
+    TfmLoadingMPR* loading = sources->GetLoadingWindow();
+    const bool another = loading && loading->Window().IsVisible();
+    FSendSeen = FSendSeen || another;
+
     const std::vector<std::pair<int, int>> shown = ShownViewports();
     if (shown.empty() && !FSendSeen) {
-        if (sources->ViewFirstSeries()) FSendSeen = true;
+        // The sources' own view of a one-patient list follows their first
+        // reply on a short timer: it is given its time before the first
+        // series is asked for.
+        if (std::chrono::steady_clock::now() - FSourcesSeen >= std::chrono::milliseconds(kOwnViewGraceMs) &&
+            sources->ViewFirstSeries())
+            FSendSeen = true;
         return;
     }
     const TabQueueLoadFromFile* queue = ViewerManager->GetLoadQueue();
@@ -145,11 +157,9 @@ void OffscreenExport::Tick()
         FSteadyPolls = 0;
         return;
     }
-    // The loading window shows from a send to view until its series is
-    // shown: another series may still be on its way. A window left showing
-    // (a lookup table's read shows it too) holds the save only a while.
-    TfmLoadingMPR* loading = sources->GetLoadingWindow();
-    const bool another = loading && loading->Window().IsVisible();
+    // While the loading window shows another series may still be on its
+    // way. A window left showing (a lookup table's read shows it too) holds
+    // the save only a while.
     if (++FSteadyPolls < (another ? kSettlePollsWhileLoading : kSettlePolls)) return;
     if (SaveAll(shown)) Succeed();
 }

@@ -26,6 +26,9 @@ public:
     static constexpr int kNothingShown = 2;
     static constexpr int kFirstPollMs = 5;
     static constexpr int kPollMs = 100;
+    // How long after the sources exist the export leaves them to view a
+    // one-patient folder on their own.
+    static constexpr int kOwnViewGraceMs = 1000;
     // Polls with the viewports and the queue unchanged before the save.
     static constexpr int kSettlePolls = 3;
     // The same while the sources' loading window still shows.
@@ -56,6 +59,7 @@ private:
     std::string FFolder;
     std::chrono::milliseconds FWait;
     std::chrono::steady_clock::time_point FStarted;
+    std::chrono::steady_clock::time_point FSourcesSeen;
     std::unique_ptr<platform::PlatformTimer> FTimer;
     bool FHooked = false;
     bool FSendSeen = false;
