@@ -131,6 +131,9 @@ TEST(RunCommandExport, ShownSeriesIsSavedAsTheRenderHarnessDrawsIt)
         const std::string saved = s / "out/viewport_1.bmp";
         EXPECT_NE(r.output.find("\n" + saved + "\n"), std::string::npos) << r.output;
         EXPECT_EQ(Names(s / "out"), std::vector<std::string>{"viewport_1.bmp"});
+        // One send to view: the export's own request does not follow the
+        // sources' (a second one finds nothing left to prepare).
+        EXPECT_EQ(r.output.find("nothing is viewed"), std::string::npos) << r.output;
 
         // The image area at zoom 1 (the image is smaller than the canvas):
         // the harness's view export of the same image at that size.
