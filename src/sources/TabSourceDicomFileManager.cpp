@@ -160,6 +160,16 @@ TabSourceDicomFileManager::TabSourceDicomFileManager(TabSourceManagerParts parts
 TabSourceDicomFileManager::~TabSourceDicomFileManager()
 {
     *FAlive = false;
+    // Nothing the window does while it goes reaches this manager.
+    FWindow->OnQuery = nullptr;
+    FWindow->OnClose = nullptr;
+    FWindow->OnSendToView = nullptr;
+    FWindow->OnSendToLocalizer = nullptr;
+    FWindow->OnEdit = nullptr;
+    FWindow->OnDelete = nullptr;
+    FWindow->OnSendToBurn = nullptr;
+    FWindow->OnSendToLocalDB = nullptr;
+    FWindow->OnBackupUpLoading = nullptr;
     if (FCDWatcher) FCDWatcher->Stop();
     FCDWatcher.reset();
     // Preparations close their ids before the client manager goes; the

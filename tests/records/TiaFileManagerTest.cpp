@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -282,6 +283,21 @@ TEST_F(FileManagerTest, FreeSpaceInUnits)
     EXPECT_NE(bytes, -1);
     EXPECT_EQ(TiaFileManager::DiskFreeInUnits(Path("no/such"), 1), -1);
     EXPECT_EQ(TiaFileManager::DiskFreeInUnits(root, 0), -1);
+    EXPECT_EQ(TiaFileManager::FreeBytes(Path("no/such")), std::nullopt);
+    EXPECT_TRUE(TiaFileManager::FreeBytes(root).has_value());
+
+    // Whole units of a byte count: a GiB exactly is one, a byte less none;
+    // counts past the integer's range stay at its largest value.
+    const struct {
+        std::optional<std::uint64_t> bytes;
+        std::uint64_t unit;
+        std::int32_t units;
+    } cases[] = {
+        {1073741824ull, 1073741824ull, 1},     {1073741823ull, 1073741824ull, 0},
+        {std::nullopt, 1073741824ull, -1},    {5, 0, -1},
+        {1ull << 62, 1, 0x7FFFFFFF},          {(1ull << 31) * 1073741824ull, 1073741824ull, 0x7FFFFFFF},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TiaFileManager::UnitsOf(c.bytes, c.unit), c.units);
 }
 
 }  // namespace

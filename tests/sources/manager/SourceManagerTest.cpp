@@ -218,6 +218,18 @@ TEST_F(SourceManagerTest, CurrentFolderIsTheOnlySourceAndItsSinglePatientIsViewe
     EXPECT_EQ(views.size(), 1u);
 }
 
+// The record file is found in any case of its name.
+TEST_F(SourceManagerTest, CurrentFolderRecordFileInAnyCase)
+{
+    sourcestest::TempFolder folder("manager_case");
+    sourcestest::WriteAll(folder.path / "STATINFO.DAT", "");
+    Make(folder.path.string());
+    ASSERT_EQ(window->tabs.size(), 1u);
+    EXPECT_EQ(window->tabs[0].creator, "CurrentLocal");
+    EXPECT_EQ(window->tabs[0].hint, folder.path.string() + "/");
+    EXPECT_FALSE(manager->IsCDWatcherStarted());
+}
+
 TEST_F(SourceManagerTest, TwoPatientsInTheCurrentFolderAreNotViewedUntilAsked)
 {
     Make(TwoPatientSet().root);

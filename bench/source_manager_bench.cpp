@@ -1,0 +1,183 @@
+// The source manager, side by side with its peers in one run: a view request
+// for a generated 300-slice series in the current folder, from the tab's
+// view event to OnSendToView (the records read from "StatInfo.dat" and the
+// first image's header rows), next to `fileset statinfo` of the same
+// "StatInfo.dat" plus `dicomlist --header` of the series' first file, each
+// run as its own process. The series is generated once per run with
+// make_ct_series.py and our `fileset build`.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/patients/TabFiltersContainer.h"
+#include "records/patients/TabPatientList.h"
+#include "sources/TabSourceDicomFileManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Run(const std::string& command) { return std::system(command.c_str()); }
+
+struct Data {
+    fs::path work;
+    std::string series;  // with a trailing "/"
+    std::string error;
+    Data()
+    {
+        work = fs::temp_directory_path() / ("source_manager_bench_" + std::to_string(::getpid()));
+        fs::create_directories(work);
+        series = (work / "series").string() + "/";
+        const std::string bench = ORVENIX_BENCH_DIR, binary = ORVENIX_BINARY_DIR;
+        if (Run("/usr/bin/python3 " + bench + "/make_ct_series.py '" + series + "' 300") != 0)
+            error = "make_ct_series.py failed";
+        else if (Run(binary + "/tools/fileset build '" + series + "' >/dev/null") != 0)
+            error = "fileset build failed";
+    }
+    ~Data()
+    {
+        std::error_code ec;
+        fs::remove_all(work, ec);
+    }
+};
+
+Data& Generated()
+{
+    static Data data;
+    return data;
+}
+
+// The patient-list window as far as a view needs it: one tab whose query
+// replies it keeps.
+class ListWindow : public TiaPatientListWindow {
+public:
+    std::uint32_t requestId = 1;
+    std::uint32_t clientId = 0;
+    std::unique_ptr<TabPatientContainerNode> patient;
+    int replies = 0;
+
+    void Show() override {}
+    void Hide() override {}
+    void ShowMessage(const std::string&) override {}
+    void CreateOrveNixCurrentLocalTab(const std::string&, const std::string&, std::uint32_t id) override
+    {
+        clientId = id;
+    }
+    void CreateOrveNixCDTab(const std::string&, const std::string&, std::uint32_t) override {}
+    void CreateOrveNixLocalDBTab(const std::string&, const std::string&, std::uint32_t) override {}
+    void CreateOrveNixRemoteDBTab(const std::string&, const std::string&, std::uint32_t) override {}
+    void CreateWCOrveNixCDTab(const std::string&, const std::string&, std::uint32_t) override {}
+    void CreateWCRemoteDBTab(const std::string&, const std::string&, std::uint32_t, const std::string&,
+                             const std::string&) override
+    {
+    }
+    void CreateWCLocalDBTab(const std::string&, const std::string&, std::uint32_t) override {}
+    std::int32_t DefaultLoading() override
+    {
+        // No bounds: the generated series has no study date.
+        TabFiltersContainer filter;
+        for (std::int32_t i = 0; i < filter.GetCount(); ++i) filter.GetField(i)->SetText("");
+        if (OnQuery) OnQuery(requestId, filter, clientId);
+        return 1;
+    }
+    void SetParametersForButtons(const std::string&) override {}
+    std::int32_t AddPatientList(std::uint32_t id, const TabPatientList& list) override
+    {
+        if (id == requestId && !list.FPatients.empty()) patient = list.FPatients.front()->Clone();
+        ++replies;
+        return 1;
+    }
+    void SendFirstPatientToView(std::uint32_t, const TabPatientList&) override {}
+    std::int64_t SearchByPath(const std::string&) const override { return -1; }
+    void DeleteByIndex(std::uint32_t) override {}
+    void Refresh() override {}
+};
+
+class ListWindows : public TiaPatientListWindowFactory {
+public:
+    ListWindow* last = nullptr;
+    std::unique_ptr<TiaPatientListWindow> CreatePatientListWindow() override
+    {
+        auto window = std::make_unique<ListWindow>();
+        last = window.get();
+        return window;
+    }
+};
+
+void Pump(const std::function<bool()>& done)
+{
+    while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+}
+
+void BM_ViewRequestToSendToView(benchmark::State& state)
+{
+    Data& data = Generated();
+    if (!data.error.empty()) return state.SkipWithError(data.error.c_str());
+    auto windows = std::make_shared<ListWindows>();
+    TabSourceManagerParts parts;
+    parts.patientListWindows = windows;
+    parts.folder = data.series;
+    TabSourceDicomFileManager manager(parts);
+    int views = 0;
+    std::size_t images = 0;
+    manager.OnSendToView = [&](std::unique_ptr<TabPatientContainerNode>, const TnaRecordList& records,
+                               std::int32_t, bool) {
+        ++views;
+        images = records.size();
+        return std::string();
+    };
+    manager.Initialization("OrveNix");
+    ListWindow& window = *windows->last;
+    manager.DefaultLoading();
+    Pump([&] { return window.replies > 0; });
+    if (!window.patient) return state.SkipWithError("the folder lists no patient");
+    TiaPatientListWindow::SeriesList series;
+    for (const auto& study : window.patient->FStudies)
+        for (const auto& s : study->FSeriesList) series.push_back(s.get());
+    for (auto _ : state) {
+        const int before = views;
+        window.OnSendToView(series, 1, false);
+        Pump([&] { return views > before; });
+    }
+    if (images != 300) state.SkipWithError(("the view holds " + std::to_string(images) + " images").c_str());
+    state.counters["images"] = static_cast<double>(images);
+}
+BENCHMARK(BM_ViewRequestToSendToView)->Unit(benchmark::kMillisecond);
+
+// The peers: the record file listed and the first header read by our
+// harnesses, as separate processes.
+void BM_StatInfoPlusFirstHeaderByHarnesses(benchmark::State& state)
+{
+    Data& data = Generated();
+    if (!data.error.empty()) return state.SkipWithError(data.error.c_str());
+    std::string first;
+    for (const auto& entry : fs::directory_iterator(data.series))
+        if (entry.path().extension() == ".dcm" && (first.empty() || entry.path().string() < first))
+            first = entry.path().string();
+    const std::string binary = ORVENIX_BINARY_DIR;
+    const std::string statinfo = binary + "/tools/fileset statinfo '" + data.series + "StatInfo.dat' >/dev/null";
+    const std::string header = binary + "/tools/dicomlist --header '" + first + "' >/dev/null";
+    for (auto _ : state) {
+        if (Run(statinfo) != 0 || Run(header) != 0) return state.SkipWithError("a harness failed");
+    }
+}
+BENCHMARK(BM_StatInfoPlusFirstHeaderByHarnesses)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
