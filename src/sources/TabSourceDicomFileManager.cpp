@@ -262,7 +262,12 @@ std::int64_t TabSourceDicomFileManager::Logon()
     FPassword = window->GetPassword();
     FServers.push_back(window->GetIPAddress());
     window.reset();
-    if (result != 1) return -1;
+    if (result != 1) {
+        // Only a logon that passed keeps its credentials.
+        FUserName.clear();
+        FPassword.clear();
+        return -1;
+    }
     return FClients->AddRemoteClientWithLogon(port, ownIP, &FServers, FUserName, FPassword);
 }
 

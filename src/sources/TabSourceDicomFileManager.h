@@ -95,6 +95,9 @@ public:
     // no local database is in use).
     const std::string& GetLocalDBFolder() const { return FLocalDBFolder; }
     const std::vector<std::string>& GetServers() const { return FServers; }
+    // Whether a logon passed and its user name and password are kept (the
+    // texts themselves are not handed out).
+    bool HasCredentials() const { return !FUserName.empty() || !FPassword.empty(); }
     TsgClientManager& GetClientManager() { return *FClients; }
     TiaPatientListWindow& GetWindow() { return *FWindow; }
     TabExistsCD* GetCDWatcher() { return FCDWatcher.get(); }

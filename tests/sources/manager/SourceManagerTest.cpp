@@ -294,6 +294,7 @@ TEST_F(SourceManagerTest, LogonOutcomes)
         EXPECT_TRUE(manager->GetClientManager().Clients().empty());
         EXPECT_TRUE(window->messages.empty());
         EXPECT_TRUE(questions->asked.empty());
+        EXPECT_EQ(manager->HasCredentials(), c.settings && c.result == 1);
         // Not a current folder: the CD watcher runs.
         EXPECT_TRUE(manager->IsCDWatcherStarted());
         EXPECT_TRUE(cdTimer->IsActive());
@@ -367,6 +368,7 @@ TEST_F(SourceManagerTest, RemoteTabAfterLogonQueriesTheArchive)
     EXPECT_EQ(window->tabs[0].caption, "Remote DB");
     EXPECT_EQ(window->tabs[0].hint, "");
     EXPECT_EQ(manager->GetServers(), std::vector<std::string>{"127.0.0.1"});
+    EXPECT_TRUE(manager->HasCredentials());
 
     manager->DefaultLoading();
     ASSERT_TRUE(WaitReplies(window->tabs[0], 1));
