@@ -11,7 +11,7 @@ ORVENIX_PACKAGES=(
   dcmtk libdcmtk-dev libgdcm-tools libgdcm-dev
   clang libclang-rt-14-dev
   python3-pydicom python3-numpy locales libxml2-utils
-  xvfb xauth xdotool imagemagick libjpeg-turbo-progs ccache
+  xvfb xauth xdotool imagemagick libjpeg-turbo-progs ccache x11-utils
   libssl-dev
 )
 

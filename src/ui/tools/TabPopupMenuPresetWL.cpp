@@ -1,8 +1,8 @@
 #include "ui/tools/TabPopupMenuPresetWL.h"
 
 #include <charconv>
-#include <filesystem>
 
+#include "platform/UserSettings.h"
 #include "sources/TabIniDataSet.h"
 #include "ui/viewer/UiTexts.h"
 
@@ -42,13 +42,13 @@ void TabItemsPackage::AddItem(const std::string& caption, std::int32_t window, s
 
 TabPopupMenuPresetWL::TabPopupMenuPresetWL(const std::string& folder)
 {
-    std::string dir = folder;
-    if (dir.empty()) {
-        std::error_code ec;
-        dir = std::filesystem::current_path(ec).string();
+    if (folder.empty()) {
+        FPath = platform::FindSettingsFile("PresetWL.ini");
+    } else {
+        std::string dir = folder;
+        if (dir.back() != '/') dir += '/';
+        FPath = dir + "PresetWL.ini";
     }
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    FPath = dir + "PresetWL.ini";
     OnApply.Clear();
     OnPreset.Clear();
     OnReset.Clear();

@@ -35,7 +35,8 @@ class TabPopupMenuPresetWL : public platform::PlatformMenu {
 public:
     static constexpr std::int32_t kAbsent = -100000;
 
-    // `folder`: where "PresetWL.ini" is read (empty: the current folder).
+    // `folder`: where "PresetWL.ini" is read (empty: the current folder's
+    // file, else the user's configuration folder's).
     explicit TabPopupMenuPresetWL(const std::string& folder = std::string());
     ~TabPopupMenuPresetWL();
 

@@ -15,7 +15,8 @@
 
 class TfmWindowLevel : public TfmToolsBasis {
 public:
-    // `presetFolder`: where "PresetWL.ini" is read (empty: the current folder).
+    // `presetFolder`: where "PresetWL.ini" is read (empty: the current
+    // folder's file, else the user's configuration folder's).
     explicit TfmWindowLevel(const std::string& presetFolder = std::string());
     ~TfmWindowLevel() override;
 

@@ -1,0 +1,213 @@
+#include "app/OffscreenExport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "display/canvas/TiaShowPortBasis.h"
+#include "display/mpr/TfmLoadingMPR.h"
+#include "platform/PlatformTimer.h"
+#include "platform/ProcessExit.h"
+#include "viewer/TabQueueLoadFromFile.h"
+#include "viewer/main/TUserInterface.h"
+#include "viewer/main/TabViewerManager.h"
+#include "viewer/show/TabShowDicomPackageManager.h"
+#include "viewer/show/TnaShowDicomPackage.h"
+
+namespace {
+
+// Said by the view export while the frame is still on its way (the export
+// itself asks for it).
+bool NotDrawnYet(const std::string& problem)
+{
+    return problem == "The frame is not loaded yet" || problem == "There is no image to save";
+}
+
+class AnsweredYes : public TanStartQuestion {
+public:
+    explicit AnsweredYes(std::function<void()> onAnswer) : FOnAnswer(std::move(onAnswer)) {}
+    std::int32_t ShowModal() override
+    {
+        FOnAnswer();
+        return kYes;
+    }
+
+private:
+    std::function<void()> FOnAnswer;
+};
+
+}  // namespace
+
+OffscreenExport::OffscreenExport(std::string folder, int waitSeconds)
+    : FFolder(std::move(folder)), FWait(std::chrono::seconds(waitSeconds))
+{
+}
+
+OffscreenExport::~OffscreenExport() = default;
+
+TanStartQuestion::Factory OffscreenExport::QuestionFactory()
+{
+    return [this](platform::PlatformControl*) -> std::unique_ptr<TanStartQuestion> {
+        return std::make_unique<AnsweredYes>([this] { Begin(); });
+    };
+}
+
+void OffscreenExport::Begin()
+{
+    std::error_code ec;
+    std::filesystem::create_directories(FFolder, ec);
+    if (ec || !std::filesystem::is_directory(FFolder, ec)) {
+        Fail("cannot make the folder \"" + FFolder + "\" for the views");
+        return;
+    }
+    FFolder = std::filesystem::absolute(FFolder, ec).lexically_normal().string();
+    while (FFolder.size() > 1 && FFolder.back() == '/') FFolder.pop_back();
+    FStarted = std::chrono::steady_clock::now();
+    FTimer = platform::CreatePlatformTimer();
+    // Quick ticks until the sources exist: their first reply (and a view
+    // the sources start on their own) comes one short timer after the
+    // viewer's start, and must not pass unseen.
+    FTimer->SetInterval(kFirstPollMs);
+    FTimer->SetSingleShot(false);
+    FTimer->SetHandler([this] { Tick(); });
+    FTimer->Start();
+}
+
+std::vector<std::pair<int, int>> OffscreenExport::ShownViewports() const
+{
+    std::vector<std::pair<int, int>> shown;
+    if (!ShowDicomPackageManager) return shown;
+    const std::string places = ShowDicomPackageManager->GetSlots();
+    for (int slot = 1; slot <= 4 && std::size_t(slot) <= places.size(); ++slot) {
+        const char place = places[std::size_t(slot - 1)];
+        TnaShowDicomPackage* controller = ShowDicomPackageManager->GetController(slot);
+        if (place < '1' || place > '4' || !controller || !controller->GetPackage()) continue;
+        if (!controller->GetPackage()->GetCurrentObject()) continue;
+        shown.emplace_back(place - '0', slot);
+    }
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+void OffscreenExport::Tick()
+{
+    if (FDone) return;
+    const auto waited = std::chrono::steady_clock::now() - FStarted;
+    if (waited > FWait) {
+        const std::string within = " within " + std::to_string(FWait.count() / 1000) + " s";
+        if (!FLastProblem.empty()) Fail("no view could be saved" + within + ": " + FLastProblem);
+        else if (FSendSeen) Fail("the series sent to view was not drawn" + within);
+        else Fail("nothing was shown" + within + ": the current folder's list holds no series to view");
+        return;
+    }
+    if (UserInterface && UserInterface->IsStopping()) {
+        Fail("the viewer stopped before anything was shown");
+        return;
+    }
+    if (!ViewerManager || !ShowDicomPackageManager) return;
+    TiaSourceDicomFileManager* sources = ViewerManager->GetSourceManager();
+    if (!sources) {
+        Fail("the program has no patient-list sources");
+        return;
+    }
+    if (!FHooked) {
+        // A view started by the sources themselves (one patient in the
+        // folder) counts as the export's own.
+        FHooked = true;
+        sources->OnBeforeSendToView = [this, forward = std::move(sources->OnBeforeSendToView)] {
+            FSendSeen = true;
+            if (forward) forward();
+        };
+        FTimer->SetInterval(kPollMs);
+        FTimer->Start();
+        FSourcesSeen = std::chrono::steady_clock::now();
+        return;
+    }
+
+    // The loading window shows from a send to view until its series is
+    // shown: a view the sources started before the hook was in place.
+    TfmLoadingMPR* loading = sources->GetLoadingWindow();
+    const bool another = loading && loading->Window().IsVisible();
+    FSendSeen = FSendSeen || another;
+
+    const std::vector<std::pair<int, int>> shown = ShownViewports();
+    if (shown.empty() && !FSendSeen) {
+        // The sources' own view of a one-patient list follows their first
+        // reply on a short timer: it is given its time before the first
+        // series is asked for.
+        if (std::chrono::steady_clock::now() - FSourcesSeen >= std::chrono::milliseconds(kOwnViewGraceMs) &&
+            sources->ViewFirstSeries())
+            FSendSeen = true;
+        return;
+    }
+    const TabQueueLoadFromFile* queue = ViewerManager->GetLoadQueue();
+    bool busy = shown.empty() || (queue && queue->IsBusy());
+    std::string state;
+    for (const auto& [place, slot] : shown) {
+        TnaShowDicomPackage* controller = ShowDicomPackageManager->GetController(slot);
+        busy = busy || controller->IsRefreshPending();
+        char text[64];
+        std::snprintf(text, sizeof text, "%d:%p;", place, static_cast<void*>(controller->GetPackage()->GetCurrentObject()));
+        state += text;
+    }
+    if (busy || state != FLastShown) {
+        FLastShown = busy ? std::string() : state;
+        FSteadyPolls = 0;
+        return;
+    }
+    // While the loading window shows another series may still be on its
+    // way. A window left showing (a lookup table's read shows it too) holds
+    // the save only a while.
+    if (++FSteadyPolls < (another ? kSettlePollsWhileLoading : kSettlePolls)) return;
+    if (SaveAll(shown)) Succeed();
+}
+
+bool OffscreenExport::SaveAll(const std::vector<std::pair<int, int>>& shown)
+{
+    std::vector<std::string> paths;
+    for (const auto& [place, slot] : shown) {
+        TnaAvailableDicomObjectBasis* image = ShowDicomPackageManager->GetController(slot)->GetPackage()->GetCurrentObject();
+        const std::string path = FFolder + "/viewport_" + std::to_string(place) + ".bmp";
+        const std::string problem = image->GetShowPort() ? image->GetShowPort()->SaveToFile(path) : "There is no image to save";
+        if (NotDrawnYet(problem)) {
+            FLastProblem = "viewport " + std::to_string(place) + ": " + problem;
+            FSteadyPolls = 0;
+            return false;
+        }
+        if (!problem.empty()) {
+            Fail("viewport " + std::to_string(place) + " cannot be saved to \"" + path + "\": " + problem);
+            return false;
+        }
+        paths.push_back(path);
+    }
+    for (const std::string& path : paths) std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+void OffscreenExport::Succeed()
+{
+    FDone = true;
+    FExitCode = 0;
+    FTimer->Stop();
+    // The orderly stop: the viewer goes, the form closes and the loop ends.
+    if (UserInterface) UserInterface->StopViewer();
+}
+
+void OffscreenExport::Fail(const std::string& reason)
+{
+    FDone = true;
+    FExitCode = kNothingShown;
+    if (FTimer) FTimer->Stop();
+    std::fprintf(stderr, "orvenix: %s\n", reason.c_str());
+    // At once: a window of the viewer may hold its own loop (a message box).
+    platform::ExitProcess(kNothingShown);
+}
+
+int OffscreenExport::Finish()
+{
+    if (!FDone) std::fprintf(stderr, "orvenix: the program ended before a view was saved\n");
+    return FExitCode;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The program's export run: answers the start question Yes, lets the
+// sources view what they view on their own at start (a folder of one
+// patient) or else asks them to view the first series of their list, waits
+// until every viewport on the screen has drawn its image and the load queue
+// is idle, and saves each viewport's view through the view export to
+// FOLDER/viewport_K.bmp (K: its place on the screen, 1-4). The paths go to
+// standard output, one a line, and the program ends with code 0; when
+// nothing could be shown within the wait, the reason goes to standard error
+// and it ends with kNothingShown.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "viewer/main/TanStartQuestion.h"
+
+namespace platform {
+class PlatformTimer;
+}
+
+class OffscreenExport {
+public:
+    static constexpr int kNothingShown = 2;
+    static constexpr int kFirstPollMs = 5;
+    static constexpr int kPollMs = 100;
+    // How long after the sources exist the export leaves them to view a
+    // one-patient folder on their own.
+    static constexpr int kOwnViewGraceMs = 1000;
+    // Polls with the viewports and the queue unchanged before the save.
+    static constexpr int kSettlePolls = 3;
+    // The same while the sources' loading window still shows.
+    static constexpr int kSettlePollsWhileLoading = 30;
+
+    OffscreenExport(std::string folder, int waitSeconds);
+    ~OffscreenExport();
+    OffscreenExport(const OffscreenExport&) = delete;
+    OffscreenExport& operator=(const OffscreenExport&) = delete;
+
+    // The start question of the export run: answered Yes at once, and the
+    // watch begins.
+    TanStartQuestion::Factory QuestionFactory();
+    // The program's end code once the loop has ended; says why on standard
+    // error when the views were not saved.
+    int Finish();
+
+private:
+    void Begin();
+    void Tick();
+    // The viewports on the screen that hold a series: (place, slot).
+    std::vector<std::pair<int, int>> ShownViewports() const;
+    // Saves every shown viewport; false while one of them is not drawn yet.
+    bool SaveAll(const std::vector<std::pair<int, int>>& shown);
+    void Succeed();
+    void Fail(const std::string& reason);
+
+    std::string FFolder;
+    std::chrono::milliseconds FWait;
+    std::chrono::steady_clock::time_point FStarted;
+    std::chrono::steady_clock::time_point FSourcesSeen;
+    std::unique_ptr<platform::PlatformTimer> FTimer;
+    bool FHooked = false;
+    bool FSendSeen = false;
+    int FSteadyPolls = 0;
+    std::string FLastShown;
+    std::string FLastProblem;
+    bool FDone = false;
+    int FExitCode = kNothingShown;
+};

@@ -1,0 +1,230 @@
+// The run command's offscreen export, end to end: `scripts/run --data DIR
+// --offscreen --out DIR` on this build's program (the command's own build step
+// is skipped through ORVENIX_RUN_BUILD), with the user's configuration and
+// cache folders in a scratch folder. The saved viewport is compared with the
+// render harness's view export of the same image; the first-run settings are
+// read back by Python's configparser.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ConfigParserOracle.h"
+#include "support/RunCommand.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Tool(const std::string& name) { return std::string(ORVENIX_BINARY_DIR) + "/tools/" + name; }
+
+class Scratch {
+public:
+    Scratch()
+    {
+        std::string pattern = (fs::temp_directory_path() / "orvenix_run_XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        FPath = made ? made : "";
+    }
+    ~Scratch()
+    {
+        std::error_code ec;
+        if (!FPath.empty()) fs::remove_all(FPath, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::string operator/(const std::string& name) const { return FPath + "/" + name; }
+
+private:
+    std::string FPath;
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The files of a folder, by name.
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file set of the sample files given (copied as IM000001, ...), built by
+// our `fileset build`.
+void MakeFileSet(const std::string& folder, const std::vector<std::string>& samples)
+{
+    fs::create_directories(folder);
+    int n = 0;
+    for (const std::string& sample : samples) {
+        char name[16];
+        std::snprintf(name, sizeof name, "IM%06d", ++n);
+        fs::copy_file(std::string(ORVENIX_TESTDATA) + "/files/" + sample, folder + "/" + name);
+    }
+    const testsupport::CommandResult built = testsupport::RunCommand(Tool("fileset") + " build " + Quote(folder));
+    ASSERT_EQ(built.status, 0) << built.output;
+}
+
+// The run command with the scratch folder as the user's configuration and
+// cache folders, on this build's program.
+testsupport::CommandResult RunCommandWith(const Scratch& s, const std::string& options, const std::string& environment = "")
+{
+    return testsupport::RunCommand("cd " + Quote(ORVENIX_SOURCE_DIR) + " && env XDG_CONFIG_HOME=" +
+                                   Quote(s / "config") + " XDG_CACHE_HOME=" + Quote(s / "cache") +
+                                   " ORVENIX_RUN_BUILD=" + Quote(ORVENIX_BINARY_DIR) + " " + environment +
+                                   " bash scripts/run " + options);
+}
+
+int WorstDifference(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size()) return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int worst = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c) {
+            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+TEST(RunCommandExport, ShownSeriesIsSavedAsTheRenderHarnessDrawsIt)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> samples;  // copied as IM000001, IM000002, ...
+        std::string shown;                 // the copy expected in the viewport
+    } cases[] = {
+        // One patient: the sources view it on their own at start.
+        {"one patient", {"pydicom__test_files_CT_small.dcm"}, "IM000001"},
+        // Two patients: the first series of the list, sorted by patient
+        // name ("CompressedSamples^CT1" before "...^MR1").
+        {"two patients", {"pydicom__test_files_MR_small.dcm", "pydicom__test_files_CT_small.dcm"}, "IM000002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        const std::string data = s / "data";
+        ASSERT_NO_FATAL_FAILURE(MakeFileSet(data, c.samples));
+        const std::vector<std::string> before = Names(data);
+
+        const testsupport::CommandResult r =
+            RunCommandWith(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / "out"));
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string saved = s / "out/viewport_1.bmp";
+        EXPECT_NE(r.output.find("\n" + saved + "\n"), std::string::npos) << r.output;
+        EXPECT_EQ(Names(s / "out"), std::vector<std::string>{"viewport_1.bmp"});
+        // One send to view: the export's own request does not follow the
+        // sources' (a second one finds nothing left to prepare).
+        EXPECT_EQ(r.output.find("nothing is viewed"), std::string::npos) << r.output;
+
+        // The image area at zoom 1 (the image is smaller than the canvas):
+        // the harness's view export of the same image at that size.
+        const QImage ours(QString::fromStdString(saved));
+        ASSERT_FALSE(ours.isNull());
+        EXPECT_EQ(ours.size(), QSize(128, 128));
+        const std::string rendered = s / "render.bmp";
+        const testsupport::CommandResult h = testsupport::RunCommand(
+            Tool("render") + " " + Quote(data + "/" + c.shown) + " --canvas " + std::to_string(ours.width()) + "x" +
+            std::to_string(ours.height()) + " -o " + Quote(rendered));
+        ASSERT_EQ(h.status, 0) << h.output;
+        EXPECT_EQ(WorstDifference(ours, QImage(QString::fromStdString(rendered))), 0);
+
+        // The first run wrote the presets into the configuration folder,
+        // and nothing into the data folder or the checkout.
+        const testsupport::ConfigParserResult presets =
+            testsupport::ReadWithConfigParser(s / "config/OrveNix/PresetWL.ini");
+        ASSERT_TRUE(presets.ok) << presets.error;
+        ASSERT_GE(presets.sections.size(), 2u);
+        EXPECT_EQ(presets.sections[0].name, "0");
+        EXPECT_EQ(presets.sections[1].values.at("s_modality"), "CT");
+        EXPECT_FALSE(presets.sections[1].values.at("s_window").empty());
+        EXPECT_EQ(Names(data), before);
+        EXPECT_FALSE(fs::exists(std::string(ORVENIX_SOURCE_DIR) + "/PresetWL.ini"));
+    }
+}
+
+TEST(RunCommandExport, DemoFolderIsMadeOnceAndItsFirstSeriesSaved)
+{
+    Scratch s;
+    const testsupport::CommandResult r = RunCommandWith(s, "--offscreen");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // The file set of the sample files in the cache folder, refused files aside.
+    const std::string demo = s / "cache/orvenix/demo";
+    EXPECT_TRUE(fs::is_regular_file(demo + "/DICOMDIR"));
+    EXPECT_TRUE(fs::is_regular_file(demo + "/StatInfo.dat"));
+    EXPECT_TRUE(fs::is_directory(s / "cache/orvenix/demo-refused"));
+    const std::string saved = s / "cache/orvenix/views/viewport_1.bmp";
+    EXPECT_NE(r.output.find("\n" + saved + "\n"), std::string::npos) << r.output;
+    const QImage picture(QString::fromStdString(saved));
+    ASSERT_FALSE(picture.isNull());
+    // Something was drawn: not one flat colour.
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    int lowest = 255, highest = 0;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            lowest = std::min(lowest, qGray(grey.pixel(x, y)));
+            highest = std::max(highest, qGray(grey.pixel(x, y)));
+        }
+    EXPECT_GT(highest - lowest, 32);
+}
+
+TEST(RunCommandExport, NothingToShowEndsWithTheReasonAndKeepsTheUsersSettings)
+{
+    Scratch s;
+    const std::string data = s / "empty";
+    fs::create_directories(data);
+    // A user's own presets under another case of the name stay as they are.
+    fs::create_directories(s / "config/OrveNix");
+    const std::string mine = "[0]\ns_id=\ns_modality=\ns_caption=\ns_window=\ns_level=\n";
+    std::ofstream(s / "config/OrveNix/presetwl.ini", std::ios::binary) << mine;
+
+    const testsupport::CommandResult r =
+        RunCommandWith(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / "out"), "ORVENIX_EXPORT_WAIT=2");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("orvenix: nothing was shown within 2 s"), std::string::npos) << r.output;
+    EXPECT_TRUE(Names(s / "out").empty());
+    EXPECT_EQ(Names(s / "config/OrveNix"), std::vector<std::string>{"presetwl.ini"});
+    EXPECT_EQ(ReadText(s / "config/OrveNix/presetwl.ini"), mine);
+}
+
+TEST(RunCommandExport, MalformedOptionsAreRefused)
+{
+    Scratch s;
+    const struct {
+        const char* arguments;
+        const char* said;
+    } cases[] = {
+        {"--export-wait 0 --export-views out", "orvenix: --export-wait takes whole seconds from 1 to 3600"},
+        {"--export-views", "orvenix: --export-views needs a value"},
+    };
+    for (const auto& c : cases) {
+        const testsupport::CommandResult r = testsupport::RunCommand(
+            "cd " + Quote(s / "") + " && env XDG_CONFIG_HOME=" + Quote(s / "config") + " QT_QPA_PLATFORM=offscreen " +
+            Quote(std::string(ORVENIX_BINARY_DIR) + "/src/app/orvenix") + " " + c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    }
+    const testsupport::CommandResult unknown = RunCommandWith(s, "--colour red");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.output.find("run: unknown option \"--colour\""), std::string::npos) << unknown.output;
+}
+
+}  // namespace
