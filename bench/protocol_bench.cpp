@@ -6,8 +6,11 @@
 // thread.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -86,6 +89,20 @@ std::unique_ptr<TanBufferObject> HeaderRows(int rows) {
   });
 }
 
+// CPU seconds of the whole process (every thread, user and system) so far:
+// on a loaded machine the wall time of a transfer mostly measures how soon
+// its threads get a processor, its CPU time what it costs.
+double ProcessCpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+void ReportProcessCpu(benchmark::State& state, double since) {
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter((ProcessCpuSeconds() - since) * 1e3 / double(std::max<std::int64_t>(state.iterations(), 1)));
+}
+
 void Memcpy(benchmark::State& state, std::uint32_t bytes) {
   std::vector<unsigned char> from(bytes, 1), to(bytes);
   for (auto _ : state) {
@@ -152,13 +169,23 @@ void BM_Loopback216ThroughGate(benchmark::State& state) {
   TanPDUClients clients(settings);
   TanPDUClient& client = clients.GetClient("127.0.0.1", gate.OwnPort());
   const auto reply = RangeReply(kFrame);
+  // Each message is made before its timing starts, as the plain pair's bytes
+  // are; only its move counts.
+  double cpu = 0.0;
   for (auto _ : state) {
-    client.Send(pdu::kFileRangeData, reply->Clone());
+    state.PauseTiming();
+    auto message = reply->Clone();
+    const double before = ProcessCpuSeconds();
+    state.ResumeTiming();
+    client.Send(pdu::kFileRangeData, std::move(message));
     loop.exec();
     // The sending thread's end frees the persistent connection for the next
     // message (otherwise it would go on a new one-shot connection).
     client.WaitForSends();
+    cpu += ProcessCpuSeconds() - before;
   }
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter(cpu * 1e3 / double(std::max<std::int64_t>(state.iterations(), 1)));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (reply->FSize + pdu::kHeaderSize));
   clients.Clear();
   gate.Stop();
@@ -174,6 +201,7 @@ void BM_LoopbackPlainSocketPair(benchmark::State& state) {
   platform::ConnectTo(writer, platform::LocalPort(listener), "127.0.0.1", 1000);
   const platform::SocketHandle reader = platform::AcceptConnection(listener);
   std::vector<unsigned char> out(bytes, 3), in(bytes);
+  const double cpu = ProcessCpuSeconds();
   for (auto _ : state) {
     std::thread t([&] {
       std::size_t sent = 0;
@@ -185,6 +213,7 @@ void BM_LoopbackPlainSocketPair(benchmark::State& state) {
     while (got < bytes) got += static_cast<std::size_t>(platform::ReceiveSome(reader, in.data() + got, bytes - got, &error));
     t.join();
   }
+  ReportProcessCpu(state, cpu);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
   for (platform::SocketHandle s : {reader, writer, listener}) platform::CloseSocket(s);
 }
@@ -201,11 +230,13 @@ void BM_LoopbackSocketPairInChunks(benchmark::State& state) {
   TanPDUServer sender(writer);
   TanPDUServer receiver(platform::AcceptConnection(listener));
   std::vector<unsigned char> out(bytes, 3), in(bytes);
+  const double cpu = ProcessCpuSeconds();
   for (auto _ : state) {
     std::thread t([&] { sender.SendBytes(bytes, out.data()); });
     receiver.ReceiveBytes(bytes, in.data());
     t.join();
   }
+  ReportProcessCpu(state, cpu);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
   platform::CloseSocket(listener);
 }

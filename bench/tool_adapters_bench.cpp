@@ -23,6 +23,7 @@
 #include "display/view/TnaWindowLevel.h"
 #include "platform/PlatformTimer.h"
 #include "viewer/adapters/TnaCinematorInterface.h"
+#include "viewer/adapters/TnaNavigatorInterface.h"
 #include "viewer/adapters/TnaWindowLevelInterface.h"
 #include "viewer/show/TnaShowDicomPackage.h"
 
@@ -104,6 +105,9 @@ struct Intervals {
         for (double v : ms) spread += (v - mean) * (v - mean);
         spread = ms.size() > 1 ? std::sqrt(spread / double(ms.size() - 1)) : 0;
         state.counters["frames_per_s"] = double(ms.size()) / seconds;
+        // From the first frame drawn to the last: without the wait for the
+        // first tick, which a loaded machine stretches.
+        state.counters["steady_fps"] = mean > 0 ? 1000.0 / mean : 0.0;
         state.counters["interval_ms"] = mean;
         state.counters["jitter_ms"] = spread;
     }
@@ -167,6 +171,39 @@ void BM_BareTimerFrames(benchmark::State& state)
     intervals.Report(state, kRunMs / 1000.0);
 }
 BENCHMARK(BM_BareTimerFrames)->Arg(40)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The work of one cine tick without the clock: the navigator's step (as the
+// cine's timer makes it) next to the bare loop's draw of the next frame.
+void BM_CineStepWork(benchmark::State& state)
+{
+    Viewport v(kSlices);
+    TnaNavigatorInterface* navigator = v.show->GetNavigatorInterface();
+    std::int32_t index = 0;
+    for (auto _ : state) {
+        if (++index == kSlices) {
+            index = 0;
+            v.package->GetNavigatorManager()->GoTo(0);
+        }
+        navigator->OnStep(1);
+        App().processEvents();  // the paints it asked for
+    }
+}
+BENCHMARK(BM_CineStepWork)->Unit(benchmark::kMicrosecond);
+
+void BM_BareFrameWork(benchmark::State& state)
+{
+    Viewport v(kSlices);
+    std::int32_t index = 0;
+    for (auto _ : state) {
+        index = (index + 1) % kSlices;
+        TiaShowPortBasis* port = v.Port(index);
+        port->AttachCanvas(v.canvases->GetCanvas(0));
+        port->Draw();
+        port->AttachCanvas(nullptr);
+        App().processEvents();
+    }
+}
+BENCHMARK(BM_BareFrameWork)->Unit(benchmark::kMicrosecond);
 
 void BM_WindowLevelDragStepPage(benchmark::State& state)
 {

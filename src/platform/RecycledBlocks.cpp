@@ -68,6 +68,13 @@ unsigned char* AllocateZeroedBlock(std::size_t size) noexcept
     return static_cast<unsigned char*>(std::calloc(size == 0 ? 1 : size, 1));
 }
 
+unsigned char* AllocateBlock(std::size_t size) noexcept
+{
+    if (size >= kRecycledBlockMinimum)
+        if (void* block = TakeKept(size)) return static_cast<unsigned char*>(block);
+    return static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size));
+}
+
 void FreeRecycledBlock(void* block) noexcept
 {
     if (!block) return;

@@ -18,7 +18,11 @@ inline constexpr std::size_t kRecycledBlockMinimum = std::size_t{1} << 20;
 // `size` zero bytes (at least one byte is allocated), or null when there is
 // not enough memory.
 unsigned char* AllocateZeroedBlock(std::size_t size) noexcept;
-// Frees a block of AllocateZeroedBlock, malloc or realloc; a large one may be
+// `size` bytes left as they are (a kept block holds what it last held), for
+// a caller that writes every byte before reading any; null when there is not
+// enough memory.
+unsigned char* AllocateBlock(std::size_t size) noexcept;
+// Frees a block of AllocateZeroedBlock, AllocateBlock, malloc or realloc; a large one may be
 // kept for a later AllocateZeroedBlock.
 void FreeRecycledBlock(void* block) noexcept;
 // Frees the kept blocks.

@@ -81,6 +81,36 @@ TEST_F(RecycledBlocks, WhatIsKeptAndWhatIsGivenBack)
     }
 }
 
+TEST_F(RecycledBlocks, UnfilledRequestsTakeKeptBlocksAndGiveOrdinaryOnes)
+{
+    const std::size_t size = 3 * kRecycledBlockMinimum;
+    unsigned char* first = AllocateZeroedBlock(size);
+    ASSERT_NE(first, nullptr);
+    FreeRecycledBlock(first);
+    ASSERT_EQ(RecycledBlockCount(), 1u);
+    // A kept block serves an unfilled request of about its size; it is
+    // writable to its end and goes back like any other.
+    unsigned char* second = platform::AllocateBlock(size - 10);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(RecycledBlockCount(), 0u);
+    std::memset(second, 0x5A, size - 10);
+    FreeRecycledBlock(second);
+    EXPECT_EQ(RecycledBlockCount(), 1u);
+    // A later zero-filled request gets the same block cleared.
+    unsigned char* third = AllocateZeroedBlock(size);
+    EXPECT_EQ(third, first);
+    EXPECT_TRUE(AllZero(third, size));
+    FreeRecycledBlock(third);
+    // Small and empty unfilled requests come from malloc.
+    for (std::size_t n : {std::size_t{0}, std::size_t{100}, kRecycledBlockMinimum / 2}) {
+        unsigned char* block = platform::AllocateBlock(n);
+        ASSERT_NE(block, nullptr) << n;
+        if (n > 0) block[n - 1] = 1;
+        FreeRecycledBlock(block);
+    }
+    EXPECT_EQ(RecycledBlockCount(), 1u);
+}
+
 TEST_F(RecycledBlocks, OnlyAFewBlocksAreKept)
 {
     std::vector<unsigned char*> blocks;

@@ -40,7 +40,9 @@ void TabCanvasManagerProcess::SetToolMode(std::int32_t mode)
 
 void TabCanvasManagerProcess::SetActiveCanvas(std::int32_t i)
 {
-    if (FActiveCanvas >= 0 && std::size_t(FActiveCanvas) < FCanvases.size())
+    // The canvas already active keeps its frame: taken off and put back it
+    // would be repainted for nothing.
+    if (FActiveCanvas != i && FActiveCanvas >= 0 && std::size_t(FActiveCanvas) < FCanvases.size())
         FCanvases[std::size_t(FActiveCanvas)]->SetFramed(false);
     FActiveCanvas = i;
     if (i >= 0 && std::size_t(i) < FCanvases.size()) FCanvases[std::size_t(i)]->SetFramed(true);

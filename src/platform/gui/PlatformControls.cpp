@@ -302,6 +302,10 @@ PlatformPanel::PlatformPanel(PlatformControl* parent)
 }
 void PlatformPanel::SetBevels(PlatformBevel inner, PlatformBevel outer, std::int32_t width)
 {
+    // The same bevels again (an active canvas marked once more on every
+    // step) leave the picture as it is: no repaint of the panel and of what
+    // shows through it.
+    if (inner == FInner && outer == FOuter && width == FBevelWidth) return;
     FInner = inner;
     FOuter = outer;
     FBevelWidth = width;

@@ -47,8 +47,7 @@ unsigned char* TanBufferObject::AllocBlock(std::size_t n, bool zeroed)
     // A block of at least one byte, so that an empty owned block is distinct.
     if (!Allowed(n)) return nullptr;
     // A block written whole at once (a file read) need not be cleared first.
-    unsigned char* block = zeroed ? platform::AllocateZeroedBlock(n)
-                                  : static_cast<unsigned char*>(std::malloc(n == 0 ? 1 : n));
+    unsigned char* block = zeroed ? platform::AllocateZeroedBlock(n) : platform::AllocateBlock(n);
     if (block) gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
@@ -170,7 +169,7 @@ std::unique_ptr<TanBufferObject> TanBufferObject::Clone(bool deep) const
     if (!copy) return nullptr;
     if (!FBuffer) return copy;
     if (deep) {
-        if (!copy->Assign(FSize)) return nullptr;
+        if (!copy->AssignForWriting(FSize)) return nullptr;
         std::memcpy(copy->FBuffer, FBuffer, FSize);
     } else {
         copy->Assign(FSize, FBuffer);

@@ -248,7 +248,8 @@ void TanPDUServer::OnAccepted(platform::SocketHandle socket)
 std::unique_ptr<TanBufferObject> TanPDUServer::AllocateBody(std::uint32_t length)
 {
     auto body = std::make_unique<TanBufferObject>();
-    if (length > 0 && !body->Assign(length)) return nullptr;
+    // The receive fills every byte or the body is dropped: no zero-fill.
+    if (length > 0 && !body->AssignForWriting(length)) return nullptr;
     return body;
 }
 

@@ -425,6 +425,33 @@ void TnaMagnifier::RenderColour()
         return std::int32_t(std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
                             (std::uint32_t(p[3]) << 24));
     };
+#if defined(__SSE2__)
+    // 24-bit output inside the frame: the pixels of the two source rows in
+    // use are held as four floats each (bytes 3, 2, 1, 0), converted once per
+    // row rather than once per neighbour, and each output pixel is stored as
+    // four bytes whose last one the next pixel overwrites (the output block
+    // has room past the largest lens).
+    const bool packed = FBytesPerPixel == 3;
+    const std::int32_t cLo = std::clamp(FX + offset.front(), 0, w);
+    const std::int32_t cHi = std::clamp(FX + offset.back() + 2, cLo, w);  // one past the last column read
+    std::vector<float> rowsHeld(packed ? 8 * std::size_t(cHi - cLo) : 0);
+    float* lower = rowsHeld.data();
+    float* upper = lower + 4 * std::size_t(cHi - cLo);
+    std::int32_t lowerRow = -1, upperRow = -1;
+    const auto convert = [&](std::int32_t r, float* into) {
+        const __m128i zero = _mm_setzero_si128();
+        const std::uint8_t* p = f + 4 * (std::size_t(r) * std::size_t(w) + std::size_t(cLo));
+        for (std::int32_t c = cLo; c < cHi; ++c, p += 4) {
+            std::int32_t v;
+            std::memcpy(&v, p, 4);
+            const __m128i bytes = _mm_shuffle_epi32(
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero), _MM_SHUFFLE(0, 1, 2, 3));
+            _mm_storeu_ps(into + 4 * (c - cLo), _mm_cvtepi32_ps(bytes));
+        }
+    };
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128i flipBytes = _mm_set1_epi8(static_cast<char>(flip));
+#endif
     std::int32_t n[4];
     std::int32_t channel[4] = {0, 0, 0, 0};  // indexed by the pixel's byte
     for (std::int32_t j = 0; j < l; ++j) {
@@ -433,7 +460,49 @@ void TnaMagnifier::RenderColour()
         const bool inner = r >= 0 && r + 1 < h;
         const std::uint8_t* rowStart = inner ? f + 4 * std::size_t(r) * std::size_t(w) : f;
         const std::size_t up = 4 * std::size_t(w);
-        for (std::int32_t i = 0; i < l; ++i) {
+        std::int32_t i = 0;
+#if defined(__SSE2__)
+        if (packed && inner) {
+            if (lowerRow != r) {
+                if (upperRow == r) {
+                    std::swap(lower, upper);
+                    std::swap(lowerRow, upperRow);
+                } else {
+                    convert(r, lower);
+                    lowerRow = r;
+                }
+            }
+            if (upperRow != r + 1) {
+                convert(r + 1, upper);
+                upperRow = r + 1;
+            }
+            const __m128 vfy = _mm_set1_ps(fy);
+            for (; i < l; ++i) {
+                const std::int32_t c = FX + offset[std::size_t(i)];
+                if (c < cLo || c + 1 >= cHi) break;
+                // The same single-precision steps, in the same order, as
+                // WeightsOf and Interpolate, for the four bytes at once.
+                const __m128 fx = _mm_load1_ps(&frac[std::size_t(i)]);
+                const __m128 wd = _mm_mul_ps(fx, vfy);
+                const __m128 wu = _mm_sub_ps(vfy, wd);
+                const __m128 wr = _mm_sub_ps(fx, wd);
+                const __m128 w0 = _mm_add_ps(wd, _mm_sub_ps(_mm_sub_ps(one, fx), vfy));
+                const std::size_t k = 4 * std::size_t(c - cLo);
+                __m128 v = _mm_mul_ps(_mm_loadu_ps(lower + k), w0);
+                v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(lower + k + 4), wr));
+                v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(upper + k + 4), wd));
+                v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(upper + k), wu));
+                // Interpolated bytes lie in 0..255: the saturating packs
+                // keep them as they are.
+                const __m128i q = _mm_cvttps_epi32(v);
+                const __m128i b = _mm_xor_si128(_mm_packus_epi16(_mm_packs_epi32(q, q), q), flipBytes);
+                const std::int32_t word = _mm_cvtsi128_si32(b);
+                std::memcpy(out, &word, 4);
+                out += 3;
+            }
+        }
+#endif
+        for (; i < l; ++i) {
             const Weights wt = WeightsOf(frac[std::size_t(i)], fy);
             const std::int32_t c = FX + offset[std::size_t(i)];
             if (inner && c >= 0 && c + 1 < w) {
