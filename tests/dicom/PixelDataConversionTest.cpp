@@ -1084,11 +1084,22 @@ TEST_P(SampleConversion, ConvertsToEachSyntaxAndBackAsDcmtkDecodesIt) {
   const std::string dcmtkNative = dir.File("dcmtk-native.dcm");
   const bool dcmtkConverts = !kDcmtkConversionUnused.count(s.name) && pixeltest::DcmtkDecode(s.path, dcmtkNative).status == 0;
 
-  for (const std::string& target : kSyntaxes) {
+  // Our conversion into every syntax first, so that DCMTK reads the syntaxes
+  // of all of them in one run.
+  std::vector<std::string> outputs;
+  std::vector<pixeltest::RunResult> conversions;
+  for (std::size_t i = 0; i < kSyntaxes.size(); ++i) {
+    outputs.push_back(dir.File("ours-" + std::to_string(i) + ".dcm"));
+    conversions.push_back(pixeltest::ConvertWithDicomList(kSyntaxes[i], s.path, outputs.back()));
+  }
+  const std::vector<std::string> syntaxes = pixeltest::SyntaxesOfFiles(outputs);
+  ASSERT_EQ(syntaxes.size(), kSyntaxes.size());
+
+  for (std::size_t i = 0; i < kSyntaxes.size(); ++i) {
+    const std::string& target = kSyntaxes[i];
     SCOPED_TRACE("into " + target);
-    const std::string ours = dir.File("ours.dcm");
-    std::remove(ours.c_str());
-    const pixeltest::RunResult made = pixeltest::ConvertWithDicomList(target, s.path, ours);
+    const std::string& ours = outputs[i];
+    const pixeltest::RunResult& made = conversions[i];
     const std::string failure = ExpectedFailure(info, s.syntax, target);
     if (!failure.empty()) {
       EXPECT_NE(made.status, 0);
@@ -1098,7 +1109,7 @@ TEST_P(SampleConversion, ConvertsToEachSyntaxAndBackAsDcmtkDecodesIt) {
     ASSERT_EQ(made.status, 0) << made.error;
 
     // The label names the codec: lossless JPEG is .70 only with predictor 1 in every frame.
-    const std::string written = pixeltest::SyntaxOfFile(ours);
+    const std::string& written = syntaxes[i];
     if (target == kUIDJpegLossless || target == kUIDJpegLosslessAnyPredictor) {
       ASSERT_TRUE(written == kUIDJpegLossless || written == kUIDJpegLosslessAnyPredictor) << written;
       TanDicomFileObject file;
@@ -1161,7 +1172,7 @@ TEST_P(SampleConversion, ConvertsToEachSyntaxAndBackAsDcmtkDecodesIt) {
       ASSERT_EQ(r.status, 0) << r.error;
       if (!IsLossless(target)) {
         Bytes reference;
-        ASSERT_EQ(pixeltest::DcmtkDecode(theirs, dir.File("dcmtk-back.dcm")).status, 0);
+        ASSERT_EQ(pixeltest::DcmtkDecode(theirs, target, dir.File("dcmtk-back.dcm")).status, 0);
         ASSERT_EQ(pixeltest::RawPixels(dir.File("dcmtk-back.dcm"), &reference).status, 0);
         pixeltest::ExpectCloseToIntegerDecoder(pixels, reference);
       } else if (sourceLossy) {

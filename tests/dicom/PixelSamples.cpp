@@ -146,6 +146,35 @@ std::string SyntaxOfFile(const std::string& path) {
   return uid;
 }
 
+std::vector<std::string> SyntaxesOfFiles(const std::vector<std::string>& paths) {
+  std::vector<std::string> uids(paths.size());
+  if (paths.empty()) return uids;
+  // +F puts "# dcmdump (i/n): FILE" before each file's rows; a file that
+  // cannot be read has no rows.
+  std::string command = "dcmdump -q -Un +F +P 0002,0010";
+  for (const std::string& path : paths) command += " " + testbytes::Quote(path);
+  std::string out;
+  testbytes::RunCommand(command + " 2>/dev/null", &out);
+  std::istringstream lines(out);
+  std::string line;
+  std::size_t file = 0;  // 1-based; 0 before the first marker
+  while (std::getline(lines, line)) {
+    if (line.rfind("# dcmdump (", 0) == 0) {
+      file = std::strtoul(line.c_str() + 11, nullptr, 10);
+      continue;
+    }
+    const std::size_t open = line.find('[');
+    const std::size_t close = line.find(']', open);
+    if (file < 1 || file > paths.size() || line.rfind("(0002,0010)", 0) != 0 || open == std::string::npos ||
+        close == std::string::npos || !uids[file - 1].empty())
+      continue;
+    std::string uid = line.substr(open + 1, close - open - 1);
+    while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' ')) uid.pop_back();
+    uids[file - 1] = uid;
+  }
+  return uids;
+}
+
 RunResult DcmtkDecode(const std::string& in, const std::string& out) { return DcmtkDecode(in, SyntaxOfFile(in), out); }
 
 RunResult DcmtkDecode(const std::string& in, const std::string& uid, const std::string& out) {

@@ -61,6 +61,8 @@ bool HaveDcmtk();
 
 // The Transfer Syntax UID of a file as DCMTK's dcmdump reads it ("" when it cannot).
 std::string SyntaxOfFile(const std::string& path);
+// The same for several files in one run of dcmdump, in the order given.
+std::vector<std::string> SyntaxesOfFiles(const std::vector<std::string>& paths);
 
 // The first 16 hexadecimal digits of the SHA-256 of a file ("" when it cannot be read).
 std::string Sha256Prefix(const std::string& path);
