@@ -22,19 +22,15 @@
 // --convert converts IN to the transfer syntax UID and saves it as OUT.
 //
 // Both exit with status 1 and the message on standard error when they fail.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "dicom/elements/TanDDE.h"
 #include "dicom/files/TanDicomFileObject.h"
 #include "dicom/files/TanDicomFileObjectInfo.h"
-#include "dicom/encoding/TanIODFactory.h"
-#include "dicom/encoding/TanTransferSyntax.h"
-#include "platform/TextFormat.h"
+#include "dicomlist/PixelFileOps.h"
 
 namespace {
 
@@ -126,98 +122,11 @@ void AppendListing(std::string& out, QVN_dicom::TanDicomFileObjectInfo& info) {
   }
 }
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
 // 0 after success, else 1 with the message on standard error.
 int Report(const std::string& message) {
   if (message.empty()) return 0;
   std::fprintf(stderr, "%s\n", message.c_str());
   return 1;
-}
-
-// The first value of a US attribute, or `absent`.
-long UShortOf(const QVN_dicom::TanIOD& set, std::uint32_t tag, long absent) {
-  const QVN_dicom::iDDE* e = set.Find(tag);
-  return e ? static_cast<long>(e->GetUShort()) : absent;
-}
-
-std::string WriteRaw(const std::string& name, const std::string& outName) {
-  using namespace QVN_dicom;
-  TanDicomFileObject file;
-  std::string message = file.ReadFile(name);
-  if (!message.empty()) return message;
-  // Explicit VR little endian holds every image natively, samples little endian.
-  TanIOD native;
-  native.SetType(TS_EXPLICIT_LE);
-  TanIODFactory factory(TS_EXPLICIT_LE);
-  if (!factory.Get()->ConvertIOD(native, file.FData, false))
-    return "Unable to decode the pixels of the file " + Quoted(name) + " (" + factory.Get()->GetLastError() + ").";
-  file.Clear();
-  const iDDE* pixels = native.Find(tags::PixelData);
-  if (!pixels || !pixels->Data()) return "The file " + Quoted(name) + " has no Pixel Data.";
-
-  const iDDE* nf = native.Find(0x00280008);
-  long frames = nf ? platform::TextToIntDef(platform::Trim(nf->GetText()), 1) : 1;
-  if (frames < 1) frames = 1;
-  const std::uint64_t rows = static_cast<std::uint64_t>(UShortOf(native, 0x00280010, 0));
-  const std::uint64_t columns = static_cast<std::uint64_t>(UShortOf(native, 0x00280011, 0));
-  const std::uint64_t samples = static_cast<std::uint64_t>(UShortOf(native, 0x00280002, 1));
-  const std::uint64_t bits = static_cast<std::uint64_t>(UShortOf(native, 0x00280100, 0));
-  const bool byPlane = samples > 1 && UShortOf(native, 0x00280006, 0) != 0;
-  // Bits of 1-bit data run on across frames: a partial last byte still holds pixels.
-  const std::uint64_t wanted = (rows * columns * static_cast<std::uint64_t>(frames) * samples * bits + 7) / 8;
-  const std::uint64_t size = std::min<std::uint64_t>(pixels->ByteLength(), wanted);
-
-  std::FILE* out = std::fopen(outName.c_str(), "wb");
-  if (!out) return "Unable to open the file " + Quoted(outName) + " to write.";
-  bool ok = true;
-  const unsigned char* data = pixels->Data();
-  const std::uint64_t bytes = bits / 8;
-  const std::uint64_t frameSize = rows * columns * samples * bytes;
-  if (byPlane && bytes > 0 && frameSize > 0) {
-    // Colour by plane becomes colour by pixel, frame by frame.
-    const std::uint64_t plane = rows * columns * bytes;
-    std::vector<unsigned char> frame(frameSize);
-    for (std::uint64_t start = 0; ok && start < size; start += frameSize) {
-      const std::uint64_t n = std::min(frameSize, size - start);
-      if (n < frameSize) {
-        ok = std::fwrite(data + start, 1, n, out) == n;
-        break;
-      }
-      for (std::uint64_t i = 0; i < rows * columns; ++i)
-        for (std::uint64_t s = 0; s < samples; ++s)
-          std::memcpy(&frame[(i * samples + s) * bytes], data + start + s * plane + i * bytes, bytes);
-      ok = std::fwrite(frame.data(), 1, frameSize, out) == frameSize;
-    }
-  } else {
-    ok = std::fwrite(data, 1, size, out) == size;
-  }
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok) return "Unable to write the file " + Quoted(outName) + ".";
-  return std::string();
-}
-
-std::string Convert(const std::string& uid, const std::string& name, const std::string& outName) {
-  using namespace QVN_dicom;
-  const std::uint8_t code = TypeOfTransferSyntax(uid);
-  if (code == TS_UNSUPPORTED) return "The transfer syntax " + uid + " is not one this library writes.";
-  std::string message;
-  TanDicomFileObject out;
-  {
-    TanDicomFileObject in;
-    message = in.ReadFile(name);
-    if (!message.empty()) return message;
-    TanIODFactory data(code);
-    out.FData.SetType(code);
-    if (!data.Get()->ConvertIOD(out.FData, in.FData, false))
-      return "Unable to convert the file " + Quoted(name) + " to " + uid + " (" + data.Get()->GetLastError() + ").";
-    // The source's meta group is kept; saving brings its transfer syntax in line.
-    TanIODFactory meta(TS_EXPLICIT_LE);
-    if (!meta.Get()->ConvertIOD(out.FMeta, in.FMeta, false))
-      return "Unable to convert the meta group of the file " + Quoted(name) + " (" + meta.Get()->GetLastError() + ").";
-  }  // the source is released before the result is written
-  if (!out.Save(outName)) return out.GetSaveError();
-  return std::string();
 }
 
 }  // namespace
@@ -228,14 +137,14 @@ int main(int argc, char** argv) {
       Usage(stderr);
       return 2;
     }
-    return Report(WriteRaw(argv[2], argv[3]));
+    return Report(dicomlist::WriteRaw(argv[2], argv[3]));
   }
   if (argc >= 2 && std::strcmp(argv[1], "--convert") == 0) {
     if (argc != 5) {
       Usage(stderr);
       return 2;
     }
-    return Report(Convert(argv[2], argv[3], argv[4]));
+    return Report(dicomlist::Convert(argv[2], argv[3], argv[4]));
   }
   Options options;
   bool help = false;

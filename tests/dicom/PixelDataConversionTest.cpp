@@ -846,13 +846,13 @@ TEST(DicomListHarness, ConvertAndRawReportTheirFailures) {
     pixeltest::RunResult result;
     const char* message;
   } cases[] = {
-      {"unknown syntax", pixeltest::ConvertWithDicomList("1.2.840.10008.1.2.4.80", mr, dir.File("a.dcm")),
+      {"unknown syntax", pixeltest::HarnessConvert("1.2.840.10008.1.2.4.80", mr, dir.File("a.dcm")),
        "1.2.840.10008.1.2.4.80 is not one this library writes"},
-      {"layout the codec cannot encode", pixeltest::ConvertWithDicomList(kUIDJpegLossless, rgb, dir.File("b.dcm")),
+      {"layout the codec cannot encode", pixeltest::HarnessConvert(kUIDJpegLossless, rgb, dir.File("b.dcm")),
        "JPEG lossless encodes one sample per pixel"},
-      {"missing input", pixeltest::ConvertWithDicomList(kUIDRle, dir.File("none.dcm"), dir.File("c.dcm")),
+      {"missing input", pixeltest::HarnessConvert(kUIDRle, dir.File("none.dcm"), dir.File("c.dcm")),
        "Unable to open the file"},
-      {"no Pixel Data", pixeltest::RawPixels(noPixels, dir.File("d.raw"), nullptr), "has no Pixel Data"},
+      {"no Pixel Data", pixeltest::HarnessRawPixels(noPixels, dir.File("d.raw"), nullptr), "has no Pixel Data"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -922,7 +922,7 @@ ds.save_as(sys.argv[1], write_like_original=False)
   ASSERT_EQ(original.back(), 0x0B);
 
   Bytes raw;
-  const pixeltest::RunResult listed = pixeltest::RawPixels(made, dir.File("one-bit.raw"), &raw);
+  const pixeltest::RunResult listed = pixeltest::HarnessRawPixels(made, dir.File("one-bit.raw"), &raw);
   ASSERT_EQ(listed.status, 0) << listed.error;
   EXPECT_EQ(raw, original);
 
@@ -931,11 +931,11 @@ ds.save_as(sys.argv[1], write_like_original=False)
   for (const char* uid : {kUIDImplicitLE, kUIDExplicitBE, kUIDExplicitLE}) {
     SCOPED_TRACE(uid);
     const std::string to = dir.File("one-bit-" + std::string(uid) + ".dcm");
-    const pixeltest::RunResult converted = pixeltest::ConvertWithDicomList(uid, from, to);
+    const pixeltest::RunResult converted = pixeltest::HarnessConvert(uid, from, to);
     ASSERT_EQ(converted.status, 0) << converted.error;
     EXPECT_EQ(pixelsOf(to), original);
     Bytes again;
-    ASSERT_EQ(pixeltest::RawPixels(to, dir.File("again.raw"), &again).status, 0);
+    ASSERT_EQ(pixeltest::HarnessRawPixels(to, dir.File("again.raw"), &again).status, 0);
     EXPECT_EQ(again, original);
     from = to;
   }
@@ -1074,7 +1074,7 @@ TEST_P(SampleConversion, ConvertsToEachSyntaxAndBackAsDcmtkDecodesIt) {
   ASSERT_TRUE(pixeltest::HaveDcmtk()) << "DCMTK is needed: the test command installs it";
   testbytes::TempDir dir;
   Bytes source;
-  const pixeltest::RunResult raw = pixeltest::RawPixels(s.path, dir.File("source.raw"), &source);
+  const pixeltest::RunResult raw = pixeltest::RawPixels(s.path, &source);
   ASSERT_EQ(raw.status, 0) << "this library does not read the file: " << raw.error;
   const Decoded info = Describe(s.path);
   ASSERT_TRUE(info.ok);
@@ -1084,11 +1084,22 @@ TEST_P(SampleConversion, ConvertsToEachSyntaxAndBackAsDcmtkDecodesIt) {
   const std::string dcmtkNative = dir.File("dcmtk-native.dcm");
   const bool dcmtkConverts = !kDcmtkConversionUnused.count(s.name) && pixeltest::DcmtkDecode(s.path, dcmtkNative).status == 0;
 
-  for (const std::string& target : kSyntaxes) {
+  // Our conversion into every syntax first, so that DCMTK reads the syntaxes
+  // of all of them in one run.
+  std::vector<std::string> outputs;
+  std::vector<pixeltest::RunResult> conversions;
+  for (std::size_t i = 0; i < kSyntaxes.size(); ++i) {
+    outputs.push_back(dir.File("ours-" + std::to_string(i) + ".dcm"));
+    conversions.push_back(pixeltest::ConvertWithDicomList(kSyntaxes[i], s.path, outputs.back()));
+  }
+  const std::vector<std::string> syntaxes = pixeltest::SyntaxesOfFiles(outputs);
+  ASSERT_EQ(syntaxes.size(), kSyntaxes.size());
+
+  for (std::size_t i = 0; i < kSyntaxes.size(); ++i) {
+    const std::string& target = kSyntaxes[i];
     SCOPED_TRACE("into " + target);
-    const std::string ours = dir.File("ours.dcm");
-    std::remove(ours.c_str());
-    const pixeltest::RunResult made = pixeltest::ConvertWithDicomList(target, s.path, ours);
+    const std::string& ours = outputs[i];
+    const pixeltest::RunResult& made = conversions[i];
     const std::string failure = ExpectedFailure(info, s.syntax, target);
     if (!failure.empty()) {
       EXPECT_NE(made.status, 0);
@@ -1098,7 +1109,7 @@ TEST_P(SampleConversion, ConvertsToEachSyntaxAndBackAsDcmtkDecodesIt) {
     ASSERT_EQ(made.status, 0) << made.error;
 
     // The label names the codec: lossless JPEG is .70 only with predictor 1 in every frame.
-    const std::string written = pixeltest::SyntaxOfFile(ours);
+    const std::string& written = syntaxes[i];
     if (target == kUIDJpegLossless || target == kUIDJpegLosslessAnyPredictor) {
       ASSERT_TRUE(written == kUIDJpegLossless || written == kUIDJpegLosslessAnyPredictor) << written;
       TanDicomFileObject file;
@@ -1118,10 +1129,10 @@ TEST_P(SampleConversion, ConvertsToEachSyntaxAndBackAsDcmtkDecodesIt) {
     // DCMTK decodes our file to the source's pixels (the grey image after baseline JPEG).
     const bool lossyOut = !IsLossless(target) && !sourceLossy;
     {
-      const pixeltest::RunResult decoded = pixeltest::DcmtkDecode(ours, dir.File("ours-dcmtk.dcm"));
+      const pixeltest::RunResult decoded = pixeltest::DcmtkDecode(ours, written, dir.File("ours-dcmtk.dcm"));
       ASSERT_EQ(decoded.status, 0) << decoded.error;
       Bytes pixels;
-      const pixeltest::RunResult r = pixeltest::RawPixels(dir.File("ours-dcmtk.dcm"), dir.File("ours-dcmtk.raw"), &pixels);
+      const pixeltest::RunResult r = pixeltest::RawPixels(dir.File("ours-dcmtk.dcm"), &pixels);
       ASSERT_EQ(r.status, 0) << r.error;
       if (lossyOut) {
         ExpectCloseGrey(GreyOf(source, info), pixels);
@@ -1143,7 +1154,7 @@ TEST_P(SampleConversion, ConvertsToEachSyntaxAndBackAsDcmtkDecodesIt) {
       } else {
         ASSERT_EQ(again.status, 0) << again.error;
         Bytes pixels;
-        const pixeltest::RunResult r = pixeltest::RawPixels(back, dir.File("back.raw"), &pixels);
+        const pixeltest::RunResult r = pixeltest::RawPixels(back, &pixels);
         ASSERT_EQ(r.status, 0) << r.error;
         const bool lossyBack = sourceLossy && written != s.syntax;
         if (lossyOut || lossyBack) ExpectCloseGrey(GreyOf(source, info), pixels);
@@ -1157,12 +1168,12 @@ TEST_P(SampleConversion, ConvertsToEachSyntaxAndBackAsDcmtkDecodesIt) {
       const pixeltest::RunResult encoded = pixeltest::DcmtkEncode(target, dcmtkNative, theirs);
       if (encoded.status != 0) continue;  // a layout DCMTK does not encode either
       Bytes pixels;
-      const pixeltest::RunResult r = pixeltest::RawPixels(theirs, dir.File("dcmtk.raw"), &pixels);
+      const pixeltest::RunResult r = pixeltest::RawPixels(theirs, &pixels);
       ASSERT_EQ(r.status, 0) << r.error;
       if (!IsLossless(target)) {
         Bytes reference;
-        ASSERT_EQ(pixeltest::DcmtkDecode(theirs, dir.File("dcmtk-back.dcm")).status, 0);
-        ASSERT_EQ(pixeltest::RawPixels(dir.File("dcmtk-back.dcm"), dir.File("dcmtk-back.raw"), &reference).status, 0);
+        ASSERT_EQ(pixeltest::DcmtkDecode(theirs, target, dir.File("dcmtk-back.dcm")).status, 0);
+        ASSERT_EQ(pixeltest::RawPixels(dir.File("dcmtk-back.dcm"), &reference).status, 0);
         pixeltest::ExpectCloseToIntegerDecoder(pixels, reference);
       } else if (sourceLossy) {
         pixeltest::ExpectCloseToIntegerDecoder(pixels, source);

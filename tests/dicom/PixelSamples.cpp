@@ -11,6 +11,7 @@
 
 #include "DicomBytes.h"
 #include "dicom/encoding/TanTransferSyntax.h"
+#include "dicomlist/PixelFileOps.h"
 
 namespace pixeltest {
 
@@ -90,7 +91,34 @@ std::string ParamName(const std::string& fileName) {
   return out;
 }
 
+RunResult RawPixels(const std::string& file, Bytes* pixels) {
+  Bytes decoded;
+  RunResult r;
+  r.error = dicomlist::DecodeRaw(file, decoded);
+  r.status = r.error.empty() ? 0 : 1;
+  if (pixels) *pixels = r.status == 0 ? std::move(decoded) : Bytes();
+  return r;
+}
+
 RunResult RawPixels(const std::string& file, const std::string& out, Bytes* pixels) {
+  Bytes decoded;
+  RunResult r = RawPixels(file, &decoded);
+  if (r.status == 0 && !testbytes::WriteBytes(out, decoded)) {
+    r.status = 1;
+    r.error = "Unable to write the file \"" + out + "\".";
+  }
+  if (pixels) *pixels = r.status == 0 ? std::move(decoded) : Bytes();
+  return r;
+}
+
+RunResult ConvertWithDicomList(const std::string& uid, const std::string& in, const std::string& out) {
+  RunResult r;
+  r.error = dicomlist::Convert(uid, in, out);
+  r.status = r.error.empty() ? 0 : 1;
+  return r;
+}
+
+RunResult HarnessRawPixels(const std::string& file, const std::string& out, Bytes* pixels) {
   const RunResult r = Run(testbytes::Quote(testbytes::DicomListPath()) + " --raw " + testbytes::Quote(file) + " " +
                           testbytes::Quote(out));
   if (pixels) {
@@ -101,7 +129,7 @@ RunResult RawPixels(const std::string& file, const std::string& out, Bytes* pixe
   return r;
 }
 
-RunResult ConvertWithDicomList(const std::string& uid, const std::string& in, const std::string& out) {
+RunResult HarnessConvert(const std::string& uid, const std::string& in, const std::string& out) {
   return Run(testbytes::Quote(testbytes::DicomListPath()) + " --convert " + testbytes::Quote(uid) + " " +
              testbytes::Quote(in) + " " + testbytes::Quote(out));
 }
@@ -118,8 +146,38 @@ std::string SyntaxOfFile(const std::string& path) {
   return uid;
 }
 
-RunResult DcmtkDecode(const std::string& in, const std::string& out) {
-  const std::string uid = SyntaxOfFile(in);
+std::vector<std::string> SyntaxesOfFiles(const std::vector<std::string>& paths) {
+  std::vector<std::string> uids(paths.size());
+  if (paths.empty()) return uids;
+  // +F puts "# dcmdump (i/n): FILE" before each file's rows; a file that
+  // cannot be read has no rows.
+  std::string command = "dcmdump -q -Un +F +P 0002,0010";
+  for (const std::string& path : paths) command += " " + testbytes::Quote(path);
+  std::string out;
+  testbytes::RunCommand(command + " 2>/dev/null", &out);
+  std::istringstream lines(out);
+  std::string line;
+  std::size_t file = 0;  // 1-based; 0 before the first marker
+  while (std::getline(lines, line)) {
+    if (line.rfind("# dcmdump (", 0) == 0) {
+      file = std::strtoul(line.c_str() + 11, nullptr, 10);
+      continue;
+    }
+    const std::size_t open = line.find('[');
+    const std::size_t close = line.find(']', open);
+    if (file < 1 || file > paths.size() || line.rfind("(0002,0010)", 0) != 0 || open == std::string::npos ||
+        close == std::string::npos || !uids[file - 1].empty())
+      continue;
+    std::string uid = line.substr(open + 1, close - open - 1);
+    while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' ')) uid.pop_back();
+    uids[file - 1] = uid;
+  }
+  return uids;
+}
+
+RunResult DcmtkDecode(const std::string& in, const std::string& out) { return DcmtkDecode(in, SyntaxOfFile(in), out); }
+
+RunResult DcmtkDecode(const std::string& in, const std::string& uid, const std::string& out) {
   std::string tool = "dcmconv +te";
   if (uid == QVN_dicom::kUIDJpegLossless || uid == QVN_dicom::kUIDJpegLosslessAnyPredictor ||
       uid == QVN_dicom::kUIDJpegBaseline)

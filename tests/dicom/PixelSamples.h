@@ -37,21 +37,32 @@ struct RunResult {
   std::string error;
 };
 
-// `dicomlist --raw` of a file into `out`; the pixels are read back into
-// `pixels` when it succeeded.
+// What `dicomlist --raw` does, run in this process: the pixels of a file
+// written into `out`, and given in `pixels` when it succeeded. Status 0, or 1
+// with the harness's message.
 RunResult RawPixels(const std::string& file, const std::string& out, Bytes* pixels);
-// `dicomlist --convert`.
+// The same without the file.
+RunResult RawPixels(const std::string& file, Bytes* pixels);
+// What `dicomlist --convert` does, run in this process.
 RunResult ConvertWithDicomList(const std::string& uid, const std::string& in, const std::string& out);
+// The same two through the harness itself (a process each), for the tests of
+// the harness.
+RunResult HarnessRawPixels(const std::string& file, const std::string& out, Bytes* pixels);
+RunResult HarnessConvert(const std::string& uid, const std::string& in, const std::string& out);
 
 // DCMTK: decompresses `in` into explicit VR little endian (dcmdjpeg, dcmdrle
 // or dcmconv by the file's syntax); compresses or converts native `in` into
 // the syntax `uid` (dcmcjpeg +e1, +el, +eb; dcmcrle; dcmconv +ti, +te, +tb).
 RunResult DcmtkDecode(const std::string& in, const std::string& out);
+// The same for a file whose Transfer Syntax UID DCMTK has already read.
+RunResult DcmtkDecode(const std::string& in, const std::string& syntax, const std::string& out);
 RunResult DcmtkEncode(const std::string& uid, const std::string& in, const std::string& out);
 bool HaveDcmtk();
 
 // The Transfer Syntax UID of a file as DCMTK's dcmdump reads it ("" when it cannot).
 std::string SyntaxOfFile(const std::string& path);
+// The same for several files in one run of dcmdump, in the order given.
+std::vector<std::string> SyntaxesOfFiles(const std::vector<std::string>& paths);
 
 // The first 16 hexadecimal digits of the SHA-256 of a file ("" when it cannot be read).
 std::string Sha256Prefix(const std::string& path);
