@@ -1,17 +1,9 @@
 #include "ui/sourcelist/TPatientListManagerUIFrame.h"
 
 #include "platform/gui/PlatformForm.h"
+#include "ui/sourcelist/FireEvent.h"
 
-namespace {
-// Calls a copy of the handler, so that a handler replacing itself stays alive.
-template <typename Handler, typename... Args>
-void Fire(const Handler& handler, Args&&... args)
-{
-    if (!handler) return;
-    auto copy = handler;
-    copy(std::forward<Args>(args)...);
-}
-}  // namespace
+using sourcelist::Fire;
 
 TPatientListManagerUIFrame::TPatientListManagerUIFrame(platform::PlatformControl* sheet, bool closeButton)
     : platform::PlatformPanel(sheet)

@@ -6,17 +6,12 @@
 #include "ui/patientlist/TabButtonsManager.h"
 #include "ui/query/QueryDates.h"
 #include "ui/query/TabQueryListDialogs.h"
+#include "ui/sourcelist/FireEvent.h"
 #include "widgets/TabWidgetServices.h"
 
 namespace {
 
-template <typename Handler, typename... Args>
-void Fire(const Handler& handler, Args&&... args)
-{
-    if (!handler) return;
-    auto copy = handler;
-    copy(std::forward<Args>(args)...);
-}
+using sourcelist::Fire;
 
 constexpr std::uint32_t kSilver = 0xC0C0C0;
 constexpr std::int32_t kButtonWidth = 75;

@@ -3,19 +3,10 @@
 #include "display/canvas/TabFullScreenForm.h"
 #include "platform/gui/PlatformDialogs.h"
 #include "platform/gui/PlatformProgram.h"
+#include "ui/sourcelist/FireEvent.h"
 #include "widgets/TabInfoPanelKinds.h"
 
-namespace {
-
-template <typename Handler, typename... Args>
-void Fire(const Handler& handler, Args&&... args)
-{
-    if (!handler) return;
-    auto copy = handler;
-    copy(std::forward<Args>(args)...);
-}
-
-}  // namespace
+using sourcelist::Fire;
 
 TSourceDicomFileUIForm::TSourceDicomFileUIForm(const TabFullScreenForm* area)
 {

@@ -6,6 +6,7 @@
 #include "records/patients/TabPatientListTools.h"
 #include "records/runtime/TabRequestIds.h"
 #include "ui/query/TTelmoraFiltersForm.h"
+#include "ui/sourcelist/FireEvent.h"
 #include "widgets/TabWidgetServices.h"
 
 namespace {
@@ -16,15 +17,9 @@ std::int32_t& WatchdogInterval()
     return interval;
 }
 
-template <typename Handler, typename... Args>
-void Fire(const Handler& handler, Args&&... args)
-{
-    if (!handler) return;
-    auto copy = handler;
-    copy(std::forward<Args>(args)...);
-}
-
 }  // namespace
+
+using sourcelist::Fire;
 
 void TabPatientListManager::SetWatchdogInterval(std::int32_t milliseconds)
 {

@@ -9,6 +9,7 @@
 
 #include "platform/AtomicFileWriter.h"
 #include "platform/IniFile.h"
+#include "platform/UserSettings.h"
 #include "platform/gui/PlatformForm.h"
 #include "platform/gui/PlatformScreens.h"
 
@@ -39,15 +40,7 @@ bool IsWritableFolder(const std::string& folder)
 
 std::string TanToolWindowPositions::DefaultPath()
 {
-    std::filesystem::path folder;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config && std::filesystem::path(config).is_absolute()) {
-        folder = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::filesystem::path(home && *home ? home : "/tmp") / ".config";
-    }
-    return (folder / "OrveNix" / kFileName).string();
+    return (std::filesystem::path(platform::UserSettingsFolder()) / kFileName).string();
 }
 
 void TanToolWindowPositions::Read(const std::string& path, const std::vector<Entry>& windows)
