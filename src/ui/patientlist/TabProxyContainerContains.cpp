@@ -1,5 +1,7 @@
 #include "ui/patientlist/TabProxyContainerContains.h"
 
+#include <algorithm>
+
 #include "platform/gui/PlatformScreens.h"
 #include "records/patients/TabPatientList.h"
 
@@ -132,7 +134,7 @@ private:
 void TabProxyContainerContains::Append(std::unique_ptr<TiaProxyPanelNodeBasisContains> row, const void* node,
                                        std::size_t parent)
 {
-    FIndexOfNode.emplace(node, FRows.size());
+    FIndexOfNode.emplace_back(node, FRows.size());
     FParent.push_back(parent);
     FBranchEnd.push_back(FRows.size() + 1);
     FRows.push_back(std::move(row));
@@ -180,6 +182,7 @@ void TabProxyContainerContains::Fill(TabPatientList* list)
             FBranchEnd[pindex] = FRows.size();
         }
     }
+    std::sort(FIndexOfNode.begin(), FIndexOfNode.end());
     for (auto& row : FRows) {
         const bool tall = FSeriesDoubleHeight && row->GetLevel() == 3;
         row->SetSize(2 * width, tall ? 2 * FRowHeight : FRowHeight);
@@ -251,8 +254,8 @@ void TabProxyContainerContains::EndBatch()
 
 std::size_t TabProxyContainerContains::IndexOfNode(const void* node, std::int32_t level) const
 {
-    const auto found = FIndexOfNode.find(node);
-    if (found == FIndexOfNode.end() || found->second >= FRows.size()) return kNoRow;
+    const auto found = std::lower_bound(FIndexOfNode.begin(), FIndexOfNode.end(), std::make_pair(node, std::size_t(0)));
+    if (found == FIndexOfNode.end() || found->first != node || found->second >= FRows.size()) return kNoRow;
     return FRows[found->second]->GetLevel() == level ? found->second : kNoRow;
 }
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/patientlist/TiaProxyPanelNodes.h"
@@ -121,8 +121,9 @@ private:
     // patient) and the end of its branch; the rows of a branch follow it.
     std::vector<std::size_t> FParent;
     std::vector<std::size_t> FBranchEnd;
-    // The first row of each node.
-    std::unordered_map<const void*, std::size_t> FIndexOfNode;
+    // (node, row index) of every row, sorted; kept between fillings so that
+    // a refill allocates nothing.
+    std::vector<std::pair<const void*, std::size_t>> FIndexOfNode;
     std::int32_t FBatchDepth = 0;
     bool FLayoutPending = false;
 };
