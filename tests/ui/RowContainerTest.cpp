@@ -222,6 +222,38 @@ TEST_F(RowContainerTest, TickingCascadesAndReportsEachChangedSeriesOnce)
     EXPECT_EQ(container->GetTickedCount(), 0);
 }
 
+TEST_F(RowContainerTest, TickingAllOpensTheTreeAndLaysItOutOnce)
+{
+    auto list = MakeList(3, 2, 2);
+    container->Fill(list.get());
+    int layouts = 0;
+    container->OnLayoutChanged = [&layouts] { ++layouts; };
+    container->TickAll();
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(ticks.size(), 12u);
+    // Every row is in view and on screen in tree order, each ticked and opened.
+    ASSERT_EQ(container->CountInView(), 21);
+    const auto shown = OnScreen();
+    ASSERT_EQ(shown.size(), 21u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i], container->GetRows()[i].get());
+        EXPECT_EQ(shown[i]->GetPosition(), std::int32_t(i));
+        EXPECT_TRUE(shown[i]->IsTicked());
+        EXPECT_EQ(shown[i]->IsOpened(), shown[i]->GetLevel() < 3);
+    }
+    // Unticking a patient's last series unticks its study and patient only.
+    for (auto& study : list->FPatients[1]->FStudies)
+        for (auto& s : study->FSeriesList) RowOf(s.get())->SetTicked(false);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(RowOf(list->FPatients[std::size_t(p)].get())->IsTicked(), p != 1);
+    EXPECT_EQ(container->GetTickedCount(), 8);
+    EXPECT_EQ(layouts, 1);
+
+    container->CollapseAll();
+    EXPECT_EQ(layouts, 2);
+    EXPECT_EQ(container->CountInView(), 3);
+    EXPECT_EQ(OnScreen().size(), 3u);
+}
+
 TEST_F(RowContainerTest, AtMostLastLinePlusOneRowsOnScreenAndScrolling)
 {
     auto list = MakeList(100, 1, 1);

@@ -1,5 +1,7 @@
 #include "ui/patientlist/TabProxyContainerContains.h"
 
+#include <algorithm>
+
 #include "platform/gui/PlatformScreens.h"
 #include "records/patients/TabPatientList.h"
 
@@ -118,10 +120,33 @@ void TabProxyContainerContains::Connect(TiaProxyPanelNodeBasisContains& row, boo
     if (openClose) row.OnOpenClose = [this](bool opened, TiaProxyPanelNodeBasisContains* r) { RowOpenClosed(opened, r); };
 }
 
+class TabProxyContainerContains::LayoutBatch {
+public:
+    explicit LayoutBatch(TabProxyContainerContains& owner) : FOwner(owner) { ++FOwner.FBatchDepth; }
+    ~LayoutBatch() { FOwner.EndBatch(); }
+    LayoutBatch(const LayoutBatch&) = delete;
+    LayoutBatch& operator=(const LayoutBatch&) = delete;
+
+private:
+    TabProxyContainerContains& FOwner;
+};
+
+void TabProxyContainerContains::Append(std::unique_ptr<TiaProxyPanelNodeBasisContains> row, const void* node,
+                                       std::size_t parent)
+{
+    FIndexOfNode.emplace_back(node, FRows.size());
+    FParent.push_back(parent);
+    FBranchEnd.push_back(FRows.size() + 1);
+    FRows.push_back(std::move(row));
+}
+
 void TabProxyContainerContains::Fill(TabPatientList* list)
 {
     FPatientList = list;
     FSpares.StoreAll(FRows);
+    FParent.clear();
+    FBranchEnd.clear();
+    FIndexOfNode.clear();
     const std::int32_t width = FHost->Width();
     if (list != nullptr) {
         for (const auto& patient : list->FPatients) {
@@ -131,7 +156,8 @@ void TabProxyContainerContains::Fill(TabPatientList* list)
                 Connect(*prow, true);
             }
             prow->SetPatient(patient.get());
-            FRows.push_back(std::move(prow));
+            const std::size_t pindex = FRows.size();
+            Append(std::move(prow), patient.get(), kNoRow);
             for (const auto& study : patient->FStudies) {
                 auto srow = FSpares.TakeStudy();
                 if (!srow) {
@@ -139,7 +165,8 @@ void TabProxyContainerContains::Fill(TabPatientList* list)
                     Connect(*srow, true);
                 }
                 srow->SetStudy(study.get());
-                FRows.push_back(std::move(srow));
+                const std::size_t sindex = FRows.size();
+                Append(std::move(srow), study.get(), pindex);
                 for (const auto& series : study->FSeriesList) {
                     if (series->GetImageCount() == 0) continue;
                     auto rrow = FSpares.TakeSeries();
@@ -148,11 +175,14 @@ void TabProxyContainerContains::Fill(TabPatientList* list)
                         Connect(*rrow, false);
                     }
                     rrow->SetSeries(series.get());
-                    FRows.push_back(std::move(rrow));
+                    Append(std::move(rrow), series.get(), sindex);
                 }
+                FBranchEnd[sindex] = FRows.size();
             }
+            FBranchEnd[pindex] = FRows.size();
         }
     }
+    std::sort(FIndexOfNode.begin(), FIndexOfNode.end());
     for (auto& row : FRows) {
         const bool tall = FSeriesDoubleHeight && row->GetLevel() == 3;
         row->SetSize(2 * width, tall ? 2 * FRowHeight : FRowHeight);
@@ -205,134 +235,150 @@ void TabProxyContainerContains::AlignColumns()
         if (row->GetPosition() >= 0) row->ArrangeColumns(widths[row->GetLevel() - 1]);
 }
 
-void TabProxyContainerContains::ShowStudies(TabPatientContainerNode* patient, bool opened)
+void TabProxyContainerContains::BranchesChanged()
 {
-    for (const auto& row : FRows) {
-        TiaProxyPanelNodeStudy* study = AsStudy(row.get());
-        if (study == nullptr || study->GetNode() == nullptr || study->GetNode()->FPatient != patient) continue;
-        study->SetInView(opened);
-        study->SetOpened(opened);
-        ShowSeries(study->GetNode(), opened);
+    if (FBatchDepth > 0) {
+        FLayoutPending = true;
+        return;
+    }
+    LayoutRows();
+    if (OnLayoutChanged) OnLayoutChanged();
+}
+
+void TabProxyContainerContains::EndBatch()
+{
+    if (--FBatchDepth > 0 || !FLayoutPending) return;
+    FLayoutPending = false;
+    BranchesChanged();
+}
+
+std::size_t TabProxyContainerContains::IndexOfNode(const void* node, std::int32_t level) const
+{
+    const auto found = std::lower_bound(FIndexOfNode.begin(), FIndexOfNode.end(), std::make_pair(node, std::size_t(0)));
+    if (found == FIndexOfNode.end() || found->first != node || found->second >= FRows.size()) return kNoRow;
+    return FRows[found->second]->GetLevel() == level ? found->second : kNoRow;
+}
+
+std::size_t TabProxyContainerContains::IndexOf(const TiaProxyPanelNodeBasisContains* row) const
+{
+    const void* node = nullptr;
+    switch (row->GetLevel()) {
+    case 1: node = static_cast<const TiaProxyPanelNodePatient*>(row)->GetNode(); break;
+    case 2: node = static_cast<const TiaProxyPanelNodeStudy*>(row)->GetNode(); break;
+    default: node = static_cast<const TiaProxyPanelNodeSeries*>(row)->GetNode(); break;
+    }
+    const std::size_t index = IndexOfNode(node, row->GetLevel());
+    return index != kNoRow && FRows[index].get() == row ? index : kNoRow;
+}
+
+bool TabProxyContainerContains::AnySeriesTickedBelow(std::size_t index) const
+{
+    for (std::size_t i = index + 1; i < BranchEnd(index) && i < FRows.size(); ++i)
+        if (FRows[i]->GetLevel() == 3 && FRows[i]->IsTicked()) return true;
+    return false;
+}
+
+void TabProxyContainerContains::ShowStudies(std::size_t patient, bool opened)
+{
+    for (std::size_t i = patient + 1; i < BranchEnd(patient) && i < FRows.size(); i = BranchEnd(i)) {
+        auto& study = *FRows[i];
+        study.SetInView(opened);
+        study.SetOpened(opened);
+        ShowSeries(i, opened);
     }
 }
 
-void TabProxyContainerContains::ShowSeries(TabStudyContainerNode* study, bool opened)
+void TabProxyContainerContains::ShowSeries(std::size_t study, bool opened)
 {
-    for (const auto& row : FRows) {
-        TiaProxyPanelNodeSeries* series = AsSeries(row.get());
-        if (series && series->GetNode() && series->GetNode()->FStudy == study) series->SetInView(opened);
-    }
+    for (std::size_t i = study + 1; i < BranchEnd(study) && i < FRows.size(); ++i) FRows[i]->SetInView(opened);
 }
 
 void TabProxyContainerContains::RowOpenClosed(bool opened, TiaProxyPanelNodeBasisContains* row)
 {
-    if (auto* patient = AsPatient(row)) ShowStudies(patient->GetNode(), opened);
-    else if (auto* study = AsStudy(row)) ShowSeries(study->GetNode(), opened);
-    LayoutRows();
-    if (OnLayoutChanged) OnLayoutChanged();
+    const std::size_t index = IndexOf(row);
+    if (index != kNoRow) {
+        if (row->GetLevel() == 1) ShowStudies(index, opened);
+        else if (row->GetLevel() == 2) ShowSeries(index, opened);
+    }
+    BranchesChanged();
 }
 
 void TabProxyContainerContains::OpenPatient(TabPatientContainerNode* patient, bool v)
 {
-    ShowStudies(patient, v);
-    LayoutRows();
-    if (OnLayoutChanged) OnLayoutChanged();
+    if (const std::size_t index = IndexOfNode(patient, 1); index != kNoRow) ShowStudies(index, v);
+    BranchesChanged();
 }
 
 void TabProxyContainerContains::OpenStudy(TabStudyContainerNode* study, bool v)
 {
-    ShowSeries(study, v);
-    LayoutRows();
-    if (OnLayoutChanged) OnLayoutChanged();
+    if (const std::size_t index = IndexOfNode(study, 2); index != kNoRow) ShowSeries(index, v);
+    BranchesChanged();
 }
 
 void TabProxyContainerContains::RowTicked(bool ticked, TiaProxyPanelNodeBasisContains* row)
 {
+    const std::size_t index = IndexOf(row);
+    if (index == kNoRow) return;
+    // A tick cascades through the branch below the row (and an untick up to
+    // the rows above it); the rows are laid out once when it has settled.
+    // The handler may untick or tick other rows meanwhile, so each bound is
+    // read again on every step.
+    LayoutBatch batch(*this);
     if (auto* patient = AsPatient(row)) {
-        TabPatientContainerNode* node = patient->GetNode();
-        // The list of rows does not change while ticking; indexes stay valid.
-        for (std::size_t i = 0; i < FRows.size(); ++i) {
-            TiaProxyPanelNodeStudy* study = AsStudy(FRows[i].get());
-            if (study && study->GetNode() && study->GetNode()->FPatient == node) study->SetTicked(ticked);
-        }
+        for (std::size_t i = index + 1; i < BranchEnd(index) && i < FRows.size(); i = BranchEnd(i))
+            FRows[i]->SetTicked(ticked);
         if (ticked && !patient->IsOpened()) {
             patient->SetOpened(true);
-            OpenPatient(node, true);
+            OpenPatient(patient->GetNode(), true);
         }
     } else if (auto* study = AsStudy(row)) {
-        TabStudyContainerNode* node = study->GetNode();
-        if (!ticked && node) {
-            bool anyTicked = false;
-            for (const auto& r : FRows) {
-                TiaProxyPanelNodeSeries* s = AsSeries(r.get());
-                if (s && s->IsTicked() && s->GetNode() && s->GetNode()->FStudy &&
-                    s->GetNode()->FStudy->FPatient == node->FPatient)
-                    anyTicked = true;
-            }
-            if (!anyTicked) TickPatient(node->FPatient, false);
-        }
-        for (std::size_t i = 0; i < FRows.size(); ++i) {
-            TiaProxyPanelNodeSeries* s = AsSeries(FRows[i].get());
-            if (s && s->GetNode() && s->GetNode()->FStudy == node) s->SetTicked(ticked);
-        }
+        // Counted before this study's series are unticked.
+        const std::size_t patientIndex = FParent[index];
+        if (!ticked && patientIndex != kNoRow && !AnySeriesTickedBelow(patientIndex))
+            FRows[patientIndex]->SetTicked(false);
+        for (std::size_t i = index + 1; i < BranchEnd(index) && i < FRows.size(); ++i) FRows[i]->SetTicked(ticked);
         if (ticked && !study->IsOpened()) {
             study->SetOpened(true);
-            OpenStudy(node, true);
+            OpenStudy(study->GetNode(), true);
         }
     } else if (auto* series = AsSeries(row)) {
-        TabSeriesContainerNode* node = series->GetNode();
-        if (!ticked && node) {
-            bool anyTicked = false;
-            for (const auto& r : FRows) {
-                TiaProxyPanelNodeSeries* s = AsSeries(r.get());
-                if (s && s->IsTicked() && s->GetNode() && s->GetNode()->FStudy == node->FStudy) anyTicked = true;
-            }
-            if (!anyTicked) TickStudy(node->FStudy, false);
-        }
-        if (OnSeriesTicked) OnSeriesTicked(node, ticked);
+        const std::size_t studyIndex = FParent[index];
+        if (!ticked && studyIndex != kNoRow && !AnySeriesTickedBelow(studyIndex)) FRows[studyIndex]->SetTicked(false);
+        if (OnSeriesTicked) OnSeriesTicked(series->GetNode(), ticked);
     }
 }
 
 void TabProxyContainerContains::TickPatient(TabPatientContainerNode* patient, bool v)
 {
-    for (const auto& row : FRows)
-        if (auto* p = AsPatient(row.get()); p && p->GetNode() == patient) {
-            p->SetTicked(v);
-            return;
-        }
+    if (const std::size_t index = IndexOfNode(patient, 1); index != kNoRow) FRows[index]->SetTicked(v);
 }
 
 void TabProxyContainerContains::TickStudy(TabStudyContainerNode* study, bool v)
 {
-    for (const auto& row : FRows)
-        if (auto* s = AsStudy(row.get()); s && s->GetNode() == study) {
-            s->SetTicked(v);
-            return;
-        }
+    if (const std::size_t index = IndexOfNode(study, 2); index != kNoRow) FRows[index]->SetTicked(v);
 }
 
 void TabProxyContainerContains::TickSeries(TabSeriesContainerNode* series, bool v)
 {
-    for (const auto& row : FRows)
-        if (auto* s = AsSeries(row.get()); s && s->GetNode() == series) {
-            s->SetTicked(v);
-            return;
-        }
+    if (const std::size_t index = IndexOfNode(series, 3); index != kNoRow) FRows[index]->SetTicked(v);
 }
 
 void TabProxyContainerContains::TickAll()
 {
+    LayoutBatch batch(*this);
     for (std::size_t i = 0; i < FRows.size(); ++i)
         if (FRows[i]->GetLevel() == 1) FRows[i]->SetTicked(true);
 }
 
 void TabProxyContainerContains::UntickAll()
 {
+    LayoutBatch batch(*this);
     for (std::size_t i = 0; i < FRows.size(); ++i) FRows[i]->SetTicked(false);
 }
 
 void TabProxyContainerContains::CollapseAll()
 {
+    LayoutBatch batch(*this);
     for (std::size_t i = 0; i < FRows.size(); ++i) {
         if (!FRows[i]->IsOpened()) continue;
         FRows[i]->SetOpened(false);

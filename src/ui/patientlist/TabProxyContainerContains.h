@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/patientlist/TiaProxyPanelNodes.h"
@@ -93,13 +94,36 @@ public:
     std::function<void(TabSeriesContainerNode*, bool)> OnSeriesTicked;
 
 private:
+    // Opening and ticking inside one of these lay the rows out once, when
+    // the outermost ends, instead of once for every branch they open.
+    class LayoutBatch;
+    static constexpr std::size_t kNoRow = std::size_t(-1);
+
     void RowTicked(bool ticked, TiaProxyPanelNodeBasisContains* row);
     void RowOpenClosed(bool opened, TiaProxyPanelNodeBasisContains* row);
-    void ShowStudies(TabPatientContainerNode* patient, bool opened);
-    void ShowSeries(TabStudyContainerNode* study, bool opened);
+    void ShowStudies(std::size_t patient, bool opened);
+    void ShowSeries(std::size_t study, bool opened);
     void Connect(TiaProxyPanelNodeBasisContains& row, bool openClose);
+    void Append(std::unique_ptr<TiaProxyPanelNodeBasisContains> row, const void* node, std::size_t parent);
+    // Lays the rows out and reports it now, or at the end of the batch.
+    void BranchesChanged();
+    void EndBatch();
+    std::size_t IndexOfNode(const void* node, std::int32_t level) const;
+    std::size_t IndexOf(const TiaProxyPanelNodeBasisContains* row) const;
+    // One past the last row below the row at `index`.
+    std::size_t BranchEnd(std::size_t index) const { return index < FBranchEnd.size() ? FBranchEnd[index] : index; }
+    bool AnySeriesTickedBelow(std::size_t index) const;
 
     bool FSeriesDoubleHeight;
     TabPatientList* FPatientList = nullptr;
     TzvProxyContainerContainsStorePanels FSpares;
+    // By row index, as filled: the row above it in the tree (kNoRow for a
+    // patient) and the end of its branch; the rows of a branch follow it.
+    std::vector<std::size_t> FParent;
+    std::vector<std::size_t> FBranchEnd;
+    // (node, row index) of every row, sorted; kept between fillings so that
+    // a refill allocates nothing.
+    std::vector<std::pair<const void*, std::size_t>> FIndexOfNode;
+    std::int32_t FBatchDepth = 0;
+    bool FLayoutPending = false;
 };
