@@ -219,10 +219,14 @@ protected:
 
     // The render harness's picture of the image tile `tile` of the series in
     // `slot` shows, on that canvas's size and view; `wl` adds a window.
-    QImage Rendered(TnaShowDicomPackage* show, std::int32_t index, const TabCanvasBasis& canvas, const std::string& wl)
+    // `viewOf` (when not negative) names the image whose view is used, so
+    // that another image can be drawn as the canvas shows its current one.
+    QImage Rendered(TnaShowDicomPackage* show, std::int32_t index, const TabCanvasBasis& canvas, const std::string& wl,
+                    std::int32_t viewOf = -1)
     {
         TiaShowPortBasis* port = show->GetPackage()->GetObject(index)->GetShowPort();
-        const TnaDicomProcessingBasis* view = port->GetDicomProcessing();
+        const TnaDicomProcessingBasis* view =
+            show->GetPackage()->GetObject(viewOf < 0 ? index : viewOf)->GetShowPort()->GetDicomProcessing();
         char zoom[32];
         std::snprintf(zoom, sizeof zoom, "%.9g", double(view->GetZoom()));
         const fs::path out = FShots / "render.ppm";
@@ -347,8 +351,11 @@ TEST_F(AppOnScreen, TwoSeriesShownSteppedByKeysAndClosed)
             EXPECT_EQ(ShownAsRendered(s.slot, s.shot), 0) << s.shot;
             // The picture tells the images apart: the one before differs.
             const TabCanvasBasis& canvas = *show->GetCanvasManager()->GetCanvas(0);
-            EXPECT_GT(Differing(GrabScreen(s.shot), canvas, Rendered(show, previous, canvas, std::string())), 0)
-                << s.shot;
+            const QImage earlier =
+                Rendered(show, previous, canvas, std::string(), show->GetNavigator()->GetIndex());
+            EXPECT_GT(Differing(GrabScreen(s.shot), canvas, earlier), 0)
+                << s.shot << ": render gave " << earlier.width() << "x" << earlier.height()
+                << " for a canvas of " << canvas.GetImageWidth() << "x" << canvas.GetImageHeight();
         }
 
         // Both viewports closed by their close buttons: the main form and
