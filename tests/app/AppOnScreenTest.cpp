@@ -266,6 +266,17 @@ protected:
         return n;
     }
 
+    // Pixels of a fresh grab of the canvas that differ from `expected`; a grab
+    // that cannot be compared (an unreadable screen file under load) is taken
+    // again, at most five times.
+    int DifferingOnScreen(const std::string& shot, const TabCanvasBasis& canvas, const QImage& expected)
+    {
+        int differing = -1;
+        for (int attempt = 0; attempt < 5 && differing < 0; ++attempt)
+            differing = Differing(GrabScreen(shot), canvas, expected);
+        return differing;
+    }
+
     // Grabs the screen until the first canvas of the series in `slot` shows
     // render's picture of the image at its navigator's index (at most 10 s);
     // the differing pixels of the last grab.
@@ -353,7 +364,7 @@ TEST_F(AppOnScreen, TwoSeriesShownSteppedByKeysAndClosed)
             const TabCanvasBasis& canvas = *show->GetCanvasManager()->GetCanvas(0);
             const QImage earlier =
                 Rendered(show, previous, canvas, std::string(), show->GetNavigator()->GetIndex());
-            EXPECT_GT(Differing(GrabScreen(s.shot), canvas, earlier), 0)
+            EXPECT_GT(DifferingOnScreen(s.shot, canvas, earlier), 0)
                 << s.shot << ": render gave " << earlier.width() << "x" << earlier.height()
                 << " for a canvas of " << canvas.GetImageWidth() << "x" << canvas.GetImageHeight();
         }
@@ -440,10 +451,11 @@ TEST_F(AppOnScreen, CineOnTheRealTimerAndAWindowLevelDrag)
         EXPECT_NE(std::make_pair(w, c), std::make_pair(w0, c0));
         EXPECT_EQ(ShownAsRendered(1, "wl_drag", std::to_string(w) + "," + std::to_string(c)), 0);
         // The picture tells the windows apart: the one before the drag differs.
-        EXPECT_GT(Differing(GrabScreen("wl_drag"), canvas,
-                            Rendered(show, show->GetNavigator()->GetIndex(), canvas,
-                                     std::to_string(w0) + "," + std::to_string(c0))),
-                  0);
+        const QImage before = Rendered(show, show->GetNavigator()->GetIndex(), canvas,
+                                       std::to_string(w0) + "," + std::to_string(c0));
+        EXPECT_GT(DifferingOnScreen("wl_drag", canvas, before), 0)
+            << "render gave " << before.width() << "x" << before.height() << " for a canvas of "
+            << canvas.GetImageWidth() << "x" << canvas.GetImageHeight();
     });
     EXPECT_TRUE(reached);
     EXPECT_EQ(code, 0);
