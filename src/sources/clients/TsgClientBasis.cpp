@@ -1,6 +1,9 @@
 #include "sources/clients/TsgClientBasis.h"
 
 #include <atomic>
+#include <utility>
+
+#include "sources/clients/TsgBasisLocalGate.h"
 
 namespace {
 
@@ -88,4 +91,13 @@ void TsgClientBasis::FireHeaderInfoResult(std::uint32_t requestId, HeaderRows ro
 void TsgClientBasis::FireTextResult(std::uint32_t requestId, std::string text)
 {
     if (OnTextResult) OnTextResult(requestId, std::move(text));
+}
+
+void TsgClientBasis::ForwardReadReplies(TsgBasisLocalGate& gate)
+{
+    gate.OnFileResult = [this](std::uint32_t id, Buffer bytes) { FireFileResult(id, std::move(bytes)); };
+    gate.OnFileRangeResult = [this](std::uint32_t id, Buffer bytes, std::uint8_t flag) {
+        FireFileRangeResult(id, std::move(bytes), flag);
+    };
+    gate.OnHeaderInfoResult = [this](std::uint32_t id, HeaderRows rows) { FireHeaderInfoResult(id, std::move(rows)); };
 }

@@ -22,6 +22,8 @@
 #include "records/patients/TabPatientList.h"
 #include "records/patients/TanBufferObject.h"
 
+class TsgBasisLocalGate;
+
 class TsgClientBasis {
 public:
     using Buffer = std::unique_ptr<TanBufferObject>;
@@ -83,6 +85,9 @@ protected:
     void FireFileRangeResult(std::uint32_t requestId, Buffer bytes, std::uint8_t flag);
     void FireHeaderInfoResult(std::uint32_t requestId, HeaderRows rows);
     void FireTextResult(std::uint32_t requestId, std::string text);
+    // Passes a local gate's file, range and header replies on as this
+    // client's; the query replies are the client's own to finish.
+    void ForwardReadReplies(TsgBasisLocalGate& gate);
 
 private:
     std::uint32_t FClientId;

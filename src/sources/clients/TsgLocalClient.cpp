@@ -12,13 +12,7 @@ std::string TsgLocalClient::Open(const std::string& folder)
     if (!FFolder.empty() && FFolder.back() != '/') FFolder += '/';
     FGate->Open(FFolder);
     FGate->OnQueryResult = [this](std::uint32_t id, PatientList list) { OnGateQuery(id, std::move(list)); };
-    FGate->OnFileResult = [this](std::uint32_t id, Buffer bytes) { FireFileResult(id, std::move(bytes)); };
-    FGate->OnFileRangeResult = [this](std::uint32_t id, Buffer bytes, std::uint8_t flag) {
-        FireFileRangeResult(id, std::move(bytes), flag);
-    };
-    FGate->OnHeaderInfoResult = [this](std::uint32_t id, HeaderRows rows) {
-        FireHeaderInfoResult(id, std::move(rows));
-    };
+    ForwardReadReplies(*FGate);
     return std::string();
 }
 

@@ -13,13 +13,7 @@ std::string TsgLocalDBClient::Open(const std::string& path)
     const std::string opened = FGate->Open(path);
     if (!opened.empty()) netlog::Report("local database: " + opened);
     FGate->OnQueryResult = [this](std::uint32_t id, PatientList list) { OnGateQuery(id, std::move(list)); };
-    FGate->OnFileResult = [this](std::uint32_t id, Buffer bytes) { FireFileResult(id, std::move(bytes)); };
-    FGate->OnFileRangeResult = [this](std::uint32_t id, Buffer bytes, std::uint8_t flag) {
-        FireFileRangeResult(id, std::move(bytes), flag);
-    };
-    FGate->OnHeaderInfoResult = [this](std::uint32_t id, HeaderRows rows) {
-        FireHeaderInfoResult(id, std::move(rows));
-    };
+    ForwardReadReplies(*FGate);
     return std::string();
 }
 
