@@ -229,7 +229,9 @@ protected:
             show->GetPackage()->GetObject(viewOf < 0 ? index : viewOf)->GetShowPort()->GetDicomProcessing();
         char zoom[32];
         std::snprintf(zoom, sizeof zoom, "%.9g", double(view->GetZoom()));
-        const fs::path out = FShots / "render.ppm";
+        // The road and cine tests run at once and share the screenshot folder:
+        // each process draws into a file of its own.
+        const fs::path out = FShots / ("render_" + std::to_string(::getpid()) + ".ppm");
         std::string command = std::string(ORVENIX_BINARY_DIR) + "/tools/render '" + port->GetFilePath() +
                               "' --canvas " + std::to_string(canvas.GetImageWidth()) + "x" +
                               std::to_string(canvas.GetImageHeight()) + " --zoom " + zoom;
