@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "LocalizerFixture.h"
 #include "support/OnScreen.h"
@@ -25,6 +26,15 @@ namespace {
 using testsupport::Settle;
 
 QImage Grab(QWidget* image) { return testsupport::GrabOnScreen(image); }
+
+// Keeps a grab in the build folder for a look after the run.
+QImage Keep(const QImage& grab, const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::path(ORVENIX_BINARY_DIR) / "viewer_e2e_screenshots";
+    std::filesystem::create_directories(folder);
+    grab.save(QString::fromStdString((folder / (name + ".png")).string()));
+    return grab;
+}
 
 // The render harness's picture of the file on a canvas of w x h at `zoom`.
 QImage Harness(const std::string& file, std::int32_t w, std::int32_t h, float zoom)
@@ -62,33 +72,43 @@ TEST(LocalizerOnScreen, ScoutAtHalfWithTheReferenceLinesInWhite)
     const auto reference = viewertest::ReferenceLines(path, 0.5f);
     ASSERT_EQ(reference.size(), std::size_t(s.package->GetCount()));
 
-    // Style 1: away from the current line (and the orientation letters) the
-    // window shows the scout as the render harness draws it.
-    {
-        const QImage grabbed = Grab(s.Canvas().GetImage()->Native());
-        const QImage rendered =
-            Harness(path, s.Canvas().GetMaxImageWidth(), s.Canvas().GetMaxImageHeight(), s.Canvas().GetZoom());
+    // Away from the white line pixels on the given rows (and from the
+    // orientation letters) the window shows the scout as the render harness
+    // draws it.
+    const QImage rendered =
+        Harness(path, s.Canvas().GetMaxImageWidth(), s.Canvas().GetMaxImageHeight(), s.Canvas().GetZoom());
+    auto expectRenderedAwayFrom = [&](const QImage& grabbed, const std::set<int>& rows) {
         ASSERT_EQ(grabbed.size(), rendered.size());
         const TnaLabelsOrientation::Rects letters = TnaLabelsOrientation::ComputeRects(grabbed.width(), grabbed.height());
         std::int32_t differing = 0, compared = 0;
         for (int y = 0; y < grabbed.height(); ++y) {
-            if (y == reference[9][2]) continue;
             for (int x = 0; x < grabbed.width(); ++x) {
                 if (InLetterCell(letters, x, y)) continue;
+                if (rows.count(y) && (grabbed.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) continue;
                 ++compared;
                 differing += grabbed.pixel(x, y) != rendered.pixel(x, y);
             }
         }
-        EXPECT_GT(compared, grabbed.width() * 4);
+        EXPECT_GT(compared, grabbed.width() * grabbed.height() / 4) << grabbed.width() << "x" << grabbed.height();
         EXPECT_EQ(differing, 0);
-    }
+    };
+
+    // Style 1: the current line alone.
+    expectRenderedAwayFrom(Keep(Grab(s.Canvas().GetImage()->Native()), "localizer_style1"), {reference[9][2]});
 
     s.Window().sbStyleClick();
     s.Window().sbStyleClick();  // style 3: every line
     Settle(s.Window().Native());
     const QImage expected = s.Canvas().GetBitmap()->Bitmap().convertToFormat(QImage::Format_RGB32);
-    const QImage grabbed = Grab(s.Canvas().GetImage()->Native());
+    const QImage grabbed = Keep(Grab(s.Canvas().GetImage()->Native()), "localizer_style3");
     ASSERT_EQ(grabbed.size(), expected.size());
+    // Between the dots the scout is still render's picture.
+    std::set<int> rows;
+    for (const auto& line : reference) {
+        ASSERT_EQ(line[2], line[4]) << "horizontal lines on these scouts";
+        rows.insert(line[2]);
+    }
+    expectRenderedAwayFrom(grabbed, rows);
     std::int32_t differing = 0;
     for (int y = 0; y < grabbed.height(); ++y)
         for (int x = 0; x < grabbed.width(); ++x) differing += grabbed.pixel(x, y) != expected.pixel(x, y);
