@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <QColor>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <thread>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -33,8 +38,12 @@
 #include "display/view/TnaDicomProcessingBasis.h"
 #include "display/view/TnaLabelsOrientation.h"
 #include "platform/ProcessExit.h"
+#include "platform/Utf16Text.h"
+#include "platform/XmlChildTextReader.h"
 #include "platform/gui/PlatformForm.h"
+#include "platform/gui/PlatformControls.h"
 #include "platform/gui/PlatformToolButton.h"
+#include "records/runtime/TvsLanguages.h"
 #include "support/RunCommand.h"
 #include "ui/tools/TfmNavigator.h"
 #include "ui/viewer/TanOrvenixUserInterfaceManager.h"
@@ -42,7 +51,9 @@
 #include "ui/viewer/TfmCanvasViewStatusForm.h"
 #include "ui/viewer/TfmExecutionQuery.h"
 #include "ui/viewer/TfmUserInterfaceShowForm.h"
+#include "ui/viewer/UiTexts.h"
 #include "ui/viewer/ViewerWindows.h"
+#include "widgets/TabWidgetServices.h"
 #include "viewer/TnaDicomPackage.h"
 #include "viewer/TnaNavigatorManager.h"
 #include "viewer/TnaToolsManager.h"
@@ -148,6 +159,84 @@ bool InLetterCell(const TnaLabelsOrientation::Rects& r, int x, int y)
     return false;
 }
 
+// A Hebrew language file for the MPR planes' captions, in a folder of its
+// own under the build tree, read as the program reads the user's file.
+class HebrewLanguage {
+public:
+    HebrewLanguage() : FFolder(fs::path(ORVENIX_BINARY_DIR) / ("app_e2e_hebrew_" + std::to_string(::getpid())))
+    {
+        fs::create_directories(FFolder / "Languages");
+        std::ofstream out(FFolder / "Languages" / "Hebrew.xml");
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<strings>\n";
+        const std::pair<const char*, const char*> texts[] = {
+            {"Axial", "\u05E6\u05D9\u05E8\u05D9"},
+            {"Sagital", "\u05E1\u05D2\u05D9\u05D8\u05DC\u05D9"},
+            {"Coronal", "\u05E7\u05D5\u05E8\u05D5\u05E0\u05DC\u05D9"},
+            {"Primary", "\u05E8\u05D0\u05E9\u05D9"},
+        };
+        for (const auto& [key, text] : texts) out << "  <" << key << ">" << text << "</" << key << ">\n";
+        out << "</strings>\n";
+        out.close();
+        FReader = platform::CreateXmlChildTextReader();
+        FLanguages = std::make_unique<TvsLanguages>("Hebrew", *FReader, FFolder.string());
+    }
+    ~HebrewLanguage()
+    {
+        FLanguages.reset();
+        std::error_code ec;
+        fs::remove_all(FFolder, ec);
+    }
+    const TvsLanguages* Get() const { return FLanguages.get(); }
+    std::string Text(const char* key) const { return platform::Utf16ToUtf8(FLanguages->Translate(key)); }
+
+private:
+    fs::path FFolder;
+    std::unique_ptr<platform::XmlChildTextReader> FReader;
+    std::unique_ptr<TvsLanguages> FLanguages;
+};
+
+// A canvas caption as its cell shows it: white on black, centred, in the
+// caption font.
+QImage CaptionDrawn(const QSize& size, const std::string& text)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Ariel"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(text));
+    return image;
+}
+
+// The first and last column of `seen` holding a drawn (not black) pixel;
+// {-1, -1} when none.
+std::pair<int, int> InkColumns(const QImage& image, const QRegion& seen)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (seen.contains(QPoint(x, y)) && (image.pixel(x, y) & 0xFFFFFF) != 0) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// Pixels of `seen` that differ; -1 when the sizes differ.
+int DifferingPixels(const QImage& a, const QImage& b, const QRegion& seen)
+{
+    if (a.size() != b.size() || a.isNull()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += seen.contains(QPoint(x, y)) && (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    return n;
+}
+
 // The program under test, started by the program entry on a file set; the
 // steps run inside its loop once the viewer has started.
 class AppOnScreen : public ::testing::Test {
@@ -184,6 +273,10 @@ protected:
             return s;
         };
         viewer.localizer = [] { return std::make_shared<TanOldLocolizerObject>(); };
+        // The one translation table of every window, as the program sets it.
+        viewer.languages = languages;
+        ui::SetLanguages(languages);
+        TabWidgetServices::SetLanguages(languages);
         static int argc = 1;
         static char name[] = "app_e2e_tests";
         static char* argv[] = {name, nullptr};
@@ -199,6 +292,8 @@ protected:
         const int code = OrvenixMain(
             argc, argv, [](platform::PlatformControl*) { return std::make_unique<StartQuestion>(); }, std::move(viewer));
         answer.join();
+        TabWidgetServices::SetLanguages(nullptr);
+        ui::SetLanguages(nullptr);
         return code;
     }
 
@@ -307,6 +402,8 @@ protected:
     apptest::FileSetSources* sources = nullptr;
     std::vector<int> exits;
     fs::path FShots;
+    // The language table the program runs under (none: the keys' own texts).
+    const TvsLanguages* languages = nullptr;
 };
 
 TEST_F(AppOnScreen, TwoSeriesShownSteppedByKeysAndClosed)
@@ -458,6 +555,93 @@ TEST_F(AppOnScreen, CineOnTheRealTimerAndAWindowLevelDrag)
         EXPECT_GT(DifferingOnScreen("wl_drag", canvas, before), 0)
             << "render gave " << before.width() << "x" << before.height() << " for a canvas of "
             << canvas.GetImageWidth() << "x" << canvas.GetImageHeight();
+    });
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(exits.empty());
+}
+
+// Under a Hebrew language file the MPR planes' captions are Hebrew and stand
+// where the English ones stand: the same cell of each canvas (nothing
+// mirrored), the text centred in it, drawn as the caption font draws it.
+TEST_F(AppOnScreen, HebrewCaptionsStandAtTheEnglishPlaces)
+{
+    const HebrewLanguage hebrew;
+    ASSERT_FALSE(hebrew.Get()->Failed());
+    languages = hebrew.Get();
+    bool reached = false;
+    const int code = RunProgram([&] {
+        reached = true;
+        ASSERT_TRUE(sources->View(kMR, 1, true));
+        ASSERT_TRUE(PumpUntil([&] { return Show(1) && Show(1)->GetPackage() && Show(1)->GetPackage()->IsMPR(); }, 10000));
+        ASSERT_TRUE(PumpUntil([] { return fmUserInterfaceShowForm->IsVisible(); }, 5000));
+        CloseAbout();
+        TabCanvasManagerBasis* manager = Show(1)->GetCanvasManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_GE(manager->GetCanvasCount(), 3);
+        const char* const keys[] = {"Axial", "Sagital", "Coronal"};
+
+        // The captions' cells on the screen and their pictures, once with the
+        // captions the program set and once with the English texts set in
+        // the same cells.
+        // The part of a cell the canvas's slice bar leaves seen.
+        struct Cell {
+            platform::PlatformScreenPoint at;
+            QSize size;
+            QImage picture;
+            QRegion seen;
+        };
+        auto cells = [&](const std::string& shot) {
+            std::vector<Cell> out;
+            const QImage screen = GrabScreen(shot);
+            for (int i = 0; i < 3; ++i) {
+                const platform::PlatformLabel& caption = *manager->GetCanvas(i)->GetCaption();
+                const platform::PlatformScreenPoint at = platform::MapToScreen(caption, 0, 0);
+                const QSize size(caption.Width(), caption.Height());
+                // The pixels where the caption is the topmost widget.
+                QRegion seen;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x)
+                        if (QApplication::widgetAt(at.X + x, at.Y + y) == caption.Native()) seen += QRect(x, y, 1, 1);
+                out.push_back({at, size, screen.copy(at.X, at.Y, size.width(), size.height()), seen});
+            }
+            return out;
+        };
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(manager->GetCanvas(i)->GetCaption()->GetText(), hebrew.Text(keys[i])) << keys[i];
+            EXPECT_TRUE(manager->GetCanvas(i)->GetCaption()->Native()->isVisible()) << keys[i];
+        }
+        Pump(300);
+        const std::vector<Cell> shown = cells("mpr_captions_hebrew");
+        for (int i = 0; i < 3; ++i) manager->GetCanvas(i)->SetCaption(platform::Utf16ToUtf8(TvsLanguages::KeyToText(keys[i])));
+        Pump(300);
+        const std::vector<Cell> english = cells("mpr_captions_english");
+        for (int i = 0; i < 3; ++i) manager->GetCanvas(i)->SetCaption(hebrew.Text(keys[i]));
+
+        // Nothing mirrored: the first plane's canvas stays left of the second.
+        EXPECT_LT(shown[0].at.X, shown[1].at.X);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(keys[i]);
+            // The same cell.
+            EXPECT_EQ(shown[i].at.X, english[i].at.X);
+            EXPECT_EQ(shown[i].at.Y, english[i].at.Y);
+            EXPECT_EQ(shown[i].size, english[i].size);
+            // Each picture is its text drawn offscreen in the caption font.
+            const QRegion& seen = shown[i].seen;
+            EXPECT_GT(seen.boundingRect().width(), shown[i].size.width() / 2);
+            EXPECT_EQ(seen, english[i].seen);
+            EXPECT_EQ(DifferingPixels(shown[i].picture, CaptionDrawn(shown[i].size, hebrew.Text(keys[i])), seen), 0);
+            EXPECT_EQ(DifferingPixels(english[i].picture, CaptionDrawn(english[i].size, keys[i]), seen), 0);
+            // The Hebrew letters are drawn (not the English word), centred as
+            // the English word is.
+            EXPECT_GT(DifferingPixels(shown[i].picture, english[i].picture, seen), 0);
+            const auto [hFirst, hLast] = InkColumns(shown[i].picture, seen);
+            const auto [eFirst, eLast] = InkColumns(english[i].picture, seen);
+            ASSERT_GE(hFirst, 0);
+            ASSERT_GE(eFirst, 0);
+            EXPECT_LE(std::abs((hFirst + hLast) - (eFirst + eLast)), 4) << hFirst << ".." << hLast << " against "
+                                                                        << eFirst << ".." << eLast;
+        }
     });
     EXPECT_TRUE(reached);
     EXPECT_EQ(code, 0);

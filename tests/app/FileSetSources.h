@@ -79,17 +79,18 @@ public:
     void SetParametersForButtons(const std::string& state) override { buttons = state; }
 
     // Sends the series whose first record's file name holds `part` to page
-    // viewport `viewport`; false when the set has no such series.
-    bool View(const std::string& part, std::int32_t viewport)
+    // viewport `viewport` (as MPR planes when `mpr`); false when the set has
+    // no such series.
+    bool View(const std::string& part, std::int32_t viewport, bool mpr = false)
     {
         TnaRecordList records;
         auto node = SeriesNode(part, records);
         if (!node) return false;
         if (OnBeforeSendToView) OnBeforeSendToView();
         auto* held = node.release();
-        QTimer::singleShot(0, [this, held, records, viewport] {
+        QTimer::singleShot(0, [this, held, records, viewport, mpr] {
             std::unique_ptr<TabPatientContainerNode> owned(held);
-            answers.push_back(OnSendToView ? OnSendToView(std::move(owned), records, viewport, false) : "unbound");
+            answers.push_back(OnSendToView ? OnSendToView(std::move(owned), records, viewport, mpr) : "unbound");
         });
         return true;
     }
