@@ -573,7 +573,8 @@ TEST_F(AppOnScreen, HebrewCaptionsStandAtTheEnglishPlaces)
     const int code = RunProgram([&] {
         reached = true;
         ASSERT_TRUE(sources->View(kMR, 1, true));
-        ASSERT_TRUE(PumpUntil([&] { return Show(1) && Show(1)->GetPackage() && Show(1)->GetPackage()->IsMPR(); }, 10000));
+        ASSERT_TRUE(
+            PumpUntil([&] { return Show(1) && Show(1)->GetPackage() && Show(1)->GetPackage()->IsMPR(); }, 10000));
         ASSERT_TRUE(PumpUntil([] { return fmUserInterfaceShowForm->IsVisible(); }, 5000));
         CloseAbout();
         TabCanvasManagerBasis* manager = Show(1)->GetCanvasManager();
@@ -583,8 +584,8 @@ TEST_F(AppOnScreen, HebrewCaptionsStandAtTheEnglishPlaces)
 
         // The captions' cells on the screen and their pictures, once with the
         // captions the program set and once with the English texts set in
-        // the same cells.
-        // The part of a cell the canvas's slice bar leaves seen.
+        // the same cells; `seen` is the part the canvas's slice bar leaves
+        // uncovered.
         struct Cell {
             platform::PlatformScreenPoint at;
             QSize size;
@@ -613,7 +614,8 @@ TEST_F(AppOnScreen, HebrewCaptionsStandAtTheEnglishPlaces)
         }
         Pump(300);
         const std::vector<Cell> shown = cells("mpr_captions_hebrew");
-        for (int i = 0; i < 3; ++i) manager->GetCanvas(i)->SetCaption(platform::Utf16ToUtf8(TvsLanguages::KeyToText(keys[i])));
+        for (int i = 0; i < 3; ++i)
+            manager->GetCanvas(i)->SetCaption(platform::Utf16ToUtf8(TvsLanguages::KeyToText(keys[i])));
         Pump(300);
         const std::vector<Cell> english = cells("mpr_captions_english");
         for (int i = 0; i < 3; ++i) manager->GetCanvas(i)->SetCaption(hebrew.Text(keys[i]));

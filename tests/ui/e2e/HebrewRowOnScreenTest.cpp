@@ -61,8 +61,8 @@ QImage DrawnOffscreen(const QSize& size, const std::string& text, const std::str
     painter.setFont(font);
     painter.setPen(FromBgr(colour));
     const QString shown = QString::fromStdString(text);
-    painter.drawText(QRect(QPoint(0, 0), size), (shown.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                     shown);
+    const Qt::Alignment side = shown.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+    painter.drawText(QRect(QPoint(0, 0), size), side | Qt::AlignVCenter, shown);
     return image;
 }
 
@@ -177,8 +177,8 @@ TEST_F(HebrewRowOnScreenTest, RowLabelAndPatientPanelShowPydicomsName)
     EXPECT_GT(labelSeen.boundingRect().height(), label.height() / 2);
     EXPECT_EQ(labelSeen.boundingRect().width(), label.width());
     const QImage expected =
-        DrawnOffscreen(label.size(), name, font.Name, font.Size, font.Bold, font.Colour, rowColour);
-    expected.save(QString::fromStdString((FShots / "hebrew_row_label_expected.png").string()));
+        Keep(DrawnOffscreen(label.size(), name, font.Name, font.Size, font.Bold, font.Colour, rowColour),
+             "hebrew_row_label_expected");
     EXPECT_GT(Ink(label, rowColour), 20) << "the letters are drawn";
     EXPECT_EQ(Differing(label, expected, labelSeen), 0);
     // The letters run right to left: the stored order held left to right by
