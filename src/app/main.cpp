@@ -17,6 +17,7 @@
 #include "platform/UserSettings.h"
 #include "sources/TabSourceDicomFileManager.h"
 #include "ui/query/TDialogBoxForm.h"
+#include "ui/query/TabMediumQuestion.h"
 #include "ui/query/TfmLogonTelmora.h"
 #include "records/runtime/TvsLanguages.h"
 #include "ui/sourcelist/TSourceDicomFileUIForm.h"
@@ -105,9 +106,14 @@ int main(int argc, char** argv)
     if (!options.exportFolder.empty()) {
         exportRun = std::make_unique<OffscreenExport>(options.exportFolder, options.exportWaitSeconds);
         question = exportRun->QuestionFactory();
+    } else {
+        // A folder or CD that can no longer be read asks the user to put the
+        // disk back; an export has no one to ask and answers Cancel.
+        TabMediumQuestion::Install();
     }
     const int code = OrvenixMain(argc, argv, std::move(question), std::move(viewer));
     const int result = exportRun ? exportRun->Finish() : code;
+    TabMediumQuestion::Remove();
     TabWidgetServices::SetLanguages(nullptr);
     ui::SetLanguages(nullptr);
     return result;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/patients/TabEditContainer.h"
@@ -61,8 +62,10 @@ public:
     // Rewrites one file; false when it was moved aside (or left) unchanged.
     bool RewriteFile(const std::string& path, const TEditTexts& texts);
 
-    // Texts of the last failures, oldest first (also sent to the log).
+    // Texts of the failures not yet taken, oldest first (also sent to the log).
     const std::vector<std::string>& Reports() const { return FReports; }
+    // Hands the texts over and forgets them.
+    std::vector<std::string> TakeReports() { return std::exchange(FReports, {}); }
 
 private:
     void Report(const std::string& location, const std::string& message);

@@ -55,6 +55,12 @@ void TLocalDBLoader::SetErrorFolders(const std::string& archiveErrors, const std
     FLoadOne.SetErrorFolders(archiveErrors, errorFiles);
 }
 
+void TLocalDBLoader::SetFolders(const TabLocalDBFolders& folders)
+{
+    SetErrorFolders(folders.archiveErrors, folders.errorFiles);
+    if (!folders.workLogs.empty()) FLoadOne.FLog.FLogFolder = folders.workLogs;
+}
+
 void TLocalDBLoader::Start() { Rearm(kIdleInterval); }
 
 void TLocalDBLoader::Rearm(int interval)

@@ -15,6 +15,7 @@
 #include "sources/TCheckLocalDBForSeries.h"
 #include "sources/TLoadOneRecordIntoLocalDB.h"
 #include "sources/TabIniDataSet.h"
+#include "sources/TabLocalDBFolders.h"
 
 namespace platform {
 class PlatformTimer;
@@ -36,6 +37,8 @@ public:
     // table does not load.
     bool Configure(const std::string& incoming, const std::string& database, const std::string& tablePath);
     void SetErrorFolders(const std::string& archiveErrors, const std::string& errorFiles);
+    // The error folders and the folder of the import's own log.
+    void SetFolders(const TabLocalDBFolders& folders);
     // Starts the scan timer.
     void Start();
 

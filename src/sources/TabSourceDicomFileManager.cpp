@@ -207,6 +207,13 @@ std::string TabSourceDicomFileManager::FindLocalDBPath(const char* iniName) cons
     return IsFile(path) ? path : std::string();
 }
 
+TabLocalDBFolders TabSourceDicomFileManager::LocalDBFolders(const char* iniName) const
+{
+    const std::string path = InFolder(iniName);
+    const std::optional<platform::IniFile> ini = platform::IniFile::Load(path);
+    return TabLocalDBFolders::Read(ini ? &*ini : nullptr, std::filesystem::path(path).parent_path().string());
+}
+
 std::string TabSourceDicomFileManager::Initialization(const std::string& mode)
 {
     FMode = mode;
@@ -227,7 +234,7 @@ std::string TabSourceDicomFileManager::Initialization(const std::string& mode)
     // The local database.
     const std::string localDB = FindLocalDBPath(wc ? kWorkStationIni : kClientIni);
     if (!localDB.empty()) {
-        const std::uint32_t client = FClients->AddLocalDBClient(localDB);
+        const std::uint32_t client = FClients->AddLocalDBClient(localDB, LocalDBFolders(wc ? kWorkStationIni : kClientIni));
         FLocalDBFolder = WithSlash(std::filesystem::path(localDB).parent_path().string());
         if (wc) FWindow->CreateWCLocalDBTab(Translate("Local_DB"), localDB, client);
         else FWindow->CreateOrveNixLocalDBTab(Translate("Local_DB"), localDB, client);

@@ -114,6 +114,9 @@ private:
     std::string InFolder(const std::string& name) const;
     // [LocalDB] LocalDBPath of the settings file; "" unless it names a file.
     std::string FindLocalDBPath(const char* iniName) const;
+    // The local database's folders for failing files, from [LocalDB] of the
+    // same settings file (the defaults without one).
+    TabLocalDBFolders LocalDBFolders(const char* iniName) const;
     std::int64_t Logon();
     TsgRequester& RequesterOf(std::uint32_t requestId);
     void Ask(const std::string& message);

@@ -8,6 +8,7 @@
 
 #include "ClientsSupport.h"
 #include "FakeArchive.h"
+#include "platform/MainThread.h"
 #include "records/images/TabDICOMFileWriteRead.h"
 #include "records/patients/TabConvertDateTimeDicomLibrary.h"
 #include "records/runtime/TabRequestIds.h"
@@ -307,6 +308,31 @@ TEST_F(LocalClientTest, AnAbsentMediumAsksUntilRetryFindsItOrCancel)
     ASSERT_TRUE(WaitOnMain([&] { return replies.count == 2; }));
     EXPECT_EQ(replies.ranges[retried][0]->FSize, 100u);
     EXPECT_EQ(replies.ranges[cancelled][0]->FSize, 0u);
+}
+
+// The CD's tab goes while the question is open (the box runs the main loop,
+// where the CD watcher takes the client out): the client outlives the
+// request it is answering, replies empty on Cancel, and goes after that.
+TEST_F(LocalClientTest, AClientTakenOutWhileItAsksIsKeptUntilItHasReplied)
+{
+    sourcestest::TempFolder cd("clients_cd_removed");
+    std::filesystem::copy(DemoSet().root, cd.path / "disc", std::filesystem::copy_options::recursive);
+    const std::string root = (cd.path / "disc").string() + "/";
+    const std::uint32_t client = manager.AddLocalClient(root, "OrveNix");
+    std::filesystem::rename(cd.path / "disc", cd.path / "out");
+    int asked = 0;
+    TsgBasisLocalGate::SetMediumQuestion([&](const std::string&, const std::string&) {
+        ++asked;
+        manager.RemoveClient(client);
+        platform::ProcessMainEvents();
+        return false;
+    });
+    const std::uint32_t id = TabRequestIds::Next();
+    manager.ReadFileRange(id, root + "CT_small.dcm", Route(client), 0, 100, '1', '2', replies);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(manager.RemovedClients(), 1u) << "kept while its reply is on the way";
+    ASSERT_TRUE(WaitOnMain([&] { return replies.count == 1 && manager.RemovedClients() == 0; }));
+    EXPECT_EQ(replies.ranges[id][0]->FSize, 0u);
 }
 
 TEST_F(LocalClientTest, ARepliesDelaySettingHoldsTheReplyThatLong)

@@ -24,6 +24,12 @@ std::function<void(const std::string&, const std::string&, PlatformMessageIcon)>
     return responder;
 }
 
+std::function<bool(const std::string&, const std::string&)>& RetryCancelResponder()
+{
+    static std::function<bool(const std::string&, const std::string&)> responder;
+    return responder;
+}
+
 // "JPEGs(*.jpg)|*.jpg" becomes "JPEGs(*.jpg) (*.jpg)".
 QString QtFilter(const std::string& filter)
 {
@@ -74,6 +80,21 @@ void PlatformDialogs::ShowMessage(PlatformControl* owner, const std::string& cap
     box.exec();
 }
 
+bool PlatformDialogs::AskRetryCancel(const std::string& caption, const std::string& text)
+{
+    if (RetryCancelResponder()) return RetryCancelResponder()(caption, text);
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Retry | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Retry);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    return box.exec() == QMessageBox::Retry;
+}
+
 void PlatformDialogs::SetSaveResponder(std::function<std::optional<std::string>(const PlatformSaveRequest&)> responder)
 {
     SaveResponder() = std::move(responder);
@@ -83,6 +104,12 @@ void PlatformDialogs::SetMessageResponder(
     std::function<void(const std::string&, const std::string&, PlatformMessageIcon)> responder)
 {
     MessageResponder() = std::move(responder);
+}
+
+void PlatformDialogs::SetRetryCancelResponder(
+    std::function<bool(const std::string& caption, const std::string& text)> responder)
+{
+    RetryCancelResponder() = std::move(responder);
 }
 
 }  // namespace platform

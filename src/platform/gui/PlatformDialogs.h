@@ -29,12 +29,17 @@ public:
     // always-on-top owner it stays on top as well.
     static void ShowMessage(PlatformControl* owner, const std::string& caption, const std::string& text,
                             PlatformMessageIcon icon);
+    // A warning box with Retry and Cancel, modal to the whole program, kept
+    // above other windows and brought to the front; true for Retry (closing
+    // the box is Cancel).
+    static bool AskRetryCancel(const std::string& caption, const std::string& text);
 
     // Answers in place of the dialogs; std::nullopt from the save responder
     // is a cancel. Empty functions restore the real dialogs.
     static void SetSaveResponder(std::function<std::optional<std::string>(const PlatformSaveRequest&)> responder);
     static void SetMessageResponder(
         std::function<void(const std::string& caption, const std::string& text, PlatformMessageIcon)> responder);
+    static void SetRetryCancelResponder(std::function<bool(const std::string& caption, const std::string& text)> responder);
 };
 
 }  // namespace platform

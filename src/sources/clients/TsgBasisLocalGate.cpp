@@ -77,7 +77,13 @@ bool TsgBasisLocalGate::WaitForVolume() const
             std::lock_guard<std::mutex> lock(gQuestionLock);
             question = gQuestion;
         }
-        if (!question || !question(kAbsentText, kAbsentCaption)) {
+        bool retry = false;
+        if (question) {
+            ++FAsking;
+            retry = question(kAbsentText, kAbsentCaption);
+            --FAsking;
+        }
+        if (!retry) {
             netlog::Report("local source: \"" + FRoot + "\" cannot be read; empty reply");
             return false;
         }

@@ -60,8 +60,10 @@ public:
     void SetRoot(const std::string& root);
     const std::string& Root() const { return FRoot; }
 
-    // Replies computed and not yet delivered.
-    std::size_t PendingReplies() const { return FPending; }
+    // Replies computed and not yet delivered, and requests waiting for the
+    // medium question (the box runs the main loop, where the client may be
+    // taken out: it must stay until that request has replied).
+    std::size_t PendingReplies() const { return FPending + FAsking; }
 
     // `size` bytes of the file from `offset` on: fewer at the file's end,
     // none past it or when the file does not open or lies outside the root.
@@ -98,6 +100,7 @@ protected:
 private:
     std::string FRoot;
     std::size_t FPending = 0;
+    mutable std::size_t FAsking = 0;
     // Expires with the gate: replies still waiting then are dropped.
     std::shared_ptr<bool> FAlive;
     std::list<std::unique_ptr<platform::PlatformTimer>> FTimers;

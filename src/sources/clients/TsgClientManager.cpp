@@ -71,11 +71,11 @@ std::uint32_t TsgClientManager::AddLocalClient(const std::string& folder, const 
     return AddClient(std::move(client));
 }
 
-std::uint32_t TsgClientManager::AddLocalDBClient(const std::string& databasePath)
+std::uint32_t TsgClientManager::AddLocalDBClient(const std::string& databasePath, const TabLocalDBFolders& folders)
 {
     std::lock_guard<std::recursive_mutex> lock(FLock);
     auto client = std::make_unique<TsgLocalDBClient>();
-    client->Open(databasePath);
+    client->Open(databasePath, folders);
     return AddClient(std::move(client));
 }
 

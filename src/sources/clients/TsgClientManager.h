@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "sources/TabLocalDBFolders.h"
 #include "sources/clients/TsgClientBasis.h"
 #include "sources/clients/TsgRequester.h"
 
@@ -41,10 +42,11 @@ public:
     // A folder or CD client on the folder: the workstation-client kind when
     // the mode text is "WC". Returns its client id.
     std::uint32_t AddLocalClient(const std::string& folder, const std::string& mode);
-    // A local-database client on the database's INI table (the file's path).
-    // The client is added even when the table does not open; its queries
-    // then reply empty lists. Returns its client id.
-    std::uint32_t AddLocalDBClient(const std::string& databasePath);
+    // A local-database client on the database's INI table (the file's path),
+    // with the folders its editor moves failing files to. The client is
+    // added even when the table does not open; its queries then reply empty
+    // lists. Returns its client id.
+    std::uint32_t AddLocalDBClient(const std::string& databasePath, const TabLocalDBFolders& folders = {});
     // A remote-archive client; -1, with the reason in LastError(), when it
     // cannot start. The server list is borrowed and must outlive the client.
     std::int64_t AddRemoteClient(std::uint16_t port, const std::string& ownIP,

@@ -7,9 +7,10 @@ TsgLocalDBClient::TsgLocalDBClient() : FGate(std::make_unique<TsgLocalDBGate>())
 
 TsgLocalDBClient::~TsgLocalDBClient() = default;
 
-std::string TsgLocalDBClient::Open(const std::string& path)
+std::string TsgLocalDBClient::Open(const std::string& path, const TabLocalDBFolders& folders)
 {
     FDatabasePath = path;
+    FGate->SetFolders(folders);
     const std::string opened = FGate->Open(path);
     if (!opened.empty()) netlog::Report("local database: " + opened);
     FGate->OnQueryResult = [this](std::uint32_t id, PatientList list) { OnGateQuery(id, std::move(list)); };

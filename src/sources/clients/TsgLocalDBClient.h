@@ -17,9 +17,10 @@ public:
     TsgLocalDBClient();
     ~TsgLocalDBClient() override;
 
-    // Keeps the table's path and opens the gate on it. Always "": a table
-    // that does not open is logged, and its queries reply empty lists.
-    std::string Open(const std::string& path);
+    // Keeps the table's path and opens the gate on it with the folders for
+    // failing files. Always "": a table that does not open is logged, and
+    // its queries reply empty lists.
+    std::string Open(const std::string& path, const TabLocalDBFolders& folders = {});
     const std::string& DatabasePath() const { return FDatabasePath; }
 
     void Query(std::uint32_t requestId, const TabFiltersContainer& filters) override;

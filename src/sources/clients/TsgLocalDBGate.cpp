@@ -30,6 +30,11 @@ std::string TsgLocalDBGate::Open(const std::string& path)
     return std::string();
 }
 
+void TsgLocalDBGate::SetFolders(const TabLocalDBFolders& folders)
+{
+    FEditor->SetErrorFolders(folders.archiveErrors, folders.errorFiles);
+}
+
 TsgLocalDBGate::PatientList TsgLocalDBGate::RunQuery(Filters filters)
 {
     auto list = std::make_unique<TabPatientList>(0);
@@ -91,6 +96,7 @@ void TsgLocalDBGate::DeleteSeries(std::uint32_t requestId, const Names& names, F
 
 void TsgLocalDBGate::ForwardReports()
 {
-    const auto& reports = FEditor->Reports();
-    for (; FReported < reports.size(); ++FReported) netlog::Report("local database: " + reports[FReported]);
+    // Taken, not kept: the gate lives as long as the program, and every
+    // failed file of every edit adds a text.
+    for (const std::string& report : FEditor->TakeReports()) netlog::Report("local database: " + report);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "records/patients/TabEditContainer.h"
+#include "sources/TabLocalDBFolders.h"
 #include "sources/clients/TsgBasisLocalGate.h"
 
 class TabIniDataSet;
@@ -36,6 +37,9 @@ public:
     // by the path. The table's folder becomes the root either way.
     std::string Open(const std::string& path);
     const std::string& DatabasePath() const { return FDatabasePath; }
+    // The folders the editor moves failing files to (none until set: such
+    // files then stay, logged).
+    void SetFolders(const TabLocalDBFolders& folders);
 
     // The records that meet the filters as a patient tree (dates in the
     // filters as "dd/mm/yyyy"); an empty list without filters or records.
@@ -66,5 +70,4 @@ private:
     std::unique_ptr<TabIniDataSet> FTable;
     std::unique_ptr<TLocalDBEditor> FEditor;
     bool FEditorBound = false;
-    std::size_t FReported = 0;
 };

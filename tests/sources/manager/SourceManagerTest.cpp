@@ -17,8 +17,10 @@
 #include "display/mpr/TfmLoadingMPR.h"
 #include "platform/MainThread.h"
 #include "sources/TabSourceDicomFileManager.h"
+#include "sources/TLocalDBEditor.h"
 #include "sources/clients/TsgLocalDBClient.h"
 #include "sources/protocol/NetworkLog.h"
+#include "support/RunCommand.h"
 
 using namespace clientstest;
 using namespace managertest;
@@ -345,6 +347,57 @@ TEST_F(SourceManagerTest, LocalDBTabOnTheConfiguredTable)
         EXPECT_EQ(series, 3u);
         manager.reset();
     }
+}
+
+// The local database's error folders come from its settings: an edit moves
+// a file it cannot read into the configured "ErrorFilesFolder" (a relative
+// Windows folder, taken in the settings' folder), and the rebuild moves a
+// file the file set refuses into "ArchiveErrorsFolder" with its log.
+TEST_F(SourceManagerTest, LocalDBEditMovesFailingFilesToTheConfiguredFolders)
+{
+    sourcestest::TempFolder work("manager_localdb_errors");
+    ASSERT_EQ(sourcestest::ImportSamples(work.path, sourcestest::SampleSeriesList()), "");
+    const std::string archiveErrors = work / "archive errors";
+    sourcestest::WriteAll(work.path / "QVNQRClient.ini", "[LocalDB]\nLocalDBPath=" + (work / "db/LocalDB.ini") +
+                                                             "\nArchiveErrorsFolder=" + archiveErrors +
+                                                             "\nErrorFilesFolder=errors\\files\\\n");
+    logons->script.result = 2;
+    Make(work.path.string());
+    ASSERT_EQ(window->tabs.size(), 1u);
+    manager->DefaultLoading();
+    ASSERT_TRUE(WaitReplies(window->tabs[0], 1));
+    TabSeriesContainerNode* ct = nullptr;
+    for (const auto& patient : window->tabs[0].patients)
+        for (const auto& study : patient->FStudies)
+            for (const auto& series : study->FSeriesList)
+                if (series->GetField(4) == "CT") ct = series.get();
+    ASSERT_NE(ct, nullptr);
+    const std::filesystem::path folder = ct->FFolder;
+    sourcestest::WriteAll(folder / "notes.txt", "not a DICOM file");
+    // A file without its series UID: read and rewritten, then refused by the set.
+    std::filesystem::copy_file(Testdata("files/pydicom__test_files_CT_small.dcm"), folder / "no_series.dcm");
+    const auto stripped =
+        testsupport::RunCommand("dcmodify -nb -e '(0020,000e)' '" + (folder / "no_series.dcm").string() + "'");
+    ASSERT_EQ(stripped.status, 0) << stripped.output;
+
+    TabEditContainer edits;
+    *edits.FieldByIndex(TabEditContainer::kPatientName) = "EDITED^NAME";
+    TabFiltersContainer filters("01/01/1900");
+    filters.Reset();
+    window->OnEdit({ct}, edits, filters, window->tabs[0].requestId, window->tabs[0].clientId);
+    ASSERT_TRUE(WaitReplies(window->tabs[0], 2));
+
+    EXPECT_FALSE(std::filesystem::exists(folder / "notes.txt"));
+    EXPECT_EQ(sourcestest::ReadAll(work.path / "errors/files/notes.txt"), "not a DICOM file");
+    EXPECT_TRUE(std::filesystem::exists(archiveErrors + "/DicomkDirErrors.log"));
+    std::size_t refused = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(archiveErrors))
+        if (entry.path().filename() != "DicomkDirErrors.log") ++refused;
+    EXPECT_EQ(refused, 1u);
+    EXPECT_TRUE(Logged("dfo->Initialization")) << "the unreadable file is reported";
+    auto* client = dynamic_cast<TsgLocalDBClient*>(manager->GetClientManager().Client(window->tabs[0].clientId));
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(client->Gate().Editor().Reports().empty()) << "reports are handed on, not kept";
 }
 
 // A logon before the fake archive: a remote tab without a hint whose first

@@ -1,0 +1,16 @@
+#include "ui/query/TabMediumQuestion.h"
+
+#include "platform/MainThread.h"
+#include "platform/gui/PlatformDialogs.h"
+#include "sources/clients/TsgBasisLocalGate.h"
+
+bool TabMediumQuestion::Ask(const std::string& text, const std::string& caption)
+{
+    bool retry = false;
+    platform::RunOnMain([&] { retry = platform::PlatformDialogs::AskRetryCancel(caption, text); });
+    return retry;
+}
+
+void TabMediumQuestion::Install() { TsgBasisLocalGate::SetMediumQuestion(&TabMediumQuestion::Ask); }
+
+void TabMediumQuestion::Remove() { TsgBasisLocalGate::SetMediumQuestion({}); }
