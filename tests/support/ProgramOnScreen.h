@@ -182,7 +182,7 @@ struct WindowGeometry {
 inline std::vector<long> FindWindows(pid_t pid, const std::string& name = ".")
 {
     const CommandResult r =
-        RunCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name " + ShellQuote(name));
+        RunCommand("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name " + ShellQuote(name));
     std::vector<long> ids;
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);)
@@ -194,7 +194,7 @@ inline std::vector<long> FindWindows(pid_t pid, const std::string& name = ".")
 // as `xdotool search --sync` does; its id.
 inline std::optional<long> WaitForWindow(const std::string& name, int ms, pid_t pid = 0)
 {
-    std::string command = "timeout " + std::to_string((ms + 999) / 1000) + " xdotool search --sync --onlyvisible ";
+    std::string command = "timeout " + std::to_string((ms + 999) / 1000) + " xdotool search --all --sync --onlyvisible ";
     if (pid > 0) command += "--pid " + std::to_string(pid) + " ";
     const CommandResult r = RunCommand(command + "--name " + ShellQuote(name));
     std::istringstream lines(r.output);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,29 +64,43 @@ protected:
         // The start question, answered Yes by the Enter key.
         const std::optional<long> question = WaitForWindow(kStartTitle, 90000, run.Pid());
         ASSERT_TRUE(question) << run.Stderr();
-        for (int i = 0; i < 40 && Shown(kStartTitle); ++i) {
+        // Until that window goes (the About window that follows has its title).
+        const auto asking = [&] {
+            for (long id : FindWindows(run.Pid(), kStartTitle))
+                if (id == *question) return true;
+            return false;
+        };
+        for (int i = 0; i < 40 && asking(); ++i) {
             Xdotool("windowfocus " + std::to_string(*question));
-            KeyPress("Return");
-            SleepMs(200);
+            if (asking()) KeyPress("Return");
+            SleepMs(300);
         }
-        ASSERT_FALSE(Shown(kStartTitle));
+        ASSERT_FALSE(asking());
     }
 
-    // The logon window and the screen place of a point of its top panel.
-    QPoint LogonPoint(int x, int y) const { return FLogon.topLeft() + QPoint(x, y); }
+    // The screen place of a point of the logon window's top panel (below
+    // the window's 1-pixel border and 19-pixel caption bar).
+    QPoint LogonPoint(int x, int y) const { return FLogon.topLeft() + QPoint(1 + x, 20 + y); }
     void ClickLogon(int x, int y)
     {
         const QPoint p = LogonPoint(x, y);
         ClickAt(p.x(), p.y());
     }
+    // The logon window: the widest shown window of that name (the name
+    // may also be found on a smaller window of the program's).
     bool WaitForLogon()
     {
-        const std::optional<long> id = WaitForWindow(kLogonTitle, 90000, run.Pid());
-        const std::optional<WindowGeometry> g = id ? GeometryOf(*id) : std::nullopt;
-        if (!g) return false;
-        FLogon = QRect(g->x, g->y, g->width, g->height);
-        SleepMs(500);
-        return true;
+        if (!WaitForWindow(kLogonTitle, 90000, run.Pid())) return false;
+        for (int i = 0; i < 100; ++i) {
+            for (long id : FindWindows(run.Pid(), kLogonTitle))
+                if (const std::optional<WindowGeometry> g = GeometryOf(id); g && g->width >= 1024) {
+                    FLogon = QRect(g->x, g->y, g->width, g->height);
+                    SleepMs(500);
+                    return true;
+                }
+            SleepMs(100);
+        }
+        return false;
     }
     // The user-name and password edits, in screen grabs.
     QRect UserEdit() const { return QRect(LogonPoint(500, 316), QSize(160, 22)); }
@@ -103,20 +118,34 @@ protected:
     // applied by the Enter key: a watched query.
     void ApplyFilters()
     {
-        // The patient-list window, by its size.
-        const std::optional<WindowGeometry> list = WaitForWindowOf(
-            run.Pid(), [](const WindowGeometry& g) { return g.width == 532 && g.height == 627; }, 30000);
+        // The patient-list window (it has no name), by its size.
+        std::optional<WindowGeometry> list;
+        for (int i = 0; i < 100 && !list; ++i) {
+            std::istringstream ids(RunCommand("xdotool search --onlyvisible --pid " + std::to_string(run.Pid())).output);
+            for (std::string id; !list && std::getline(ids, id);)
+                if (const auto g = GeometryOf(std::atol(id.c_str())); g && g->width == 532 && g->height == 627)
+                    list = g;
+            if (!list) SleepMs(100);
+        }
         ASSERT_TRUE(list);
         ClickAt(list->x + list->width - 133, list->y + list->height - 21);
         const std::optional<long> filters = WaitForWindow(kFiltersTitle, 20000, run.Pid());
         ASSERT_TRUE(filters);
         SleepMs(300);
         Xdotool("windowfocus " + std::to_string(*filters));
-        KeyPress("Return");
+        // No settling time: the query's arrival is timed from here on.
+        Xdotool("key Return", 0);
     }
 
     QImage Grab(const std::string& name) { return GrabScreen((FShots / (name + ".png")).string()); }
     bool Shown(const std::string& name) { return !FindWindows(run.Pid(), name).empty(); }
+    // Whether the logon window is shown.
+    bool LogonShown()
+    {
+        for (long id : FindWindows(run.Pid(), kLogonTitle))
+            if (const std::optional<WindowGeometry> g = GeometryOf(id); g && g->width >= 1024) return true;
+        return false;
+    }
     static void Type(const std::string& text) { Xdotool("type --delay 40 " + ShellQuote(text)); }
     // Presses Enter in a box of the program.
     void Answer(long box)
@@ -160,10 +189,11 @@ TEST_F(RemoteProgram, SilentArchiveResendsTwiceThenTheBoxEndsTheProgramWithCodeO
     const std::optional<long> box = WaitForWindow(kErrorTitle, 10 * kIntervalMs, run.Pid());
     const double boxAfter = Since(sent.back());
     ASSERT_TRUE(box);
-    // Resends one interval apart (the sanitizers slow the program down).
+    // Resends one interval apart (the sanitizers slow the program down; the
+    // times are those at which this side read the fake's lines).
     for (std::size_t i = 1; i < sent.size(); ++i) {
         const double gap = std::chrono::duration<double, std::milli>(sent[i] - sent[i - 1]).count();
-        EXPECT_GT(gap, 0.8 * kIntervalMs) << "resend " << i;
+        EXPECT_GT(gap, 0.75 * kIntervalMs) << "resend " << i;
         EXPECT_LT(gap, 3.0 * kIntervalMs) << "resend " << i;
     }
     EXPECT_GT(boxAfter, 0.5 * kIntervalMs);
@@ -292,16 +322,16 @@ TEST_F(RemoteProgram, LogonCancelledGivesNoRemoteTabAndNoMessage)
     Start();
     ASSERT_TRUE(WaitForLogon()) << run.Stderr();
     ClickLogon(639, 424);
-    for (int i = 0; i < 50 && Shown(kLogonTitle); ++i) SleepMs(100);
-    EXPECT_FALSE(Shown(kLogonTitle));
+    for (int i = 0; i < 50 && LogonShown(); ++i) SleepMs(100);
+    EXPECT_FALSE(LogonShown());
     SleepMs(3000);
     Grab("remote_logon_cancelled");
     fake.Poll();
     EXPECT_EQ(fake.Count("connection"), 0);
     for (long id : FindWindows(run.Pid())) {
         const std::string name = WindowName(id);
-        EXPECT_NE(name, "Error");
-        EXPECT_EQ(name.find("Logon"), std::string::npos) << name;
+        // No error box.
+        EXPECT_NE(name.rfind("Error", 0), 0u) << name;
     }
     EXPECT_TRUE(run.Child().Running());
 }
