@@ -6,10 +6,13 @@
 //   the sources on their own), against PlainReadOfSeries (read() of the 300
 //   files) plus ProgramStartEmptyFolder (process start to the patient list
 //   answered and painted, in an empty folder);
-// - ProgramLoadAndStepAll: start to every frame loaded, then the 300 slices
-//   stepped one by one with each step's canvas painted (frames per second),
-//   against repaints alone of the same canvas; peak resident memory beside
-//   the budget the main memory manager computed;
+// - ProgramLoadAndStepAll: from the first image, the 300 slices stepped one
+//   by one, each step's canvas painted once its slice is drawn: a first pass
+//   that reads every frame as it is reached (against PlainReadOfSeriesKept,
+//   each file read into a fresh buffer that is kept), a second over the
+//   frames then held, and repaints alone of the same canvas (frames per
+//   second); peak resident memory beside the budget the main memory manager
+//   computed;
 // - Dcmj2pnmEachFile: DCMTK's dcmj2pnm converting each of the 300 files, one
 //   process a file, the loop timed as a whole (dcmj2pnm takes one input).
 //
@@ -51,12 +54,9 @@
 #include "sources/TabSourceDicomFileManager.h"
 #include "ui/query/TDialogBoxForm.h"
 #include "ui/query/TfmLogonTelmora.h"
-#include "ui/sourcelist/TPreselectFrame.h"
 #include "ui/sourcelist/TSourceDicomFileUIForm.h"
-#include "ui/sourcelist/TabPatientListManager.h"
 #include "ui/viewer/TanOrvenixUserInterfaceManager.h"
 #include "ui/viewer/UiTexts.h"
-#include "viewer/TabQueueLoadFromFile.h"
 #include "viewer/TnaMemoryManager.h"
 #include "viewer/adapters/TnaNavigatorInterface.h"
 #include "viewer/localizer/TanOldLocolizerObject.h"
@@ -75,7 +75,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSlices = 300;
 constexpr int kHostWaitSeconds = 120;
 
-std::int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 // ---------------------------------------------------------------------------
 // The child: the program with a measuring hook.
@@ -176,8 +179,23 @@ private:
             }
             return;
         }
+        // Where the time to the first image goes: the list shown, the
+        // sources' send to view.
+        if (!FListShownNs && PatientListShown()) {
+            FListShownNs = NowNs();
+            Say("list_shown_ns", FListShownNs);
+        }
+        if (!FSendHooked && ViewerManager && ViewerManager->GetSourceManager()) {
+            FSendHooked = true;
+            TiaSourceDicomFileManager* sources = ViewerManager->GetSourceManager();
+            sources->OnBeforeSendToView = [forward = std::move(sources->OnBeforeSendToView)] {
+                Say("send_ns", NowNs());
+                if (forward) forward();
+            };
+        }
         if (FMode != Mode::Step || !FFirstDrawNs || FDone) return;
         FDone = true;
+        FPoll->stop();
         StepThrough(FirstShown());
         End();
     }
@@ -284,6 +302,7 @@ private:
     std::int64_t FListShownNs = 0;
     std::int64_t FReadyNs = 0;
     std::int64_t FFirstDrawNs = 0;
+    bool FSendHooked = false;
     bool FDone = false;
 };
 
@@ -460,6 +479,16 @@ HostRun RunHost(const std::string& mode, const fs::path& folder)
 
 double Seconds(std::int64_t ns) { return double(ns) / 1e9; }
 
+// One timed run per repetition (a program run each); mean, median and
+// spread reported.
+void Runs(benchmark::internal::Benchmark* b, int n)
+{
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(n)->ReportAggregatesOnly(true);
+}
+void SevenRuns(benchmark::internal::Benchmark* b) { Runs(b, 7); }
+void FiveRuns(benchmark::internal::Benchmark* b) { Runs(b, 5); }
+void ThreeRuns(benchmark::internal::Benchmark* b) { Runs(b, 3); }
+
 void BM_ProgramStartEmptyFolder(benchmark::State& state)
 {
     Data& data = Generated();
@@ -470,7 +499,7 @@ void BM_ProgramStartEmptyFolder(benchmark::State& state)
         state.SetIterationTime(Seconds(run.values["ready_ns"] - run.startNs));
     }
 }
-BENCHMARK(BM_ProgramStartEmptyFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProgramStartEmptyFolder)->Apply(SevenRuns);
 
 void BM_PlainReadOfSeries(benchmark::State& state)
 {
@@ -491,7 +520,7 @@ void BM_PlainReadOfSeries(benchmark::State& state)
     }
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_PlainReadOfSeries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainReadOfSeries)->Apply(SevenRuns);
 
 // The same read, each file into a fresh buffer of its own that is kept, as
 // a viewer holding every frame must.
@@ -516,7 +545,7 @@ void BM_PlainReadOfSeriesKept(benchmark::State& state)
         benchmark::DoNotOptimize(kept.data());
     }
 }
-BENCHMARK(BM_PlainReadOfSeriesKept)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainReadOfSeriesKept)->Apply(ThreeRuns);
 
 void BM_ProgramFirstImageDrawn(benchmark::State& state)
 {
@@ -526,12 +555,15 @@ void BM_ProgramFirstImageDrawn(benchmark::State& state)
         HostRun run = RunHost("first", data.series);
         if (!run.error.empty() || !run.values.count("first_draw_ns")) return state.SkipWithError(run.error.c_str());
         state.SetIterationTime(Seconds(run.values["first_draw_ns"] - run.startNs));
+        // The steps on the way, from the start.
+        state.counters["list_shown_ms"] = double(run.values["list_shown_ns"] - run.startNs) / 1e6;
+        state.counters["send_to_view_ms"] = double(run.values["send_ns"] - run.startNs) / 1e6;
     }
 }
-BENCHMARK(BM_ProgramFirstImageDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProgramFirstImageDrawn)->Apply(SevenRuns);
 
-// Timed to the last frame loaded; the stepping and memory as counters (of
-// the last run).
+// Timed from the start to the end of the first pass over the slices (every
+// frame read); the stepping and memory as counters.
 void BM_ProgramLoadAndStepAll(benchmark::State& state)
 {
     Data& data = Generated();
@@ -556,7 +588,7 @@ void BM_ProgramLoadAndStepAll(benchmark::State& state)
     state.counters["budget_MiB"] = double(v["budget_bytes"]) / 1048576;
     state.counters["series_budget_MiB"] = double(v["series_budget_bytes"]) / 1048576;
 }
-BENCHMARK(BM_ProgramLoadAndStepAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProgramLoadAndStepAll)->Apply(ThreeRuns);
 
 // One shell runs dcmj2pnm on each file in turn (the tool converts one file a
 // process).
@@ -572,7 +604,7 @@ void BM_Dcmj2pnmEachFile(benchmark::State& state)
         state.SetIterationTime(Seconds(NowNs() - t0));
     }
 }
-BENCHMARK(BM_Dcmj2pnmEachFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Dcmj2pnmEachFile)->Apply(ThreeRuns);
 
 // dcmj2pnm on the first file: a process start, one read and one picture.
 void BM_Dcmj2pnmFirstFile(benchmark::State& state)
@@ -587,7 +619,7 @@ void BM_Dcmj2pnmFirstFile(benchmark::State& state)
         state.SetIterationTime(Seconds(NowNs() - t0));
     }
 }
-BENCHMARK(BM_Dcmj2pnmFirstFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Dcmj2pnmFirstFile)->Apply(FiveRuns);
 
 }  // namespace
 
