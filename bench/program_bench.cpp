@@ -5,7 +5,7 @@
 //   shows a drawn frame of the series (the folder's one patient is viewed by
 //   the sources on their own), against PlainReadOfSeries (read() of the 300
 //   files) plus ProgramStartEmptyFolder (process start to the patient list
-//   answered and painted, in an empty folder);
+//   shown and painted in an empty folder, which lists nothing);
 // - ProgramLoadAndStepAll: from the first image, the 300 slices stepped one
 //   by one, each step's canvas painted once its slice is drawn: a first pass
 //   that reads every frame as it is reached (against PlainReadOfSeriesKept,
