@@ -48,6 +48,7 @@
 #include "display/canvas/TabCanvasBasis.h"
 #include "display/canvas/TiaShowPortBasis.h"
 #include "platform/AccountLanguage.h"
+#include "platform/AnsiCodePage.h"
 #include "platform/XmlChildTextReader.h"
 #include "platform/UserSettings.h"
 #include "records/runtime/TvsLanguages.h"
@@ -323,6 +324,7 @@ private:
 // answered Yes.
 int HostProgram(Mode mode, int argc, char** argv)
 {
+    platform::SetAnsiCodePage(platform::AnsiCodePageOfLocale(platform::UserLocaleName()));
     for (const std::string& problem : TabDefaultSettings::WriteMissing(platform::UserSettingsFolder()))
         std::fprintf(stderr, "program_bench host: %s\n", problem.c_str());
     const std::string language = platform::AccountLanguageName();
@@ -412,8 +414,9 @@ struct HostRun {
     std::string error;
 };
 
-// Starts `--host mode` in `folder` and collects its "key value" lines.
-HostRun RunHost(const std::string& mode, const fs::path& folder)
+// Starts `--host mode` in `folder` and collects its "key value" lines; an
+// error when it fails or does not report `last`.
+HostRun RunHost(const std::string& mode, const fs::path& folder, const std::string& last)
 {
     HostRun run;
     Data& data = Generated();
@@ -463,7 +466,8 @@ HostRun RunHost(const std::string& mode, const fs::path& folder)
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) run.error = "the host failed (status " + std::to_string(status) + ")";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        run.error = "the host failed (status " + std::to_string(status) + ")";
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -474,6 +478,7 @@ HostRun RunHost(const std::string& mode, const fs::path& folder)
         if (space == std::string::npos) continue;
         run.values[line.substr(0, space)] = std::atoll(line.c_str() + space + 1);
     }
+    if (run.error.empty() && !run.values.count(last)) run.error = "the host did not report " + last;
     return run;
 }
 
@@ -494,8 +499,8 @@ void BM_ProgramStartEmptyFolder(benchmark::State& state)
     Data& data = Generated();
     if (!data.error.empty()) return state.SkipWithError(data.error.c_str());
     for (auto _ : state) {
-        HostRun run = RunHost("empty", data.empty);
-        if (!run.error.empty() || !run.values.count("ready_ns")) return state.SkipWithError(run.error.c_str());
+        HostRun run = RunHost("empty", data.empty, "ready_ns");
+        if (!run.error.empty()) return state.SkipWithError(run.error.c_str());
         state.SetIterationTime(Seconds(run.values["ready_ns"] - run.startNs));
     }
 }
@@ -552,8 +557,8 @@ void BM_ProgramFirstImageDrawn(benchmark::State& state)
     Data& data = Generated();
     if (!data.error.empty()) return state.SkipWithError(data.error.c_str());
     for (auto _ : state) {
-        HostRun run = RunHost("first", data.series);
-        if (!run.error.empty() || !run.values.count("first_draw_ns")) return state.SkipWithError(run.error.c_str());
+        HostRun run = RunHost("first", data.series, "first_draw_ns");
+        if (!run.error.empty()) return state.SkipWithError(run.error.c_str());
         state.SetIterationTime(Seconds(run.values["first_draw_ns"] - run.startNs));
         // The steps on the way, from the start.
         state.counters["list_shown_ms"] = double(run.values["list_shown_ns"] - run.startNs) / 1e6;
@@ -570,8 +575,8 @@ void BM_ProgramLoadAndStepAll(benchmark::State& state)
     if (!data.error.empty()) return state.SkipWithError(data.error.c_str());
     HostRun run;
     for (auto _ : state) {
-        run = RunHost("step", data.series);
-        if (!run.error.empty() || !run.values.count("peak_rss_kib")) return state.SkipWithError(run.error.c_str());
+        run = RunHost("step", data.series, "peak_rss_kib");
+        if (!run.error.empty()) return state.SkipWithError(run.error.c_str());
         state.SetIterationTime(Seconds(run.values["all_loaded_ns"] - run.startNs));
     }
     auto& v = run.values;
