@@ -3,7 +3,10 @@
 (explicit VR little endian, z falling by 1 mm), for the viewer's loading
 benchmark.
 
-usage: make_ct_series.py OUT_FOLDER COUNT
+usage: make_ct_series.py OUT_FOLDER COUNT [STUDY_DATE]
+
+STUDY_DATE (YYYYMMDD) is written as the study's date when given, so that a
+patient list whose date filter starts at today lists the series.
 """
 import os
 import sys
@@ -16,6 +19,7 @@ from pydicom.uid import ExplicitVRLittleEndian, generate_uid
 
 def main():
     out, count = sys.argv[1], int(sys.argv[2])
+    study_date = sys.argv[3] if len(sys.argv) > 3 else None
     os.makedirs(out, exist_ok=True)
     rng = np.random.default_rng(3)
     y, x = np.mgrid[0:512, 0:512]
@@ -30,6 +34,8 @@ def main():
         ds.SOPClassUID = ds.file_meta.MediaStorageSOPClassUID
         ds.Modality = "CT"
         ds.StudyInstanceUID, ds.SeriesInstanceUID = study, series
+        if study_date:
+            ds.StudyDate = study_date
         ds.InstanceNumber = k + 1
         ds.ImagePositionPatient = [0, 0, -k]
         ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
