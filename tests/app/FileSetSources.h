@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 
 #include "TestSource.h"
 #include "dicom/files/TanDicomFileObject.h"
+#include "dicom/files/TanDicomFileObjectInfo.h"
 #include "platform/PlatformTimer.h"
 #include "records/filesets/TanDicomFileSet.h"
 #include "records/images/TabDICOMFileWriteRead.h"
@@ -35,7 +37,16 @@ public:
                                           std::uint8_t flag) {
             if (OnFileRangeResult) OnFileRangeResult(id, std::move(buffer), flag);
         };
+        // A header read is answered with the file's own listing, as the local
+        // source reads it.
         source.OnHeaderInfoResult = [this](std::uint32_t id, std::unique_ptr<QVN_dicom::TanDicomFileObjectInfo> rows) {
+            const auto path = FHeaderPaths.find(id);
+            if (path != FHeaderPaths.end()) {
+                rows = std::make_unique<QVN_dicom::TanDicomFileObjectInfo>();
+                QVN_dicom::TanDicomFileObject file;
+                if (file.ReadHeader(path->second, false).empty()) file.Dump(*rows);
+                FHeaderPaths.erase(path);
+            }
             if (OnHeaderInfoResult) OnHeaderInfoResult(id, std::move(rows));
         };
     }
@@ -51,6 +62,7 @@ public:
     }
     void ReadHeaderInfo(std::uint32_t id, const std::string& path, const TanBufferObject* route) override
     {
+        FHeaderPaths[id] = path;
         source.ReadHeaderInfo(id, path, route);
     }
     // Opens the set; the loop's turns answer the reads from here on.
@@ -79,17 +91,18 @@ public:
     void SetParametersForButtons(const std::string& state) override { buttons = state; }
 
     // Sends the series whose first record's file name holds `part` to page
-    // viewport `viewport`; false when the set has no such series.
-    bool View(const std::string& part, std::int32_t viewport)
+    // viewport `viewport` (as a reconstruction when `mpr`); false when the
+    // set has no such series.
+    bool View(const std::string& part, std::int32_t viewport, bool mpr = false)
     {
         TnaRecordList records;
         auto node = SeriesNode(part, records);
         if (!node) return false;
         if (OnBeforeSendToView) OnBeforeSendToView();
         auto* held = node.release();
-        QTimer::singleShot(0, [this, held, records, viewport] {
+        QTimer::singleShot(0, [this, held, records, viewport, mpr] {
             std::unique_ptr<TabPatientContainerNode> owned(held);
-            answers.push_back(OnSendToView ? OnSendToView(std::move(owned), records, viewport, false) : "unbound");
+            answers.push_back(OnSendToView ? OnSendToView(std::move(owned), records, viewport, mpr) : "unbound");
         });
         return true;
     }
@@ -138,6 +151,7 @@ private:
     std::string FRoot;
     TabPatientList FList;
     TabDICOMFileInfoList FStatInfo;
+    std::map<std::uint32_t, std::string> FHeaderPaths;  // header reads not yet answered
     std::unique_ptr<platform::PlatformTimer> FTurns;
 };
 
