@@ -91,8 +91,8 @@ public:
     void SetParametersForButtons(const std::string& state) override { buttons = state; }
 
     // Sends the series whose first record's file name holds `part` to page
-    // viewport `viewport` (as a reconstruction when `mpr`); false when the
-    // set has no such series.
+    // viewport `viewport` (as MPR planes when `mpr`); false when the set has
+    // no such series.
     bool View(const std::string& part, std::int32_t viewport, bool mpr = false)
     {
         TnaRecordList records;
