@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 
 #include "TestSource.h"
 #include "dicom/files/TanDicomFileObject.h"
+#include "dicom/files/TanDicomFileObjectInfo.h"
 #include "platform/PlatformTimer.h"
 #include "records/filesets/TanDicomFileSet.h"
 #include "records/images/TabDICOMFileWriteRead.h"
@@ -35,7 +37,16 @@ public:
                                           std::uint8_t flag) {
             if (OnFileRangeResult) OnFileRangeResult(id, std::move(buffer), flag);
         };
+        // A header read is answered with the file's own listing, as the local
+        // source reads it.
         source.OnHeaderInfoResult = [this](std::uint32_t id, std::unique_ptr<QVN_dicom::TanDicomFileObjectInfo> rows) {
+            const auto path = FHeaderPaths.find(id);
+            if (path != FHeaderPaths.end()) {
+                rows = std::make_unique<QVN_dicom::TanDicomFileObjectInfo>();
+                QVN_dicom::TanDicomFileObject file;
+                if (file.ReadHeader(path->second, false).empty()) file.Dump(*rows);
+                FHeaderPaths.erase(path);
+            }
             if (OnHeaderInfoResult) OnHeaderInfoResult(id, std::move(rows));
         };
     }
@@ -51,6 +62,7 @@ public:
     }
     void ReadHeaderInfo(std::uint32_t id, const std::string& path, const TanBufferObject* route) override
     {
+        FHeaderPaths[id] = path;
         source.ReadHeaderInfo(id, path, route);
     }
     // Opens the set; the loop's turns answer the reads from here on.
@@ -139,6 +151,7 @@ private:
     std::string FRoot;
     TabPatientList FList;
     TabDICOMFileInfoList FStatInfo;
+    std::map<std::uint32_t, std::string> FHeaderPaths;  // header reads not yet answered
     std::unique_ptr<platform::PlatformTimer> FTurns;
 };
 

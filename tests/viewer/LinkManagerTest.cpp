@@ -101,6 +101,24 @@ TEST_F(Linked, FourSpacedSeriesMapProportionally)
     EXPECT_EQ(IndexOf(fourth), 4);
 }
 
+TEST_F(Linked, ATinySpacingSendsTheFollowerToItsEndWithoutOverflow)
+{
+    // 5 / 1e-30 lies far past the int range: the follower stops at its ends.
+    TnaShowDicomPackage* leader = Show(1, 20, "CT", 5);
+    TnaShowDicomPackage* tiny = Show(2, 20, "CT", 1e-30f);
+    TnaShowDicomPackage* third = Show(3, 20, "CT", 5);
+    TnaShowDicomPackage* fourth = Show(4, 20, "CT", 5);
+    leader->GetNavigator()->GoTo(10);
+    tiny->GetNavigator()->GoTo(10);
+    link.Setup(leader, tiny, third, fourth);
+    link.GoTo(leader, 12);
+    EXPECT_EQ(IndexOf(tiny), 19);
+    EXPECT_EQ(IndexOf(third), 2);
+    link.GoTo(leader, 3);
+    EXPECT_EQ(IndexOf(tiny), 0);
+    EXPECT_EQ(IndexOf(fourth), 0);
+}
+
 TEST_F(Linked, FewerThanFourSeriesCountSpacingOne)
 {
     TnaShowDicomPackage* a = Show(1, 20, "CT", 5);

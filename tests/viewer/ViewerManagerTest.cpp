@@ -379,6 +379,31 @@ TEST_F(Viewer, ReplacingAnOccupiedSlotWhileItsFramesLoad)
     EXPECT_EQ(Active()->GetPackage(), DicomPackageManager->GetPackage(1));
 }
 
+TEST_F(Viewer, ReplacingAnOccupiedSlotWhileItsTablesLoad)
+{
+    viewer->Start();
+    ASSERT_EQ(View(3, 1), "");
+    // A series whose records carry lookup tables, then a second series into
+    // the same slot while those tables are still being read.
+    TnaRecordList records;
+    auto node = viewertest::MakeSeries(viewertest::DataFolder(), Volume(6), "MR", records);
+    for (auto* r : records) {
+        r->FLUTEntries = 256;
+        r->FLUTDataOffset = 4096;
+    }
+    sources->OnBeforeSendToView();
+    ASSERT_EQ(sources->OnSendToView(std::move(node), records, 1, false), "");
+    sources->source.Turn();
+    ASSERT_TRUE(viewer->GetLoadQueue()->IsBusy());
+    ASSERT_FALSE(DicomPackageManager->GetPackage(1)->IsReady()) << "the tables are still on their way";
+    sources->View(viewertest::DataFolder(), Volume(4), "MR", 1);
+    Settle();
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Active()->GetPackage()->GetCount(), 4);
+    EXPECT_EQ(Active()->GetPackage(), DicomPackageManager->GetPackage(1));
+    EXPECT_TRUE(Active()->GetPackage()->IsReady());
+}
+
 TEST_F(Viewer, ClosingAViewportWhileItsFramesLoadAndItsTickIsPending)
 {
     viewer->Start();
