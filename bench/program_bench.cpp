@@ -44,28 +44,17 @@
 #include <string>
 #include <vector>
 
-#include "app/TabDefaultSettings.h"
+#include "app/TabProgramSetUp.h"
 #include "display/canvas/TabCanvasBasis.h"
 #include "display/canvas/TiaShowPortBasis.h"
-#include "platform/AccountLanguage.h"
-#include "platform/AnsiCodePage.h"
-#include "platform/XmlChildTextReader.h"
-#include "platform/UserSettings.h"
-#include "records/runtime/TvsLanguages.h"
 #include "sources/TabSourceDicomFileManager.h"
-#include "ui/query/TDialogBoxForm.h"
-#include "ui/query/TfmLogonTelmora.h"
 #include "ui/sourcelist/TSourceDicomFileUIForm.h"
-#include "ui/viewer/TanOrvenixUserInterfaceManager.h"
-#include "ui/viewer/UiTexts.h"
 #include "viewer/TnaMemoryManager.h"
 #include "viewer/adapters/TnaNavigatorInterface.h"
-#include "viewer/localizer/TanOldLocolizerObject.h"
 #include "viewer/main/TUserInterface.h"
 #include "viewer/main/TabViewerManager.h"
 #include "viewer/show/TabShowDicomPackageManager.h"
 #include "viewer/show/TnaShowDicomPackage.h"
-#include "widgets/TabWidgetServices.h"
 
 extern char** environ;
 
@@ -324,28 +313,8 @@ private:
 // answered Yes.
 int HostProgram(Mode mode, int argc, char** argv)
 {
-    platform::SetAnsiCodePage(platform::AnsiCodePageOfLocale(platform::UserLocaleName()));
-    for (const std::string& problem : TabDefaultSettings::WriteMissing(platform::UserSettingsFolder()))
-        std::fprintf(stderr, "program_bench host: %s\n", problem.c_str());
-    const std::string language = platform::AccountLanguageName();
-    const std::unique_ptr<platform::XmlChildTextReader> xml = platform::CreateXmlChildTextReader();
-    std::string languageFolder;
-    std::error_code error;
-    if (!fs::is_regular_file(TvsLanguages::LanguageFilePath(language, std::string()), error))
-        languageFolder = platform::UserSettingsFolder();
-    const TvsLanguages languages(language, *xml, languageFolder);
-    ui::SetLanguages(&languages);
-    TabWidgetServices::SetLanguages(&languages);
-    TabViewerFactories viewer;
-    viewer.languages = &languages;
-    viewer.userInterface = TanOrvenixUserInterfaseHolder::MakeFactory();
-    TabSourceManagerParts sources;
-    sources.patientListWindows = std::make_shared<TSourceDicomFileUIFactory>();
-    sources.logonWindows = std::make_shared<TabLogonWindows>();
-    sources.questionBox = std::make_shared<TabQuestionBoxes>();
-    sources.languages = viewer.languages;
-    viewer.sourceManager = [sources] { return std::make_unique<TabSourceDicomFileManager>(sources); };
-    viewer.localizer = [] { return std::make_shared<TanOldLocolizerObject>(); };
+    const TabProgramSetUp setUp("program_bench host");
+    TabViewerFactories viewer = setUp.Factories();
     Host host(mode);
     TanStartQuestion::Factory question = [&host](platform::PlatformControl*) {
         return std::make_unique<AnsweredYes>(host);
