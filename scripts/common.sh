@@ -13,6 +13,7 @@ ORVENIX_PACKAGES=(
   python3-pydicom python3-numpy locales libxml2-utils
   xvfb xauth xdotool imagemagick libjpeg-turbo-progs ccache x11-utils
   libssl-dev
+  lld  # links the sanitizer test programs in under half the time of ld.bfd
 )
 
 ensure_packages() {

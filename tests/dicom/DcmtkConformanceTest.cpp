@@ -24,6 +24,7 @@
 #include "dicom/files/TanDicomFileObject.h"
 #include "dicom/encoding/TanIODFactory.h"
 #include "dicom/encoding/TanTransferSyntax.h"
+#include "dicomlist/Listing.h"
 
 using namespace QVN_dicom;
 using namespace testbytes;
@@ -350,7 +351,11 @@ std::string DcmdumpCommand(const std::string& path) {
   return "dcmdump -q -Un +L -M " + Quote(path) + " 2>/dev/null";
 }
 
-bool HaveTools() { return HaveProgram("dcmdump") && HaveProgram("gdcminfo"); }
+// Looked up once for all the files.
+bool HaveTools() {
+  static const bool have = HaveProgram("dcmdump") && HaveProgram("gdcminfo");
+  return have;
+}
 
 class DcmtkConformance : public testing::TestWithParam<Sample> {
  protected:
@@ -363,10 +368,11 @@ class DcmtkConformance : public testing::TestWithParam<Sample> {
 
 namespace {
 
-// dicomlist lists the file as dcmdump does.
+// dicomlist's listing (called here rather than started once per file) is the
+// one dcmdump gives.
 void CheckListing(const Sample& s, const std::vector<Row>& theirs) {
   std::string listing;
-  ASSERT_EQ(RunCommand(Quote(DicomListPath()) + " " + Quote(s.path), &listing), 0) << "dicomlist failed";
+  ASSERT_EQ(dicomlist::AppendFileListing(s.path, false, listing), "") << "dicomlist failed";
   const std::vector<Row> ours = ParseListing(listing);
   const Comparison c = Compare(ours, theirs, s.syntax == kUIDImplicitLE);
   for (const std::string& f : c.failures) ADD_FAILURE() << f;
@@ -428,9 +434,12 @@ void CheckSave(const Sample& s) {
   std::string messages;
   EXPECT_EQ(RunCommand("dcmdump -q " + Quote(out) + " 2>&1 >/dev/null", &messages), 0) << messages;
   EXPECT_EQ(messages.find("E: "), std::string::npos) << messages;
-  // gdcminfo answers our file as it answers the file that was read.
-  EXPECT_EQ(RunCommand("gdcminfo " + Quote(out) + " >/dev/null 2>&1"),
-            RunCommand("gdcminfo " + Quote(s.path) + " >/dev/null 2>&1"));
+  // gdcminfo answers our file as it answers the file that was read (a file
+  // equal to the one read byte for byte has its answer already).
+  if (*saved != *input) {
+    EXPECT_EQ(RunCommand("gdcminfo " + Quote(out) + " >/dev/null 2>&1"),
+              RunCommand("gdcminfo " + Quote(s.path) + " >/dev/null 2>&1"));
+  }
 }
 
 // Converted between implicit and explicit VR little endian and saved, the file

@@ -203,9 +203,13 @@ RunResult DcmtkEncode(const std::string& uid, const std::string& in, const std::
 }
 
 bool HaveDcmtk() {
-  for (const char* tool : {"dcmdump", "dcmconv", "dcmdjpeg", "dcmcjpeg", "dcmdrle", "dcmcrle"})
-    if (!testbytes::HaveProgram(tool)) return false;
-  return true;
+  // Looked up once for all the files.
+  static const bool have = [] {
+    for (const char* tool : {"dcmdump", "dcmconv", "dcmdjpeg", "dcmcjpeg", "dcmdrle", "dcmcrle"})
+      if (!testbytes::HaveProgram(tool)) return false;
+    return true;
+  }();
+  return have;
 }
 
 std::string Sha256Prefix(const std::string& path) {
