@@ -75,8 +75,11 @@ void RunQueuedMainJobs() {
       job->failure = std::current_exception();
     }
     {
+      // The caller keeps the last reference, so the job (and an exception
+      // it stored) is freed on the caller's side, after the lock orders it.
       std::lock_guard<std::mutex> lock(queue.mutex);
       job->done = true;
+      job.reset();
       queue.finished.notify_all();
     }
   }
