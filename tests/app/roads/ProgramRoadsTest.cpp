@@ -209,6 +209,12 @@ protected:
     {
         const QImage expected = Rendered(file);
         if (expected.isNull()) return -1;
+        // A blank picture would be found on any blank canvas: at least one
+        // pixel in a hundred differs from the corner's.
+        int drawn = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) drawn += expected.pixel(x, y) != expected.pixel(0, 0);
+        EXPECT_GE(drawn * 100, expected.width() * expected.height()) << file << " renders nearly blank";
         const TnaLabelsOrientation::Rects letters = TnaLabelsOrientation::ComputeRects(expected.width(), expected.height());
         const auto ignore = [&](int x, int y, QRgb s) { return InLetterCell(letters, x, y) && IsGlyphPixel(s); };
         const QRect container(toolBar.x, toolBar.y + kToolBarHeight, toolBar.width, kScreenHeight - kToolBarHeight);
@@ -216,8 +222,13 @@ protected:
         for (int attempt = 0; attempt < 40; ++attempt) {
             const QImage screen = Grab(shot);
             if (screen.isNull()) continue;
-            differing = testsupport::FindPicture(screen, expected, ignore, container).second;
-            if (differing == 0) break;
+            const std::pair<QPoint, int> found = testsupport::FindPicture(screen, expected, ignore, container);
+            differing = found.second;
+            if (differing == 0) {
+                // The image area lies centred across the single viewport.
+                EXPECT_NEAR(found.first.x() + expected.width() / 2, toolBar.x + toolBar.width / 2, 4) << shot;
+                break;
+            }
             testsupport::SleepMs(300);
         }
         return differing;
