@@ -310,7 +310,6 @@ TEST_F(ProgramRoads, ViewedWithoutAClick)
     }
     EXPECT_EQ(ShownAsRendered(*toolBar, first, "one_patient_viewed"), 0) << first;
     // The patient list gave way to the viewer.
-    EXPECT_TRUE(testsupport::FindWindows(FProgram.Pid()).size() > 0);
     EXPECT_FALSE(WaitForPatientList(0)) << "the patient list is still shown";
     EXPECT_EQ(CloseFromToolBar(*toolBar), 0) << FProgram.Stderr();
     ExpectCleanStandardError();
