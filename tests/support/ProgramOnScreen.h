@@ -177,12 +177,15 @@ struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The ids of the shown windows of process `pid` whose names match the
-// regular expression `name` ("." for any).
-inline std::vector<long> FindWindows(pid_t pid, const std::string& name = ".")
+// The ids of the shown windows of process `pid`, and when `name` is given,
+// whose names match that regular expression. (xdotool's conditions are
+// joined by "or" unless --all is given; a window whose title is set through
+// _NET_WM_NAME alone matches no name, so no name means none is asked.)
+inline std::vector<long> FindWindows(pid_t pid, const std::string& name = std::string())
 {
-    const CommandResult r =
-        RunCommand("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name " + ShellQuote(name));
+    std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(pid);
+    if (!name.empty()) command += " --name " + ShellQuote(name);
+    const CommandResult r = RunCommand(command);
     std::vector<long> ids;
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);)
