@@ -20,7 +20,9 @@
 #include "sources/TLocalDBEditor.h"
 #include "sources/clients/TsgLocalDBClient.h"
 #include "sources/protocol/NetworkLog.h"
+#include "support/PseudoLanguageTable.h"
 #include "support/RunCommand.h"
+#include "viewer/TnaTranslate.h"
 
 using namespace clientstest;
 using namespace managertest;
@@ -91,6 +93,7 @@ protected:
         parts.logonWindows = logons;
         parts.questionBox = questions;
         parts.folder = folder;
+        parts.languages = languages;
         logons->script.folder = folder;
         parts.cdWatcher = [this] {
             auto timer = std::make_unique<HandTimer>();
@@ -158,6 +161,7 @@ protected:
     HandTimer* cdTimer = nullptr;
     std::optional<std::uint64_t> freeBytes;
     std::vector<std::string> measured;
+    const TvsLanguages* languages = nullptr;
     std::unique_ptr<TabSourceDicomFileManager> manager;
     FakePatientListWindow* window = nullptr;
     std::vector<std::string> events;
@@ -633,6 +637,37 @@ TEST_F(SourceManagerTest, TextRepliesAndBackupAreShown)
     window->OnClose();
     EXPECT_FALSE(window->visible);
     EXPECT_EQ(window->calls.back(), "Hide");
+}
+
+// Under a language file the tab caption, the empty burn result and the disk
+// space box are the file's texts of their keys, not the keys' own spelling.
+TEST_F(SourceManagerTest, ShownTextsComeFromTheLanguageFile)
+{
+    const PseudoLanguageTable table("manager_language", std::vector<const char*>{
+        "Current_Local", "CD_Burning_-_Queued_Successfully", "Insufficient_Disk_Space",
+        "Please_delete_unnecessary_records"});
+    languages = table.Get();
+    auto tr = [this](const char* key) { return TranslateKey(languages, key); };
+    Make(BrainSet().root);
+    ASSERT_EQ(window->tabs.size(), 1u);
+    EXPECT_EQ(window->tabs[0].caption, tr("Current_Local"));
+    EXPECT_NE(tr("Current_Local"), "Current Local");
+
+    auto owned = std::make_unique<EditingClient>();
+    EditingClient* client = owned.get();
+    const std::uint32_t clientId = manager->GetClientManager().AddClient(std::move(owned));
+    window->Add("RemoteDB", "Remote DB", "", clientId);
+    window->QueryTab(window->tabs.back());
+    ASSERT_TRUE(WaitReplies(window->tabs.back(), 1));
+    client->Text(window->tabs.back().requestId, "");
+    ASSERT_TRUE(WaitOnMain([&] { return questions->asked.size() == 1; }));
+    EXPECT_EQ(questions->asked[0].message, tr("CD_Burning_-_Queued_Successfully"));
+
+    window->OnSendToLocalDB({});  // no database in use: the space box
+    ASSERT_EQ(questions->asked.size(), 2u);
+    EXPECT_EQ(questions->asked[1].message,
+              tr("Insufficient_Disk_Space") + ". " + tr("Please_delete_unnecessary_records") + ".");
+    manager.reset();  // before the table it reads
 }
 
 // The loading window's caption and bar, the events' order, MPR and localizer
