@@ -183,6 +183,13 @@ private:
                 if (forward) forward();
             };
         }
+        // After the send: the package in its viewport once the package's
+        // ready poll has ticked (the display controller's refresh tick and
+        // the first frame's read and drawing follow).
+        if (!FPackageShownNs && FirstShown().controller) {
+            FPackageShownNs = NowNs();
+            Say("package_shown_ns", FPackageShownNs);
+        }
         if (FMode != Mode::Step || !FFirstDrawNs || FDone) return;
         FDone = true;
         FPoll->stop();
@@ -292,6 +299,7 @@ private:
     std::int64_t FListShownNs = 0;
     std::int64_t FReadyNs = 0;
     std::int64_t FFirstDrawNs = 0;
+    std::int64_t FPackageShownNs = 0;
     bool FSendHooked = false;
     bool FDone = false;
 };
@@ -532,6 +540,7 @@ void BM_ProgramFirstImageDrawn(benchmark::State& state)
         // The steps on the way, from the start.
         state.counters["list_shown_ms"] = double(run.values["list_shown_ns"] - run.startNs) / 1e6;
         state.counters["send_to_view_ms"] = double(run.values["send_ns"] - run.startNs) / 1e6;
+        state.counters["package_shown_ms"] = double(run.values["package_shown_ns"] - run.startNs) / 1e6;
     }
 }
 BENCHMARK(BM_ProgramFirstImageDrawn)->Apply(SevenRuns);
