@@ -1,0 +1,330 @@
+#pragma once
+// Helpers of the end-to-end tests that start a program as a child process on
+// an X server (xvfb-run around the test program) and drive it from outside:
+// the child's start and stop with a private home, configuration and cache
+// folder; its windows found with xdotool (by name, by process); keys and
+// clicks sent with xdotool; the screen grabbed with ImageMagick's import; a
+// picture looked for in a grab.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/RunCommand.h"
+
+namespace testsupport {
+
+// Quotes a text for the shell.
+inline std::string ShellQuote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A program started as a child process. Its standard output and error go to
+// "<logs>.out" and "<logs>.err"; HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME point
+// into `root` ("home", "config", "cache"), made when missing. A child still
+// running when the object goes is killed.
+class ChildProgram {
+public:
+    struct Options {
+        std::string program;                                         // the executable
+        std::vector<std::string> arguments;                          // after the program's name
+        std::string folder;                                          // its current folder
+        std::string root;                                            // the private home, config and cache
+        std::string logs;                                            // output files without their ending
+        std::vector<std::pair<std::string, std::string>> environment;  // set on top
+    };
+
+    ChildProgram() = default;
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+    ~ChildProgram()
+    {
+        if (FPid > 0 && FExit == kRunning) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+    }
+
+    // Starts the child; false (with the reason in Error()) when it cannot.
+    bool Start(const Options& o)
+    {
+        FOptions = o;
+        std::error_code ec;
+        for (const char* sub : {"home", "config", "cache"}) std::filesystem::create_directories(o.root + "/" + sub, ec);
+        std::filesystem::create_directories(std::filesystem::path(o.logs).parent_path(), ec);
+        // Everything the child needs is made before the fork: the child only
+        // calls what is safe after it.
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            bool replaced = name == "HOME" || name == "XDG_CONFIG_HOME" || name == "XDG_CACHE_HOME";
+            for (const auto& [n, v] : o.environment) replaced = replaced || n == name;
+            if (!replaced) env.push_back(entry);
+        }
+        env.push_back("HOME=" + o.root + "/home");
+        env.push_back("XDG_CONFIG_HOME=" + o.root + "/config");
+        env.push_back("XDG_CACHE_HOME=" + o.root + "/cache");
+        for (const auto& [n, v] : o.environment) env.push_back(n + "=" + v);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args{o.program};
+        args.insert(args.end(), o.arguments.begin(), o.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = o.logs + ".out", err = o.logs + ".err";
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (outFd < 0 || errFd < 0) {
+            FError = "cannot open " + out + " or " + err;
+            if (outFd >= 0) ::close(outFd);
+            if (errFd >= 0) ::close(errFd);
+            return false;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(outFd, 1);
+            ::dup2(errFd, 2);
+            if (::chdir(o.folder.c_str()) != 0) ::_exit(126);
+            ::execve(o.program.c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(outFd);
+        ::close(errFd);
+        if (pid < 0) {
+            FError = "fork failed";
+            return false;
+        }
+        FPid = pid;
+        FExit = kRunning;
+        return true;
+    }
+
+    pid_t Pid() const { return FPid; }
+    const std::string& Error() const { return FError; }
+    bool Running()
+    {
+        Poll();
+        return FPid > 0 && FExit == kRunning;
+    }
+    // The exit code after it ended (128 + signal when killed by one); -1 when
+    // it still runs after `ms`.
+    int Wait(int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (Running() && std::chrono::steady_clock::now() < end) SleepMs(50);
+        return FExit == kRunning ? -1 : FExit;
+    }
+    std::string Stdout() const { return ReadWholeFile(FOptions.logs + ".out"); }
+    std::string Stderr() const { return ReadWholeFile(FOptions.logs + ".err"); }
+
+private:
+    static constexpr int kRunning = -1000;
+    void Poll()
+    {
+        if (FPid <= 0 || FExit != kRunning) return;
+        int status = 0;
+        if (::waitpid(FPid, &status, WNOHANG) != FPid) return;
+        FExit = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -2;
+    }
+
+    Options FOptions;
+    pid_t FPid = -1;
+    int FExit = kRunning;
+    std::string FError;
+};
+
+// ---- X windows through xdotool -------------------------------------------
+
+struct WindowGeometry {
+    long id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The ids of the shown windows of process `pid` whose names match the
+// regular expression `name` ("." for any).
+inline std::vector<long> FindWindows(pid_t pid, const std::string& name = ".")
+{
+    const CommandResult r =
+        RunCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name " + ShellQuote(name));
+    std::vector<long> ids;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(std::stol(line));
+    return ids;
+}
+
+// Waits (at most `ms`) until a shown window whose name matches `name` exists,
+// as `xdotool search --sync` does; its id.
+inline std::optional<long> WaitForWindow(const std::string& name, int ms, pid_t pid = 0)
+{
+    std::string command = "timeout " + std::to_string((ms + 999) / 1000) + " xdotool search --sync --onlyvisible ";
+    if (pid > 0) command += "--pid " + std::to_string(pid) + " ";
+    const CommandResult r = RunCommand(command + "--name " + ShellQuote(name));
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return std::stol(line);
+    return std::nullopt;
+}
+
+inline std::string WindowName(long id)
+{
+    std::string name = RunCommand("xdotool getwindowname " + std::to_string(id)).output;
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return name;
+}
+
+// The window's place on the screen and its size (without a window manager,
+// as on Xvfb, the client area is the whole window).
+inline std::optional<WindowGeometry> GeometryOf(long id)
+{
+    const CommandResult r = RunCommand("xdotool getwindowgeometry --shell " + std::to_string(id));
+    if (r.status != 0) return std::nullopt;
+    WindowGeometry g;
+    g.id = id;
+    int found = 0;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X") g.x = value, ++found;
+        else if (key == "Y") g.y = value, ++found;
+        else if (key == "WIDTH") g.width = value, ++found;
+        else if (key == "HEIGHT") g.height = value, ++found;
+    }
+    if (found != 4) return std::nullopt;
+    return g;
+}
+
+// Waits (at most `ms`) until process `pid` shows a window for which `match`
+// holds; its geometry.
+template <typename Match>
+std::optional<WindowGeometry> WaitForWindowOf(pid_t pid, const Match& match, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        for (long id : FindWindows(pid))
+            if (const std::optional<WindowGeometry> g = GeometryOf(id); g && match(*g)) return g;
+        SleepMs(100);
+    } while (std::chrono::steady_clock::now() < end);
+    return std::nullopt;
+}
+
+// xdotool with its arguments; whether it succeeded.
+inline bool Xdotool(const std::string& arguments, int settleMs = 150)
+{
+    const bool ok = RunCommand("xdotool " + arguments).status == 0;
+    SleepMs(settleMs);
+    return ok;
+}
+
+inline bool KeyPress(const std::string& keys) { return Xdotool("key " + keys); }
+inline bool MoveMouse(int x, int y) { return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)); }
+inline bool ClickAt(int x, int y, int button = 1)
+{
+    return MoveMouse(x, y) && Xdotool("click " + std::to_string(button));
+}
+
+// The whole screen as ImageMagick's import grabs it, kept in `file` (its
+// ending gives the format); a null image when the grab failed.
+inline QImage GrabScreen(const std::string& file)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (RunCommand("import -window root " + ShellQuote(file)).status == 0) {
+            QImage image(QString::fromStdString(file));
+            if (!image.isNull()) return image.convertToFormat(QImage::Format_RGB32);
+        }
+        SleepMs(200);
+    }
+    return QImage();
+}
+
+// ---- Pictures in a grab --------------------------------------------------
+
+// Where `picture` lies in `screen` inside `area` (x, y, width, height of the
+// screen to search; the whole screen when empty), every pixel equal except
+// those for which `ignore(x, y, screenPixel)` (picture coordinates) holds; the
+// best place found and its differing pixels (-1 when the picture cannot lie in
+// the area). Candidates come from one row of the picture with many distinct
+// values, matched exactly in the screen's rows outside ignored pixels.
+template <typename Ignore>
+std::pair<QPoint, int> FindPicture(const QImage& screen, const QImage& picture, const Ignore& ignore,
+                                   QRect area = QRect())
+{
+    if (area.isNull()) area = screen.rect();
+    area = area.intersected(screen.rect());
+    const int w = picture.width(), h = picture.height();
+    std::pair<QPoint, int> best{QPoint(-1, -1), -1};
+    if (w <= 0 || h <= 0 || area.width() < w || area.height() < h) return best;
+    // The key row: the one with the most changes between neighbours.
+    int keyRow = h / 2, most = -1;
+    for (int y = 0; y < h; ++y) {
+        int changes = 0;
+        for (int x = 1; x < w; ++x) changes += picture.pixel(x, y) != picture.pixel(x - 1, y);
+        if (changes > most) most = changes, keyRow = y;
+    }
+    auto differing = [&](int left, int top, int limit) {
+        int n = 0;
+        for (int y = 0; y < h && n <= limit; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb s = screen.pixel(left + x, top + y);
+                if ((s & 0xFFFFFF) != (picture.pixel(x, y) & 0xFFFFFF) && !ignore(x, y, s)) ++n;
+            }
+        return n;
+    };
+    for (int top = area.top(); top + h <= area.bottom() + 1; ++top) {
+        const int y = top + keyRow;
+        for (int left = area.left(); left + w <= area.right() + 1; ++left) {
+            bool row = true;
+            for (int x = 0; x < w && row; ++x) {
+                const QRgb s = screen.pixel(left + x, y);
+                row = (s & 0xFFFFFF) == (picture.pixel(x, keyRow) & 0xFFFFFF) || ignore(x, keyRow, s);
+            }
+            if (!row) continue;
+            const int n = differing(left, top, best.second < 0 ? w * h : best.second);
+            if (best.second < 0 || n < best.second) best = {QPoint(left, top), n};
+            if (n == 0) return best;
+        }
+    }
+    return best;
+}
+
+}  // namespace testsupport
