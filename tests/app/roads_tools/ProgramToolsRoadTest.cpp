@@ -93,7 +93,7 @@ protected:
         ASSERT_EQ(samples.size(), 20u);
         std::vector<std::pair<int, std::string>> byNumber;
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "IM%06zu", i + 1);
             const std::string copy = Data() + "/" + name;
             fs::copy_file(samples[i], copy);
@@ -216,6 +216,18 @@ protected:
         ADD_FAILURE() << "a tool window stayed up";
     }
 
+    // Types a window and level into the window-level window and closes it:
+    // the volume's default window spans all 16 bits and leaves the images
+    // almost black, too little to tell a wrong picture from a right one.
+    void TypeWindowLevel(int width, int level)
+    {
+        const WindowGeometry wl = OpenToolWindow(kWindowLevelButton, "WindowLevel");
+        ASSERT_GT(wl.width, 0);
+        TypeInto(wl, 82 + 25, 4 + 11, std::to_string(width));
+        TypeInto(wl, 146 + 25, 4 + 11, std::to_string(level));
+        CloseToolWindow(wl);
+    }
+
     QImage Grab(const std::string& name)
     {
         testsupport::SleepMs(200);
@@ -318,21 +330,23 @@ TEST_F(ProgramTools, ZoomRotationAndMirror)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVolume());
     ASSERT_NO_FATAL_FAILURE(StartViewer());
-    // A middle image: more to compare than the first, almost black one.
+    // A middle image: more to compare than the first one.
     testsupport::ClickAt(200, 300);
     for (int i = 0; i < 9; ++i) testsupport::KeyPress("Right");
     const std::string image = FStack[9];
-    ASSERT_EQ(Shown(Rendered(image, ""), "zr_0_shown"), 0);
+    ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(300, 150));
+    const std::string wl = "--wl 300,150 ";
+    ASSERT_EQ(Shown(Rendered(image, wl), "zr_0_shown"), 0);
 
     WindowGeometry zoom = OpenToolWindow(kZoomButton, "Zoom");
     ASSERT_GT(zoom.width, 0);
     TypeInto(zoom, 4 + 22, 4 + 11, "200");
     CloseToolWindow(zoom);
-    EXPECT_EQ(Shown(Rendered(image, "--zoom 2", 512), "zr_1_zoom200"), 0);
+    EXPECT_EQ(Shown(Rendered(image, wl + "--zoom 2", 512), "zr_1_zoom200"), 0);
     zoom = OpenToolWindow(kZoomButton, "Zoom");
     ClickIn(zoom, 142 + 11, 4 + 11);  // 1:1
     CloseToolWindow(zoom);
-    EXPECT_EQ(Shown(Rendered(image, ""), "zr_2_zoom_reset"), 0);
+    EXPECT_EQ(Shown(Rendered(image, wl), "zr_2_zoom_reset"), 0);
 
     // The rotation window's buttons, 22 wide every 24 from the left 4:
     // 180, -90, +90, mirror left-right, mirror up-down, reset.
@@ -340,15 +354,15 @@ TEST_F(ProgramTools, ZoomRotationAndMirror)
     ASSERT_GT(rotation.width, 0);
     ClickIn(rotation, 4 + 2 * 24 + 11, 4 + 11);
     CloseToolWindow(rotation);
-    EXPECT_EQ(Shown(Rendered(image, "--rotate right"), "zr_3_right"), 0);
+    EXPECT_EQ(Shown(Rendered(image, wl + "--rotate right"), "zr_3_right"), 0);
     rotation = OpenToolWindow(kRotationButton, "Rotation");
     ClickIn(rotation, 4 + 3 * 24 + 11, 4 + 11);
     CloseToolWindow(rotation);
-    EXPECT_EQ(Shown(Rendered(image, "--rotate right --flip h"), "zr_4_right_mirrored"), 0);
+    EXPECT_EQ(Shown(Rendered(image, wl + "--rotate right --flip h"), "zr_4_right_mirrored"), 0);
     rotation = OpenToolWindow(kRotationButton, "Rotation");
     ClickIn(rotation, 4 + 5 * 24 + 11, 4 + 11);
     CloseToolWindow(rotation);
-    EXPECT_EQ(Shown(Rendered(image, ""), "zr_5_reset"), 0);
+    EXPECT_EQ(Shown(Rendered(image, wl), "zr_5_reset"), 0);
     CloseProgram();
 }
 
@@ -359,6 +373,8 @@ TEST_F(ProgramTools, StackKeysAndCine)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVolume());
     ASSERT_NO_FATAL_FAILURE(StartViewer());
+    ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(300, 150));
+    const std::string wl = "--wl 300,150";
     testsupport::ClickAt(200, 300);
     const struct {
         const char* keys;
@@ -367,28 +383,42 @@ TEST_F(ProgramTools, StackKeysAndCine)
     int n = 0;
     for (const auto& s : steps) {
         testsupport::KeyPress(s.keys);
-        EXPECT_EQ(Shown(Rendered(FStack[s.index], ""), "stack_" + std::to_string(n++)), 0)
+        EXPECT_EQ(Shown(Rendered(FStack[s.index], wl), "stack_" + std::to_string(n++)), 0)
             << "after " << s.keys << ", image " << s.index;
     }
 
-    // Cine: the image in the image area changes between grabs.
+    // Cine: the tool bar's Cinema button opens the navigator's cine row,
+    // whose first button plays and then stops (the same place). While it
+    // plays the image area changes between grabs; stopped, it stays.
     QPoint at;
-    ASSERT_EQ(Shown(Rendered(FStack[0], ""), "cine_0_start", &at), 0);
-    ClickToolBar(kCineButton);
+    ASSERT_EQ(Shown(Rendered(FStack[0], wl), "cine_0_start", &at), 0);
     const QRect area(at, QSize(256, 256));
+    ClickToolBar(kCineButton);
+    std::optional<WindowGeometry> navigator;
+    for (int i = 0; i < 50 && !(navigator = Named("^Navigator ")); ++i) testsupport::SleepMs(100);
+    ASSERT_TRUE(navigator) << "no navigator";
+    // The cine row lies below the stack row (40 high).
+    const QPoint play = InPanel(*navigator, 4 + 11, 40 + 4 + 11);
+    testsupport::ClickAt(play.x(), play.y());
     const QImage before = Grab("cine_1_playing").copy(area);
     bool changed = false;
     for (int i = 0; i < 20 && !changed; ++i) changed = Grab("cine_2_playing").copy(area) != before;
     EXPECT_TRUE(changed) << "cine did not step";
-    ClickToolBar(kCineButton);
+    testsupport::ClickAt(play.x(), play.y());
     testsupport::SleepMs(500);
     const QImage stopped = Grab("cine_3_stopped").copy(area);
     testsupport::SleepMs(1000);
     EXPECT_EQ(Grab("cine_4_still_stopped").copy(area), stopped) << "cine did not stop";
-    // The image it stopped on is one of the stack's as render draws it.
+    // The image it stopped on is one of the stack's as render draws it, in
+    // the same place.
+    const QImage screen = Grab("cine_5_which");
     int matching = -1;
-    for (int i = 0; i < 20 && matching < 0; ++i)
-        if (Shown(Rendered(FStack[i], ""), "cine_5_which", nullptr, 1) == 0) matching = i;
+    for (int i = 0; i < 20 && matching < 0; ++i) {
+        const QImage expected = Rendered(FStack[i], wl);
+        const TnaLabelsOrientation::Rects letters = TnaLabelsOrientation::ComputeRects(256, 256);
+        const auto ignore = [&](int x, int y, QRgb p) { return InLetterCell(letters, x, y) && IsGlyphPixel(p); };
+        if (testsupport::FindPicture(screen, expected, ignore, area).second == 0) matching = i;
+    }
     EXPECT_GE(matching, 0) << "the stopped image is none of the stack's";
     CloseProgram();
 }
