@@ -202,6 +202,16 @@ protected:
         testsupport::KeyPress("Return");
     }
 
+    // A drag with the left button: the pointer jumps from `from` to `to` in
+    // one move while the button is held.
+    static void Drag(QPoint from, QPoint to)
+    {
+        testsupport::MoveMouse(from.x(), from.y());
+        testsupport::Xdotool("mousedown 1");
+        testsupport::MoveMouse(to.x(), to.y());
+        testsupport::Xdotool("mouseup 1");
+    }
+
     // Closes a tool window by its title's close button.
     void CloseToolWindow(const WindowGeometry& w)
     {
@@ -309,11 +319,7 @@ TEST_F(ProgramTools, WindowLevelTypedDraggedAndInverted)
     TypeInto(wl, 146 + 25, 4 + 11, "150");
     // The drag: the window level mode is on while its window is shown; the
     // pointer jumps in one move with the button held, away from the window.
-    const int x0 = 200, y0 = 300;
-    testsupport::MoveMouse(x0, y0);
-    testsupport::Xdotool("mousedown 1");
-    testsupport::MoveMouse(x0 + 25, y0 + 50);
-    testsupport::Xdotool("mouseup 1");
+    Drag(QPoint(200, 300), QPoint(225, 350));
     CloseToolWindow(wl);
     EXPECT_EQ(Shown(Rendered(first, "--wl 380,182"), "wl_1_dragged"), 0);
 
