@@ -177,12 +177,15 @@ struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The ids of the shown windows of process `pid` whose names match the
-// regular expression `name` ("." for any).
-inline std::vector<long> FindWindows(pid_t pid, const std::string& name = ".")
+// The ids of the shown windows of process `pid`, and when `name` is given,
+// whose names match that regular expression. (xdotool's conditions are
+// joined by "or" unless --all is given; a window whose title is set through
+// _NET_WM_NAME alone matches no name, so no name means none is asked.)
+inline std::vector<long> FindWindows(pid_t pid, const std::string& name = std::string())
 {
-    const CommandResult r =
-        RunCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name " + ShellQuote(name));
+    std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(pid);
+    if (!name.empty()) command += " --name " + ShellQuote(name);
+    const CommandResult r = RunCommand(command);
     std::vector<long> ids;
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);)
@@ -194,7 +197,7 @@ inline std::vector<long> FindWindows(pid_t pid, const std::string& name = ".")
 // as `xdotool search --sync` does; its id.
 inline std::optional<long> WaitForWindow(const std::string& name, int ms, pid_t pid = 0)
 {
-    std::string command = "timeout " + std::to_string((ms + 999) / 1000) + " xdotool search --sync --onlyvisible ";
+    std::string command = "timeout " + std::to_string((ms + 999) / 1000) + " xdotool search --all --sync --onlyvisible ";
     if (pid > 0) command += "--pid " + std::to_string(pid) + " ";
     const CommandResult r = RunCommand(command + "--name " + ShellQuote(name));
     std::istringstream lines(r.output);

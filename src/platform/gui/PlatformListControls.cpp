@@ -234,6 +234,10 @@ void PlatformSetMouseTracking(PlatformControl& control, bool on)
 {
     if (QWidget* w = control.Native()) w->setMouseTracking(on);
 }
+void PlatformSetMouseTransparent(PlatformControl& control, bool on)
+{
+    if (QWidget* w = control.Native()) w->setAttribute(Qt::WA_TransparentForMouseEvents, on);
+}
 PlatformScreenPoint PlatformScreenOrigin(const PlatformControl& control)
 {
     QWidget* w = control.Native();

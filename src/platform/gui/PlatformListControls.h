@@ -65,6 +65,9 @@ bool PlatformIsEnabled(const PlatformControl& control);
 void PlatformSetParent(PlatformControl& control, PlatformControl* parent);
 // Mouse moves reach OnMouseMove without a button held.
 void PlatformSetMouseTracking(PlatformControl& control, bool on);
+// The pointer passes through the control to the one below it: moves, presses
+// and releases over it reach its parent (a control that only shows something).
+void PlatformSetMouseTransparent(PlatformControl& control, bool on);
 // The control's top left on the screen.
 PlatformScreenPoint PlatformScreenOrigin(const PlatformControl& control);
 // The control's top left inside an ancestor (the screen origin difference

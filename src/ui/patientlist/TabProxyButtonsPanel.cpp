@@ -38,6 +38,9 @@ TabProxyButtonsPanel::TabProxyButtonsPanel(platform::PlatformControl* owner)
     for (std::size_t i = 0; i < FCells.size(); ++i) {
         FCells[i] = MakePanel(FBody.get(), 10, 10, list_colours::kBlack, list_colours::kWhite);
         platform::PlatformSetEnabled(*FCells[i], false);
+        // The body finds the cell under the pointer: a cell (which tracks no
+        // moves) would otherwise swallow the moves that light it.
+        platform::PlatformSetMouseTransparent(*FCells[i], true);
     }
     platform::PlatformSetMouseTracking(*FBody, true);
     FBody->OnMouseMove = [this](std::int32_t x, std::int32_t y) { PointerMoved(x, y); };

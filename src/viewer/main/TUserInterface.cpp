@@ -127,7 +127,13 @@ int OrvenixMain(int& argc, char** argv, TanStartQuestion::Factory question, TabV
         UserInterface = form.get();
         form->OnFormClosed = [] { platform::PlatformProgram::Quit(); };
         form->FormCreate();
-        if (!form->IsClosed()) program.Run();
+        // The loop shows the main form first, as an application's main form
+        // is shown when its loop starts: the patient list opens in front of
+        // it, and its Close button is the way out while nothing is viewed.
+        if (!form->IsClosed()) {
+            if (!form->IsStopping()) form->Show();
+            program.Run();
+        }
         form.reset();
         UserInterface = nullptr;
     } catch (const std::exception& e) {
