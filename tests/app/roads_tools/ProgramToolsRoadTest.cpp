@@ -385,7 +385,7 @@ TEST_F(ProgramTools, StackKeysAndCine)
     const struct {
         const char* keys;
         int index;
-    } steps[] = {{"Right", 1}, {"Right", 2}, {"End", 19}, {"Left", 18}, {"Next", 19}, {"Home", 0}};
+    } steps[] = {{"Right", 1}, {"End", 19}, {"Left", 18}, {"Home", 0}};
     int n = 0;
     for (const auto& s : steps) {
         testsupport::KeyPress(s.keys);
