@@ -215,6 +215,10 @@ void PlatformSetEnabled(PlatformControl& control, bool enabled)
 {
     if (QWidget* w = control.Native()) w->setEnabled(enabled);
 }
+void PlatformSetMouseTransparent(PlatformControl& control, bool transparent)
+{
+    if (QWidget* w = control.Native()) w->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
+}
 bool PlatformIsEnabled(const PlatformControl& control)
 {
     QWidget* w = control.Native();

@@ -60,6 +60,10 @@ public:
 };
 
 void PlatformSetEnabled(PlatformControl& control, bool enabled);
+// A mouse-transparent control passes every mouse event on to the control
+// under it (its parent), as a disabled control's clicks fall through to its
+// owner on Windows.
+void PlatformSetMouseTransparent(PlatformControl& control, bool transparent);
 bool PlatformIsEnabled(const PlatformControl& control);
 // Moves the control onto another parent (null: no parent, hidden).
 void PlatformSetParent(PlatformControl& control, PlatformControl* parent);

@@ -38,6 +38,9 @@ TabProxyButtonsPanel::TabProxyButtonsPanel(platform::PlatformControl* owner)
     for (std::size_t i = 0; i < FCells.size(); ++i) {
         FCells[i] = MakePanel(FBody.get(), 10, 10, list_colours::kBlack, list_colours::kWhite);
         platform::PlatformSetEnabled(*FCells[i], false);
+        // The pointer over a cell moves and clicks the body, which lights
+        // and chooses the cells.
+        platform::PlatformSetMouseTransparent(*FCells[i], true);
     }
     platform::PlatformSetMouseTracking(*FBody, true);
     FBody->OnMouseMove = [this](std::int32_t x, std::int32_t y) { PointerMoved(x, y); };
