@@ -213,7 +213,6 @@ protected:
             testsupport::RunCommand("xdotool type --delay 150 " + Quoted(typed) + " >/dev/null 2>&1 &");
         ASSERT_EQ(r.status, 0) << r.output;
         ASSERT_TRUE(PumpUntil([&] { return edit.GetText() == typed; }, 8000)) << edit.GetText();
-        EXPECT_EQ(edit.GetText(), typed);
         const std::uint32_t before = Tab().GetRequestId();
         Xdo("key Return");
         ASSERT_TRUE(PumpUntil([&] { return Tab().GetRequestId() != before && !Tab().IsWatchdogArmed(); }));
