@@ -213,7 +213,12 @@ void PlatformFocusButton::Click()
 
 void PlatformSetEnabled(PlatformControl& control, bool enabled)
 {
-    if (QWidget* w = control.Native()) w->setEnabled(enabled);
+    QWidget* w = control.Native();
+    if (!w) return;
+    w->setEnabled(enabled);
+    // The mouse over a disabled control reaches the control below it, as the
+    // controls' owners expect (Qt would swallow plain moves in the disabled one).
+    w->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
 }
 bool PlatformIsEnabled(const PlatformControl& control)
 {

@@ -59,6 +59,7 @@ public:
     std::function<void(std::int32_t key)> OnKeyUp;
 };
 
+// A disabled control takes no input; the mouse over it reaches the control below.
 void PlatformSetEnabled(PlatformControl& control, bool enabled);
 bool PlatformIsEnabled(const PlatformControl& control);
 // Moves the control onto another parent (null: no parent, hidden).
