@@ -77,8 +77,15 @@ protected:
             SleepMs(300);
         }
         ASSERT_FALSE(shown(*question));
-        const auto logon =
-            WaitForWindowOf(run.Pid(), [](const WindowGeometry& g) { return g.width >= 1024 && g.height >= 700; }, 90000);
+        // The logon window: the widest shown window named "Logon" (the main
+        // form is shown as well, and as large).
+        ASSERT_TRUE(WaitForWindow("^Logon$", 90000, run.Pid())) << run.Stderr();
+        std::optional<WindowGeometry> logon;
+        for (int i = 0; i < 100 && !logon; ++i) {
+            for (long id : FindWindows(run.Pid(), "^Logon$"))
+                if (const std::optional<WindowGeometry> g = GeometryOf(id); g && g->width >= 1024) logon = g;
+            if (!logon) SleepMs(100);
+        }
         ASSERT_TRUE(logon) << run.Stderr();
         for (int i = 0; i < 20 && shown(logon->id); ++i) {
             SleepMs(500);
