@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "display/view/TnaLabelsOrientation.h"
+#include "support/LetterCells.h"
+#include "support/DumpValue.h"
 #include "support/ProgramOnScreen.h"
 #include "support/RunCommand.h"
 
@@ -35,6 +37,10 @@ using testsupport::ShellQuote;
 using testsupport::WindowGeometry;
 
 namespace {
+
+using testsupport::InLetterCell;
+using testsupport::IsGlyphPixel;
+using testsupport::DumpValue;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 constexpr int kToolBarHeight = 37;
@@ -46,28 +52,6 @@ constexpr int kWindowLevelButton = 267, kZoomButton = 299, kRotationButton = 363
 constexpr int kToolTitle = 19;
 
 std::string Tool(const std::string& name) { return std::string(ORVENIX_BINARY_DIR) + "/tools/" + name; }
-
-std::string DumpValue(const std::string& file, const std::string& tag)
-{
-    const testsupport::CommandResult r =
-        testsupport::RunCommand("dcmdump -q +P " + ShellQuote(tag) + " " + ShellQuote(file));
-    const std::size_t open = r.output.find('[');
-    if (open != std::string::npos) return r.output.substr(open + 1, r.output.find(']', open) - open - 1);
-    std::istringstream words(r.output);
-    std::string w;
-    words >> w >> w >> w;  // tag, VR, value
-    return w;
-}
-
-bool IsGlyphPixel(QRgb p) { return (p & 0xFFFFFF) == 0xFFFFFF || (p & 0xFFFFFF) == 0; }
-
-bool InLetterCell(const TnaLabelsOrientation::Rects& r, int x, int y)
-{
-    for (int e = 0; e < 4; ++e)
-        for (const TnaRect& q : {r.single[e], r.first[e], r.second[e]})
-            if (x >= q.Left && x < q.Right && y >= q.Top && y < q.Bottom) return true;
-    return false;
-}
 
 class ProgramTools : public ::testing::Test {
 protected:

@@ -20,11 +20,14 @@
 #include "support/OnScreen.h"
 #include "display/canvas/TabCanvasManagerProcess.h"
 #include "display/view/TnaLabelsOrientation.h"
+#include "support/LetterCells.h"
 #include "support/RunCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::InLetterCell;
 
 using testsupport::Settle;
 
@@ -41,14 +44,6 @@ QImage Harness(const std::string& file, TiaShowPortBasis& port, int w, int h, co
     QImage image(QString::fromStdString(out.string()));
     fs::remove(out);
     return image.convertToFormat(QImage::Format_RGB32);
-}
-
-bool InLetterCell(const TnaLabelsOrientation::Rects& r, int x, int y)
-{
-    for (int e = 0; e < 4; ++e)
-        for (const TnaRect& q : {r.single[e], r.first[e], r.second[e]})
-            if (x >= q.Left && x < q.Right && y >= q.Top && y < q.Bottom) return true;
-    return false;
 }
 
 int Differences(const QImage& a, const QImage& b)

@@ -20,8 +20,11 @@
 #include "LocalizerFixture.h"
 #include "support/OnScreen.h"
 #include "display/view/TnaLabelsOrientation.h"
+#include "support/LetterCells.h"
 
 namespace {
+
+using testsupport::InLetterCell;
 
 using testsupport::Settle;
 
@@ -49,14 +52,6 @@ QImage Harness(const std::string& file, std::int32_t w, std::int32_t h, float zo
     QImage image(QString::fromStdString(out.string()));
     std::filesystem::remove(out);
     return image.convertToFormat(QImage::Format_RGB32);
-}
-
-bool InLetterCell(const TnaLabelsOrientation::Rects& r, int x, int y)
-{
-    for (int e = 0; e < 4; ++e)
-        for (const TnaRect& q : {r.single[e], r.first[e], r.second[e]})
-            if (x >= q.Left && x < q.Right && y >= q.Top && y < q.Bottom) return true;
-    return false;
 }
 
 TEST(LocalizerOnScreen, ScoutAtHalfWithTheReferenceLinesInWhite)
