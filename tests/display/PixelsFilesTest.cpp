@@ -1,7 +1,9 @@
 // The sample files through the render harness: zoom-1 renders against DCMTK's
 // dcmj2pnm at the same window, turns and mirrors against dcmj2pnm's, the
 // prepared main buffer of lossless files against dicomlist --raw, and the
-// files this engine does not show refused with a reason.
+// files this engine does not show refused with a reason. The comparisons over
+// many files call the harnesses' code in this process; the harness's own
+// outputs and refusals are checked by starting it.
 
 #include <gtest/gtest.h>
 
@@ -16,13 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "dicomlist/Listing.h"
+#include "dicomlist/PixelFileOps.h"
 #include "display/pixels/TnaYBRFullBuffer.h"
+#include "render/RenderFile.h"
 
 namespace {
 
 const std::string kData = ORVENIX_TESTDATA;
 const std::string kRender = std::string(ORVENIX_BINARY_DIR) + "/tools/render";
-const std::string kDicomlist = std::string(ORVENIX_BINARY_DIR) + "/tools/dicomlist";
 
 std::string TempDir()
 {
@@ -72,6 +76,9 @@ bool ReadPnm(const std::string& path, Picture& p)
 }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// `render ARGS` run in this process: its exit status, with the reason in `error`.
+int Render(const std::vector<std::string>& args, std::string& error) { return render::RenderFile(args, error); }
 
 enum class Window { Explicit, VoiLut, Colour };
 
@@ -202,15 +209,17 @@ TEST_P(PixelsFilesZoomOne, RenderMatchesDcmtk)
     const bool colour = c.window == Window::Colour;
     const std::string ext = colour ? ".ppm" : ".pgm";
     std::string ours = dir + "/ours" + ext, theirs = dir + "/dcmtk" + ext;
-    std::string render = kRender + " " + Quote(path) + " --frame " + std::to_string(c.frame);
+    std::vector<std::string> render = {path, "--frame", std::to_string(c.frame)};
     std::string dcmtk = "dcmj2pnm +F " + std::to_string(c.frame + 1) + " ";
     if (c.window == Window::Explicit) {
-        render += " --wl " + std::to_string(c.width) + "," + std::to_string(c.centre);
+        render.insert(render.end(), {"--wl", std::to_string(c.width) + "," + std::to_string(c.centre)});
         dcmtk += "+Ww " + std::to_string(c.centre) + " " + std::to_string(c.width) + " ";
     } else if (c.window == Window::VoiLut) {
         dcmtk += "+Wl 1 ";
     }
-    ASSERT_EQ(RunCommand(render + " -o " + Quote(ours)), 0) << c.file << ": " << Slurp(dir + "/stderr.txt");
+    render.insert(render.end(), {"-o", ours});
+    std::string error;
+    ASSERT_EQ(Render(render, error), 0) << c.file << ": " << error;
     ASSERT_EQ(RunCommand(dcmtk + Quote(path) + " " + Quote(theirs)), 0) << c.file << ": dcmj2pnm failed";
     Picture a, b;
     ASSERT_TRUE(ReadPnm(ours, a)) << c.file;
@@ -314,13 +323,17 @@ TEST(PixelsFiles, TurnsAndMirrorsMatchDcmtk)
         const std::string ext = colour ? ".ppm" : ".pgm";
         for (const Case& op : ops) {
             const std::string path = kData + "/" + file;
-            std::string window = colour ? "" : " --wl 400,40";
+            std::vector<std::string> args = {path};
+            if (!colour) args.insert(args.end(), {"--wl", "400,40"});
             std::string dwindow = colour ? "" : " +Ww 40 400";
             if (std::string(file).find("CR") != std::string::npos) {
-                window = " --wl 1024,550";
+                args = {path, "--wl", "1024,550"};
                 dwindow = " +Ww 550 1024";
             }
-            ASSERT_EQ(RunCommand(kRender + " " + Quote(path) + window + " " + op.ours + " -o " + Quote(dir + "/t" + ext)), 0);
+            const std::string turn = op.ours;
+            args.insert(args.end(), {turn.substr(0, turn.find(' ')), turn.substr(turn.find(' ') + 1), "-o", dir + "/t" + ext});
+            std::string error;
+            ASSERT_EQ(Render(args, error), 0) << file << " " << op.ours << ": " << error;
             ASSERT_EQ(RunCommand(std::string("dcmj2pnm ") + op.dcmtk + dwindow + " " + Quote(path) + " " +
                           Quote(dir + "/d" + ext)),
                       0);
@@ -430,12 +443,12 @@ TEST(PixelsFiles, LosslessMainBufferEqualsDicomlist)
     const std::string dir = TempDir();
     for (const RawCase& c : kRaws) {
         const std::string path = kData + "/" + c.file;
-        ASSERT_EQ(RunCommand(kDicomlist + " --raw " + Quote(path) + " " + Quote(dir + "/raw.bin")), 0) << c.file;
-        ASSERT_EQ(RunCommand(kRender + " " + Quote(path) + " --frame " + std::to_string(c.frame) + " --dump-buffer " +
-                      Quote(dir + "/main.bin")),
-                  0)
-            << c.file << ": " << Slurp(dir + "/stderr.txt");
-        const std::string raw = Slurp(dir + "/raw.bin");
+        std::vector<unsigned char> decoded;
+        ASSERT_EQ(dicomlist::DecodeRaw(path, decoded), "") << c.file;
+        const std::string raw(decoded.begin(), decoded.end());
+        std::string error;
+        ASSERT_EQ(Render({path, "--frame", std::to_string(c.frame), "--dump-buffer", dir + "/main.bin"}, error), 0)
+            << c.file << ": " << error;
         const std::string main = Slurp(dir + "/main.bin");
         std::vector<std::int64_t> lut;
         if (c.lut) lut = PydicomLut(path);
@@ -447,9 +460,9 @@ TEST(PixelsFiles, LosslessMainBufferEqualsDicomlist)
         ASSERT_GE(raw.size(), frameBytes * std::size_t(c.frame + 1)) << c.file;
         const std::uint8_t* frame = reinterpret_cast<const std::uint8_t*>(raw.data()) + frameBytes * std::size_t(c.frame);
         // The row length: the image's columns, found by the header listing.
-        std::string header = Slurp(dir + "/stderr.txt");
-        ASSERT_EQ(RunCommand(kDicomlist + " --header " + Quote(path) + " >" + Quote(dir + "/header.txt")), 0);
-        std::istringstream listing(Slurp(dir + "/header.txt"));
+        std::string header;
+        ASSERT_EQ(dicomlist::AppendFileListing(path, true, header), "") << c.file;
+        std::istringstream listing(header);
         std::string line;
         int columns = 0;
         while (std::getline(listing, line))

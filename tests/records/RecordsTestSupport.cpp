@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <sys/wait.h>
 
 #include "dicom/elements/TanDDESet.h"
@@ -50,6 +51,25 @@ std::string PydicomWalk(const std::string& dicomdir)
     CommandResult r = Run("/usr/bin/python3 " + Quote(script) + " " + Quote(dicomdir));
     EXPECT_EQ(r.status, 0) << "pydicom's FileSet could not walk " << dicomdir;
     return r.out;
+}
+
+std::vector<std::string> PydicomWalks(const std::vector<std::string>& dicomdirs)
+{
+    const std::string script = (std::filesystem::path(ORVENIX_SOURCE_DIR) / "tests" / "records" / "fileset_walk.py").string();
+    std::string command = "/usr/bin/python3 " + Quote(script);
+    for (const std::string& dicomdir : dicomdirs) command += " " + Quote(dicomdir);
+    if (dicomdirs.size() == 1) command += " " + Quote(dicomdirs[0]);  // two names: the "#end" lines are written
+    CommandResult r = Run(command);
+    EXPECT_EQ(r.status, 0) << "pydicom's FileSet could not walk one of " << dicomdirs.size() << " DICOMDIRs";
+    std::vector<std::string> walks(1);
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "#end") walks.emplace_back();
+        else walks.back() += line + "\n";
+    }
+    walks.pop_back();  // after the last "#end"
+    walks.resize(dicomdirs.size());
+    return walks;
 }
 
 std::string PydicomOffsetWalk(const std::string& dicomdir)

@@ -27,6 +27,8 @@ std::string Quote(const std::string& text);
 std::string TestData(const std::string& relative);
 std::string FilesetTool();
 std::string PydicomWalk(const std::string& dicomdir);  // the walk's output; fails the test on error
+// The walks of several DICOMDIRs in one run of pydicom, in the order given.
+std::vector<std::string> PydicomWalks(const std::vector<std::string>& dicomdirs);
 // The walk through the stored offsets of a DICOMDIR we wrote: the file loads
 // as pydicom's FileSet and every record is reached; fails the test otherwise.
 std::string PydicomOffsetWalk(const std::string& dicomdir);

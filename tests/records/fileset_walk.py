@@ -11,7 +11,10 @@ it reaches every record of the sequence.
 
 With --images, one line per IMAGE record under a PATIENT, STUDY and SERIES:
 Patient ID, Study Instance UID, Series Instance UID and Referenced File ID
-(components joined by "\\"), tab-separated, sorted."""
+(components joined by "\\"), tab-separated, sorted.
+
+Without an option, several DICOMDIRs may be given: each tree is then followed
+by a line "#end"."""
 import sys
 import warnings
 
@@ -98,17 +101,20 @@ def main():
         ds = pydicom.dcmread(sys.argv[2])
         sys.stdout.write("".join(l + "\n" for l in walk_offsets(ds)))
         return
-    ds = pydicom.dcmread(sys.argv[1])
-    fs = FileSet(ds)
-    out = []
-
-    stack = [(node, 0) for node in reversed(list(fs._tree.children))]
-    while stack:
-        node, depth = stack.pop()
-        record = node._record
-        out.append(line(record, depth))
-        stack.extend((child, depth + 1) for child in reversed(list(node.children)))
-    sys.stdout.write("".join(line + "\n" for line in out))
+    # Several files in one run: each tree ends with a line "#end".
+    many = len(sys.argv) > 2
+    for name in sys.argv[1:]:
+        fs = FileSet(pydicom.dcmread(name))
+        out = []
+        stack = [(node, 0) for node in reversed(list(fs._tree.children))]
+        while stack:
+            node, depth = stack.pop()
+            record = node._record
+            out.append(line(record, depth))
+            stack.extend((child, depth + 1) for child in reversed(list(node.children)))
+        if many:
+            out.append("#end")
+        sys.stdout.write("".join(line + "\n" for line in out))
 
 
 if __name__ == "__main__":
