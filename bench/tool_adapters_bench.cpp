@@ -27,34 +27,15 @@
 #include "viewer/adapters/TnaWindowLevelInterface.h"
 #include "viewer/show/TnaShowDicomPackage.h"
 
+#include "CachedCtSeries.h"
+
 namespace {
 
-constexpr int kSlices = 300;
+constexpr int kSlices = benchsupport::kCachedSlices;
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "tool_adapters_bench";
-    static char* argv[] = {name, nullptr};
-    // Left to the process's end: destroyed at exit it would outlive the
-    // platform plugin's input devices.
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& App() { return benchsupport::OffscreenApp("tool_adapters_bench"); }
 
-std::string SeriesFolder()
-{
-    const std::string dir = (std::filesystem::temp_directory_path() / "viewer_load_bench_ct").string();
-    if (!std::filesystem::exists(dir + "/ct_299.dcm")) {
-        const std::string command = "/usr/bin/python3 " + std::string(ORVENIX_BENCH_DIR) + "/make_ct_series.py " + dir +
-                                    " " + std::to_string(kSlices);
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-    }
-    return dir + "/";
-}
+std::string SeriesFolder() { return benchsupport::CachedCtSeriesFolder(); }
 
 // The series loaded and every frame prepared, shown in one viewport.
 struct Viewport {

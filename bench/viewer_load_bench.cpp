@@ -32,23 +32,13 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #pragma GCC diagnostic pop
 
+#include "CachedCtSeries.h"
+
 namespace {
 
-constexpr int kSlices = 300;
+constexpr int kSlices = benchsupport::kCachedSlices;
 
-const std::string& SeriesFolder()
-{
-    static const std::string folder = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "viewer_load_bench_ct").string();
-        if (!std::filesystem::exists(dir + "/ct_299.dcm")) {
-            std::string command = "/usr/bin/python3 " + std::string(ORVENIX_BENCH_DIR) + "/make_ct_series.py " + dir +
-                                  " " + std::to_string(kSlices);
-            if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-        }
-        return dir + "/";
-    }();
-    return folder;
-}
+const std::string& SeriesFolder() { return benchsupport::CachedCtSeriesFolder(); }
 
 std::vector<std::string> Names()
 {

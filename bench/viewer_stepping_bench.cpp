@@ -20,33 +20,15 @@
 #include "viewer/adapters/TnaNavigatorInterface.h"
 #include "viewer/show/TnaShowDicomPackage.h"
 
+#include "CachedCtSeries.h"
+
 namespace {
 
-constexpr int kSlices = 300;
+constexpr int kSlices = benchsupport::kCachedSlices;
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "viewer_stepping_bench";
-    static char* argv[] = {name, nullptr};
-    // Left to the process's end (the platform plugin's devices outlive it).
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& App() { return benchsupport::OffscreenApp("viewer_stepping_bench"); }
 
-std::string SeriesFolder()
-{
-    const std::string dir = (std::filesystem::temp_directory_path() / "viewer_load_bench_ct").string();
-    if (!std::filesystem::exists(dir + "/ct_299.dcm")) {
-        const std::string command = "/usr/bin/python3 " + std::string(ORVENIX_BENCH_DIR) + "/make_ct_series.py " + dir +
-                                    " " + std::to_string(kSlices);
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-    }
-    return dir + "/";
-}
+std::string SeriesFolder() { return benchsupport::CachedCtSeriesFolder(); }
 
 // The series loaded with every frame prepared, shown in one viewport of
 // `tiles` canvases on a 1024 x 1024 window.
