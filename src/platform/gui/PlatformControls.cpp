@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/gui/QtNamedFont.h"
 #include "platform/gui/PlatformImageImpl.h"
 #include "platform/gui/PlatformResources.h"
 #include "platform/gui/PlatformScreens.h"
@@ -346,11 +347,7 @@ void PlatformLabel::SetFont(const std::string& family, std::int32_t pointSize, b
 {
     QWidget* l = Native();
     if (!l) return;
-    QFont f(QString::fromStdString(family));
-    f.setStyleHint(QFont::SansSerif);
-    if (pointSize > 0) f.setPointSize(pointSize);
-    f.setBold(bold);
-    l->setFont(f);
+    l->setFont(QtNamedFont(family, pointSize, bold));
     if (FAutoSize) l->adjustSize();
 }
 void PlatformLabel::SetFontColor(std::uint32_t colour)

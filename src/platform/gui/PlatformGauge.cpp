@@ -1,4 +1,5 @@
 #include "platform/gui/PlatformGauge.h"
+#include "platform/gui/QtNamedFont.h"
 
 #include <QProgressBar>
 
@@ -39,11 +40,7 @@ void PlatformGauge::SetFont(const std::string& family, std::int32_t pointSize, b
 {
     QProgressBar* w = Bar(*this);
     if (!w) return;
-    QFont f(QString::fromStdString(family));
-    f.setStyleHint(QFont::SansSerif);
-    if (pointSize > 0) f.setPointSize(pointSize);
-    f.setBold(bold);
-    w->setFont(f);
+    w->setFont(QtNamedFont(family, pointSize, bold));
     FFontColour = colour;
     Restyle();
 }

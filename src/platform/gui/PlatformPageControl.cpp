@@ -1,4 +1,5 @@
 #include "platform/gui/PlatformPageControl.h"
+#include "platform/gui/QtNamedFont.h"
 
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -142,11 +143,7 @@ void PlatformPageControl::SetFont(const std::string& family, std::int32_t pointS
 {
     QTabWidget* w = Tabs(*this);
     if (!w) return;
-    QFont f(QString::fromStdString(family));
-    f.setStyleHint(QFont::SansSerif);
-    if (pointSize > 0) f.setPointSize(pointSize);
-    f.setBold(bold);
-    w->tabBar()->setFont(f);
+    w->tabBar()->setFont(QtNamedFont(family, pointSize, bold));
 }
 
 std::string PlatformPageControl::GetFontFamily() const

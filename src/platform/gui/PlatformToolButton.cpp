@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gui/QtNamedFont.h"
 #include "platform/gui/PlatformResources.h"
 
 namespace platform {
@@ -129,11 +130,7 @@ void PlatformToolButton::SetFont(const std::string& family, std::int32_t pointSi
 {
     QWidget* w = Native();
     if (!w) return;
-    QFont f(QString::fromStdString(family));
-    f.setStyleHint(QFont::SansSerif);
-    if (pointSize > 0) f.setPointSize(pointSize);
-    f.setBold(bold);
-    w->setFont(f);
+    w->setFont(QtNamedFont(family, pointSize, bold));
 }
 
 void PlatformToolButton::Click()
