@@ -34,3 +34,24 @@ TEST(FrameBlock, SizeFollowsTheMemoryThroughMovesAndRelease)
     EXPECT_TRUE(c.Empty());
     EXPECT_EQ(c.Size(), 0);
 }
+
+// Blocks of a frame's size are zero and keep their memory through moves, and
+// moving one block over another gives the other's memory back.
+TEST(FrameBlock, LargeBlocksAreZeroAndMoveLikeSmallOnes)
+{
+    const std::int64_t size = TnaFrameBlock::kMappedMinimum * 4 + 7;
+    TnaFrameBlock a = TnaFrameBlock::Zeroed(size);
+    ASSERT_FALSE(a.Empty());
+    EXPECT_EQ(a.Size(), size);
+    for (std::int64_t i = 0; i < size; ++i) ASSERT_EQ(a.Data()[i], 0) << i;
+    a.Data()[size - 1] = 9;
+    TnaFrameBlock b = TnaFrameBlock::Zeroed(size);
+    b = std::move(a);
+    EXPECT_EQ(b.Size(), size);
+    EXPECT_EQ(b.Data()[size - 1], 9);
+    TnaFrameBlock small = TnaFrameBlock::Zeroed(16);
+    small = std::move(b);
+    EXPECT_EQ(small.Size(), size);
+    small.Release();
+    EXPECT_TRUE(small.Empty());
+}

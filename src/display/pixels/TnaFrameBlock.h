@@ -1,7 +1,10 @@
 #pragma once
 // The block of bytes that holds one frame of a pixel buffer: owns its memory
 // and knows its size, so that the two never part. Blocks come zero-filled;
-// a block that cannot be had is empty.
+// a block that cannot be had is empty. A large block (a frame of an image of
+// any size worth the name) is a mapping whose pages are present from the
+// start: it is filled whole right after, and populating its pages in one call
+// costs far less than faulting them in one by one.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +19,9 @@ public:
     TnaFrameBlock(const TnaFrameBlock&) = delete;
     TnaFrameBlock& operator=(const TnaFrameBlock&) = delete;
 
+    // Blocks of at least this many bytes are mapped with their pages present.
+    static constexpr std::int64_t kMappedMinimum = std::int64_t{128} << 10;
+
     // A zero-filled block of `bytes` (1 or more); empty when it cannot be had.
     static TnaFrameBlock Zeroed(std::int64_t bytes);
 
@@ -29,7 +35,10 @@ public:
 
 private:
     struct Free {
-        void operator()(std::uint8_t* p) const { std::free(p); }
+        Free() noexcept : mapped(0) {}
+        explicit Free(std::size_t mappedSize) noexcept : mapped(mappedSize) {}
+        void operator()(std::uint8_t* p) const;
+        std::size_t mapped;  // the mapping's size; 0 for a heap block
     };
     std::unique_ptr<std::uint8_t, Free> FData;
     std::int64_t FSize = 0;
