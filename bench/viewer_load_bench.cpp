@@ -6,7 +6,8 @@
 // files, and DCMTK loading each file and its pixel data. Also the memory
 // manager's planning (Prepare) and range update (UpdatePrimary) over a series
 // of 5,000 images. The series' frames must be held, so a second read()
-// baseline reads each file into a buffer of its own, kept.
+// baseline reads each file into a buffer of its own, kept, and a third into
+// mappings populated at once, as the viewer's frame blocks are.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include "TestSource.h"
 #include "display/ShowPortFixture.h"
 #include "display/view/TnaDisplayLog.h"
+#include "platform/PopulatedMemory.h"
 #include "records/FakeClock.h"
 #include "viewer/TabDicomPackageManager.h"
 #include "viewer/TabQueueLoadFromFile.h"
@@ -182,6 +184,39 @@ void BM_PlainReadKept(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainReadKept)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same, each file read into a mapping of its own whose pages were
+// populated in one call, as the viewer's frame blocks are: the floor of a
+// load that holds the series on this machine.
+void BM_PlainReadPopulated(benchmark::State& state)
+{
+    const std::vector<std::string> names = Names();
+    for (auto _ : state) {
+        std::vector<std::pair<void*, std::size_t>> kept;
+        std::size_t total = 0;
+        for (const std::string& name : names) {
+            int fd = ::open((SeriesFolder() + name).c_str(), O_RDONLY);
+            if (fd < 0) continue;
+            const off_t size = ::lseek(fd, 0, SEEK_END);
+            void* block = platform::MapPopulated(std::size_t(size));
+            if (!block) {
+                ::close(fd);
+                continue;
+            }
+            kept.emplace_back(block, std::size_t(size));
+            ssize_t n, got = 0;
+            while (got < size && (n = ::pread(fd, static_cast<char*>(block) + got, std::size_t(size - got), got)) > 0)
+                got += n;
+            total += std::size_t(got);
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(total);
+        state.PauseTiming();
+        for (auto& [block, size] : kept) platform::UnmapPopulated(block, size);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlainReadPopulated)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // DCMTK: each file loaded with its pixel data.
 void BM_DcmtkRead(benchmark::State& state)
