@@ -1,9 +1,11 @@
 // The program itself (a child process on the test's X server) before the
 // fake archive: the logon window typed into with xdotool and grabbed with
 // import, the remote tab's queries seen by the fake, the tab's watchdog with
-// its resends and its box, the exit code, and the password of a whole run
-// looked for everywhere the run wrote. The grabs are kept in the build
-// folder (app_remote_screenshots).
+// its resends and its box, a series the fake serves viewed as render draws
+// it, the load queue's watchdog when the fake stops in the middle of the
+// series, the exit code, and the password of a whole run looked for
+// everywhere the run wrote. The grabs are kept in the build folder
+// (app_remote_screenshots).
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
@@ -126,9 +128,9 @@ protected:
                                 "\nUser=doctor\n[Passwords]\nLogon1=" + querytest::PythonHash(upper) + "\n");
     }
 
-    void Start()
+    void Start(int intervalMs = kIntervalMs)
     {
-        ASSERT_TRUE(run.Start({{"ORVENIX_WATCHDOG_MS", std::to_string(kIntervalMs)}}));
+        ASSERT_TRUE(run.Start({{"ORVENIX_WATCHDOG_MS", std::to_string(intervalMs)}}));
         // The start question, answered Yes by the Enter key.
         const std::optional<long> question = WaitForWindow(kStartTitle, 90000, run.Pid());
         ASSERT_TRUE(question) << run.Stderr();
@@ -535,7 +537,8 @@ TEST_F(RemoteProgram, ArchiveSeriesViewedAsRendered)
     const ServedSeries served(run.Root() / "archive");
     FakeArchive fake("normal", served.catalog);
     WriteSettings(fake.Port(), "Falcon9");
-    Start();
+    // No watchdog is meant to fire here: its 10 s.
+    Start(10000);
     ASSERT_TRUE(WaitForLogon()) << run.Stderr();
     LogOn("Falcon9");
     ASSERT_EQ(fake.WaitFor("received", 30000).value("type").toInt(), 211) << run.Stderr();
