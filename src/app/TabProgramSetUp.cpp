@@ -17,6 +17,7 @@
 #include "ui/sourcelist/TabPatientListManager.h"
 #include "ui/viewer/TanOrvenixUserInterfaceManager.h"
 #include "ui/viewer/UiTexts.h"
+#include "viewer/TabQueueLoadFromFile.h"
 #include "viewer/localizer/TanOldLocolizerObject.h"
 #include "widgets/TabWidgetServices.h"
 
@@ -32,8 +33,9 @@ std::string LanguageFolder(const std::string& language)
     return platform::UserSettingsFolder();
 }
 
-// The tabs' query watchdog: ORVENIX_WATCHDOG_MS (100 to 600000) replaces the
-// 10 s interval, so that on-screen tests need not wait half a minute.
+// The watchdogs of the tabs' queries and of the load queue: ORVENIX_WATCHDOG_MS
+// (100 to 600000) replaces their 10 s interval, so that on-screen tests need
+// not wait half a minute.
 void ApplyWatchdogSetting(const std::string& who)
 {
     const char* text = std::getenv("ORVENIX_WATCHDOG_MS");
@@ -46,6 +48,7 @@ void ApplyWatchdogSetting(const std::string& who)
         return;
     }
     TabPatientListManager::SetWatchdogInterval(static_cast<std::int32_t>(value));
+    TabQueueLoadFromFile::SetWatchdogInterval(static_cast<std::int32_t>(value));
 }
 
 }  // namespace

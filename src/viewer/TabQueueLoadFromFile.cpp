@@ -12,12 +12,30 @@
 #include "viewer/TnaTranslate.h"
 #include "viewer/TnaViewerLog.h"
 
+namespace {
+
+std::int32_t& WatchdogInterval()
+{
+    static std::int32_t interval = TabTimeOutTimer::kIntervalMs;
+    return interval;
+}
+
+}  // namespace
+
+void TabQueueLoadFromFile::SetWatchdogInterval(std::int32_t milliseconds)
+{
+    WatchdogInterval() = milliseconds > 0 ? milliseconds : TabTimeOutTimer::kIntervalMs;
+}
+
+std::int32_t TabQueueLoadFromFile::GetWatchdogInterval() { return WatchdogInterval(); }
+
 TabQueueLoadFromFile::TabQueueLoadFromFile(TabSourceDicomFileManagerBasis* source, TimerFactory timers,
                                            ErrorBox errorBox)
     : FSource(source), FErrorBox(std::move(errorBox))
 {
     if (!timers) timers = [] { return platform::CreatePlatformTimer(); };
     FWatchdog = std::make_unique<TabTimeOutTimer>(timers());
+    FWatchdog->SetInterval(GetWatchdogInterval());
     FWatchdog->OnTimeOut = [this] { OnTimeOut(); };
     if (!FErrorBox) FErrorBox = [](const std::string& title, const std::string& text) {
         platform::PlatformDialogs::ShowMessage(nullptr, title, text, platform::PlatformMessageIcon::Error);

@@ -75,6 +75,11 @@ public:
     void RequestHeader(const std::string& path, TiaHeaderRowsTarget* requester, TabSeriesContainerNode* series);
     // The "BuffersTimeOutResponce" setting: accepted, not used.
     void SetResponseTimeOut(std::int32_t) {}
+    // The watchdog's interval of queues made from now on (10000 ms unless
+    // set; 0 or less sets it back), so that on-screen tests need not wait
+    // half a minute for the error box.
+    static void SetWatchdogInterval(std::int32_t milliseconds);
+    static std::int32_t GetWatchdogInterval();
 
     // Forgets the requests of requesters that are about to go: waiting ones
     // are removed, the one in flight has its reply discarded.

@@ -29,6 +29,9 @@ Commands, one JSON object per line on standard input:
 changed_block (request id + 1), close_mid_body, wrong_magic, huge_length
 (announces 0xFFFFFFFF), truncated_field (the last field cut, the header
 counting what is sent), ping_first (a ping on the reply connection first).
+--ranges N answers the first N range requests (215) and no later one, each
+of which is printed as withheld: an archive that stops in the middle of a
+series' frames.
 
 Written from the message tables only; Python standard library only.
 """
@@ -228,8 +231,9 @@ def receive_exactly(conn, n):
 
 
 class Archive:
-    def __init__(self, catalog, mode, host="127.0.0.1", port=0):
+    def __init__(self, catalog, mode, host="127.0.0.1", port=0, ranges=None):
         self.host = host
+        self.ranges_left = ranges
         self.catalog = catalog
         self.mode = mode
         self.root = os.path.realpath(catalog.get("root", "."))
@@ -301,6 +305,11 @@ class Archive:
         self.emit({"event": "received", "type": msg_type, "fields": shown, "conn": conn_id,
                    "length": len(body)})
         reply = self.answer(msg_type, fields)
+        if msg_type == 215 and self.ranges_left is not None:
+            if self.ranges_left == 0:
+                self.emit({"event": "withheld", "type": msg_type, "conn": conn_id})
+                return
+            self.ranges_left -= 1
         if reply is not None and self.mode != "silent":
             block = bytes.fromhex(fields["block"])
             threading.Thread(target=self.reply, args=(block, reply), daemon=True).start()
@@ -418,12 +427,13 @@ def main():
     parser.add_argument("--mode", default="normal")
     parser.add_argument("--host", default="127.0.0.1", help="address to listen on (a loopback one)")
     parser.add_argument("--port", type=int, default=0, help="port to listen on (0: any free one)")
+    parser.add_argument("--ranges", type=int, default=None, help="range requests answered before it stops")
     args = parser.parse_args()
     catalog = {}
     if args.catalog:
         with open(args.catalog, encoding="utf-8") as f:
             catalog = json.load(f)
-    archive = Archive(catalog, args.mode, args.host, args.port)
+    archive = Archive(catalog, args.mode, args.host, args.port, args.ranges)
     threading.Thread(target=archive.serve, daemon=True).start()
     archive.emit({"event": "ready", "port": archive.port})
     for line in sys.stdin:
