@@ -63,6 +63,11 @@ constexpr int kToolTitle = 19;
 // The window typed for the volume (its default window spans all 16 bits
 // and leaves the planes almost black): no plane pixel is black or white.
 constexpr int kWidth = 1000, kCentre = 450;
+// The MPR settings window's title, and the places of its controls in its
+// panel: the radio buttons (18 high) Faded, MPR_Average and MIP at the left
+// (Uniform above Faded), the depth edit, the apply button.
+const char* const kSettingsTitle = "MPR View";
+constexpr QPoint kFaded(12, 31), kAverage(12, 53), kMaximum(12, 71), kDepthEdit(100, 94), kApply(15, 138);
 
 std::string Tool(const std::string& name) { return std::string(ORVENIX_BINARY_DIR) + "/tools/" + name; }
 
@@ -240,14 +245,15 @@ protected:
         return std::nullopt;
     }
 
-    // render's picture of a plane of the volume at `index`.
-    QImage Rendered(Plane plane, int index)
+    // render's picture of a plane of the volume at `index` with the slab
+    // options `slab` (one slice when empty).
+    QImage Rendered(Plane plane, int index, const std::string& slab = std::string())
     {
         const std::string out = (FRoot / "plane.pgm").string();
         const testsupport::CommandResult r = testsupport::RunCommand(
             Tool("render") + " --series " + ShellQuote(Volume()) + " --plane " + kPlaneNames[plane] + " --index " +
-            std::to_string(index) + " --wl " + std::to_string(kWidth) + "," + std::to_string(kCentre) + " -o " +
-            ShellQuote(out));
+            std::to_string(index) + " " + slab + " --wl " + std::to_string(kWidth) + "," + std::to_string(kCentre) +
+            " -o " + ShellQuote(out));
         EXPECT_EQ(r.status, 0) << r.output;
         QImage image(QString::fromStdString(out));
         fs::remove(out);
@@ -284,12 +290,14 @@ protected:
     }
 
     // Grabs the screen until render's three planes at `indices` (axial,
-    // coronal, sagittal) lie whole in the canvas container (at most about
-    // 15 s); the planes as found in the last grab.
-    std::vector<Found> ShownPlanes(const int (&indices)[3], const std::string& shot)
+    // coronal, sagittal) with the slab options `slab` lie whole in the
+    // canvas container (at most about 15 s); the planes as found in the last
+    // grab.
+    std::vector<Found> ShownPlanes(const int (&indices)[3], const std::string& shot,
+                                   const std::string& slab = std::string())
     {
         QImage expected[3];
-        for (int p = 0; p < 3; ++p) expected[p] = Rendered(Plane(p), indices[p]);
+        for (int p = 0; p < 3; ++p) expected[p] = Rendered(Plane(p), indices[p], slab);
         const QRect container(FToolBar.x, FToolBar.y + kToolBarHeight, FToolBar.width, kScreenHeight - kToolBarHeight);
         std::vector<Found> found(3);
         for (int attempt = 0; attempt < 30; ++attempt) {
@@ -341,6 +349,24 @@ protected:
         ASSERT_FALSE(Named("WindowLevel ")) << "the window/level window stayed up";
     }
 
+    // The MPR settings window, shown beside the planes.
+    std::optional<WindowGeometry> SettingsWindow()
+    {
+        for (int i = 0; i < 50; ++i) {
+            for (long id : Windows())
+                if (testsupport::WindowName(id).find(kSettingsTitle) != std::string::npos)
+                    if (const std::optional<WindowGeometry> g = testsupport::GeometryOf(id)) return g;
+            testsupport::SleepMs(100);
+        }
+        return std::nullopt;
+    }
+
+    // Clicks the point (x, y) of a tool window's panel of controls.
+    static void ClickIn(const WindowGeometry& w, int x, int y)
+    {
+        testsupport::ClickAt(w.x + 1 + x, w.y + 1 + kToolTitle + y);
+    }
+
     // The red thumb (a red block wider than a cross line) right of the
     // picture at `place` and beside it vertically; its centre.
     static std::optional<QPoint> ThumbBeside(const QImage& screen, const QRect& place)
@@ -357,6 +383,46 @@ protected:
                 return QPoint((x + right) / 2, (y + bottom) / 2);
             }
         return std::nullopt;
+    }
+
+    // The file set made, the program started, the volume's patient ticked
+    // in the patient list and cell 1 of the M_P_R picture clicked; once the
+    // viewer shows, the window typed.
+    void OpenMPR()
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeFileSet());
+        const WindowGeometry list = StartProgram();
+        ASSERT_GT(list.width, 0);
+
+        // Two patient rows; the volume's patient (no name) sorts first.
+        std::vector<int> rows;
+        int rowLeft = 0;
+        for (int attempt = 0; attempt < 40 && rows.size() < 2; ++attempt) {
+            rows = PatientRowTops(Grab("list"), list, &rowLeft);
+            if (rows.size() < 2) testsupport::SleepMs(250);
+        }
+        ASSERT_EQ(rows.size(), 2u) << "one row per patient";
+        // The row's tick box: 15 x 15 at left 37, centred in the row.
+        testsupport::ClickAt(rowLeft + 37 + 7, rows[0] + 14);
+        const std::optional<QPoint> title = ViewPictureTitle(list, "ticked");
+        ASSERT_TRUE(title) << "the layout pictures did not show";
+        // Cell 1 of the M_P_R picture: its title at (1, 1) of the picture, the
+        // cell at (2, 23), 56 x 55. The pointer moves onto it first: the cell
+        // under the pointer is the one a click takes.
+        const QPoint mprTitle(title->x() + kMprPictureOffset, title->y());
+        {
+            const QImage screen = Grab("ticked_pictures");
+            ASSERT_EQ(screen.pixel(mprTitle.x() + 2, mprTitle.y() + 2) & 0xFFFFFF, kTitleOrange)
+                << "no M_P_R picture beside the View picture";
+        }
+        const QPoint cell(mprTitle.x() - 1 + 2 + 28, mprTitle.y() - 1 + 23 + 27);
+        testsupport::MoveMouse(cell.x() - 5, cell.y() - 5);
+        testsupport::ClickAt(cell.x(), cell.y());
+        const std::optional<WindowGeometry> toolBar = testsupport::WaitForWindowOf(
+            FProgram.Pid(), [](const WindowGeometry& g) { return g.y == 0 && g.height == kToolBarHeight; }, 60000);
+        ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+        FToolBar = *toolBar;
+        ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(kWidth, kCentre));
     }
 
     // Drags the red slice thumb beside the picture at `place` by `dy`
@@ -395,40 +461,7 @@ protected:
 // coronal and sagittal planes' cross lines to it.
 TEST_F(ProgramMPR, ThreePlanesAndAThumbDrag)
 {
-    ASSERT_NO_FATAL_FAILURE(MakeFileSet());
-    const WindowGeometry list = StartProgram();
-    ASSERT_GT(list.width, 0);
-
-    // Two patient rows; the volume's patient (no name) sorts first.
-    std::vector<int> rows;
-    int rowLeft = 0;
-    for (int attempt = 0; attempt < 40 && rows.size() < 2; ++attempt) {
-        rows = PatientRowTops(Grab("list"), list, &rowLeft);
-        if (rows.size() < 2) testsupport::SleepMs(250);
-    }
-    ASSERT_EQ(rows.size(), 2u) << "one row per patient";
-    // The row's tick box: 15 x 15 at left 37, centred in the row.
-    testsupport::ClickAt(rowLeft + 37 + 7, rows[0] + 14);
-    const std::optional<QPoint> title = ViewPictureTitle(list, "ticked");
-    ASSERT_TRUE(title) << "the layout pictures did not show";
-    // Cell 1 of the M_P_R picture: its title at (1, 1) of the picture, the
-    // cell at (2, 23), 56 x 55. The pointer moves onto it first: the cell
-    // under the pointer is the one a click takes.
-    const QPoint mprTitle(title->x() + kMprPictureOffset, title->y());
-    {
-        const QImage screen = Grab("ticked_pictures");
-        ASSERT_EQ(screen.pixel(mprTitle.x() + 2, mprTitle.y() + 2) & 0xFFFFFF, kTitleOrange)
-            << "no M_P_R picture beside the View picture";
-    }
-    const QPoint cell(mprTitle.x() - 1 + 2 + 28, mprTitle.y() - 1 + 23 + 27);
-    testsupport::MoveMouse(cell.x() - 5, cell.y() - 5);
-    testsupport::ClickAt(cell.x(), cell.y());
-    const std::optional<WindowGeometry> toolBar = testsupport::WaitForWindowOf(
-        FProgram.Pid(), [](const WindowGeometry& g) { return g.y == 0 && g.height == kToolBarHeight; }, 60000);
-    ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
-    FToolBar = *toolBar;
-    ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(kWidth, kCentre));
-
+    ASSERT_NO_FATAL_FAILURE(OpenMPR());
     // The planes start in the volume's middle: the axial plane at slice 10
     // of 20, the coronal and sagittal planes at 255 / 2 of 256.
     const int start[3] = {kSlices / 2, 127, 127};
@@ -500,6 +533,43 @@ TEST_F(ProgramMPR, ThreePlanesAndAThumbDrag)
     EXPECT_EQ(after[Axial].lineColumn, column);
     EXPECT_EQ(after[Coronal].lineColumn, column);
     EXPECT_TRUE(onSlice(Coronal, after[Coronal].lineRow, slice)) << after[Coronal].lineRow;
+    CloseProgram();
+}
+
+// Road 3's slabs: a maximum over 5 slices chosen in the MPR settings window
+// and applied by Enter in the depth edit, then a faded mean over 3 by the
+// apply button; each time all three planes are render's with that slab.
+TEST_F(ProgramMPR, SlabsFromTheSettingsWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMPR());
+    const int start[3] = {kSlices / 2, 127, 127};
+    std::vector<Found> planes = ShownPlanes(start, "slab_0_one_slice");
+    for (int p = 0; p < 3; ++p) ASSERT_EQ(planes[std::size_t(p)].differing, 0) << kPlaneNames[p];
+    const std::optional<WindowGeometry> settings = SettingsWindow();
+    ASSERT_TRUE(settings) << "no MPR settings window";
+
+    // Each slab draws every plane otherwise than one slice does.
+    for (const char* slab : {"--depth 5 --mode max", "--depth 3 --mode mean --weighted"})
+        for (int p = 0; p < 3; ++p)
+            ASSERT_NE(Rendered(Plane(p), start[p], slab), Rendered(Plane(p), start[p])) << kPlaneNames[p] << " " << slab;
+    const auto typeDepth = [&](int depth, bool enter) {
+        ClickIn(*settings, kDepthEdit.x(), kDepthEdit.y());
+        testsupport::KeyPress("ctrl+a");
+        testsupport::Xdotool("type --delay 30 " + std::to_string(depth));
+        if (enter) testsupport::KeyPress("Return");
+    };
+    ClickIn(*settings, kMaximum.x(), kMaximum.y());
+    typeDepth(5, true);
+    planes = ShownPlanes(start, "slab_1_max5", "--depth 5 --mode max");
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(planes[std::size_t(p)].differing, 0) << kPlaneNames[p] << ", max of 5";
+
+    ClickIn(*settings, kFaded.x(), kFaded.y());
+    ClickIn(*settings, kAverage.x(), kAverage.y());
+    typeDepth(3, false);
+    ClickIn(*settings, kApply.x(), kApply.y());
+    planes = ShownPlanes(start, "slab_2_faded_mean3", "--depth 3 --mode mean --weighted");
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(planes[std::size_t(p)].differing, 0) << kPlaneNames[p] << ", faded mean of 3";
     CloseProgram();
 }
 
