@@ -5,13 +5,17 @@
 // stays up), with a home, configuration and cache folder of its own. xdotool
 // ticks the volume's patient and clicks the first cell of the M_P_R layout
 // picture; ImageMagick's import grabs the screen (the grabs stay in the build
-// folder). Each of the three planes is the render harness's picture of that
-// plane (`render --series`, same plane, index and slab), found in the canvas
-// container below the tool bar with the red cross lines' pixels left out; the
-// cross lines cut each plane where the other two planes lie. A drag of the
-// axial plane's slice thumb then moves the axial plane to another slice:
-// render's picture of that slice is shown, and the cross lines of the
-// coronal and sagittal planes move to that slice's rows.
+// folder). A window is typed into the window/level window first (the
+// volume's default leaves the planes almost black). Each of the three planes
+// is then the render harness's picture of that plane (`render --series`,
+// same plane, index, slab and window), found in the canvas container below
+// the tool bar with the red cross lines' pixels left out; the cross lines
+// cut each plane, but the active canvas's, where the other two planes lie.
+// A drag of the axial plane's slice thumb moves the axial plane to another
+// slice: render's picture of that slice is shown, and the cross lines of the
+// coronal and sagittal planes move to that slice's rows; a drag of the
+// sagittal plane's thumb moves it and the vertical cross lines of the other
+// two. Slabs chosen in the MPR settings window give render's slab pictures.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -22,7 +26,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
