@@ -279,15 +279,16 @@ protected:
         f.differing = at.second;
         if (at.second < 0) return f;
         f.place = QRect(at.first, expected.size());
+        const auto red = [&](int x, int y) { return IsCrossLine(screen.pixel(f.place.x() + x, f.place.y() + y)); };
         for (int x = 0; x < expected.width(); ++x) {
-            int red = 0;
-            for (int y = 0; y < expected.height(); ++y) red += IsCrossLine(screen.pixel(f.place.x() + x, f.place.y() + y));
-            if (red >= expected.height() - 1) f.lineColumn = f.lineColumn < 0 ? x : -2;
+            int n = 0;
+            for (int y = 0; y < expected.height(); ++y) n += red(x, y);
+            if (n >= expected.height() - 1) f.lineColumn = f.lineColumn < 0 ? x : -2;
         }
         for (int y = 0; y < expected.height(); ++y) {
-            int red = 0;
-            for (int x = 0; x < expected.width(); ++x) red += IsCrossLine(screen.pixel(f.place.x() + x, f.place.y() + y));
-            if (red >= expected.width() - 1) f.lineRow = f.lineRow < 0 ? y : -2;
+            int n = 0;
+            for (int x = 0; x < expected.width(); ++x) n += red(x, y);
+            if (n >= expected.width() - 1) f.lineRow = f.lineRow < 0 ? y : -2;
         }
         return f;
     }
@@ -474,6 +475,13 @@ TEST_F(ProgramMPR, ThreePlanesAndAThumbDrag)
     ASSERT_EQ(planes[Axial].differing, 0);
     ASSERT_EQ(planes[Coronal].differing, 0);
     ASSERT_EQ(planes[Sagittal].differing, 0);
+    // A page of 2 x 2: axial top left, sagittal top right, coronal below the
+    // axial plane.
+    const QPoint centre(FToolBar.x + FToolBar.width / 2,
+                        FToolBar.y + kToolBarHeight + (kScreenHeight - kToolBarHeight) / 2);
+    EXPECT_TRUE(planes[Axial].place.right() < centre.x() && planes[Axial].place.bottom() < centre.y());
+    EXPECT_TRUE(planes[Sagittal].place.left() > centre.x() && planes[Sagittal].place.bottom() < centre.y());
+    EXPECT_TRUE(planes[Coronal].place.right() < centre.x() && planes[Coronal].place.top() > centre.y());
     const int rowsOfSlice = planes[Axial].place.height();
     // The rows of the coronal and sagittal pictures that slice `s` fills.
     const auto onSlice = [&](Plane p, int row, int s) {
@@ -493,12 +501,16 @@ TEST_F(ProgramMPR, ThreePlanesAndAThumbDrag)
     // The axial plane's slice thumb dragged down.
     ASSERT_NO_FATAL_FAILURE(DragThumbBeside(planes[Axial].place, 100, "mpr_1_axial_thumb"));
     // Which slice the axial plane shows now: render's picture of one slice,
-    // in the same place.
+    // in the same place (the slices past the start looked at first).
+    std::vector<QImage> slices(kSlices);
     int slice = -1;
     for (int attempt = 0; attempt < 10 && slice < 0; ++attempt) {
         const QImage screen = Grab("mpr_2_axial_dragged");
-        for (int s = 0; s < kSlices && slice < 0; ++s)
-            if (Find(screen, Rendered(Axial, s), planes[Axial].place).differing == 0) slice = s;
+        for (int k = 1; k <= kSlices && slice < 0; ++k) {
+            const int s = (start[Axial] + k) % kSlices;
+            if (slices[std::size_t(s)].isNull()) slices[std::size_t(s)] = Rendered(Axial, s);
+            if (Find(screen, slices[std::size_t(s)], planes[Axial].place).differing == 0) slice = s;
+        }
         if (slice < 0) testsupport::SleepMs(300);
     }
     ASSERT_GE(slice, 0) << "the axial plane shows none of the volume's slices";
@@ -554,7 +566,8 @@ TEST_F(ProgramMPR, SlabsFromTheSettingsWindow)
     // Each slab draws every plane otherwise than one slice does.
     for (const char* slab : {"--depth 5 --mode max", "--depth 3 --mode mean --weighted"})
         for (int p = 0; p < 3; ++p)
-            ASSERT_NE(Rendered(Plane(p), start[p], slab), Rendered(Plane(p), start[p])) << kPlaneNames[p] << " " << slab;
+            ASSERT_NE(Rendered(Plane(p), start[p], slab), Rendered(Plane(p), start[p]))
+                << kPlaneNames[p] << " " << slab;
     const auto typeDepth = [&](int depth, bool enter) {
         ClickIn(*settings, kDepthEdit.x(), kDepthEdit.y());
         testsupport::KeyPress("ctrl+a");
