@@ -5,9 +5,10 @@
 //
 //   render --series FOLDER --plane axial|coronal|sagittal --index I
 //          [--first F] [--window B] [--depth D] [--mode copy|max|mean]
-//          [--weighted] [--zoom Z] [--rotate left|right] -o OUT.pgm|OUT.raw
+//          [--weighted] [--zoom Z] [--rotate left|right] [--wl W,C] -o OUT.pgm|OUT.raw
 //
-// .pgm: the plane after window/level at its default window, at zoom Z (1 by
+// .pgm: the plane after window/level at its default window (or width W and
+// centre C), at zoom Z (1 by
 // default) with the rows scaled by the plane's aspect. .raw: the plane's
 // samples as filled, before window/level, top row first, little endian.
 // --window sets the number of slices of the coronal and sagittal planes (all
@@ -197,7 +198,8 @@ int RenderSeries(int argc, char** argv)
 {
     std::string folder, plane, mode = "copy", out;
     std::int32_t index = 0, first = 0, depth = 1, window = -1;
-    bool weighted = false;
+    bool weighted = false, hasWindow = false;
+    std::int32_t width = 0, centre = 0;
     double zoom = 1.0;
     std::string rotate;
     for (int i = 1; i < argc; ++i) {
@@ -216,7 +218,14 @@ int RenderSeries(int argc, char** argv)
         else if (a == "--weighted") weighted = true;
         else if (a == "--zoom") zoom = std::strtod(next(), nullptr);
         else if (a == "--rotate") rotate = next();
-        else if (a == "-o") out = next();
+        else if (a == "--wl") {
+            const std::string pair = next();
+            const std::size_t comma = pair.find(',');
+            if (comma == std::string::npos) SeriesFail("--wl takes W,C", 2);
+            width = IntArgument(pair.substr(0, comma).c_str(), a);
+            centre = IntArgument(pair.substr(comma + 1).c_str(), a);
+            hasWindow = true;
+        } else if (a == "-o") out = next();
         else SeriesFail("unknown option " + a, 2);
     }
     if (plane != "axial" && plane != "coronal" && plane != "sagittal")
@@ -285,6 +294,10 @@ int RenderSeries(int argc, char** argv)
     if (rotate == "left") view.RotateLeft();
     if (rotate == "right") view.RotateRight();
     view.SetZoom(float(zoom));
+    if (hasWindow) {
+        port.FWindowLevel.SetLevel(centre);
+        port.FWindowLevel.SetWindow(width);
+    }
     // A canvas that holds the whole plane at the zoom, rows scaled by the aspect.
     const double aspect = view.GetAspect();
     const bool turned = view.IsTurned();
