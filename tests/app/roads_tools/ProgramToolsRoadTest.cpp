@@ -6,8 +6,9 @@
 // canvas and presses keys; ImageMagick's import grabs the screen (the grabs
 // stay in the build folder). After each step the grab holds the render
 // harness's picture of the shown image with the same settings (window,
-// zoom, rotation, mirror, inversion), found anywhere in the canvas container
-// below the tool bar.
+// zoom, rotation, mirror, inversion, pan), found anywhere in the canvas
+// container below the tool bar; a measurement's shown value is its text as
+// the canvas font writes it, found where its box belongs.
 //
 // The tool windows open over the canvas's middle, where the image lies: each
 // is closed by its title's close button before the grab is compared, or
@@ -705,6 +706,15 @@ TEST_F(ProgramTools, LineAndEllipseMeasurements)
             << "no \"" << line.text << "\" shown";
         EXPECT_EQ(found, anchor + QPoint(-label.width() / 2, line.dy + 19)) << line.text;
     }
+    // The ellipse with the handles (8 x 8) on its four points spans the box
+    // of its points grown by the handles' half side, within a pixel.
+    const QRect box(at + QPoint(minX, minY), at + QPoint(maxX, maxY));
+    const std::vector<QPoint> red = MeasurementPixels(Grab("measure_4_ellipse_pixels"), box.adjusted(-12, -12, 12, 12));
+    ASSERT_FALSE(red.empty()) << "no ellipse drawn";
+    QRect drawn(red.front(), red.front());
+    for (const QPoint& p : red) drawn = drawn.united(QRect(p, p));
+    EXPECT_LE((drawn.topLeft() - box.adjusted(-4, -4, 0, 0).topLeft()).manhattanLength(), 2);
+    EXPECT_LE((drawn.bottomRight() - box.adjusted(0, 0, 4, 4).bottomRight()).manhattanLength(), 2);
     CloseToolWindow(tools);
     CloseProgram();
 }
