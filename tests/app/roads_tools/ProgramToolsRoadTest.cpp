@@ -564,8 +564,14 @@ TEST_F(ProgramTools, WindowLevelPreset)
     // The Preset panel pops the menu up under the window; the modality's
     // submenu is its last item: Up selects it, Right opens it on its first
     // preset, Down moves to the second.
+    const std::vector<long> before = Windows();
     ClickIn(wl, 4 + 23, 4 + 11);
-    testsupport::SleepMs(300);
+    bool popped = false;
+    for (int i = 0; i < 50 && !popped; ++i) {
+        for (long id : Windows()) popped = popped || std::find(before.begin(), before.end(), id) == before.end();
+        if (!popped) testsupport::SleepMs(100);
+    }
+    ASSERT_TRUE(popped) << "no preset menu";
     for (const char* key : {"Up", "Right", "Down", "Return"}) testsupport::KeyPress(key);
     CloseToolWindow(wl);
     EXPECT_EQ(Shown(Rendered(first, "--wl 600,280"), "preset_1_wide"), 0);
