@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -7,6 +12,7 @@
 #include "ShowPortFixture.h"
 #include "display/canvas/TabCanvasProcess.h"
 #include "display/mpr/TabCanvasProcessMPR.h"
+#include "display/overlays/TnaShape.h"
 #include "platform/gui/PlatformScreens.h"
 
 namespace {
@@ -105,6 +111,64 @@ TEST_F(CanvasTest, PressOnCaptionActivatesOnlyAndOnImageMeasures)
     mouse::Move(image, 13, 24);
     mouse::Release(image, 13, 24);
     EXPECT_EQ(r.events, (std::vector<std::string>{"activate 3", "mdown 10 20", "mmove 3 4", "mup"}));
+}
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+void Settle(int ms = 200)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// An overlay drawn into the canvas picture and erased again (the saved
+// pixels put back) each reach the screen, also after the picture was sized
+// anew: the image control repaints without the show port painting the image
+// again.
+TEST_F(CanvasTest, OverlaysDrawnAndErasedOnThePictureReachTheScreen)
+{
+    owner->SetVisible(true);
+    QWidget* shown = canvas->GetImage()->Native();
+    PaintCounter counter(shown);
+    Settle();
+    counter.paints = 0;
+    Settle(100);
+    ASSERT_EQ(counter.paints, 0) << "the image repaints by itself";
+
+    TnaShapeLine line;
+    line.Attach(&canvas->GetBitmap()->Picture());
+    line.SetCount(2);
+    line.SetPoint(20, 20, 0);
+    line.SetPoint(120, 60, 1);
+    line.SaveAndDraw();
+    Settle();
+    EXPECT_GT(counter.paints, 0) << "the drawn line did not reach the screen";
+    counter.paints = 0;
+    line.RestoreBackground();
+    Settle();
+    EXPECT_GT(counter.paints, 0) << "the erased line stayed on the screen";
+
+    // A picture sized anew (a new image size) still shows what is drawn.
+    canvas->SetImageWidth(150);
+    canvas->SetImageHeight(120);
+    Settle();
+    counter.paints = 0;
+    line.SaveAndDraw();
+    Settle();
+    EXPECT_GT(counter.paints, 0) << "after a new size the drawn line did not reach the screen";
 }
 
 TEST_F(CanvasTest, RightButtonAndSecondPressFireNothing)

@@ -399,6 +399,11 @@ PlatformImageView::PlatformImageView(PlatformControl* parent)
 {
     auto* w = new ImageWidget(this, parent ? parent->Native() : nullptr, FBitmap);
     Adopt(w, parent);
+    // Overlays drawn straight into the picture show without a repaint of
+    // the image.
+    FPicture->Native().changed = [shown = QPointer<QWidget>(w)] {
+        if (shown) shown->update();
+    };
 }
 PlatformImageView::~PlatformImageView()
 {

@@ -42,12 +42,15 @@ PlatformImage::~PlatformImage() = default;
 PlatformImage::PlatformImage(const PlatformImage& other)
     : FImpl(std::make_unique<Impl>(*other.FImpl)), FBitsPerPixel(other.FBitsPerPixel)
 {
+    FImpl->changed = nullptr;
 }
 
 PlatformImage& PlatformImage::operator=(const PlatformImage& other)
 {
     if (this != &other) {
+        std::function<void()> changed = std::move(FImpl->changed);
         *FImpl = *other.FImpl;
+        FImpl->changed = std::move(changed);
         FBitsPerPixel = other.FBitsPerPixel;
     }
     return *this;
@@ -145,6 +148,7 @@ void PlatformImage::Paste(const PlatformImage& piece, std::int32_t left, std::in
         const std::uint8_t* in = piece.FImpl->image.constScanLine(y - top) + std::size_t(area.left() - left) * bpp;
         std::memcpy(FImpl->image.scanLine(y) + std::size_t(area.left()) * bpp, in, std::size_t(area.width()) * bpp);
     }
+    if (FImpl->changed) FImpl->changed();
 }
 
 }  // namespace platform

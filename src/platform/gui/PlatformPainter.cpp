@@ -77,6 +77,7 @@ struct PlatformPainter::Impl {
                     if (a[x] != b[x]) out[x] = in[x];
             }
         }
+        if (image.Native().changed) image.Native().changed();
     }
 };
 

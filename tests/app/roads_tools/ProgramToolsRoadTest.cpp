@@ -6,19 +6,28 @@
 // canvas and presses keys; ImageMagick's import grabs the screen (the grabs
 // stay in the build folder). After each step the grab holds the render
 // harness's picture of the shown image with the same settings (window,
-// zoom, rotation, mirror, inversion), found anywhere in the canvas container
-// below the tool bar.
+// zoom, rotation, mirror, inversion, pan), found anywhere in the canvas
+// container below the tool bar; a measurement's shown value is its text as
+// the canvas font writes it, found where its box belongs.
 //
 // The tool windows open over the canvas's middle, where the image lies: each
-// is closed by its title's close button before the grab is compared.
+// is closed by its title's close button before the grab is compared, or
+// dragged aside by its title while it is needed.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -46,12 +55,106 @@ constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 constexpr int kToolBarHeight = 37;
 const char* const kQuestionTitle = "OrveNIX v\\. 5\\.55";
 // The tool bar's buttons: 32 x 32 from the top 1, their left ends.
-constexpr int kWindowLevelButton = 267, kZoomButton = 299, kRotationButton = 363, kInvertButton = 427,
-              kCineButton = 527;
+constexpr int kMoveButton = 203, kMeasurementButton = 235, kWindowLevelButton = 267, kZoomButton = 299,
+              kRotationButton = 363, kInvertButton = 427, kCineButton = 527;
 // A tool window: a border of 1, a title 19 high, then its panel of controls.
 constexpr int kToolTitle = 19;
 
 std::string Tool(const std::string& name) { return std::string(ORVENIX_BINARY_DIR) + "/tools/" + name; }
+
+// A measurement's value box as the canvas writes it: black text on a white
+// box as wide as the text's advance and as high as the font's line, in the
+// painter's text font (the application font without antialiasing). Needs a
+// QGuiApplication on the same display as the program.
+QImage LabelPicture(const std::string& text)
+{
+    QFont font;
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QString s = QString::fromStdString(text);
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(s), metrics.height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(0, metrics.ascent()), s);
+    return image;
+}
+
+int LabelHeight()
+{
+    QFont font;
+    font.setStyleStrategy(QFont::NoAntialias);
+    return QFontMetrics(font).height();
+}
+
+std::string Fixed2(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+// The colour measurements are drawn in (0x2D2DFF as blue, green, red).
+constexpr QRgb kMeasurementColour = 0xFFFF2D2D;
+
+// The pixels of `screen` inside `area` in the measurement colour.
+std::vector<QPoint> MeasurementPixels(const QImage& screen, const QRect& area)
+{
+    std::vector<QPoint> found;
+    const QRect r = area.intersected(screen.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if ((screen.pixel(x, y) & 0xFFFFFF) == (kMeasurementColour & 0xFFFFFF)) found.emplace_back(x, y);
+    return found;
+}
+
+// Distance of `p` from the segment a-b.
+double FromSegment(QPoint p, QPoint a, QPoint b)
+{
+    const double vx = b.x() - a.x(), vy = b.y() - a.y();
+    const double len2 = vx * vx + vy * vy;
+    double t = len2 > 0 ? ((p.x() - a.x()) * vx + (p.y() - a.y()) * vy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x() - (a.x() + t * vx), p.y() - (a.y() + t * vy));
+}
+
+// Mean and standard deviation of the pixels of an ellipse measurement whose
+// points span (minX, minY)-(maxX, maxY) of the stored image, read by pydicom:
+// a pixel counts when its distances from the two foci add up to less than the
+// major axis, in single precision as the label computes them. Prints
+// "count mean deviation" with the mean and deviation in single precision, two
+// decimals.
+const char* const kEllipseOracle = R"(
+import sys, math, numpy as np, pydicom
+a = pydicom.dcmread(sys.argv[1]).pixel_array
+x0, y0, x1, y1 = (int(v) for v in sys.argv[2:6])
+f = np.float32
+w, h = f(x1 - x0), f(y1 - y0)
+major = w if w > h else h
+cx, cy = f(int((x0 + x1) / 2)), f(int((y0 + y1) / 2))
+if w > h:
+    d = np.sqrt(f(w * f(0.5)) * f(w * f(0.5)) - f(h * f(0.5)) * f(h * f(0.5)))
+    foci = ((cx - d, cy), (cx + d, cy))
+else:
+    d = np.sqrt(f(h * f(0.5)) * f(h * f(0.5)) - f(w * f(0.5)) * f(w * f(0.5)))
+    foci = ((cx, cy - d), (cx, cy + d))
+vals = []
+for y in range(y0, y1):
+    for x in range(x0, x1):
+        fx, fy = f(x), f(y)
+        d1 = np.sqrt((fx - foci[0][0]) * (fx - foci[0][0]) + (fy - foci[0][1]) * (fy - foci[0][1]))
+        d2 = np.sqrt((fx - foci[1][0]) * (fx - foci[1][0]) + (fy - foci[1][1]) * (fy - foci[1][1]))
+        if f(d1 + d2) < major:
+            vals.append(float(a[y, x]))
+n = len(vals)
+mean = sum(vals) / n
+var = max((sum(v * v for v in vals) - n * mean * mean) / (n - 1), 0.0) if n > 1 else 0.0
+print(n, '%.2f' % float(f(mean)), '%.2f' % float(f(math.sqrt(var))))
+)";
 
 class ProgramTools : public ::testing::Test {
 protected:
@@ -222,6 +325,21 @@ protected:
         CloseToolWindow(wl);
     }
 
+    // Drags a tool window by its title so that its top left lands on `to`;
+    // its new place.
+    WindowGeometry MoveToolWindow(const WindowGeometry& w, QPoint to)
+    {
+        const QPoint grip(w.x + 1 + 30, w.y + 1 + kToolTitle / 2);
+        Drag(grip, grip + (to - QPoint(w.x, w.y)));
+        for (int i = 0; i < 30; ++i) {
+            if (const std::optional<WindowGeometry> g = testsupport::GeometryOf(w.id); g && g->x == to.x() && g->y == to.y())
+                return *g;
+            testsupport::SleepMs(100);
+        }
+        ADD_FAILURE() << "the tool window did not move to " << to.x() << "," << to.y();
+        return w;
+    }
+
     QImage Grab(const std::string& name)
     {
         testsupport::SleepMs(200);
@@ -246,13 +364,18 @@ protected:
 
     // Grabs the screen until `expected` lies whole in the canvas container
     // (at most about 12 s); the differing pixels of the last grab's best
-    // place (-1: no place matched at all).
-    int Shown(const QImage& expected, const std::string& shot, QPoint* at = nullptr, int attempts = 30)
+    // place (-1: no place matched at all). A whole image is compared outside
+    // its orientation letters; a part of one or a text with `exact`, every
+    // pixel.
+    int Shown(const QImage& expected, const std::string& shot, QPoint* at = nullptr, bool exact = false,
+              int attempts = 30)
     {
         if (expected.isNull()) return -1;
         const TnaLabelsOrientation::Rects letters =
             TnaLabelsOrientation::ComputeRects(expected.width(), expected.height());
-        const auto ignore = [&](int x, int y, QRgb s) { return InLetterCell(letters, x, y) && IsGlyphPixel(s); };
+        const auto ignore = [&](int x, int y, QRgb s) {
+            return !exact && InLetterCell(letters, x, y) && IsGlyphPixel(s);
+        };
         const QRect container(FToolBar.x, FToolBar.y + kToolBarHeight, FToolBar.width, kScreenHeight - kToolBarHeight);
         int differing = -1;
         for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -410,6 +533,195 @@ TEST_F(ProgramTools, StackKeysAndCine)
         if (testsupport::FindPicture(screen, expected, ignore, area).second == 0) matching = i;
     }
     EXPECT_GE(matching, 0) << "the stopped image is none of the stack's";
+    CloseProgram();
+}
+
+// A window/level preset chosen from the window/level window's preset menu:
+// the presets come from "PresetWL.ini" in the program's configuration folder,
+// written before the start (the first-run defaults leave a file there alone).
+// The menu offers the image's own presets and the submenu of its modality;
+// the second MR preset chosen by keys shows the image as render draws it
+// with that preset's window.
+TEST_F(ProgramTools, WindowLevelPreset)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    ASSERT_EQ(DumpValue(FStack.front(), "0008,0060"), "MR");
+    const fs::path settings = FRoot / "user" / "config" / "OrveNix";
+    fs::create_directories(settings);
+    {
+        std::ofstream presets(settings / "PresetWL.ini");
+        presets << "[0]\ns_id=\ns_modality=\ns_caption=\ns_window=\ns_level=\n"
+                   "[1]\ns_id=1\ns_modality=CT\ns_caption=Lung\ns_window=1500\ns_level=-600\n"
+                   "[2]\ns_id=2\ns_modality=MR\ns_caption=Narrow\ns_window=250\ns_level=120\n"
+                   "[3]\ns_id=3\ns_modality=MR\ns_caption=Wide\ns_window=600\ns_level=280\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    const std::string first = FStack.front();
+    ASSERT_EQ(Shown(Rendered(first, ""), "preset_0_default"), 0);
+
+    const WindowGeometry wl = OpenToolWindow(kWindowLevelButton, "WindowLevel");
+    ASSERT_GT(wl.width, 0);
+    // The Preset panel pops the menu up under the window; the modality's
+    // submenu is its last item: Up selects it, Right opens it on its first
+    // preset, Down moves to the second.
+    const std::vector<long> before = Windows();
+    ClickIn(wl, 4 + 23, 4 + 11);
+    bool popped = false;
+    for (int i = 0; i < 50 && !popped; ++i) {
+        for (long id : Windows()) popped = popped || std::find(before.begin(), before.end(), id) == before.end();
+        if (!popped) testsupport::SleepMs(100);
+    }
+    ASSERT_TRUE(popped) << "no preset menu";
+    for (const char* key : {"Up", "Right", "Down", "Return"}) testsupport::KeyPress(key);
+    CloseToolWindow(wl);
+    EXPECT_EQ(Shown(Rendered(first, "--wl 600,280"), "preset_1_wide"), 0);
+    CloseProgram();
+}
+
+// Pan: at 800 % the image is larger than the canvas; the Pan button of the
+// tool bar, then a drag of (80, 48) screen pixels. Render's picture of a
+// 400 x 400 canvas around a pan centre finds the same stored pixels: the one
+// around the image's centre moves by the drag, and the one around the centre
+// less the drag over the zoom (10, 6 stored pixels) lies where the centre's
+// lay before, so the program's pan centre is render's --pan.
+TEST_F(ProgramTools, PanDragged)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    const std::string image = FStack[9];
+    testsupport::ClickAt(200, 300);
+    for (int i = 0; i < 9; ++i) testsupport::KeyPress("Right");
+    ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(300, 150));
+    const std::string wl = "--wl 300,150 ";
+    ASSERT_EQ(Shown(Rendered(image, wl), "pan_0_shown"), 0);
+    const int columns = std::atoi(DumpValue(image, "0028,0011").c_str());
+    const int rows = std::atoi(DumpValue(image, "0028,0010").c_str());
+
+    const WindowGeometry zoom = OpenToolWindow(kZoomButton, "Zoom");
+    ASSERT_GT(zoom.width, 0);
+    TypeInto(zoom, 4 + 22, 4 + 11, "800");
+    CloseToolWindow(zoom);
+    const auto around = [&](int x, int y) {
+        return Rendered(image, wl + "--zoom 8 --pan " + std::to_string(x) + "," + std::to_string(y), 400);
+    };
+    QPoint before;
+    ASSERT_EQ(Shown(around(columns / 2, rows / 2), "pan_1_zoom800", &before, true), 0);
+
+    ClickToolBar(kMoveButton);
+    const QPoint from(640, 520);
+    Drag(from, from + QPoint(80, 48));
+    QPoint moved, centre;
+    EXPECT_EQ(Shown(around(columns / 2, rows / 2), "pan_2_dragged", &moved, true), 0);
+    EXPECT_EQ(moved, before + QPoint(80, 48));
+    EXPECT_EQ(Shown(around(columns / 2 - 10, rows / 2 - 6), "pan_3_new_centre", &centre, true), 0);
+    EXPECT_EQ(centre, before);
+    CloseProgram();
+}
+
+// A line and an ellipse measurement drawn by drags with the measurement
+// window's tools, at 100 % where a screen pixel is a stored pixel. A press
+// makes a line's two points, the one the drag moves 10 pixels right of and
+// below the press; the drag moves it by the pointer's travel. The length is
+// the distance of the two points scaled by the pixel spacing dcmdump reads,
+// shown in its box 19 pixels below the moved end, centred on it. An
+// ellipse's press is its lowest point, with its top 16 pixels above and its
+// left end 16 pixels left; dragging the lowest point stretches it down to the
+// pointer and keeps the left end and the top. Its box shows the deviation,
+// the mean (pydicom's pixels) and the area (pixel spacing).
+TEST_F(ProgramTools, LineAndEllipseMeasurements)
+{
+    int argc = 1;
+    char name[] = "app_roads_tools_tests";
+    char* argv[] = {name, nullptr};
+    QGuiApplication fonts(argc, argv);  // the label font, on the program's display
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    const std::string image = FStack.front();
+    const std::string spacing = DumpValue(image, "0028,0030");
+    const std::size_t bar = spacing.find('\\');
+    ASSERT_NE(bar, std::string::npos) << spacing;
+    const float rowScale = std::stof(spacing.substr(0, bar)), columnScale = std::stof(spacing.substr(bar + 1));
+    ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(300, 150));
+    QPoint at;
+    ASSERT_EQ(Shown(Rendered(image, "--wl 300,150"), "measure_0_shown", &at), 0);
+
+    WindowGeometry tools = OpenToolWindow(kMeasurementButton, "Measurement");
+    ASSERT_GT(tools.width, 0);
+    tools = MoveToolWindow(tools, QPoint(kScreenWidth - tools.width - 10, kScreenHeight - tools.height - 10));
+    const QRect container(FToolBar.x, FToolBar.y + kToolBarHeight, FToolBar.width, kScreenHeight - kToolBarHeight);
+
+    // The line (the tool chosen at start): stored points p1 = the press and
+    // p0 = the press + (10, 10) + the travel.
+    const QPoint press = at + QPoint(50, 160), release = press + QPoint(100, 20);
+    Drag(press, release);
+    const QPoint p1 = press - at, p0 = release + QPoint(10, 10) - at;
+    {
+        const float dx = float(p1.x() - p0.x()) * columnScale, dy = float(p1.y() - p0.y()) * rowScale;
+        const std::string text = Fixed2(std::sqrt(dx * dx + dy * dy)) + " mm";
+        const QImage label = LabelPicture(text);
+        const QPoint expected = at + p0 + QPoint(-label.width() / 2, 19);
+        QPoint found;
+        EXPECT_EQ(Shown(label, "measure_1_line", &found, true), 0) << "no \"" << text << "\" shown";
+        EXPECT_EQ(found, expected) << text;
+        // Every pixel of the line's colour lies on the segment between its
+        // two points or in the handle squares (8 x 8) around them, and the
+        // segment is drawn along its whole length.
+        const QImage screen = Grab("measure_2_line_pixels");
+        const QPoint a = at + p1, b = at + p0;
+        const std::vector<QPoint> red = MeasurementPixels(screen, container);
+        int onSegment = 0;
+        for (const QPoint& p : red) {
+            const bool inHandle = (std::abs(p.x() - a.x()) <= 4 && std::abs(p.y() - a.y()) <= 4) ||
+                                  (std::abs(p.x() - b.x()) <= 4 && std::abs(p.y() - b.y()) <= 4);
+            const double d = FromSegment(p, a, b);
+            EXPECT_TRUE(inHandle || d <= 1.0) << "a line pixel at " << p.x() << "," << p.y() << " off the segment";
+            onSegment += d <= 1.0;
+        }
+        EXPECT_GE(onSegment, std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y())));
+    }
+
+    // The ellipse: pressed at q (its lowest point) and dragged by (20, 30).
+    ClickIn(tools, 2 + 3 * 24 + 11, 4 + 11);
+    const QPoint q = at + QPoint(128, 60), travel(20, 30);
+    Drag(q, q + travel);
+    const QPoint s = q - at;
+    const int minX = s.x() - 16, maxX = s.x() + travel.x() + (travel.x() + 16), minY = s.y() - 16,
+              maxY = s.y() + travel.y();
+    const testsupport::CommandResult oracle = testsupport::RunCommand(
+        "/usr/bin/python3 -c " + ShellQuote(kEllipseOracle) + " " + ShellQuote(image) + " " + std::to_string(minX) +
+        " " + std::to_string(minY) + " " + std::to_string(maxX) + " " + std::to_string(maxY));
+    ASSERT_EQ(oracle.status, 0) << oracle.output;
+    std::istringstream words(oracle.output);
+    int count = 0;
+    std::string mean, deviation;
+    words >> count >> mean >> deviation;
+    ASSERT_GT(count, 100) << oracle.output;
+    const double area = double(rowScale) * double(columnScale) * 3.141592653589793 * double((maxX - minX) / 2) *
+                        double((maxY - minY) / 2);
+    const QPoint anchor = at + s + travel;  // the lowest point
+    const int h = LabelHeight();
+    const struct {
+        std::string text;
+        int dy;
+    } lines[] = {{"Std = " + deviation + " ", -h - 1}, {"Avg =" + mean + " ", 0}, {"A = " + Fixed2(area) + "mm ", h + 1}};
+    int n = 0;
+    for (const auto& line : lines) {
+        const QImage label = LabelPicture(line.text);
+        QPoint found;
+        EXPECT_EQ(Shown(label, "measure_3_ellipse_" + std::to_string(n++), &found, true), 0)
+            << "no \"" << line.text << "\" shown";
+        EXPECT_EQ(found, anchor + QPoint(-label.width() / 2, line.dy + 19)) << line.text;
+    }
+    // The ellipse with the handles (8 x 8) on its four points spans the box
+    // of its points grown by the handles' half side, within a pixel.
+    const QRect box(at + QPoint(minX, minY), at + QPoint(maxX, maxY));
+    const std::vector<QPoint> red = MeasurementPixels(Grab("measure_4_ellipse_pixels"), box.adjusted(-12, -12, 12, 12));
+    ASSERT_FALSE(red.empty()) << "no ellipse drawn";
+    QRect drawn(red.front(), red.front());
+    for (const QPoint& p : red) drawn = drawn.united(QRect(p, p));
+    EXPECT_LE((drawn.topLeft() - box.adjusted(-4, -4, 0, 0).topLeft()).manhattanLength(), 2);
+    EXPECT_LE((drawn.bottomRight() - box.adjusted(0, 0, 4, 4).bottomRight()).manhattanLength(), 2);
+    CloseToolWindow(tools);
     CloseProgram();
 }
 
