@@ -334,6 +334,43 @@ protected:
             EXPECT_EQ(err.find(bad), std::string::npos) << bad << " in the standard error:\n" << err;
     }
 
+    // The file set with scout `scout`, render's picture of it at the
+    // localizer's zoom, and numpy's lines on it of the 10th, 11th and last
+    // image.
+    std::vector<Line> PrepareScout(int scout)
+    {
+        MakeSeriesWithScout(scout);
+        if (HasFatalFailure()) return {};
+        const int columns = std::atoi(testsupport::DumpValue(FScout, "0028,0011").c_str());
+        const int rows = std::atoi(testsupport::DumpValue(FScout, "0028,0010").c_str());
+        EXPECT_EQ(rows, 20 * kRowsPerSlice);
+        FScoutPicture = Rendered(FScout, int(columns * kLocalizerZoom), int(rows * kLocalizerZoom), kLocalizerZoom);
+        EXPECT_FALSE(FScoutPicture.isNull());
+        const std::vector<Line> lines = NumpyLines({FStack[9], FStack[10], FStack[19]});
+        for (const Line& l : lines) EXPECT_TRUE(l.drawn);
+        return lines;
+    }
+
+    // The program views the series with the localizer window open; the
+    // stack is stepped to the 10th image, then to the 11th, then to the
+    // last: each time the viewport shows that image and the scout its line.
+    void ViewAndStep()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartViewer());
+        EXPECT_TRUE(ViewportShows(FStack[0], "first_image")) << FStack[0];
+        // The keys go to the viewport once it has been clicked.
+        testsupport::ClickAt(FToolBar.x + FToolBar.width / 2, FToolBar.y + kToolBarHeight + 300);
+        for (int i = 0; i < 9; ++i) testsupport::Xdotool("key Right", 200);
+        EXPECT_TRUE(ViewportShows(FStack[9], "image_10")) << FStack[9];
+        EXPECT_EQ(ScoutShowsLineOf(9, "scout_image_10"), "");
+        testsupport::KeyPress("Right");
+        EXPECT_TRUE(ViewportShows(FStack[10], "image_11")) << FStack[10];
+        EXPECT_EQ(ScoutShowsLineOf(10, "scout_image_11"), "") << "the line did not move with the stack";
+        testsupport::KeyPress("End");
+        EXPECT_TRUE(ViewportShows(FStack[19], "image_20")) << FStack[19];
+        EXPECT_EQ(ScoutShowsLineOf(19, "scout_image_20"), "");
+    }
+
     fs::path FRoot;
     ChildProgram FProgram;
     WindowGeometry FToolBar;
@@ -346,41 +383,20 @@ protected:
 // it along slanted lines from one edge to another: the program views the
 // series, its localizer window shows the scout at 50 % with the line of the
 // image shown; stepping the stack moves the line to the next image's line,
-// and the last image's line runs between two other edges.
+// and the last image's line runs between two other edges. Closed by its
+// title's close button, the window comes back with the tool bar's Localizer
+// button, the line of the image shown on it.
 TEST_F(ProgramLocalizer, SlantedScoutLinesFollowTheStack)
 {
-    ASSERT_NO_FATAL_FAILURE(MakeSeriesWithScout(2));
-    const int columns = std::atoi(testsupport::DumpValue(FScout, "0028,0011").c_str());
-    const int rows = std::atoi(testsupport::DumpValue(FScout, "0028,0010").c_str());
-    ASSERT_EQ(rows, 20 * kRowsPerSlice);
-    FScoutPicture = Rendered(FScout, int(columns * kLocalizerZoom), int(rows * kLocalizerZoom), kLocalizerZoom);
-    ASSERT_FALSE(FScoutPicture.isNull());
-    // The lines numpy gives for the images used below: slanted (neither
-    // horizontal nor vertical) and apart from each other.
-    const std::vector<Line> lines = NumpyLines({FStack[9], FStack[10], FStack[19]});
+    const std::vector<Line> lines = PrepareScout(2);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(lines.size(), 3u);
     for (const Line& l : lines) {
-        ASSERT_TRUE(l.drawn);
-        ASSERT_NE(l.x1, l.x2);
-        ASSERT_NE(l.y1, l.y2);
+        ASSERT_NE(l.x1, l.x2) << "a slanted line";
+        ASSERT_NE(l.y1, l.y2) << "a slanted line";
     }
+    ASSERT_NO_FATAL_FAILURE(ViewAndStep());
 
-    ASSERT_NO_FATAL_FAILURE(StartViewer());
-    EXPECT_TRUE(ViewportShows(FStack[0], "first_image")) << FStack[0];
-    // The keys go to the viewport once it has been clicked.
-    testsupport::ClickAt(FToolBar.x + FToolBar.width / 2, FToolBar.y + kToolBarHeight + 300);
-    for (int i = 0; i < 9; ++i) testsupport::Xdotool("key Right", 200);
-    EXPECT_TRUE(ViewportShows(FStack[9], "image_10")) << FStack[9];
-    EXPECT_EQ(ScoutShowsLineOf(9, "scout_image_10"), "");
-    testsupport::KeyPress("Right");
-    EXPECT_TRUE(ViewportShows(FStack[10], "image_11")) << FStack[10];
-    EXPECT_EQ(ScoutShowsLineOf(10, "scout_image_11"), "") << "the line did not move with the stack";
-    testsupport::KeyPress("End");
-    EXPECT_TRUE(ViewportShows(FStack[19], "image_20")) << FStack[19];
-    EXPECT_EQ(ScoutShowsLineOf(19, "scout_image_20"), "");
-
-    // Closed by its title's close button, the window comes back with the
-    // tool bar's Localizer button, the line of the image shown on it.
     const std::optional<WindowGeometry> window = testsupport::NamedWindowOf(FProgram.Pid(), kLocalizerTitle);
     ASSERT_TRUE(window);
     testsupport::ClickAt(window->x + window->width - 2 - kTitleButton / 2, window->y + 2 + kTitleButton / 2);
@@ -392,6 +408,23 @@ TEST_F(ProgramLocalizer, SlantedScoutLinesFollowTheStack)
     testsupport::ClickAt(FToolBar.x + kLocalizerButton + 16, FToolBar.y + 1 + 16);
     EXPECT_EQ(ScoutShowsLineOf(19, "scout_reopened"), "");
 
+    EXPECT_EQ(CloseFromToolBar(), 0) << FProgram.Stderr();
+    ExpectCleanStandardError();
+}
+
+// A sagittal scout whose rows run along the slices: every slice's line is a
+// row of the scout from its left edge to its right, 4 rows apart at 50 %.
+TEST_F(ProgramLocalizer, SagittalScoutLinesFollowTheStack)
+{
+    const std::vector<Line> lines = PrepareScout(0);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(lines.size(), 3u);
+    for (const Line& l : lines) {
+        ASSERT_EQ(l.y1, l.y2) << "a horizontal line";
+        ASSERT_EQ(std::abs(l.x2 - l.x1), FScoutPicture.width()) << "across the scout";
+    }
+    ASSERT_GE(lines[1].y1 - lines[0].y1, 3);
+    ASSERT_NO_FATAL_FAILURE(ViewAndStep());
     EXPECT_EQ(CloseFromToolBar(), 0) << FProgram.Stderr();
     ExpectCleanStandardError();
 }
