@@ -56,6 +56,17 @@ constexpr QRgb kWhite = 0xFFFFFF;
 // localizer window's title buttons (16 x 16, 2 from the title's top; Close
 // 2 from its right end).
 constexpr int kLocalizerButton = 395, kTitleButton = 16;
+// The patient-list window's designed size; its patient rows' colour and
+// the light orange of the study rows and the layout pictures' titles. Rows
+// are 28 high on a screen 1280 wide; from a patient row's left end, its
+// open box lies at 14, its tick box at 44 and a series row's at 79 (all
+// centres). The layout pictures View and Localizer lie 170 apart; cell 1
+// of a picture at (2, 23) from its title's top left, 56 x 55.
+constexpr int kListWidth = 532, kListHeight = 627;
+constexpr QRgb kPatientRow = 0x103A6B, kTitleOrange = 0xF8D290;
+constexpr int kRowHeight = 28, kOpenBox = 14, kSeriesTick = 79, kLocalizerPicture = 170;
+// The scout's own series.
+const char* const kScoutSeries = "2.25.207112359084120357613908201729404599";
 
 std::string Tool(const std::string& name) { return std::string(ORVENIX_BINARY_DIR) + "/tools/" + name; }
 bool IsWhite(QRgb p) { return (p & 0xFFFFFF) == kWhite; }
@@ -154,8 +165,9 @@ protected:
 
     // The MR volume copied as IM000001 ... IM000020 (the stack in the order
     // of the instance numbers kept in FStack) and scout `scout` of the scout
-    // maker as IM000021, made a file set.
-    void MakeSeriesWithScout(int scout)
+    // maker as IM000021 (in the volume's series, or in a series of its own),
+    // made a file set.
+    void MakeSeriesWithScout(int scout, bool ownSeries)
     {
         std::vector<std::string> samples;
         for (const auto& e : fs::directory_iterator(std::string(ORVENIX_TESTDATA) + "/files"))
@@ -178,6 +190,13 @@ protected:
         FScout = Copy(21);
         fs::copy_file(FRoot / "scouts" / ("scout_" + std::to_string(scout) + ".dcm"), FScout);
         ASSERT_EQ(testsupport::DumpValue(FScout, "0008,0008"), "ORIGINAL\\PRIMARY\\LOCALIZER");
+        if (ownSeries) {
+            // A CT series of its own: two modalities, so nothing is viewed
+            // before the user asks.
+            r = testsupport::RunCommand("dcmodify -nb -m '(0008,0060)=CT' -m '(0020,000e)=" + std::string(kScoutSeries) +
+                                        "' -m '(0020,0011)=99' " + ShellQuote(FScout));
+            ASSERT_EQ(r.status, 0) << r.output;
+        }
         r = testsupport::RunCommand(Tool("fileset") + " build " + ShellQuote(Data()));
         ASSERT_EQ(r.status, 0) << r.output;
     }
@@ -193,6 +212,33 @@ protected:
     // tool bar and closes About, which the viewer's start leaves up.
     void StartViewer()
     {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        const std::optional<WindowGeometry> toolBar = WaitForToolBar(60000);
+        ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+        ASSERT_NO_FATAL_FAILURE(CloseAbout());
+    }
+
+    std::optional<WindowGeometry> WaitForToolBar(int ms)
+    {
+        const std::optional<WindowGeometry> toolBar = testsupport::WaitForWindowOf(
+            FProgram.Pid(), [](const WindowGeometry& g) { return g.y == 0 && g.height == kToolBarHeight; }, ms);
+        if (toolBar) FToolBar = *toolBar;
+        return toolBar;
+    }
+
+    // About comes up with the viewer or the patient list, or soon after.
+    void CloseAbout()
+    {
+        for (int i = 0; i < 30 && !testsupport::NamedWindowOf(FProgram.Pid(), kQuestionTitle); ++i)
+            testsupport::SleepMs(100);
+        if (testsupport::NamedWindowOf(FProgram.Pid(), kQuestionTitle)) {
+            ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, kQuestionTitle, 1000), "") << "About";
+        }
+    }
+
+    // Starts the program in the data folder and answers its start question.
+    void StartProgram()
+    {
         ChildProgram::Options o;
         o.program = std::string(ORVENIX_BINARY_DIR) + "/src/app/orvenix";
         o.folder = Data();
@@ -201,16 +247,6 @@ protected:
         o.environment = {{"QT_QPA_PLATFORM", "xcb"}};
         ASSERT_TRUE(FProgram.Start(o)) << FProgram.Error();
         ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, kQuestionTitle, 60000), "");
-        const std::optional<WindowGeometry> toolBar = testsupport::WaitForWindowOf(
-            FProgram.Pid(), [](const WindowGeometry& g) { return g.y == 0 && g.height == kToolBarHeight; }, 60000);
-        ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
-        FToolBar = *toolBar;
-        // About comes up with the viewer, or soon after it.
-        for (int i = 0; i < 30 && !testsupport::NamedWindowOf(FProgram.Pid(), kQuestionTitle); ++i)
-            testsupport::SleepMs(100);
-        if (testsupport::NamedWindowOf(FProgram.Pid(), kQuestionTitle)) {
-            ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, kQuestionTitle, 1000), "") << "About";
-        }
     }
 
     QImage Grab(const std::string& name)
@@ -337,9 +373,9 @@ protected:
     // The file set with scout `scout`, render's picture of it at the
     // localizer's zoom, and numpy's lines on it of the 10th, 11th and last
     // image.
-    std::vector<Line> PrepareScout(int scout)
+    std::vector<Line> PrepareScout(int scout, bool ownSeries = false)
     {
-        MakeSeriesWithScout(scout);
+        MakeSeriesWithScout(scout, ownSeries);
         if (HasFatalFailure()) return {};
         const int columns = std::atoi(testsupport::DumpValue(FScout, "0028,0011").c_str());
         const int rows = std::atoi(testsupport::DumpValue(FScout, "0028,0010").c_str());
@@ -369,6 +405,52 @@ protected:
         testsupport::KeyPress("End");
         EXPECT_TRUE(ViewportShows(FStack[19], "image_20")) << FStack[19];
         EXPECT_EQ(ScoutShowsLineOf(19, "scout_image_20"), "");
+    }
+
+    std::optional<WindowGeometry> WaitForPatientList(int ms)
+    {
+        return testsupport::WaitForWindowOf(
+            FProgram.Pid(), [](const WindowGeometry& g) { return g.width == kListWidth && g.height == kListHeight; },
+            ms);
+    }
+
+    // The first patient row's top left in the patient-list window: the first
+    // pixel of the patients' colour from the window's top, just inside its
+    // left end.
+    static std::optional<QPoint> PatientRow(const QImage& screen, const WindowGeometry& list)
+    {
+        for (int y = list.y; y < list.y + list.height / 2; ++y)
+            for (int x = list.x; x < list.x + 40; ++x)
+                if ((screen.pixel(x, y) & 0xFFFFFF) == kPatientRow) return QPoint(x, y);
+        return std::nullopt;
+    }
+
+    // The top left of the leftmost layout picture's title (View) in the lower
+    // half of the patient-list window, once it is shown (at most 6 s).
+    std::optional<QPoint> ViewPictureTitle(const WindowGeometry& list, const std::string& shot)
+    {
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            const QImage screen = Grab(shot);
+            for (int x = list.x; x < list.x + list.width && !screen.isNull(); ++x)
+                for (int y = list.y + list.height / 2; y < list.y + list.height; ++y)
+                    if ((screen.pixel(x, y) & 0xFFFFFF) == kTitleOrange) {
+                        int top = y;
+                        while (top > 0 && (screen.pixel(x, top - 1) & 0xFFFFFF) == kTitleOrange) --top;
+                        return QPoint(x, top);
+                    }
+            testsupport::SleepMs(200);
+        }
+        return std::nullopt;
+    }
+
+    // Clicks cell 1 of the layout picture whose title's top left is `title`;
+    // the pointer moves onto it first (the cell under the pointer is the one
+    // a click takes).
+    static void ClickFirstCell(QPoint title)
+    {
+        const QPoint cell(title.x() - 1 + 2 + 28, title.y() - 1 + 23 + 27);
+        testsupport::MoveMouse(cell.x() - 5, cell.y() - 5);
+        testsupport::ClickAt(cell.x(), cell.y());
     }
 
     fs::path FRoot;
@@ -425,6 +507,64 @@ TEST_F(ProgramLocalizer, SagittalScoutLinesFollowTheStack)
     }
     ASSERT_GE(lines[1].y1 - lines[0].y1, 3);
     ASSERT_NO_FATAL_FAILURE(ViewAndStep());
+    EXPECT_EQ(CloseFromToolBar(), 0) << FProgram.Stderr();
+    ExpectCleanStandardError();
+}
+
+// The scout in a CT series of its own, sent to the viewed volume by the
+// patient list's Localizer picture: the volume is viewed from the list (its
+// series ticked, View's cell 1), stepped to its 10th image; the list comes
+// back by Select Patient, the scout's series ticked shows the Localizer
+// picture, whose cell 1 gives the scout to the viewport: the localizer
+// window opens with the 10th image's line, which follows the stack.
+TEST_F(ProgramLocalizer, ScoutSentFromTheListsLocalizerPicture)
+{
+    const std::vector<Line> lines = PrepareScout(2, true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    std::optional<WindowGeometry> list = WaitForPatientList(60000);
+    ASSERT_TRUE(list) << "no patient list; standard error:\n" << FProgram.Stderr();
+    ASSERT_NO_FATAL_FAILURE(CloseAbout());
+    EXPECT_FALSE(WaitForToolBar(1000)) << "something was viewed without a click";
+
+    // The patient opened: its study and the two series (the volume, #2,
+    // then the scout, #99) below it.
+    std::optional<QPoint> patient;
+    for (int attempt = 0; attempt < 40 && !patient; ++attempt)
+        if (!(patient = PatientRow(Grab("list"), *list))) testsupport::SleepMs(250);
+    ASSERT_TRUE(patient) << "no patient row";
+    testsupport::ClickAt(patient->x() + kOpenBox, patient->y() + kRowHeight / 2);
+    testsupport::ClickAt(patient->x() + kSeriesTick, patient->y() + 2 * kRowHeight + kRowHeight / 2);
+    std::optional<QPoint> title = ViewPictureTitle(*list, "volume_ticked");
+    ASSERT_TRUE(title) << "the View picture did not show";
+    ClickFirstCell(*title);
+    ASSERT_TRUE(WaitForToolBar(30000)) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+    EXPECT_TRUE(ViewportShows(FStack[0], "first_image")) << FStack[0];
+    EXPECT_FALSE(testsupport::NamedWindowOf(FProgram.Pid(), kLocalizerTitle)) << "a localizer without a scout";
+    testsupport::ClickAt(FToolBar.x + FToolBar.width / 2, FToolBar.y + kToolBarHeight + 300);
+    for (int i = 0; i < 9; ++i) testsupport::Xdotool("key Right", 200);
+    EXPECT_TRUE(ViewportShows(FStack[9], "image_10")) << FStack[9];
+
+    // Select Patient, the tool bar's first button.
+    testsupport::ClickAt(FToolBar.x + 1 + 16, FToolBar.y + 1 + 16);
+    list = WaitForPatientList(30000);
+    ASSERT_TRUE(list) << "the patient list did not come back";
+    patient.reset();
+    for (int attempt = 0; attempt < 40 && !patient; ++attempt)
+        if (!(patient = PatientRow(Grab("list_again"), *list))) testsupport::SleepMs(250);
+    ASSERT_TRUE(patient) << "no patient row";
+    testsupport::ClickAt(patient->x() + kSeriesTick, patient->y() + 3 * kRowHeight + kRowHeight / 2);
+    title = ViewPictureTitle(*list, "scout_ticked");
+    ASSERT_TRUE(title) << "the View picture did not show";
+    const QPoint localizer(title->x() + kLocalizerPicture, title->y());
+    EXPECT_EQ(Grab("scout_ticked").pixel(localizer) & 0xFFFFFF, kTitleOrange) << "the Localizer picture did not show";
+    ClickFirstCell(localizer);
+    EXPECT_EQ(ScoutShowsLineOf(9, "scout_image_10"), "");
+    testsupport::ClickAt(FToolBar.x + FToolBar.width / 2, FToolBar.y + kToolBarHeight + 300);
+    testsupport::KeyPress("Right");
+    EXPECT_TRUE(ViewportShows(FStack[10], "image_11")) << FStack[10];
+    EXPECT_EQ(ScoutShowsLineOf(10, "scout_image_11"), "") << "the line did not move with the stack";
     EXPECT_EQ(CloseFromToolBar(), 0) << FProgram.Stderr();
     ExpectCleanStandardError();
 }
