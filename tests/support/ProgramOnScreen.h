@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -328,6 +329,39 @@ std::pair<QPoint, int> FindPicture(const QImage& screen, const QImage& picture, 
         }
     }
     return best;
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+// The shown window of process `pid` whose name matches the regular
+// expression `name`; the names are read one by one, as xdotool's own name
+// search misses names set only through _NET_WM_NAME.
+inline std::optional<WindowGeometry> NamedWindowOf(pid_t pid, const std::string& name)
+{
+    const std::regex pattern(name);
+    for (long id : FindWindows(pid))
+        if (std::regex_search(WindowName(id), pattern))
+            if (const std::optional<WindowGeometry> g = GeometryOf(id)) return g;
+    return std::nullopt;
+}
+
+// Waits (at most `ms`) for the window named `title` of `program` and
+// answers it with Enter until it goes; an empty text, else what went wrong.
+inline std::string AnswerWithEnter(ChildProgram& program, const std::string& title, int ms)
+{
+    std::optional<WindowGeometry> window;
+    for (int waited = 0; waited < ms && !window && program.Running(); waited += 100)
+        if (!(window = NamedWindowOf(program.Pid(), title))) SleepMs(100);
+    if (!window) return "no window named " + title + "; standard error:\n" + program.Stderr();
+    for (int i = 0; i < 20; ++i) {
+        Xdotool("windowfocus --sync " + std::to_string(window->id), 100);
+        KeyPress("Return");
+        if (!NamedWindowOf(program.Pid(), title)) return std::string();
+        SleepMs(300);
+    }
+    return "the window named " + title + " stayed up";
 }
 
 }  // namespace testsupport

@@ -270,6 +270,28 @@ TEST(LocalizerCanvas, ImagesOrScoutsWithoutOrientationDrawNothing)
     EXPECT_FALSE(s.Canvas().GetDrawnLine().valid);
 }
 
+// Opened without ever being expanded, the window keeps its title bar (with
+// the close button) above the canvas frame, collapsed or expanded.
+TEST(LocalizerWindow, FrameLiesBelowTheTitleBar)
+{
+    ASSERT_EQ(Scouts().error, "");
+    LocalizerSeries s;
+    ASSERT_NE(s.package, nullptr);
+    s.localizer->Show();
+    s.Window().FormShow();  // as the show event runs it
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(s.Window().Panel2->IsVisible());
+        EXPECT_EQ(s.Window().Panel3->Top(), TfmLocalizer::kLocalizerTitleHeight + 1);
+        EXPECT_EQ(s.Window().Panel1->Top(), s.Window().Panel3->Top() + 1);
+        EXPECT_EQ(s.Window().Panel3->Top() + s.Window().Panel3->Height(), s.Window().Height());
+        s.Window().sbMaximizeClick();
+        EXPECT_EQ(s.Window().Panel2->Top(), TfmLocalizer::kLocalizerTitleHeight + 1);
+        s.Window().sbMinimizeClick();
+    }
+    s.localizer->Close();
+}
+
 TEST(LocalizerWindow, OpensAtHalfCollapsedAtTheBottomLeft)
 {
     ASSERT_EQ(Scouts().error, "");

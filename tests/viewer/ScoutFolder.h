@@ -19,7 +19,7 @@ namespace viewertest {
 
 class ScoutFolder {
 public:
-    ScoutFolder() : FPath(std::filesystem::path(ORVENIX_BINARY_DIR) / "viewer_scouts_placed_3")
+    ScoutFolder() : FPath(std::filesystem::path(ORVENIX_BINARY_DIR) / "viewer_scouts_placed_4")
     {
         if (std::filesystem::exists(FPath / "scout_2.dcm")) return;
         const std::filesystem::path made = FPath.string() + "." + std::to_string(::getpid());

@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
+#include <vector>
 
 namespace platform {
 
@@ -49,10 +50,31 @@ std::int32_t VirtualKeyOf(int qtKey)
     }
 }
 
-// Raises a window where the platform can (the offscreen one cannot).
+// The shown stay-on-top windows, the one raised last at the end. An X server
+// without a window manager keeps no rule for them: a window raised later
+// would cover them.
+std::vector<QPointer<QWidget>>& StayOnTopOrder()
+{
+    static std::vector<QPointer<QWidget>> order;
+    return order;
+}
+
+// Raises a window where the platform can (the offscreen one cannot); an
+// ordinary window goes below the stay-on-top ones, which keep their own
+// order.
 void RaiseWindow(QWidget* w)
 {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    w->raise();
+    std::vector<QPointer<QWidget>>& order = StayOnTopOrder();
+    order.erase(std::remove_if(order.begin(), order.end(), [w](const QPointer<QWidget>& p) { return !p || p == w; }),
+                order.end());
+    if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        order.push_back(w);
+        return;
+    }
+    for (const QPointer<QWidget>& p : order)
+        if (p->isVisible() && p->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) p->raise();
 }
 
 bool IsTextEntry(const QObject* o)

@@ -40,7 +40,8 @@ TfmLocalizer::TfmLocalizer(const TvsLanguages* languages) : FLanguages(languages
     Panel3->SetColor(0x000000);
     Panel2 = std::make_unique<platform::PlatformPanel>(this);
     Panel2->SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::None, 0);
-    Panel2->SetBounds(0, 0, 4 * kButton + kListWidth + 4, kPanel2Height);
+    // Just below the title bar: collapsing puts the canvas frame at its top.
+    Panel2->SetBounds(0, pnlClose->Height() + 1, 4 * kButton + kListWidth + 4, kPanel2Height);
     Panel2->SetVisible(false);
     sbStyle = std::make_unique<platform::PlatformToolButton>(Panel2.get());
     sbStyle->SetHint(Tr("Style"));
