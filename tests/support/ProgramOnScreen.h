@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the end-to-end tests that start a program as a child process on
-// an X server (xvfb-run around the test program) and drive it from outside:
+// an X server (Xvfb around the test program) and drive it from outside:
 // the child's start and stop with a private home, configuration and cache
 // folder; its windows found with xdotool (by name, by process); keys and
 // clicks sent with xdotool; the screen grabbed with ImageMagick's import; a
@@ -362,6 +362,26 @@ inline std::string AnswerWithEnter(ChildProgram& program, const std::string& tit
         SleepMs(300);
     }
     return "the window named " + title + " stayed up";
+}
+
+// The program's name, which the start question and About carry in their
+// titles (a regular expression).
+inline const char* const kProgramTitle = "OrveNIX v\\. 5\\.55";
+
+// About, which the viewer's start leaves up, closed by its Ok button (77 x 27,
+// 12 pixels in from its bottom right corner); waits at most `ms` for it to
+// come. An empty text when it was closed or never came, else what went wrong.
+inline std::string CloseAbout(pid_t pid, int ms = 3000)
+{
+    std::optional<WindowGeometry> about;
+    for (int waited = 0; !(about = NamedWindowOf(pid, kProgramTitle)) && waited < ms; waited += 100) SleepMs(100);
+    if (!about) return std::string();
+    ClickAt(about->x + about->width - 12 - 77 / 2, about->y + about->height - 12 - 27 / 2);
+    for (int i = 0; i < 30; ++i) {
+        if (!NamedWindowOf(pid, kProgramTitle)) return std::string();
+        SleepMs(100);
+    }
+    return "About stayed up";
 }
 
 }  // namespace testsupport

@@ -202,6 +202,8 @@ TEST_F(LocalDBProgram, FilterThenViewTheSeries)
     std::pair<QPoint, int> found{QPoint(-1, -1), -1};
     for (int attempt = 0; attempt < 40 && found.second != 0; ++attempt) {
         SleepMs(500);
+        // About comes up with the viewer, over its canvas.
+        EXPECT_EQ(CloseAbout(run.Pid(), 0), "");
         found = FindPicture(Grab("localdb_viewed"), expected, inLetter);
     }
     EXPECT_EQ(found.second, 0) << "best place " << found.first.x() << "," << found.first.y() << "\n" << run.Stderr();

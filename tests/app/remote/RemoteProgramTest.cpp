@@ -232,14 +232,7 @@ protected:
     }
     // About, which the start leaves up under the start question's title:
     // closed by its Ok button at its bottom right.
-    void CloseAbout()
-    {
-        for (long id : FindWindows(run.Pid(), kStartTitle))
-            if (const std::optional<WindowGeometry> about = GeometryOf(id)) {
-                ClickAt(about->x + about->width - 12 - 77 / 2, about->y + about->height - 12 - 27 / 2);
-                for (int i = 0; i < 30 && Shown(kStartTitle); ++i) SleepMs(100);
-            }
-    }
+    void CloseAbout() { EXPECT_EQ(testsupport::CloseAbout(run.Pid(), 0), ""); }
 
     // The list's first patient row ticked, then cell 1 of the View picture
     // clicked: the viewer's tool bar once shown.

@@ -1,5 +1,5 @@
 // The user's roads through the real program: `orvenix` of this build starts as
-// a child process on the X server of xvfb-run, in a data folder made a file
+// a child process on the X server of the test (Xvfb), in a data folder made a file
 // set by our `fileset build`, with a home, configuration and cache folder of
 // its own. It is driven from outside only: xdotool answers the start
 // question, ticks rows and clicks cells and buttons; ImageMagick's import
@@ -51,7 +51,7 @@ constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 constexpr int kToolBarHeight = 37;
 // The start question and About carry this title; the patient-list window's
 // designed size.
-const char* const kQuestionTitle = "OrveNIX v\\. 5\\.55";
+const char* const kQuestionTitle = testsupport::kProgramTitle;
 constexpr int kListWidth = 532, kListHeight = 627, kListTop = 120;
 // The patient rows' colour (the desktop colour, red 16, green 58, blue 107)
 // and the layout pictures' light-orange titles.
@@ -150,19 +150,7 @@ protected:
 
     // About, which the viewer's start leaves up (it carries the start
     // question's title): closed by its Ok button at its bottom right.
-    void CloseAbout()
-    {
-        std::optional<WindowGeometry> about;
-        for (int i = 0; i < 30 && !about; ++i) {
-            for (long id : testsupport::FindWindows(FProgram.Pid(), kQuestionTitle))
-                if ((about = testsupport::GeometryOf(id))) break;
-            if (!about) testsupport::SleepMs(100);
-        }
-        if (!about) return;
-        testsupport::ClickAt(about->x + about->width - 12 - 77 / 2, about->y + about->height - 12 - 27 / 2);
-        for (int i = 0; i < 30 && Shown(about->id); ++i) testsupport::SleepMs(100);
-        EXPECT_FALSE(Shown(about->id)) << "About stayed up";
-    }
+    void CloseAbout() { EXPECT_EQ(testsupport::CloseAbout(FProgram.Pid()), ""); }
 
     QImage Grab(const std::string& name)
     {

@@ -1,5 +1,5 @@
 // The localizer road through the real program: `orvenix` of this build starts
-// as a child process on the X server of xvfb-run in a file set (made by our
+// as a child process on the X server of the test (Xvfb) in a file set (made by our
 // `fileset build`) of the 20-slice MR volume and a scout of it made with
 // pydicom and numpy (Image Type ORIGINAL\PRIMARY\LOCALIZER, in the same
 // series). The program views the series and opens its localizer window by
@@ -42,7 +42,7 @@ namespace {
 
 constexpr int kScreenHeight = 1024;
 constexpr int kToolBarHeight = 37;
-const char* const kQuestionTitle = "OrveNIX v\\. 5\\.55";
+const char* const kQuestionTitle = testsupport::kProgramTitle;
 // The localizer window's name (the server's name of a window adds the
 // program's).
 const char* const kLocalizerTitle = "^Localizer( |$)";

@@ -1,6 +1,6 @@
 // The reconstruction of a volume asked for as a user asks for it, on the real
 // program: `orvenix` of this build starts as a child process on the X server
-// of xvfb-run, in a file set made by our `fileset build` from copies of the
+// of the test (Xvfb), in a file set made by our `fileset build` from copies of the
 // 20-slice MR volume and one CT image of another patient (so the patient list
 // stays up), with a home, configuration and cache folder of its own. xdotool
 // ticks the volume's patient and clicks the first cell of the M_P_R layout
@@ -48,7 +48,7 @@ using testsupport::IsGlyphPixel;
 
 constexpr int kScreenHeight = 1024;
 constexpr int kToolBarHeight = 37;
-const char* const kQuestionTitle = "OrveNIX v\\. 5\\.55";
+const char* const kQuestionTitle = testsupport::kProgramTitle;
 // The patient-list window's designed size; the patient rows' colour, the
 // layout pictures' light-orange titles, a row's height.
 constexpr int kListWidth = 532, kListHeight = 627;
@@ -187,19 +187,7 @@ protected:
 
     // About carries the start question's title; its Ok button lies at its
     // bottom right.
-    void CloseAbout()
-    {
-        std::optional<WindowGeometry> about;
-        for (int i = 0; i < 30 && !about; ++i) {
-            for (long id : testsupport::FindWindows(FProgram.Pid(), kQuestionTitle))
-                if ((about = testsupport::GeometryOf(id))) break;
-            if (!about) testsupport::SleepMs(100);
-        }
-        if (!about) return;
-        testsupport::ClickAt(about->x + about->width - 12 - 77 / 2, about->y + about->height - 12 - 27 / 2);
-        for (int i = 0; i < 30 && Shown(about->id); ++i) testsupport::SleepMs(100);
-        EXPECT_FALSE(Shown(about->id)) << "About stayed up";
-    }
+    void CloseAbout() { EXPECT_EQ(testsupport::CloseAbout(FProgram.Pid()), ""); }
 
     QImage Grab(const std::string& name)
     {

@@ -1,5 +1,5 @@
 // The viewer's tools used as a user uses them, on the real program: `orvenix`
-// of this build starts as a child process on the X server of xvfb-run, in a
+// of this build starts as a child process on the X server of the test (Xvfb), in a
 // file set made by our `fileset build` from copies of the 20-slice MR volume,
 // with a home, configuration and cache folder of its own. xdotool clicks the
 // tool bar's buttons and the tool windows' buttons and edits, drags on the
@@ -53,7 +53,7 @@ using testsupport::DumpValue;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 constexpr int kToolBarHeight = 37;
-const char* const kQuestionTitle = "OrveNIX v\\. 5\\.55";
+const char* const kQuestionTitle = testsupport::kProgramTitle;
 // The tool bar's buttons: 32 x 32 from the top 1, their left ends.
 constexpr int kMoveButton = 203, kMeasurementButton = 235, kWindowLevelButton = 267, kZoomButton = 299,
               kRotationButton = 363, kInvertButton = 427, kCineButton = 527;
@@ -221,15 +221,7 @@ protected:
         FToolBar = *toolBar;
         // About carries the question's title; its Ok button lies at its
         // bottom right.
-        for (int i = 0; i < 30; ++i) {
-            if (const std::optional<WindowGeometry> about = Named(kQuestionTitle)) {
-                testsupport::ClickAt(about->x + about->width - 12 - 77 / 2, about->y + about->height - 12 - 27 / 2);
-                break;
-            }
-            testsupport::SleepMs(100);
-        }
-        for (int i = 0; i < 30 && Named(kQuestionTitle); ++i) testsupport::SleepMs(100);
-        ASSERT_FALSE(Named(kQuestionTitle)) << "About stayed up";
+        ASSERT_EQ(testsupport::CloseAbout(FProgram.Pid()), "");
     }
 
     // The shown windows of the program.

@@ -48,7 +48,7 @@ TEST(KeyboardLayouts, FromTheXServer)
         return;
     }
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string command = "xvfb-run -a env ORVENIX_XKB_CHILD=1 \"" + self +
+    std::string command = "sh \"" ORVENIX_SOURCE_DIR "/tests/support/on_xvfb.sh\" 1280x1024x24 env ORVENIX_XKB_CHILD=1 \"" + self +
                           "\" --gtest_filter=KeyboardLayouts.FromTheXServer > /dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }

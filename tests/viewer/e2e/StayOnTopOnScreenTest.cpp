@@ -1,4 +1,4 @@
-// Stay-on-top forms on an X server without a window manager (as xvfb-run
+// Stay-on-top forms on an X server without a window manager (as Xvfb
 // gives): an ordinary form shown or activated after them does not cover
 // them, and among themselves the one raised last stays above.
 #include <gtest/gtest.h>
