@@ -1,0 +1,268 @@
+// The viewer's other windows and tools used as a user uses them, on the real
+// program: `orvenix` of this build starts as a child process on the X server
+// of xvfb-run, in a file set made by our `fileset build` from copies of the
+// 20-slice MR volume, with a home, configuration and cache folder of its own
+// (ProgramViewer.h). xdotool clicks the tool bar and the windows and drags on
+// the canvas; ImageMagick's import grabs the screen (the grabs stay in the
+// build folder). What the screen shows is compared with the render
+// harness's pictures and with dcmdump's values.
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/DumpValue.h"
+#include "support/ProgramViewer.h"
+
+namespace {
+
+using testsupport::ClickAt;
+using testsupport::DumpValue;
+using testsupport::KeyPress;
+using testsupport::MoveMouse;
+using testsupport::SleepMs;
+using testsupport::WindowGeometry;
+using testsupport::Xdotool;
+
+// The window and level typed before each road: the volume's default window
+// spans all 16 bits and leaves the images almost black; this one spans the
+// values of the brain's middle (about 100 to 600).
+constexpr int kWidth = 500, kLevel = 350;
+const std::string kWindowLevel = "--wl 500,350";
+
+int Grey(QRgb p) { return qGreen(p); }
+
+// The bounding box of the pixels of `area` that differ between two grabs.
+QRect Changed(const QImage& before, const QImage& after, const QRect& area)
+{
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((before.pixel(x, y) & 0xFFFFFF) != (after.pixel(x, y) & 0xFFFFFF)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// A cell of the header window's grid as it draws one: `text` in 8 point
+// Arial from the cell's top-left corner on `background`, one row (20) high.
+// Drawn by this process's own Qt on the same X server, with the same fonts.
+QImage TextCell(const std::string& text, QColor background, QColor pen)
+{
+    static int argc = 1;
+    static char name[] = "app_roads_windows_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* application = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)application;
+    const QFont font(QStringLiteral("Arial"), 8);
+    const QString s = QString::fromStdString(text);
+    QImage cell(QFontMetrics(font).horizontalAdvance(s) + 1, 20, QImage::Format_RGB32);
+    cell.fill(background);
+    QPainter p(&cell);
+    p.setFont(font);
+    p.setPen(pen);
+    p.drawText(cell.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+    p.end();
+    return cell;
+}
+
+class ProgramWindows : public testsupport::ProgramViewerTest {
+protected:
+    ProgramWindows() : ProgramViewerTest("app_roads_windows") {}
+
+    // The volume viewed with the road's window and level, the stack moved to
+    // image `index`; the screen place of the shown image's top-left corner.
+    QPoint ViewAt(int index)
+    {
+        EXPECT_NO_FATAL_FAILURE(MakeVolume());
+        EXPECT_NO_FATAL_FAILURE(StartViewer());
+        EXPECT_NO_FATAL_FAILURE(TypeWindowLevel(kWidth, kLevel));
+        ClickAt(200, 300);
+        for (int i = 0; i < index; ++i) KeyPress("Right");
+        QPoint at;
+        EXPECT_EQ(Shown(Rendered(FStack.at(std::size_t(index)), kWindowLevel), "viewed", &at), 0);
+        return at;
+    }
+
+    // Drags a tool window by its title bar so that its top-left corner lies
+    // at `to`, away from the image.
+    void MoveWindow(const WindowGeometry& w, QPoint to)
+    {
+        const QPoint grip(w.x + 40, w.y + 1 + 9);
+        MoveMouse(grip.x(), grip.y());
+        Xdotool("mousedown 1");
+        MoveMouse(grip.x() + 20, grip.y() + 20);
+        MoveMouse(to.x() + 40, to.y() + 1 + 9);
+        Xdotool("mouseup 1");
+    }
+};
+
+// The lens of the magnifier, sampled as the lens samples its source: output
+// column i and row r of a lens of side `side` over the source window at
+// (x0, y0) of side n = side / factor read the source at column x0 + i / factor
+// and row y0 + n - 1 - (side - 1 - r) / factor (the lens walks its window from
+// the bottom row up), interpolated bilinearly between the four neighbours.
+QImage Magnified(const QImage& source, int x0, int y0, int side, double factor)
+{
+    const int n = int(side / factor);
+    QImage lens(side, side, QImage::Format_RGB32);
+    auto at = [&](int x, int y) {
+        x = std::clamp(x, 0, source.width() - 1);
+        y = std::clamp(y, 0, source.height() - 1);
+        return double(Grey(source.pixel(x, y)));
+    };
+    for (int r = 0; r < side; ++r)
+        for (int i = 0; i < side; ++i) {
+            const double sx = x0 + i / factor, sy = y0 + n - 1 - (side - 1 - r) / factor;
+            const int ix = int(std::floor(sx)), iy = int(std::floor(sy));
+            const double fx = sx - ix, fy = sy - iy;
+            const double v = at(ix, iy) * (1 - fx) * (1 - fy) + at(ix + 1, iy) * fx * (1 - fy) +
+                             at(ix, iy + 1) * (1 - fx) * fy + at(ix + 1, iy + 1) * fx * fy;
+            const int g = std::clamp(int(v), 0, 255);
+            lens.setPixel(i, r, qRgb(g, g, g));
+        }
+    return lens;
+}
+
+// The magnifier mode chosen by opening the magnifier window; its largest size
+// (200 x 200) chosen and its own levelling ("Optimization") switched off. The
+// left button held on the image shows the lens: a square of the chosen side
+// centred on the pointer, holding the image around the pointer magnified by
+// the window's factor 2 with the canvas's window and level; released, the
+// lens goes and the image is render's again.
+TEST_F(ProgramWindows, MagnifierLens)
+{
+    const int index = 9;
+    const QPoint at = ViewAt(index);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string image = FStack[index];
+    const QImage plain = Rendered(image, kWindowLevel);
+    ASSERT_EQ(plain.size(), QSize(256, 256));
+
+    const WindowGeometry magnifier = OpenToolWindow(kMagnifierButton, "Magnifier");
+    ASSERT_GT(magnifier.width, 0);
+    Grab("magnifier_0_window");
+    // The bottom row: the "Optimization" box at (6, 2) and the three sizes'
+    // group at (6, 20), 72 high, below the top row of 34.
+    ClickIn(magnifier, 6 + 8, 34 + 2 + 9);
+    ClickIn(magnifier, 6 + 14, 34 + 20 + 72 - 14);
+    Grab("magnifier_1_chosen");
+    MoveWindow(magnifier, QPoint(1000, 600));
+    const QImage before = Grab("magnifier_2_before");
+
+    // Pressed over the image's middle.
+    const QPoint press = at + QPoint(128, 128);
+    MoveMouse(press.x(), press.y());
+    Xdotool("mousedown 1");
+    const QImage during = Grab("magnifier_3_lens");
+    Xdotool("mouseup 1");
+    // Only the canvas around the image: the tool windows' titles change
+    // colour as the canvas takes the focus.
+    const QRect lens = Changed(before, during, QRect(at - QPoint(150, 150), QSize(256 + 300, 256 + 300)));
+    EXPECT_EQ(lens, QRect(press.x() - 100, press.y() - 100, 200, 200)) << "the lens's place and size";
+
+    // The lens magnifies the 100 x 100 source pixels around the pointer.
+    const QImage expected = Magnified(plain, 128 - 50, 128 - 50, 200, 2.0);
+    expected.save(QString::fromStdString((FRoot / "shots" / "magnifier_expected.png").string()));
+    const QImage shown = during.copy(QRect(press.x() - 100, press.y() - 100, 200, 200));
+    long total = 0;
+    int far = 0, largest = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int d = std::abs(Grey(shown.pixel(x, y)) - Grey(expected.pixel(x, y)));
+            total += d;
+            far += d > 16;
+            largest = std::max(largest, d);
+        }
+    EXPECT_LE(total / (200.0 * 200.0), 3.0) << "mean difference; largest " << largest;
+    EXPECT_LE(far, 200 * 200 / 100) << "pixels more than 16 grey levels off";
+
+    // Released: no lens.
+    EXPECT_EQ(Shown(plain, "magnifier_4_released"), 0);
+    CloseProgram();
+}
+
+// The header window opened by the tool bar's Info button lists the shown
+// image's elements: a row's tag cell and value cell show the tag and
+// dcmdump's value of that element as the grid draws them. The search edit
+// finds the Instance Number's row; a stack step then fills the window with
+// the next image's rows, the same row staying selected, with the next
+// image's number.
+TEST_F(ProgramWindows, HeaderWindow)
+{
+    const int index = 9;
+    ViewAt(index);
+    ASSERT_FALSE(HasFatalFailure());
+    const WindowGeometry opened = OpenToolWindow(kInfoButton, " *Info");
+    ASSERT_GT(opened.width, 0);
+    // Moved to the left of the image and made taller by its corner grip
+    // (the grid 420 x 300 with a search row of 26 below it, the grips 4 wide).
+    MoveWindow(opened, QPoint(10, 60));
+    std::optional<WindowGeometry> moved = testsupport::GeometryOf(opened.id);
+    ASSERT_TRUE(moved);
+    const QPoint corner = InPanel(*moved, 420 + 2, 300 + 26 + 2);
+    Drag(corner, corner + QPoint(0, 560));
+    const std::optional<WindowGeometry> info = testsupport::GeometryOf(opened.id);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->height, moved->height + 560) << "the corner grip";
+    const QRect grid(info->x + 1, info->y + 1 + kToolTitle, 420, 300 + 560);
+
+    const QColor orange(248, 210, 144), grey(0xC0, 0xC0, 0xC0);
+    // Where a row's cells lie in a grab: its tag cell (the fixed column) and
+    // its value cell right of it in the same row; the differing pixels of
+    // the value cell's best place.
+    const auto row = [&](const QImage& screen, const std::string& tag, const std::string& value, QColor background,
+                         QColor pen) {
+        // The grid writes the tag's hexadecimal digits in upper case.
+        std::string shown = tag;
+        std::transform(shown.begin(), shown.end(), shown.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        const QImage tagCell = TextCell(" (" + shown + ")", grey, Qt::black);
+        const std::pair<QPoint, int> t = testsupport::FindPicture(
+            screen, tagCell, [](int, int, QRgb) { return false; }, grid);
+        EXPECT_EQ(t.second, 0) << "no tag cell (" << tag << ")";
+        if (t.second != 0) return -1;
+        const QImage valueCell = TextCell(" " + value, background, pen);
+        const QRect band(t.first.x() + tagCell.width(), t.first.y(), grid.right() - t.first.x() - tagCell.width(), 20);
+        return testsupport::FindPicture(screen, valueCell, [](int, int, QRgb) { return false; }, band).second;
+    };
+    const std::string image = FStack[index];
+    QImage screen = Grab("header_0_rows");
+    for (const char* tag : {"0010,0020", "0008,103e", "0008,0060"})
+        EXPECT_EQ(row(screen, tag, DumpValue(image, tag), orange, Qt::black), 0) << tag;
+
+    // The search edit (right of the search button in the row below the
+    // grid): the row found is selected and scrolled into view.
+    ClickAt(grid.left() + 76 + 20, grid.bottom() + 1 + 2 + 11);
+    Xdotool("type --delay 40 0020,0013");
+    const QPalette palette = QGuiApplication::palette();
+    const QColor selected = palette.color(QPalette::Highlight), selectedText = palette.color(QPalette::HighlightedText);
+    const std::string number = DumpValue(image, "0020,0013");
+    ASSERT_EQ(number, std::to_string(index + 1));
+    int found = -1;
+    for (int attempt = 0; attempt < 10 && found != 0; ++attempt)
+        found = row(screen = Grab("header_1_found"), "0020,0013", number, selected, selectedText);
+    EXPECT_EQ(found, 0) << "Instance Number " << number;
+
+    // One step on the canvas: the window shows the next image's number.
+    ClickAt(900, 800);
+    KeyPress("Right");
+    const std::string next = DumpValue(FStack[index + 1], "0020,0013");
+    ASSERT_NE(next, number);
+    found = -1;
+    for (int attempt = 0; attempt < 10 && found != 0; ++attempt)
+        found = row(screen = Grab("header_2_stepped"), "0020,0013", next, selected, selectedText);
+    EXPECT_EQ(found, 0) << "Instance Number " << next;
+    CloseProgram();
+}
+
+}  // namespace
