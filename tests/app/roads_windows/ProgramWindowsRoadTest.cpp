@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -265,4 +266,36 @@ TEST_F(ProgramWindows, HeaderWindow)
     CloseProgram();
 }
 
+// The canvas's pop-up menu, opened by the right button on the image and
+// walked by keys (disabled items such as Link and Localizer are passed over):
+// Rotation's "+90" item, then Invert, then Reset; after each the canvas shows
+// render's picture with that view (Reset also brings back the image's own
+// window and level).
+TEST_F(ProgramWindows, CanvasPopupMenu)
+{
+    const int index = 9;
+    const QPoint at = ViewAt(index);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string image = FStack[index];
+    // The enabled items from the top: Stack Navigator, Pan, Measurement,
+    // Window Level, Zoom, Magnifier, Rotation, Invert, Synchronize, Reset.
+    const auto choose = [&](const std::string& keys, const std::string& shot) {
+        ClickAt(at.x() + 60, at.y() + 60, 3);
+        Grab(shot + "_menu");
+        for (std::istringstream words(keys); !words.eof();) {
+            std::string key;
+            words >> key;
+            if (!key.empty()) KeyPress(key);
+        }
+        Grab(shot + "_chosen");
+        KeyPress("Return");
+    };
+    choose("Down Down Down Down Down Down Down Right Down Down", "popup_0_rotation");
+    EXPECT_EQ(Shown(Rendered(image, kWindowLevel + " --rotate right"), "popup_0_rotated"), 0);
+    choose("Down Down Down Down Down Down Down Down", "popup_1_invert");
+    EXPECT_EQ(Shown(Rendered(image, kWindowLevel + " --rotate right --invert"), "popup_1_inverted"), 0);
+    choose("Down Down Down Down Down Down Down Down Down Down", "popup_2_reset");
+    EXPECT_EQ(Shown(Rendered(image, ""), "popup_2_reset"), 0);
+    CloseProgram();
+}
 }  // namespace
