@@ -298,4 +298,47 @@ TEST_F(ProgramWindows, CanvasPopupMenu)
     EXPECT_EQ(Shown(Rendered(image, ""), "popup_2_reset"), 0);
     CloseProgram();
 }
+// The matrix chooser dropped down from the tool bar: the pointer swept to
+// its second row's second cell and clicked chooses 2 x 2; the viewport then
+// shows four images of the stack, from the current one on, row by row, each
+// as render draws it; Page Down shows the next four in the same places.
+TEST_F(ProgramWindows, MatrixChooser)
+{
+    const int index = 4;
+    ViewAt(index);
+    ASSERT_FALSE(HasFatalFailure());
+    ClickToolBar(kMatrixButton);
+    Grab("matrix_0_chooser");
+    // The chooser lies over the button, its cells 25 x 25 from (4, 4). The
+    // first move puts the pointer on the current choice's last cell (1 x 1);
+    // the sweep goes on from there.
+    const QPoint chooser(FToolBar.x + kMatrixButton, FToolBar.y + 1);
+    MoveMouse(chooser.x() + 4 + 8, chooser.y() + 4 + 8);
+    MoveMouse(chooser.x() + 4 + 25 + 12, chooser.y() + 4 + 25 + 12);
+    Grab("matrix_1_swept");
+    testsupport::Xdotool("click 1");
+    std::vector<QPoint> places;
+    for (int k = 0; k < 4; ++k) {
+        QPoint place;
+        EXPECT_EQ(Shown(Rendered(FStack[std::size_t(index + k)], kWindowLevel), "matrix_2_image" + std::to_string(k), &place), 0)
+            << "image " << index + k;
+        places.push_back(place);
+    }
+    // Row by row: two beside each other, two below them.
+    EXPECT_EQ(places[1].y(), places[0].y());
+    EXPECT_GT(places[1].x(), places[0].x() + 256);
+    EXPECT_EQ(places[2].x(), places[0].x());
+    EXPECT_GT(places[2].y(), places[0].y() + 256);
+    EXPECT_EQ(places[3], QPoint(places[1].x(), places[2].y()));
+    // Page Down moves by the four shown images.
+    ClickAt(places[0].x() - 40, places[0].y() - 40);
+    KeyPress("Next");
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Shown(Rendered(FStack[std::size_t(index + 4 + k)], kWindowLevel), "matrix_3_next" + std::to_string(k),
+                        nullptr, 30, QRect(places[std::size_t(k)], QSize(256, 256))),
+                  0)
+            << "image " << index + 4 + k;
+    CloseProgram();
+}
+
 }  // namespace
