@@ -341,4 +341,70 @@ TEST_F(ProgramWindows, MatrixChooser)
     CloseProgram();
 }
 
+// The layout chooser dropped down from the tool bar gives two viewports side
+// by side; the patient list (the tool bar's Select Patient) sends the volume
+// again to the second one through the View picture's second cell. With Link
+// pressed, a stack step in either viewport moves the other by as many images
+// (both started on the first image); each viewport shows render's picture.
+TEST_F(ProgramWindows, LayoutAndLink)
+{
+    ViewAt(0);
+    ASSERT_FALSE(HasFatalFailure());
+    ClickToolBar(kLayoutButton);
+    Grab("link_0_chooser");
+    // The chooser lies below the button, its four buttons 31 high one below
+    // the other: single, two side by side, two one above the other, four.
+    ClickAt(FToolBar.x + kLayoutButton + 15, FToolBar.y + 33 + 31 + 15);
+    const QRect left(FToolBar.x, FToolBar.y + kToolBarHeight, FToolBar.width / 2, kScreenHeight - kToolBarHeight);
+    const QRect right = left.translated(FToolBar.width / 2, 0);
+    EXPECT_EQ(Shown(Rendered(FStack[0], kWindowLevel), "link_1_layout", nullptr, 30, left), 0);
+
+    // The patient list: its window 532 x 627; the patient's row (the
+    // patients' colour) ticked by its box at 37 from the row's left; the
+    // View picture's light-orange title in the window's lower half; its
+    // second cell (two side by side: 27 x 55 at (30, 23) of the picture,
+    // whose title label lies at (1, 1)).
+    ClickToolBar(kSelectPatientButton);
+    const std::optional<WindowGeometry> list = testsupport::WaitForWindowOf(
+        FProgram.Pid(), [](const WindowGeometry& g) { return g.width == 532 && g.height == 627; }, 10000);
+    ASSERT_TRUE(list) << "no patient list";
+    const auto find = [&](const QImage& screen, QRect area, QRgb colour) -> std::optional<QPoint> {
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                if ((screen.pixel(x, y) & 0xFFFFFF) == colour) return QPoint(x, y);
+        return std::nullopt;
+    };
+    std::optional<QPoint> row;
+    for (int attempt = 0; attempt < 20 && !row; ++attempt)
+        row = find(Grab("link_2_list"), QRect(list->x, list->y, 40, list->height / 2), 0x103A6B);
+    ASSERT_TRUE(row) << "no patient row";
+    while ((Grab("link_2_list").pixel(row->x(), row->y() - 1) & 0xFFFFFF) == 0x103A6B) row->ry() -= 1;
+    ClickAt(row->x() + 37 + 7, row->y() + 14);
+    std::optional<QPoint> title;
+    for (int attempt = 0; attempt < 20 && !title; ++attempt)
+        title = find(Grab("link_3_ticked"), QRect(list->x, list->y + list->height / 2, list->width, list->height / 2),
+                     0xF8D290);
+    ASSERT_TRUE(title) << "no View picture";
+    while ((Grab("link_3_ticked").pixel(title->x(), title->y() - 1) & 0xFFFFFF) == 0xF8D290) title->ry() -= 1;
+    const QPoint cell(title->x() - 1 + 30 + 13, title->y() - 1 + 23 + 27);
+    MoveMouse(cell.x() - 4, cell.y() - 4);
+    ClickAt(cell.x(), cell.y());
+    EXPECT_EQ(Shown(Rendered(FStack[0], ""), "link_4_second", nullptr, 30, right), 0);
+    // The second viewport made active by a click, with the road's window.
+    ClickAt(right.center().x(), right.top() + 40);
+    ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(kWidth, kLevel));
+    EXPECT_EQ(Shown(Rendered(FStack[0], kWindowLevel), "link_5_second", nullptr, 30, right), 0);
+
+    ClickToolBar(kLinkButton);
+    // Three steps in the first viewport, one back in the second.
+    ClickAt(left.center().x(), left.top() + 40);
+    for (int i = 0; i < 3; ++i) KeyPress("Right");
+    EXPECT_EQ(Shown(Rendered(FStack[3], kWindowLevel), "link_6_left_led", nullptr, 30, left), 0);
+    EXPECT_EQ(Shown(Rendered(FStack[3], kWindowLevel), "link_6_right_followed", nullptr, 30, right), 0);
+    ClickAt(right.center().x(), right.top() + 40);
+    KeyPress("Left");
+    EXPECT_EQ(Shown(Rendered(FStack[2], kWindowLevel), "link_7_right_led", nullptr, 30, right), 0);
+    EXPECT_EQ(Shown(Rendered(FStack[2], kWindowLevel), "link_7_left_followed", nullptr, 30, left), 0);
+    CloseProgram();
+}
 }  // namespace
