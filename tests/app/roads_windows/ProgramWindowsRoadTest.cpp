@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -75,6 +76,27 @@ QImage TextCell(const std::string& text, QColor background, QColor pen)
     p.drawText(cell.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
     p.end();
     return cell;
+}
+
+// A label's text as the panels draw it: `text` in Arial (or the sans serif
+// face standing in for it) of `points`, on `background`, black.
+QImage LabelText(const std::string& text, int points, bool bold, QColor background)
+{
+    TextCell(std::string(), background, Qt::black);  // makes the application
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(points);
+    font.setBold(bold);
+    const QString s = QString::fromStdString(text);
+    const QFontMetrics metrics(font);
+    QImage picture(metrics.horizontalAdvance(s) + 1, metrics.height(), QImage::Format_RGB32);
+    picture.fill(background);
+    QPainter p(&picture);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(picture.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+    p.end();
+    return picture;
 }
 
 class ProgramWindows : public testsupport::ProgramViewerTest {
@@ -405,6 +427,68 @@ TEST_F(ProgramWindows, LayoutAndLink)
     KeyPress("Left");
     EXPECT_EQ(Shown(Rendered(FStack[2], kWindowLevel), "link_7_right_led", nullptr, 30, right), 0);
     EXPECT_EQ(Shown(Rendered(FStack[2], kWindowLevel), "link_7_left_followed", nullptr, 30, left), 0);
+    CloseProgram();
+}
+// "InfoCaption.ini" in the current folder (the folder the program starts
+// in) configures the viewport's series info panel: its top right corner
+// shows one line per configured item, the caption as written before the "*"
+// and the value as dcmdump reads it from the series' files, in the file's
+// item order; an item without "*" has no line. The viewport's Info button
+// (left of its close button) hides the panel and shows it again.
+TEST_F(ProgramWindows, SeriesInfoPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    std::ofstream(FRoot / "data" / "InfoCaption.ini") << "[InfoCaption]\nFontSize=12\nPatientID= Patient ID *\n"
+                                                         "StudyDescription=Study*any text\nSeriesNumber=Number\n"
+                                                         "SeriesDescription=Series *\n";
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    const std::string file = FStack[0];
+    const QColor panel(255, 255, 225);
+    // The caption's and the value's places on the screen, found in the
+    // viewport's right half (x -1 when missing).
+    const QRect corner(FToolBar.x + FToolBar.width / 2, FToolBar.y + kToolBarHeight, FToolBar.width / 2, 200);
+    const auto line = [&](const QImage& screen, const std::string& caption, const std::string& value) {
+        const std::pair<QPoint, int> c = testsupport::FindPicture(
+            screen, LabelText(caption, 12, false, panel), [](int, int, QRgb) { return false; }, corner);
+        const std::pair<QPoint, int> v = testsupport::FindPicture(
+            screen, LabelText(value, 12, true, panel), [](int, int, QRgb) { return false; }, corner);
+        return std::make_pair(c.second == 0 ? c.first : QPoint(-1, -1), v.second == 0 ? v.first : QPoint(-1, -1));
+    };
+    QImage screen;
+    const std::pair<QPoint, QPoint> missing(QPoint(-1, -1), QPoint(-1, -1));
+    std::pair<QPoint, QPoint> id = missing;
+    for (int attempt = 0; attempt < 20 && (id.first.x() < 0 || id.second.x() < 0); ++attempt)
+        id = line(screen = Grab("info_0_panel"), "Patient ID", DumpValue(file, "0010,0020"));
+    ASSERT_GE(id.first.x(), 0) << "no Patient ID caption";
+    ASSERT_GE(id.second.x(), 0) << "no Patient ID value";
+    const auto study = line(screen, "Study", DumpValue(file, "0008,1030"));
+    const auto series = line(screen, "Series", DumpValue(file, "0008,103e"));
+    ASSERT_GE(study.second.x(), 0) << "no study description";
+    ASSERT_GE(series.second.x(), 0) << "no series description";
+    // Captions in one column, values in another, lines in the file's order.
+    EXPECT_EQ(study.first.x(), id.first.x());
+    EXPECT_EQ(series.first.x(), id.first.x());
+    EXPECT_EQ(study.second.x(), id.second.x());
+    EXPECT_EQ(series.second.x(), id.second.x());
+    EXPECT_GT(id.second.x(), id.first.x());
+    EXPECT_LT(id.first.y(), study.first.y());
+    EXPECT_LT(study.first.y(), series.first.y());
+    // (The series number "2" alone would be found inside "123565".)
+    EXPECT_LT(line(screen, "Number", "-").first.x(), 0) << "an item without \"*\" shows no line";
+
+    // The Info button: 17 wide, left of the close button at the title's
+    // right end.
+    const QPoint info(FToolBar.x + FToolBar.width - 4 - 17 - 2 - 17 + 8, FToolBar.y + kToolBarHeight + 10);
+    ClickAt(info.x(), info.y());
+    bool hidden = false;
+    for (int attempt = 0; attempt < 10 && !hidden; ++attempt)
+        hidden = line(Grab("info_1_hidden"), "Patient ID", DumpValue(file, "0010,0020")).first.x() < 0;
+    EXPECT_TRUE(hidden) << "the Info button left the panel up";
+    ClickAt(info.x(), info.y());
+    std::pair<QPoint, QPoint> again = missing;
+    for (int attempt = 0; attempt < 10 && again.first.x() < 0; ++attempt)
+        again = line(Grab("info_2_shown"), "Patient ID", DumpValue(file, "0010,0020"));
+    EXPECT_EQ(again, id) << "the Info button did not show the panel again";
     CloseProgram();
 }
 }  // namespace
