@@ -79,8 +79,8 @@ QImage TextCell(const std::string& text, QColor background, QColor pen)
 }
 
 // A label's text as the panels draw it: `text` in Arial (or the sans serif
-// face standing in for it) of `points`, on `background`, black.
-QImage LabelText(const std::string& text, int points, bool bold, QColor background)
+// face standing in for it) of `points`, on `background`, in `pen`.
+QImage LabelText(const std::string& text, int points, bool bold, QColor background, QColor pen = Qt::black)
 {
     TextCell(std::string(), background, Qt::black);  // makes the application
     QFont font(QStringLiteral("Arial"));
@@ -93,7 +93,7 @@ QImage LabelText(const std::string& text, int points, bool bold, QColor backgrou
     picture.fill(background);
     QPainter p(&picture);
     p.setFont(font);
-    p.setPen(Qt::black);
+    p.setPen(pen);
     p.drawText(picture.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
     p.end();
     return picture;
@@ -116,6 +116,35 @@ protected:
         EXPECT_EQ(Shown(Rendered(FStack.at(std::size_t(index)), kWindowLevel), "viewed", &at), 0);
         return at;
     }
+
+    // The first pixel of `colour` in `area` of `screen`, column by column.
+    static std::optional<QPoint> FindColour(const QImage& screen, QRect area, QRgb colour)
+    {
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                if ((screen.pixel(x, y) & 0xFFFFFF) == colour) return QPoint(x, y);
+        return std::nullopt;
+    }
+
+    // Opens the patient list by the tool bar's Select Patient; its window
+    // (532 x 627) in `list` and its patient row's top-left corner (the row in
+    // the patients' colour, 28 high).
+    std::optional<QPoint> OpenPatientList(std::optional<WindowGeometry>* list)
+    {
+        ClickToolBar(kSelectPatientButton);
+        *list = testsupport::WaitForWindowOf(
+            FProgram.Pid(), [](const WindowGeometry& g) { return g.width == 532 && g.height == 627; }, 10000);
+        if (!*list) return std::nullopt;
+        const QRect left((*list)->x, (*list)->y, 40, (*list)->height / 2);
+        std::optional<QPoint> row;
+        QImage screen;
+        for (int attempt = 0; attempt < 20 && !row; ++attempt) row = FindColour(screen = Grab("patient_list"), left, kPatientRow);
+        if (row)
+            while ((screen.pixel(row->x(), row->y() - 1) & 0xFFFFFF) == kPatientRow) row->ry() -= 1;
+        return row;
+    }
+
+    static constexpr QRgb kPatientRow = 0x103A6B;
 
     // Drags a tool window by its title bar so that its top-left corner lies
     // at `to`, away from the image.
@@ -381,30 +410,17 @@ TEST_F(ProgramWindows, LayoutAndLink)
     const QRect right = left.translated(FToolBar.width / 2, 0);
     EXPECT_EQ(Shown(Rendered(FStack[0], kWindowLevel), "link_1_layout", nullptr, 30, left), 0);
 
-    // The patient list: its window 532 x 627; the patient's row (the
-    // patients' colour) ticked by its box at 37 from the row's left; the
-    // View picture's light-orange title in the window's lower half; its
-    // second cell (two side by side: 27 x 55 at (30, 23) of the picture,
-    // whose title label lies at (1, 1)).
-    ClickToolBar(kSelectPatientButton);
-    const std::optional<WindowGeometry> list = testsupport::WaitForWindowOf(
-        FProgram.Pid(), [](const WindowGeometry& g) { return g.width == 532 && g.height == 627; }, 10000);
-    ASSERT_TRUE(list) << "no patient list";
-    const auto find = [&](const QImage& screen, QRect area, QRgb colour) -> std::optional<QPoint> {
-        for (int x = area.left(); x <= area.right(); ++x)
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                if ((screen.pixel(x, y) & 0xFFFFFF) == colour) return QPoint(x, y);
-        return std::nullopt;
-    };
-    std::optional<QPoint> row;
-    for (int attempt = 0; attempt < 20 && !row; ++attempt)
-        row = find(Grab("link_2_list"), QRect(list->x, list->y, 40, list->height / 2), 0x103A6B);
+    // The patient list; its patient's row ticked by its box at 37 from the
+    // row's left; the View picture's light-orange title in the window's
+    // lower half; its second cell (two side by side: 27 x 55 at (30, 23) of
+    // the picture, whose title label lies at (1, 1)).
+    std::optional<WindowGeometry> list;
+    const std::optional<QPoint> row = OpenPatientList(&list);
     ASSERT_TRUE(row) << "no patient row";
-    while ((Grab("link_2_list").pixel(row->x(), row->y() - 1) & 0xFFFFFF) == 0x103A6B) row->ry() -= 1;
     ClickAt(row->x() + 37 + 7, row->y() + 14);
     std::optional<QPoint> title;
     for (int attempt = 0; attempt < 20 && !title; ++attempt)
-        title = find(Grab("link_3_ticked"), QRect(list->x, list->y + list->height / 2, list->width, list->height / 2),
+        title = FindColour(Grab("link_3_ticked"), QRect(list->x, list->y + list->height / 2, list->width, list->height / 2),
                      0xF8D290);
     ASSERT_TRUE(title) << "no View picture";
     while ((Grab("link_3_ticked").pixel(title->x(), title->y() - 1) & 0xFFFFFF) == 0xF8D290) title->ry() -= 1;
@@ -491,4 +507,55 @@ TEST_F(ProgramWindows, SeriesInfoPanel)
     EXPECT_EQ(again, id) << "the Info button did not show the panel again";
     CloseProgram();
 }
+// The pointer resting on the study row's first text (its hover label,
+// "Study" and the modality: the patient row's label is the patient's name,
+// which the volume leaves empty) opens the study info panel after its
+// delay: the "Modality" and "Description" lines with dcmdump's values; the
+// pointer gone from the row and the panel, it closes.
+TEST_F(ProgramWindows, StudyHoverPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    std::optional<WindowGeometry> list;
+    const std::optional<QPoint> row = OpenPatientList(&list);
+    ASSERT_TRUE(row) << "no patient row";
+    const std::string file = FStack[0];
+    const std::string modality = DumpValue(file, "0008,0060"), description = DumpValue(file, "0008,1030");
+    const QColor panel(255, 255, 225);
+    const QRect window(list->x, list->y, list->width, list->height);
+    // A line of the panel: its caption (blue) and its value (navy, bold)
+    // in the same row of 9-point labels; the caption's place or (-1, -1).
+    const auto line = [&](const QImage& screen, const std::string& caption, const std::string& value) {
+        const std::pair<QPoint, int> c = testsupport::FindPicture(
+            screen, LabelText(caption, 9, false, panel, QColor(0, 0, 255)), [](int, int, QRgb) { return false; }, window);
+        if (c.second != 0) return QPoint(-1, -1);
+        const QImage valueText = LabelText(value, 9, true, panel, QColor(0, 0, 128));
+        const QRect band(c.first.x(), c.first.y() - 2, window.right() - c.first.x(), valueText.height() + 4);
+        return testsupport::FindPicture(screen, valueText, [](int, int, QRgb) { return false; }, band).second == 0
+                   ? c.first
+                   : QPoint(-1, -1);
+    };
+    // The study row lies below the patient row (28 high), its label's text
+    // right of its tick box; the pointer moves over it and rests.
+    const QPoint label(row->x() + 37 + 15 + 60, row->y() + 28 + 14);
+    MoveMouse(label.x() - 4, label.y());
+    MoveMouse(label.x(), label.y());
+    QImage screen;
+    QPoint modalityLine(-1, -1);
+    for (int attempt = 0; attempt < 20 && modalityLine.x() < 0; ++attempt)
+        modalityLine = line(screen = Grab("hover_0_open"), "Modality", modality);
+    ASSERT_GE(modalityLine.x(), 0) << "no Modality line";
+    const QPoint descriptionLine = line(screen, "Description", description);
+    EXPECT_EQ(descriptionLine.x(), modalityLine.x()) << "no Description line below the Modality line";
+    EXPECT_GT(descriptionLine.y(), modalityLine.y());
+    // Opened below the label.
+    EXPECT_GT(modalityLine.y(), label.y());
+
+    MoveMouse(window.right() - 20, window.bottom() - 100);
+    bool closed = false;
+    for (int attempt = 0; attempt < 20 && !closed; ++attempt) closed = line(Grab("hover_1_closed"), "Modality", modality).x() < 0;
+    EXPECT_TRUE(closed) << "the panel stayed open";
+    CloseProgram();
+}
+
 }  // namespace
