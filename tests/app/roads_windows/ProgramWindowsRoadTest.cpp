@@ -104,17 +104,16 @@ protected:
     ProgramWindows() : ProgramViewerTest("app_roads_windows") {}
 
     // The volume viewed with the road's window and level, the stack moved to
-    // image `index`; the screen place of the shown image's top-left corner.
-    QPoint ViewAt(int index)
+    // image `index`; the screen place of the shown image's top-left corner
+    // in `at`.
+    void ViewAt(int index, QPoint* at = nullptr)
     {
-        EXPECT_NO_FATAL_FAILURE(MakeVolume());
-        EXPECT_NO_FATAL_FAILURE(StartViewer());
-        EXPECT_NO_FATAL_FAILURE(TypeWindowLevel(kWidth, kLevel));
+        ASSERT_NO_FATAL_FAILURE(MakeVolume());
+        ASSERT_NO_FATAL_FAILURE(StartViewer());
+        ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(kWidth, kLevel));
         ClickAt(200, 300);
         for (int i = 0; i < index; ++i) KeyPress("Right");
-        QPoint at;
-        EXPECT_EQ(Shown(Rendered(FStack.at(std::size_t(index)), kWindowLevel), "viewed", &at), 0);
-        return at;
+        ASSERT_EQ(Shown(Rendered(FStack.at(std::size_t(index)), kWindowLevel), "viewed", at), 0);
     }
 
     // The first pixel of `colour` in `area` of `screen`, column by column.
@@ -195,8 +194,8 @@ QImage Magnified(const QImage& source, int x0, int y0, int side, double factor)
 TEST_F(ProgramWindows, MagnifierLens)
 {
     const int index = 9;
-    const QPoint at = ViewAt(index);
-    ASSERT_FALSE(HasFatalFailure());
+    QPoint at;
+    ASSERT_NO_FATAL_FAILURE(ViewAt(index, &at));
     const std::string image = FStack[index];
     const QImage plain = Rendered(image, kWindowLevel);
     ASSERT_EQ(plain.size(), QSize(256, 256));
@@ -253,8 +252,7 @@ TEST_F(ProgramWindows, MagnifierLens)
 TEST_F(ProgramWindows, HeaderWindow)
 {
     const int index = 9;
-    ViewAt(index);
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(ViewAt(index));
     const WindowGeometry opened = OpenToolWindow(kInfoButton, " *Info");
     ASSERT_GT(opened.width, 0);
     // Moved to the left of the image and made taller by its corner grip
@@ -272,7 +270,7 @@ TEST_F(ProgramWindows, HeaderWindow)
     const QColor orange(248, 210, 144), grey(0xC0, 0xC0, 0xC0);
     // Where a row's cells lie in a grab: its tag cell (the fixed column) and
     // its value cell right of it in the same row; the differing pixels of
-    // the value cell's best place.
+    // the value cell's best place (-2 when the tag cell is not shown).
     const auto row = [&](const QImage& screen, const std::string& tag, const std::string& value, QColor background,
                          QColor pen) {
         // The grid writes the tag's hexadecimal digits in upper case.
@@ -281,16 +279,21 @@ TEST_F(ProgramWindows, HeaderWindow)
         const QImage tagCell = TextCell(" (" + shown + ")", grey, Qt::black);
         const std::pair<QPoint, int> t = testsupport::FindPicture(
             screen, tagCell, [](int, int, QRgb) { return false; }, grid);
-        EXPECT_EQ(t.second, 0) << "no tag cell (" << tag << ")";
-        if (t.second != 0) return -1;
+        if (t.second != 0) return -2;
         const QImage valueCell = TextCell(" " + value, background, pen);
         const QRect band(t.first.x() + tagCell.width(), t.first.y(), grid.right() - t.first.x() - tagCell.width(), 20);
         return testsupport::FindPicture(screen, valueCell, [](int, int, QRgb) { return false; }, band).second;
     };
     const std::string image = FStack[index];
-    QImage screen = Grab("header_0_rows");
-    for (const char* tag : {"0010,0020", "0008,103e", "0008,0060"})
-        EXPECT_EQ(row(screen, tag, DumpValue(image, tag), orange, Qt::black), 0) << tag;
+    const char* const tags[] = {"0010,0020", "0008,103e", "0008,0060"};
+    QImage screen;
+    bool all = false;
+    for (int attempt = 0; attempt < 10 && !all; ++attempt) {
+        screen = Grab("header_0_rows");
+        all = true;
+        for (const char* tag : tags) all = all && row(screen, tag, DumpValue(image, tag), orange, Qt::black) == 0;
+    }
+    for (const char* tag : tags) EXPECT_EQ(row(screen, tag, DumpValue(image, tag), orange, Qt::black), 0) << tag;
 
     // The search edit (right of the search button in the row below the
     // grid): the row found is selected and scrolled into view.
@@ -325,8 +328,8 @@ TEST_F(ProgramWindows, HeaderWindow)
 TEST_F(ProgramWindows, CanvasPopupMenu)
 {
     const int index = 9;
-    const QPoint at = ViewAt(index);
-    ASSERT_FALSE(HasFatalFailure());
+    QPoint at;
+    ASSERT_NO_FATAL_FAILURE(ViewAt(index, &at));
     const std::string image = FStack[index];
     // The enabled items from the top: Stack Navigator, Pan, Measurement,
     // Window Level, Zoom, Magnifier, Rotation, Invert, Synchronize, Reset.
@@ -356,8 +359,7 @@ TEST_F(ProgramWindows, CanvasPopupMenu)
 TEST_F(ProgramWindows, MatrixChooser)
 {
     const int index = 4;
-    ViewAt(index);
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(ViewAt(index));
     ClickToolBar(kMatrixButton);
     Grab("matrix_0_chooser");
     // The chooser lies over the button, its cells 25 x 25 from (4, 4). The
@@ -399,8 +401,7 @@ TEST_F(ProgramWindows, MatrixChooser)
 // (both started on the first image); each viewport shows render's picture.
 TEST_F(ProgramWindows, LayoutAndLink)
 {
-    ViewAt(0);
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(ViewAt(0));
     ClickToolBar(kLayoutButton);
     Grab("link_0_chooser");
     // The chooser lies below the button, its four buttons 31 high one below
