@@ -189,8 +189,8 @@ QImage Magnified(const QImage& source, int x0, int y0, int side, double factor)
 // (200 x 200) chosen and its own levelling ("Optimization") switched off. The
 // left button held on the image shows the lens: a square of the chosen side
 // centred on the pointer, holding the image around the pointer magnified by
-// the window's factor 2 with the canvas's window and level; released, the
-// lens goes and the image is render's again.
+// the window's factor (2, then 3 by its up arrow) with the canvas's window
+// and level; released, the lens goes and the image is render's again.
 TEST_F(ProgramWindows, MagnifierLens)
 {
     const int index = 9;
@@ -211,35 +211,51 @@ TEST_F(ProgramWindows, MagnifierLens)
     MoveWindow(magnifier, QPoint(1000, 600));
     const QImage before = Grab("magnifier_2_before");
 
-    // Pressed over the image's middle.
+    // Pressed over the image's middle: the lens while the button is held,
+    // and where the grab changed around the image (only the canvas around
+    // it: the tool windows' titles change colour as the canvas takes the
+    // focus).
     const QPoint press = at + QPoint(128, 128);
-    MoveMouse(press.x(), press.y());
-    Xdotool("mousedown 1");
-    const QImage during = Grab("magnifier_3_lens");
-    Xdotool("mouseup 1");
-    // Only the canvas around the image: the tool windows' titles change
-    // colour as the canvas takes the focus.
-    const QRect lens = Changed(before, during, QRect(at - QPoint(150, 150), QSize(256 + 300, 256 + 300)));
-    EXPECT_EQ(lens, QRect(press.x() - 100, press.y() - 100, 200, 200)) << "the lens's place and size";
+    const auto lensShown = [&](const std::string& shot, QRect* changed) {
+        MoveMouse(press.x(), press.y());
+        Xdotool("mousedown 1");
+        const QImage during = Grab(shot);
+        Xdotool("mouseup 1");
+        *changed = Changed(before, during, QRect(at - QPoint(150, 150), QSize(256 + 300, 256 + 300)));
+        return during.copy(QRect(press.x() - 100, press.y() - 100, 200, 200));
+    };
+    // The mean grey difference between the lens and its expected picture,
+    // and the pixels more than 16 grey levels off.
+    const auto compare = [&](const QImage& shown, const QImage& expected, const std::string& what) {
+        long total = 0;
+        int far = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const int d = std::abs(Grey(shown.pixel(x, y)) - Grey(expected.pixel(x, y)));
+                total += d;
+                far += d > 16;
+            }
+        expected.save(QString::fromStdString((FRoot / "shots" / (what + "_expected.png")).string()));
+        EXPECT_LE(total / (200.0 * 200.0), 3.0) << what << ": mean difference";
+        EXPECT_LE(far, 200 * 200 / 100) << what << ": pixels more than 16 grey levels off";
+    };
+    QRect changed;
+    QImage shown = lensShown("magnifier_3_lens", &changed);
+    EXPECT_EQ(changed, QRect(press.x() - 100, press.y() - 100, 200, 200)) << "the lens's place and size";
+    // Factor 2: the 100 x 100 source pixels around the pointer.
+    compare(shown, Magnified(plain, 128 - 50, 128 - 50, 200, 2.0), "magnifier_factor2");
 
-    // The lens magnifies the 100 x 100 source pixels around the pointer.
-    const QImage expected = Magnified(plain, 128 - 50, 128 - 50, 200, 2.0);
-    expected.save(QString::fromStdString((FRoot / "shots" / "magnifier_expected.png").string()));
-    const QImage shown = during.copy(QRect(press.x() - 100, press.y() - 100, 200, 200));
-    long total = 0;
-    int far = 0, largest = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x) {
-            const int d = std::abs(Grey(shown.pixel(x, y)) - Grey(expected.pixel(x, y)));
-            total += d;
-            far += d > 16;
-            largest = std::max(largest, d);
-        }
-    EXPECT_LE(total / (200.0 * 200.0), 3.0) << "mean difference; largest " << largest;
-    EXPECT_LE(far, 200 * 200 / 100) << "pixels more than 16 grey levels off";
+    // The window's up arrow (the upper half of the spin button at (80, 3),
+    // 18 x 28): factor 3, 66 source pixels from trunc(128 - 200 / 3 / 2).
+    const std::optional<WindowGeometry> moved = testsupport::GeometryOf(magnifier.id);
+    ASSERT_TRUE(moved);
+    ClickIn(*moved, 80 + 9, 3 + 6);
+    shown = lensShown("magnifier_4_factor3", &changed);
+    EXPECT_EQ(changed, QRect(press.x() - 100, press.y() - 100, 200, 200)) << "the lens's place and size";
+    compare(shown, Magnified(plain, 94, 94, 200, 3.0), "magnifier_factor3");
 
     // Released: no lens.
-    EXPECT_EQ(Shown(plain, "magnifier_4_released"), 0);
+    EXPECT_EQ(Shown(plain, "magnifier_5_released"), 0);
     CloseProgram();
 }
 
