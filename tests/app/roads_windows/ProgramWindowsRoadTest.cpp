@@ -1,0 +1,578 @@
+// The viewer's other windows and tools used as a user uses them, on the real
+// program: `orvenix` of this build starts as a child process on the X server
+// of xvfb-run, in a file set made by our `fileset build` from copies of the
+// 20-slice MR volume, with a home, configuration and cache folder of its own
+// (ProgramViewer.h). xdotool clicks the tool bar and the windows and drags on
+// the canvas; ImageMagick's import grabs the screen (the grabs stay in the
+// build folder). What the screen shows is compared with the render
+// harness's pictures and with dcmdump's values.
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/DumpValue.h"
+#include "support/ProgramViewer.h"
+
+namespace {
+
+using testsupport::ClickAt;
+using testsupport::DumpValue;
+using testsupport::KeyPress;
+using testsupport::MoveMouse;
+using testsupport::SleepMs;
+using testsupport::WindowGeometry;
+using testsupport::Xdotool;
+
+// The window and level typed before each road: the volume's default window
+// spans all 16 bits and leaves the images almost black; this one spans the
+// values of the brain's middle (about 100 to 600).
+constexpr int kWidth = 500, kLevel = 350;
+const std::string kWindowLevel = "--wl 500,350";
+
+int Grey(QRgb p) { return qGreen(p); }
+
+// The bounding box of the pixels of `area` that differ between two grabs.
+QRect Changed(const QImage& before, const QImage& after, const QRect& area)
+{
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((before.pixel(x, y) & 0xFFFFFF) != (after.pixel(x, y) & 0xFFFFFF)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// A cell of the header window's grid as it draws one: `text` in 8 point
+// Arial from the cell's top-left corner on `background`, one row (20) high.
+// Drawn by this process's own Qt on the same X server, with the same fonts.
+QImage TextCell(const std::string& text, QColor background, QColor pen)
+{
+    static int argc = 1;
+    static char name[] = "app_roads_windows_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* application = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)application;
+    const QFont font(QStringLiteral("Arial"), 8);
+    const QString s = QString::fromStdString(text);
+    QImage cell(QFontMetrics(font).horizontalAdvance(s) + 1, 20, QImage::Format_RGB32);
+    cell.fill(background);
+    QPainter p(&cell);
+    p.setFont(font);
+    p.setPen(pen);
+    p.drawText(cell.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+    p.end();
+    return cell;
+}
+
+// A label's text as the panels draw it: `text` in Arial (or the sans serif
+// face standing in for it) of `points`, on `background`, in `pen`.
+QImage LabelText(const std::string& text, int points, bool bold, QColor background, QColor pen = Qt::black)
+{
+    TextCell(std::string(), background, Qt::black);  // makes the application
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(points);
+    font.setBold(bold);
+    const QString s = QString::fromStdString(text);
+    const QFontMetrics metrics(font);
+    QImage picture(metrics.horizontalAdvance(s) + 1, metrics.height(), QImage::Format_RGB32);
+    picture.fill(background);
+    QPainter p(&picture);
+    p.setFont(font);
+    p.setPen(pen);
+    p.drawText(picture.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+    p.end();
+    return picture;
+}
+
+class ProgramWindows : public testsupport::ProgramViewerTest {
+protected:
+    ProgramWindows() : ProgramViewerTest("app_roads_windows") {}
+
+    // The volume viewed with the road's window and level, the stack moved to
+    // image `index`; the screen place of the shown image's top-left corner
+    // in `at`.
+    void ViewAt(int index, QPoint* at = nullptr)
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeVolume());
+        ASSERT_NO_FATAL_FAILURE(StartViewer());
+        ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(kWidth, kLevel));
+        ClickAt(200, 300);
+        for (int i = 0; i < index; ++i) KeyPress("Right");
+        ASSERT_EQ(Shown(Rendered(FStack.at(std::size_t(index)), kWindowLevel), "viewed", at), 0);
+    }
+
+    // The first pixel of `colour` in `area` of `screen`, column by column.
+    static std::optional<QPoint> FindColour(const QImage& screen, QRect area, QRgb colour)
+    {
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                if ((screen.pixel(x, y) & 0xFFFFFF) == colour) return QPoint(x, y);
+        return std::nullopt;
+    }
+
+    // Opens the patient list by the tool bar's Select Patient; its window
+    // (532 x 627) in `list` and its patient row's top-left corner (the row in
+    // the patients' colour, 28 high).
+    std::optional<QPoint> OpenPatientList(std::optional<WindowGeometry>* list)
+    {
+        ClickToolBar(kSelectPatientButton);
+        *list = testsupport::WaitForWindowOf(
+            FProgram.Pid(), [](const WindowGeometry& g) { return g.width == 532 && g.height == 627; }, 10000);
+        if (!*list) return std::nullopt;
+        const QRect left((*list)->x, (*list)->y, 40, (*list)->height / 2);
+        std::optional<QPoint> row;
+        QImage screen;
+        for (int attempt = 0; attempt < 20 && !row; ++attempt) row = FindColour(screen = Grab("patient_list"), left, kPatientRow);
+        if (row)
+            while ((screen.pixel(row->x(), row->y() - 1) & 0xFFFFFF) == kPatientRow) row->ry() -= 1;
+        return row;
+    }
+
+    static constexpr QRgb kPatientRow = 0x103A6B;
+
+    // Drags a tool window by its title bar so that its top-left corner lies
+    // at `to`, away from the image.
+    void MoveWindow(const WindowGeometry& w, QPoint to)
+    {
+        const QPoint grip(w.x + 40, w.y + 1 + 9);
+        MoveMouse(grip.x(), grip.y());
+        Xdotool("mousedown 1");
+        MoveMouse(grip.x() + 20, grip.y() + 20);
+        MoveMouse(to.x() + 40, to.y() + 1 + 9);
+        Xdotool("mouseup 1");
+    }
+};
+
+// The lens of the magnifier, sampled as the lens samples its source: output
+// column i and row r of a lens of side `side` over the source window at
+// (x0, y0) of side n = side / factor read the source at column x0 + i / factor
+// and row y0 + n - 1 - (side - 1 - r) / factor (the lens walks its window from
+// the bottom row up), interpolated bilinearly between the four neighbours.
+QImage Magnified(const QImage& source, int x0, int y0, int side, double factor)
+{
+    const int n = int(side / factor);
+    QImage lens(side, side, QImage::Format_RGB32);
+    auto at = [&](int x, int y) {
+        x = std::clamp(x, 0, source.width() - 1);
+        y = std::clamp(y, 0, source.height() - 1);
+        return double(Grey(source.pixel(x, y)));
+    };
+    for (int r = 0; r < side; ++r)
+        for (int i = 0; i < side; ++i) {
+            const double sx = x0 + i / factor, sy = y0 + n - 1 - (side - 1 - r) / factor;
+            const int ix = int(std::floor(sx)), iy = int(std::floor(sy));
+            const double fx = sx - ix, fy = sy - iy;
+            const double v = at(ix, iy) * (1 - fx) * (1 - fy) + at(ix + 1, iy) * fx * (1 - fy) +
+                             at(ix, iy + 1) * (1 - fx) * fy + at(ix + 1, iy + 1) * fx * fy;
+            const int g = std::clamp(int(v), 0, 255);
+            lens.setPixel(i, r, qRgb(g, g, g));
+        }
+    return lens;
+}
+
+// The magnifier mode chosen by opening the magnifier window; its largest size
+// (200 x 200) chosen and its own levelling ("Optimization") switched off. The
+// left button held on the image shows the lens: a square of the chosen side
+// centred on the pointer, holding the image around the pointer magnified by
+// the window's factor (2, then 3 by its up arrow) with the canvas's window
+// and level; released, the lens goes and the image is render's again.
+TEST_F(ProgramWindows, MagnifierLens)
+{
+    const int index = 9;
+    QPoint at;
+    ASSERT_NO_FATAL_FAILURE(ViewAt(index, &at));
+    const std::string image = FStack[index];
+    const QImage plain = Rendered(image, kWindowLevel);
+    ASSERT_EQ(plain.size(), QSize(256, 256));
+
+    const WindowGeometry magnifier = OpenToolWindow(kMagnifierButton, "Magnifier");
+    ASSERT_GT(magnifier.width, 0);
+    Grab("magnifier_0_window");
+    // The bottom row: the "Optimization" box at (6, 2) and the three sizes'
+    // group at (6, 20), 72 high, below the top row of 34.
+    ClickIn(magnifier, 6 + 8, 34 + 2 + 9);
+    ClickIn(magnifier, 6 + 14, 34 + 20 + 72 - 14);
+    Grab("magnifier_1_chosen");
+    MoveWindow(magnifier, QPoint(1000, 600));
+    const QImage before = Grab("magnifier_2_before");
+
+    // Pressed over the image's middle: the lens while the button is held,
+    // and where the grab changed around the image (only the canvas around
+    // it: the tool windows' titles change colour as the canvas takes the
+    // focus).
+    const QPoint press = at + QPoint(128, 128);
+    const auto lensShown = [&](const std::string& shot, QRect* changed) {
+        MoveMouse(press.x(), press.y());
+        Xdotool("mousedown 1");
+        const QImage during = Grab(shot);
+        Xdotool("mouseup 1");
+        *changed = Changed(before, during, QRect(at - QPoint(150, 150), QSize(256 + 300, 256 + 300)));
+        return during.copy(QRect(press.x() - 100, press.y() - 100, 200, 200));
+    };
+    // The mean grey difference between the lens and its expected picture,
+    // and the pixels more than 16 grey levels off.
+    const auto compare = [&](const QImage& shown, const QImage& expected, const std::string& what) {
+        long total = 0;
+        int far = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const int d = std::abs(Grey(shown.pixel(x, y)) - Grey(expected.pixel(x, y)));
+                total += d;
+                far += d > 16;
+            }
+        expected.save(QString::fromStdString((FRoot / "shots" / (what + "_expected.png")).string()));
+        EXPECT_LE(total / (200.0 * 200.0), 3.0) << what << ": mean difference";
+        EXPECT_LE(far, 200 * 200 / 100) << what << ": pixels more than 16 grey levels off";
+    };
+    QRect changed;
+    QImage shown = lensShown("magnifier_3_lens", &changed);
+    EXPECT_EQ(changed, QRect(press.x() - 100, press.y() - 100, 200, 200)) << "the lens's place and size";
+    // Factor 2: the 100 x 100 source pixels around the pointer.
+    compare(shown, Magnified(plain, 128 - 50, 128 - 50, 200, 2.0), "magnifier_factor2");
+
+    // The window's up arrow (the upper half of the spin button at (80, 3),
+    // 18 x 28): factor 3, 66 source pixels from trunc(128 - 200 / 3 / 2).
+    const std::optional<WindowGeometry> moved = testsupport::GeometryOf(magnifier.id);
+    ASSERT_TRUE(moved);
+    ClickIn(*moved, 80 + 9, 3 + 6);
+    shown = lensShown("magnifier_4_factor3", &changed);
+    EXPECT_EQ(changed, QRect(press.x() - 100, press.y() - 100, 200, 200)) << "the lens's place and size";
+    compare(shown, Magnified(plain, 94, 94, 200, 3.0), "magnifier_factor3");
+
+    // Released: no lens.
+    EXPECT_EQ(Shown(plain, "magnifier_5_released"), 0);
+    CloseProgram();
+}
+
+// The header window opened by the tool bar's Info button lists the shown
+// image's elements: a row's tag cell and value cell show the tag and
+// dcmdump's value of that element as the grid draws them. The search edit
+// finds the Instance Number's row; a stack step then fills the window with
+// the next image's rows, the same row staying selected, with the next
+// image's number.
+TEST_F(ProgramWindows, HeaderWindow)
+{
+    const int index = 9;
+    ASSERT_NO_FATAL_FAILURE(ViewAt(index));
+    const WindowGeometry opened = OpenToolWindow(kInfoButton, " *Info");
+    ASSERT_GT(opened.width, 0);
+    // Moved to the left of the image and made taller by its corner grip
+    // (the grid 420 x 300 with a search row of 26 below it, the grips 4 wide).
+    MoveWindow(opened, QPoint(10, 60));
+    std::optional<WindowGeometry> moved = testsupport::GeometryOf(opened.id);
+    ASSERT_TRUE(moved);
+    const QPoint corner = InPanel(*moved, 420 + 2, 300 + 26 + 2);
+    Drag(corner, corner + QPoint(0, 560));
+    const std::optional<WindowGeometry> info = testsupport::GeometryOf(opened.id);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->height, moved->height + 560) << "the corner grip";
+    const QRect grid(info->x + 1, info->y + 1 + kToolTitle, 420, 300 + 560);
+
+    const QColor orange(248, 210, 144), grey(0xC0, 0xC0, 0xC0);
+    // Where a row's cells lie in a grab: its tag cell (the fixed column) and
+    // its value cell right of it in the same row; the differing pixels of
+    // the value cell's best place (-2 when the tag cell is not shown).
+    const auto row = [&](const QImage& screen, const std::string& tag, const std::string& value, QColor background,
+                         QColor pen) {
+        // The grid writes the tag's hexadecimal digits in upper case.
+        std::string shown = tag;
+        std::transform(shown.begin(), shown.end(), shown.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        const QImage tagCell = TextCell(" (" + shown + ")", grey, Qt::black);
+        const std::pair<QPoint, int> t = testsupport::FindPicture(
+            screen, tagCell, [](int, int, QRgb) { return false; }, grid);
+        if (t.second != 0) return -2;
+        const QImage valueCell = TextCell(" " + value, background, pen);
+        const QRect band(t.first.x() + tagCell.width(), t.first.y(), grid.right() - t.first.x() - tagCell.width(), 20);
+        return testsupport::FindPicture(screen, valueCell, [](int, int, QRgb) { return false; }, band).second;
+    };
+    const std::string image = FStack[index];
+    const char* const tags[] = {"0010,0020", "0008,103e", "0008,0060"};
+    QImage screen;
+    bool all = false;
+    for (int attempt = 0; attempt < 10 && !all; ++attempt) {
+        screen = Grab("header_0_rows");
+        all = true;
+        for (const char* tag : tags) all = all && row(screen, tag, DumpValue(image, tag), orange, Qt::black) == 0;
+    }
+    for (const char* tag : tags) EXPECT_EQ(row(screen, tag, DumpValue(image, tag), orange, Qt::black), 0) << tag;
+
+    // The search edit (right of the search button in the row below the
+    // grid): the row found is selected and scrolled into view.
+    ClickAt(grid.left() + 76 + 20, grid.bottom() + 1 + 2 + 11);
+    Xdotool("type --delay 40 0020,0013");
+    const QPalette palette = QGuiApplication::palette();
+    const QColor selected = palette.color(QPalette::Highlight), selectedText = palette.color(QPalette::HighlightedText);
+    const std::string number = DumpValue(image, "0020,0013");
+    ASSERT_EQ(number, std::to_string(index + 1));
+    int found = -1;
+    for (int attempt = 0; attempt < 10 && found != 0; ++attempt)
+        found = row(screen = Grab("header_1_found"), "0020,0013", number, selected, selectedText);
+    EXPECT_EQ(found, 0) << "Instance Number " << number;
+
+    // One step on the canvas: the window shows the next image's number.
+    ClickAt(900, 800);
+    KeyPress("Right");
+    const std::string next = DumpValue(FStack[index + 1], "0020,0013");
+    ASSERT_NE(next, number);
+    found = -1;
+    for (int attempt = 0; attempt < 10 && found != 0; ++attempt)
+        found = row(screen = Grab("header_2_stepped"), "0020,0013", next, selected, selectedText);
+    EXPECT_EQ(found, 0) << "Instance Number " << next;
+    CloseProgram();
+}
+
+// The canvas's pop-up menu, opened by the right button on the image and
+// walked by keys (disabled items such as Link and Localizer are passed over):
+// Rotation's "+90" item, then Invert, then Reset; after each the canvas shows
+// render's picture with that view (Reset also brings back the image's own
+// window and level).
+TEST_F(ProgramWindows, CanvasPopupMenu)
+{
+    const int index = 9;
+    QPoint at;
+    ASSERT_NO_FATAL_FAILURE(ViewAt(index, &at));
+    const std::string image = FStack[index];
+    // The enabled items from the top: Stack Navigator, Pan, Measurement,
+    // Window Level, Zoom, Magnifier, Rotation, Invert, Synchronize, Reset.
+    const auto choose = [&](const std::string& keys, const std::string& shot) {
+        ClickAt(at.x() + 60, at.y() + 60, 3);
+        Grab(shot + "_menu");
+        for (std::istringstream words(keys); !words.eof();) {
+            std::string key;
+            words >> key;
+            if (!key.empty()) KeyPress(key);
+        }
+        Grab(shot + "_chosen");
+        KeyPress("Return");
+    };
+    choose("Down Down Down Down Down Down Down Right Down Down", "popup_0_rotation");
+    EXPECT_EQ(Shown(Rendered(image, kWindowLevel + " --rotate right"), "popup_0_rotated"), 0);
+    choose("Down Down Down Down Down Down Down Down", "popup_1_invert");
+    EXPECT_EQ(Shown(Rendered(image, kWindowLevel + " --rotate right --invert"), "popup_1_inverted"), 0);
+    choose("Down Down Down Down Down Down Down Down Down Down", "popup_2_reset");
+    EXPECT_EQ(Shown(Rendered(image, ""), "popup_2_reset"), 0);
+    CloseProgram();
+}
+// The matrix chooser dropped down from the tool bar: the pointer swept to
+// its second row's second cell and clicked chooses 2 x 2; the viewport then
+// shows four images of the stack, from the current one on, row by row, each
+// as render draws it; Page Down shows the next four in the same places.
+TEST_F(ProgramWindows, MatrixChooser)
+{
+    const int index = 4;
+    ASSERT_NO_FATAL_FAILURE(ViewAt(index));
+    ClickToolBar(kMatrixButton);
+    Grab("matrix_0_chooser");
+    // The chooser lies over the button, its cells 25 x 25 from (4, 4). The
+    // first move puts the pointer on the current choice's last cell (1 x 1);
+    // the sweep goes on from there.
+    const QPoint chooser(FToolBar.x + kMatrixButton, FToolBar.y + 1);
+    MoveMouse(chooser.x() + 4 + 8, chooser.y() + 4 + 8);
+    MoveMouse(chooser.x() + 4 + 25 + 12, chooser.y() + 4 + 25 + 12);
+    Grab("matrix_1_swept");
+    testsupport::Xdotool("click 1");
+    std::vector<QPoint> places;
+    for (int k = 0; k < 4; ++k) {
+        QPoint place;
+        EXPECT_EQ(Shown(Rendered(FStack[std::size_t(index + k)], kWindowLevel), "matrix_2_image" + std::to_string(k), &place), 0)
+            << "image " << index + k;
+        places.push_back(place);
+    }
+    // Row by row: two beside each other, two below them.
+    EXPECT_EQ(places[1].y(), places[0].y());
+    EXPECT_GT(places[1].x(), places[0].x() + 256);
+    EXPECT_EQ(places[2].x(), places[0].x());
+    EXPECT_GT(places[2].y(), places[0].y() + 256);
+    EXPECT_EQ(places[3], QPoint(places[1].x(), places[2].y()));
+    // Page Down moves by the four shown images.
+    ClickAt(places[0].x() - 40, places[0].y() - 40);
+    KeyPress("Next");
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Shown(Rendered(FStack[std::size_t(index + 4 + k)], kWindowLevel), "matrix_3_next" + std::to_string(k),
+                        nullptr, 30, QRect(places[std::size_t(k)], QSize(256, 256))),
+                  0)
+            << "image " << index + 4 + k;
+    CloseProgram();
+}
+
+// The layout chooser dropped down from the tool bar gives two viewports side
+// by side; the patient list (the tool bar's Select Patient) sends the volume
+// again to the second one through the View picture's second cell. With Link
+// pressed, a stack step in either viewport moves the other by as many images
+// (both started on the first image); each viewport shows render's picture.
+TEST_F(ProgramWindows, LayoutAndLink)
+{
+    ASSERT_NO_FATAL_FAILURE(ViewAt(0));
+    ClickToolBar(kLayoutButton);
+    Grab("link_0_chooser");
+    // The chooser lies below the button, its four buttons 31 high one below
+    // the other: single, two side by side, two one above the other, four.
+    ClickAt(FToolBar.x + kLayoutButton + 15, FToolBar.y + 33 + 31 + 15);
+    const QRect left(FToolBar.x, FToolBar.y + kToolBarHeight, FToolBar.width / 2, kScreenHeight - kToolBarHeight);
+    const QRect right = left.translated(FToolBar.width / 2, 0);
+    EXPECT_EQ(Shown(Rendered(FStack[0], kWindowLevel), "link_1_layout", nullptr, 30, left), 0);
+
+    // The patient list; its patient's row ticked by its box at 37 from the
+    // row's left; the View picture's light-orange title in the window's
+    // lower half; its second cell (two side by side: 27 x 55 at (30, 23) of
+    // the picture, whose title label lies at (1, 1)).
+    std::optional<WindowGeometry> list;
+    const std::optional<QPoint> row = OpenPatientList(&list);
+    ASSERT_TRUE(row) << "no patient row";
+    ClickAt(row->x() + 37 + 7, row->y() + 14);
+    std::optional<QPoint> title;
+    for (int attempt = 0; attempt < 20 && !title; ++attempt)
+        title = FindColour(Grab("link_3_ticked"), QRect(list->x, list->y + list->height / 2, list->width, list->height / 2),
+                     0xF8D290);
+    ASSERT_TRUE(title) << "no View picture";
+    while ((Grab("link_3_ticked").pixel(title->x(), title->y() - 1) & 0xFFFFFF) == 0xF8D290) title->ry() -= 1;
+    const QPoint cell(title->x() - 1 + 30 + 13, title->y() - 1 + 23 + 27);
+    MoveMouse(cell.x() - 4, cell.y() - 4);
+    ClickAt(cell.x(), cell.y());
+    EXPECT_EQ(Shown(Rendered(FStack[0], ""), "link_4_second", nullptr, 30, right), 0);
+    // The second viewport made active by a click, with the road's window.
+    ClickAt(right.center().x(), right.top() + 40);
+    ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(kWidth, kLevel));
+    EXPECT_EQ(Shown(Rendered(FStack[0], kWindowLevel), "link_5_second", nullptr, 30, right), 0);
+
+    ClickToolBar(kLinkButton);
+    // Three steps in the first viewport, one back in the second.
+    ClickAt(left.center().x(), left.top() + 40);
+    for (int i = 0; i < 3; ++i) KeyPress("Right");
+    EXPECT_EQ(Shown(Rendered(FStack[3], kWindowLevel), "link_6_left_led", nullptr, 30, left), 0);
+    EXPECT_EQ(Shown(Rendered(FStack[3], kWindowLevel), "link_6_right_followed", nullptr, 30, right), 0);
+    ClickAt(right.center().x(), right.top() + 40);
+    KeyPress("Left");
+    EXPECT_EQ(Shown(Rendered(FStack[2], kWindowLevel), "link_7_right_led", nullptr, 30, right), 0);
+    EXPECT_EQ(Shown(Rendered(FStack[2], kWindowLevel), "link_7_left_followed", nullptr, 30, left), 0);
+    CloseProgram();
+}
+// "InfoCaption.ini" in the current folder (the folder the program starts
+// in) configures the viewport's series info panel: its top right corner
+// shows one line per configured item, the caption as written before the "*"
+// and the value as dcmdump reads it from the series' files, in the file's
+// item order; an item without "*" has no line. The viewport's Info button
+// (left of its close button) hides the panel and shows it again.
+TEST_F(ProgramWindows, SeriesInfoPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    std::ofstream(FRoot / "data" / "InfoCaption.ini") << "[InfoCaption]\nFontSize=12\nPatientID= Patient ID *\n"
+                                                         "StudyDescription=Study*any text\nSeriesNumber=Number\n"
+                                                         "SeriesDescription=Series *\n";
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    const std::string file = FStack[0];
+    const QColor panel(255, 255, 225);
+    // The caption's and the value's places on the screen, found in the
+    // viewport's right half (x -1 when missing).
+    const QRect corner(FToolBar.x + FToolBar.width / 2, FToolBar.y + kToolBarHeight, FToolBar.width / 2, 200);
+    const auto line = [&](const QImage& screen, const std::string& caption, const std::string& value) {
+        const std::pair<QPoint, int> c = testsupport::FindPicture(
+            screen, LabelText(caption, 12, false, panel), [](int, int, QRgb) { return false; }, corner);
+        const std::pair<QPoint, int> v = testsupport::FindPicture(
+            screen, LabelText(value, 12, true, panel), [](int, int, QRgb) { return false; }, corner);
+        return std::make_pair(c.second == 0 ? c.first : QPoint(-1, -1), v.second == 0 ? v.first : QPoint(-1, -1));
+    };
+    QImage screen;
+    const std::pair<QPoint, QPoint> missing(QPoint(-1, -1), QPoint(-1, -1));
+    std::pair<QPoint, QPoint> id = missing;
+    for (int attempt = 0; attempt < 20 && (id.first.x() < 0 || id.second.x() < 0); ++attempt)
+        id = line(screen = Grab("info_0_panel"), "Patient ID", DumpValue(file, "0010,0020"));
+    ASSERT_GE(id.first.x(), 0) << "no Patient ID caption";
+    ASSERT_GE(id.second.x(), 0) << "no Patient ID value";
+    const auto study = line(screen, "Study", DumpValue(file, "0008,1030"));
+    const auto series = line(screen, "Series", DumpValue(file, "0008,103e"));
+    ASSERT_GE(study.second.x(), 0) << "no study description";
+    ASSERT_GE(series.second.x(), 0) << "no series description";
+    // Captions in one column, values in another, lines in the file's order.
+    EXPECT_EQ(study.first.x(), id.first.x());
+    EXPECT_EQ(series.first.x(), id.first.x());
+    EXPECT_EQ(study.second.x(), id.second.x());
+    EXPECT_EQ(series.second.x(), id.second.x());
+    EXPECT_GT(id.second.x(), id.first.x());
+    EXPECT_LT(id.first.y(), study.first.y());
+    EXPECT_LT(study.first.y(), series.first.y());
+    // (The series number "2" alone would be found inside "123565".)
+    EXPECT_LT(line(screen, "Number", "-").first.x(), 0) << "an item without \"*\" shows no line";
+
+    // The Info button: 17 wide, left of the close button at the title's
+    // right end.
+    const QPoint info(FToolBar.x + FToolBar.width - 4 - 17 - 2 - 17 + 8, FToolBar.y + kToolBarHeight + 10);
+    ClickAt(info.x(), info.y());
+    bool hidden = false;
+    for (int attempt = 0; attempt < 10 && !hidden; ++attempt)
+        hidden = line(Grab("info_1_hidden"), "Patient ID", DumpValue(file, "0010,0020")).first.x() < 0;
+    EXPECT_TRUE(hidden) << "the Info button left the panel up";
+    ClickAt(info.x(), info.y());
+    std::pair<QPoint, QPoint> again = missing;
+    for (int attempt = 0; attempt < 10 && again.first.x() < 0; ++attempt)
+        again = line(Grab("info_2_shown"), "Patient ID", DumpValue(file, "0010,0020"));
+    EXPECT_EQ(again, id) << "the Info button did not show the panel again";
+    CloseProgram();
+}
+// The pointer resting on the study row's first text (its hover label,
+// "Study" and the modality: the patient row's label is the patient's name,
+// which the volume leaves empty) opens the study info panel after its
+// delay: the "Modality" and "Description" lines with dcmdump's values; the
+// pointer gone from the row and the panel, it closes.
+TEST_F(ProgramWindows, StudyHoverPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    std::optional<WindowGeometry> list;
+    const std::optional<QPoint> row = OpenPatientList(&list);
+    ASSERT_TRUE(row) << "no patient row";
+    const std::string file = FStack[0];
+    const std::string modality = DumpValue(file, "0008,0060"), description = DumpValue(file, "0008,1030");
+    const QColor panel(255, 255, 225);
+    const QRect window(list->x, list->y, list->width, list->height);
+    // A line of the panel: its caption (blue) and its value (navy, bold)
+    // in the same row of 9-point labels; the caption's place or (-1, -1).
+    const auto line = [&](const QImage& screen, const std::string& caption, const std::string& value) {
+        const std::pair<QPoint, int> c = testsupport::FindPicture(
+            screen, LabelText(caption, 9, false, panel, QColor(0, 0, 255)), [](int, int, QRgb) { return false; }, window);
+        if (c.second != 0) return QPoint(-1, -1);
+        const QImage valueText = LabelText(value, 9, true, panel, QColor(0, 0, 128));
+        const QRect band(c.first.x(), c.first.y() - 2, window.right() - c.first.x(), valueText.height() + 4);
+        return testsupport::FindPicture(screen, valueText, [](int, int, QRgb) { return false; }, band).second == 0
+                   ? c.first
+                   : QPoint(-1, -1);
+    };
+    // The study row lies below the patient row (28 high), its label's text
+    // right of its tick box; the pointer moves over it and rests.
+    const QPoint label(row->x() + 37 + 15 + 60, row->y() + 28 + 14);
+    MoveMouse(label.x() - 4, label.y());
+    MoveMouse(label.x(), label.y());
+    QImage screen;
+    QPoint modalityLine(-1, -1);
+    for (int attempt = 0; attempt < 20 && modalityLine.x() < 0; ++attempt)
+        modalityLine = line(screen = Grab("hover_0_open"), "Modality", modality);
+    ASSERT_GE(modalityLine.x(), 0) << "no Modality line";
+    const QPoint descriptionLine = line(screen, "Description", description);
+    EXPECT_EQ(descriptionLine.x(), modalityLine.x()) << "no Description line below the Modality line";
+    EXPECT_GT(descriptionLine.y(), modalityLine.y());
+    // Opened below the label.
+    EXPECT_GT(modalityLine.y(), label.y());
+
+    MoveMouse(window.right() - 20, window.bottom() - 100);
+    bool closed = false;
+    for (int attempt = 0; attempt < 20 && !closed; ++attempt) closed = line(Grab("hover_1_closed"), "Modality", modality).x() < 0;
+    EXPECT_TRUE(closed) << "the panel stayed open";
+    CloseProgram();
+}
+
+}  // namespace
