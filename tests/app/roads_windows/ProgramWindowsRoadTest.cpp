@@ -1,6 +1,6 @@
 // The viewer's other windows and tools used as a user uses them, on the real
 // program: `orvenix` of this build starts as a child process on the X server
-// of xvfb-run, in a file set made by our `fileset build` from copies of the
+// of the test (Xvfb), in a file set made by our `fileset build` from copies of the
 // 20-slice MR volume, with a home, configuration and cache folder of its own
 // (ProgramViewer.h). xdotool clicks the tool bar and the windows and drags on
 // the canvas; ImageMagick's import grabs the screen (the grabs stay in the
