@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -96,49 +95,20 @@ protected:
         o.logs = (FRoot / "orvenix").string();
         o.environment = {{"QT_QPA_PLATFORM", "xcb"}};
         ASSERT_TRUE(FProgram.Start(o)) << FProgram.Error();
-        std::optional<WindowGeometry> question;
-        for (int i = 0; i < 600 && !question && FProgram.Running(); ++i)
-            if (!(question = Named(kQuestionTitle))) SleepMs(100);
-        ASSERT_TRUE(question) << "no start question; standard error:\n" << FProgram.Stderr();
-        bool answered = false;
-        for (int i = 0; i < 20 && !answered; ++i) {
-            Xdotool("windowfocus --sync " + std::to_string(question->id), 100);
-            KeyPress("Return");
-            answered = !Named(kQuestionTitle);
-            if (!answered) SleepMs(300);
-        }
-        ASSERT_TRUE(answered) << "the start question stayed up";
+        ASSERT_EQ(AnswerWithEnter(FProgram, kProgramTitle, 60000), "");
         const std::optional<WindowGeometry> toolBar = WaitForWindowOf(
             FProgram.Pid(), [](const WindowGeometry& g) { return g.y == 0 && g.height == kToolBarHeight; }, 60000);
         ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
         FToolBar = *toolBar;
-        // About carries the question's title; its Ok button lies at its
-        // bottom right.
-        for (int i = 0; i < 30; ++i) {
-            if (const std::optional<WindowGeometry> about = Named(kQuestionTitle)) {
-                ClickAt(about->x + about->width - 12 - 77 / 2, about->y + about->height - 12 - 27 / 2);
-                break;
-            }
-            SleepMs(100);
-        }
-        for (int i = 0; i < 30 && Named(kQuestionTitle); ++i) SleepMs(100);
-        ASSERT_FALSE(Named(kQuestionTitle)) << "About stayed up";
+        ASSERT_EQ(CloseAbout(FProgram.Pid()), "");
     }
 
     // The shown windows of the program.
     std::vector<long> Windows() { return FindWindows(FProgram.Pid()); }
 
     // The shown window of the program whose name matches `name` (a regular
-    // expression; the names are read one by one, as xdotool's own name
-    // search misses names set only through _NET_WM_NAME).
-    std::optional<WindowGeometry> Named(const std::string& name)
-    {
-        const std::regex pattern(name);
-        for (long id : Windows())
-            if (std::regex_search(WindowName(id), pattern))
-                if (const std::optional<WindowGeometry> g = GeometryOf(id)) return g;
-        return std::nullopt;
-    }
+    // expression).
+    std::optional<WindowGeometry> Named(const std::string& name) { return NamedWindowOf(FProgram.Pid(), name); }
 
     void ClickToolBar(int buttonLeft) { ClickAt(FToolBar.x + buttonLeft + 16, FToolBar.y + 1 + 16); }
 
@@ -283,9 +253,6 @@ protected:
         for (const char* bad : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"})
             EXPECT_EQ(err.find(bad), std::string::npos) << bad << " in the standard error:\n" << err;
     }
-
-    // The start question and About carry this title.
-    static constexpr const char* kQuestionTitle = "OrveNIX v\\. 5\\.55";
 
     std::string FFolder;
     std::filesystem::path FRoot;
