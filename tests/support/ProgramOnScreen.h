@@ -384,4 +384,51 @@ inline std::string CloseAbout(pid_t pid, int ms = 3000)
     return "About stayed up";
 }
 
+// The patient rows of the patient-list window: the desktop colour (red 16,
+// green 58, blue 107), 28 pixels high on a screen 1280 wide.
+inline constexpr QRgb kPatientRowColour = 0x103A6B;
+inline constexpr int kPatientRowHeight = 28;
+
+// The tops of the patient rows shown in the patient-list window at `list`:
+// the rows lie one below the other from the list's top, each
+// kPatientRowHeight high in kPatientRowColour; the band they make is found in
+// the grab down a column just inside its left end (given back in `rowLeft`
+// when that is not null). Empty when no whole band of rows is found.
+inline std::vector<int> PatientRowTops(const QImage& screen, const WindowGeometry& list, int* rowLeft = nullptr)
+{
+    std::vector<int> tops;
+    const int bottom = list.y + list.height / 2;
+    int x = -1, top = -1;
+    for (int y = list.y; y < bottom && x < 0; ++y)
+        for (int c = list.x; c < list.x + 40; ++c)
+            if ((screen.pixel(c, y) & 0xFFFFFF) == kPatientRowColour) {
+                x = c, top = y;
+                break;
+            }
+    if (x < 0) return tops;
+    if (rowLeft) *rowLeft = x;
+    int end = top;
+    while (end < bottom && (screen.pixel(x + 2, end) & 0xFFFFFF) == kPatientRowColour) ++end;
+    if ((end - top) % kPatientRowHeight != 0) return tops;
+    for (int y = top; y < end; y += kPatientRowHeight) tops.push_back(y);
+    return tops;
+}
+
+#ifdef ORVENIX_BINARY_DIR
+// The options that start this build's program in `folder` on the test's X
+// server, with its home, configuration and cache folders under `run`/user and
+// its output in `run`/`logs`.out and .err.
+inline ChildProgram::Options ProgramOptions(const std::filesystem::path& run, const std::string& folder,
+                                            const std::string& logs = "orvenix")
+{
+    ChildProgram::Options o;
+    o.program = std::string(ORVENIX_BINARY_DIR) + "/src/app/orvenix";
+    o.folder = folder;
+    o.root = (run / "user").string();
+    o.logs = (run / logs).string();
+    o.environment = {{"QT_QPA_PLATFORM", "xcb"}};
+    return o;
+}
+#endif
+
 }  // namespace testsupport

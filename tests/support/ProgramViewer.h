@@ -88,12 +88,7 @@ protected:
     // the viewer's tool bar and closes About.
     void StartViewer()
     {
-        ChildProgram::Options o;
-        o.program = std::string(ORVENIX_BINARY_DIR) + "/src/app/orvenix";
-        o.folder = Data();
-        o.root = (FRoot / "user").string();
-        o.logs = (FRoot / "orvenix").string();
-        o.environment = {{"QT_QPA_PLATFORM", "xcb"}};
+        const ChildProgram::Options o = testsupport::ProgramOptions(FRoot, Data());
         ASSERT_TRUE(FProgram.Start(o)) << FProgram.Error();
         ASSERT_EQ(AnswerWithEnter(FProgram, kProgramTitle, 60000), "");
         const std::optional<WindowGeometry> toolBar = WaitForWindowOf(

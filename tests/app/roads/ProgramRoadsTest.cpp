@@ -55,9 +55,9 @@ const char* const kQuestionTitle = testsupport::kProgramTitle;
 constexpr int kListWidth = 532, kListHeight = 627, kListTop = 120;
 // The patient rows' colour (the desktop colour, red 16, green 58, blue 107)
 // and the layout pictures' light-orange titles.
-constexpr QRgb kPatientRow = 0x103A6B, kTitleOrange = 0xF8D290;
+constexpr QRgb kPatientRow = testsupport::kPatientRowColour, kTitleOrange = 0xF8D290;
 // Rows are 28 pixels high on a screen 1280 wide.
-constexpr int kRowHeight = 28;
+constexpr int kRowHeight = testsupport::kPatientRowHeight;
 
 std::string Tool(const std::string& name) { return std::string(ORVENIX_BINARY_DIR) + "/tools/" + name; }
 std::string Sample(const std::string& name) { return std::string(ORVENIX_TESTDATA) + "/files/" + name; }
@@ -106,12 +106,7 @@ protected:
     // with the Enter key.
     void StartProgram(const std::string& run = "orvenix")
     {
-        ChildProgram::Options o;
-        o.program = std::string(ORVENIX_BINARY_DIR) + "/src/app/orvenix";
-        o.folder = Data();
-        o.root = (FRoot / "user").string();
-        o.logs = (FRoot / run).string();
-        o.environment = {{"QT_QPA_PLATFORM", "xcb"}};
+        const ChildProgram::Options o = testsupport::ProgramOptions(FRoot, Data(), run);
         ASSERT_TRUE(FProgram.Start(o)) << FProgram.Error();
         const std::optional<long> question = testsupport::WaitForWindow(kQuestionTitle, 60000, FProgram.Pid());
         ASSERT_TRUE(question) << "no start question; standard error:\n" << FProgram.Stderr();
@@ -227,28 +222,9 @@ protected:
             EXPECT_EQ(err.find(bad), std::string::npos) << bad << " in the standard error:\n" << err;
     }
 
-    // The tops of the patient rows shown in the patient-list window: the
-    // rows lie one below the other from the list's top, each kRowHeight high
-    // in the patients' colour; the band they make is found in the grab down a
-    // column just inside its left end (also given back).
     static std::vector<int> PatientRowTops(const QImage& screen, const WindowGeometry& list, int* rowLeft)
     {
-        std::vector<int> tops;
-        const int bottom = list.y + list.height / 2;
-        int x = -1, top = -1;
-        for (int y = list.y; y < bottom && x < 0; ++y)
-            for (int c = list.x; c < list.x + 40; ++c)
-                if ((screen.pixel(c, y) & 0xFFFFFF) == kPatientRow) {
-                    x = c, top = y;
-                    break;
-                }
-        if (x < 0) return tops;
-        if (rowLeft) *rowLeft = x;
-        int end = top;
-        while (end < bottom && (screen.pixel(x + 2, end) & 0xFFFFFF) == kPatientRow) ++end;
-        if ((end - top) % kRowHeight != 0) return tops;
-        for (int y = top; y < end; y += kRowHeight) tops.push_back(y);
-        return tops;
+        return testsupport::PatientRowTops(screen, list, rowLeft);
     }
 
     fs::path FRoot;

@@ -239,12 +239,7 @@ protected:
     // Starts the program in the data folder and answers its start question.
     void StartProgram()
     {
-        ChildProgram::Options o;
-        o.program = std::string(ORVENIX_BINARY_DIR) + "/src/app/orvenix";
-        o.folder = Data();
-        o.root = (FRoot / "user").string();
-        o.logs = (FRoot / "orvenix").string();
-        o.environment = {{"QT_QPA_PLATFORM", "xcb"}};
+        const ChildProgram::Options o = testsupport::ProgramOptions(FRoot, Data());
         ASSERT_TRUE(FProgram.Start(o)) << FProgram.Error();
         ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, kQuestionTitle, 60000), "");
     }

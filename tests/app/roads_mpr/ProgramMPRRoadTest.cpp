@@ -52,8 +52,8 @@ const char* const kQuestionTitle = testsupport::kProgramTitle;
 // The patient-list window's designed size; the patient rows' colour, the
 // layout pictures' light-orange titles, a row's height.
 constexpr int kListWidth = 532, kListHeight = 627;
-constexpr QRgb kPatientRow = 0x103A6B, kTitleOrange = 0xF8D290;
-constexpr int kRowHeight = 28;
+constexpr QRgb kPatientRow = testsupport::kPatientRowColour, kTitleOrange = 0xF8D290;
+constexpr int kRowHeight = testsupport::kPatientRowHeight;
 // The M_P_R layout picture lies 85 pixels right of the View picture.
 constexpr int kMprPictureOffset = 85;
 // The cross lines' colour.
@@ -154,12 +154,7 @@ protected:
     // Enter and waits for the patient list; its place.
     WindowGeometry StartProgram()
     {
-        ChildProgram::Options o;
-        o.program = std::string(ORVENIX_BINARY_DIR) + "/src/app/orvenix";
-        o.folder = Data();
-        o.root = (FRoot / "user").string();
-        o.logs = (FRoot / "orvenix").string();
-        o.environment = {{"QT_QPA_PLATFORM", "xcb"}};
+        const ChildProgram::Options o = testsupport::ProgramOptions(FRoot, Data());
         EXPECT_TRUE(FProgram.Start(o)) << FProgram.Error();
         const std::optional<long> question = testsupport::WaitForWindow(kQuestionTitle, 60000, FProgram.Pid());
         EXPECT_TRUE(question) << "no start question; standard error:\n" << FProgram.Stderr();
@@ -195,27 +190,9 @@ protected:
         return testsupport::GrabScreen((FRoot / "shots" / (name + ".png")).string());
     }
 
-    // The tops of the patient rows of the list: one below the other from the
-    // list's top, kRowHeight high in the patients' colour, found down a
-    // column just inside the list's left end (also given back).
     static std::vector<int> PatientRowTops(const QImage& screen, const WindowGeometry& list, int* rowLeft)
     {
-        std::vector<int> tops;
-        const int bottom = list.y + list.height / 2;
-        int x = -1, top = -1;
-        for (int y = list.y; y < bottom && x < 0; ++y)
-            for (int c = list.x; c < list.x + 40; ++c)
-                if ((screen.pixel(c, y) & 0xFFFFFF) == kPatientRow) {
-                    x = c, top = y;
-                    break;
-                }
-        if (x < 0) return tops;
-        *rowLeft = x;
-        int end = top;
-        while (end < bottom && (screen.pixel(x + 2, end) & 0xFFFFFF) == kPatientRow) ++end;
-        if ((end - top) % kRowHeight != 0) return tops;
-        for (int y = top; y < end; y += kRowHeight) tops.push_back(y);
-        return tops;
+        return testsupport::PatientRowTops(screen, list, rowLeft);
     }
 
     // The top left of the leftmost light-orange title in the list's lower
