@@ -414,6 +414,25 @@ inline std::vector<int> PatientRowTops(const QImage& screen, const WindowGeometr
     return tops;
 }
 
+// The layout pictures' light-orange titles (View, M_P_R, Localizer) in the
+// lower part of the patient-list window.
+inline constexpr QRgb kLayoutTitleColour = 0xF8D290;
+
+// The top left of the leftmost layout-picture title in the lower half of the
+// patient-list window at `list`; none while no picture shows.
+inline std::optional<QPoint> LeftmostLayoutTitle(const QImage& screen, const WindowGeometry& list)
+{
+    if (screen.isNull()) return std::nullopt;
+    for (int x = list.x; x < list.x + list.width; ++x)
+        for (int y = list.y + list.height / 2; y < list.y + list.height; ++y)
+            if ((screen.pixel(x, y) & 0xFFFFFF) == kLayoutTitleColour) {
+                int top = y;
+                while (top > 0 && (screen.pixel(x, top - 1) & 0xFFFFFF) == kLayoutTitleColour) --top;
+                return QPoint(x, top);
+            }
+    return std::nullopt;
+}
+
 #ifdef ORVENIX_BINARY_DIR
 // The options that start this build's program in `folder` on the test's X
 // server, with its home, configuration and cache folders under `run`/user and

@@ -44,7 +44,7 @@ const char* const kErrorTitle = "^Error$";
 // The patient-list window's designed size; its patient rows (28 high, in
 // the desktop colour) and the View picture's light-orange title.
 constexpr int kListWidth = 532, kListHeight = 627, kRowHeight = 28;
-constexpr QRgb kPatientRow = 0x103A6B, kTitleOrange = 0xF8D290;
+constexpr QRgb kPatientRow = testsupport::kPatientRowColour, kTitleOrange = testsupport::kLayoutTitleColour;
 // The viewer's tool bar: at the work area's (the screen's) top, 37 high.
 constexpr int kScreenHeight = 1024, kToolBarHeight = 37;
 
@@ -264,15 +264,7 @@ protected:
         ClickAt(row->x() + 37 + 7, row->y() + kRowHeight / 2);
         std::optional<QPoint> title;
         for (int attempt = 0; attempt < 30 && !title; ++attempt) {
-            const QImage screen = Grab(shot + "_ticked");
-            for (int x = list->x; x < list->x + list->width && !title; ++x)
-                for (int y = list->y + list->height / 2; y < list->y + list->height; ++y)
-                    if ((screen.pixel(x, y) & 0xFFFFFF) == kTitleOrange) {
-                        int top = y;
-                        while (top > 0 && (screen.pixel(x, top - 1) & 0xFFFFFF) == kTitleOrange) --top;
-                        title = QPoint(x, top);
-                        break;
-                    }
+            title = LeftmostLayoutTitle(Grab(shot + "_ticked"), *list);
             if (!title) SleepMs(200);
         }
         EXPECT_TRUE(title) << "the View picture did not show";

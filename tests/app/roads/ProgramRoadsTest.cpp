@@ -55,7 +55,7 @@ const char* const kQuestionTitle = testsupport::kProgramTitle;
 constexpr int kListWidth = 532, kListHeight = 627, kListTop = 120;
 // The patient rows' colour (the desktop colour, red 16, green 58, blue 107)
 // and the layout pictures' light-orange titles.
-constexpr QRgb kPatientRow = testsupport::kPatientRowColour, kTitleOrange = 0xF8D290;
+constexpr QRgb kPatientRow = testsupport::kPatientRowColour, kTitleOrange = testsupport::kLayoutTitleColour;
 // Rows are 28 pixels high on a screen 1280 wide.
 constexpr int kRowHeight = testsupport::kPatientRowHeight;
 
@@ -287,16 +287,7 @@ TEST_F(ProgramRoads, SentToViewFromTheList)
     testsupport::ClickAt(rowLeft + 37 + 7, rows[0] + 14);
     std::optional<QPoint> title;
     for (int attempt = 0; attempt < 30 && !title; ++attempt) {
-        const QImage screen = Grab("two_patients_ticked");
-        // The leftmost light-orange title in the window's lower part.
-        for (int x = list->x; x < list->x + list->width && !title; ++x)
-            for (int y = list->y + list->height / 2; y < list->y + list->height; ++y)
-                if ((screen.pixel(x, y) & 0xFFFFFF) == kTitleOrange) {
-                    int top = y;
-                    while (top > 0 && (screen.pixel(x, top - 1) & 0xFFFFFF) == kTitleOrange) --top;
-                    title = QPoint(x, top);
-                    break;
-                }
+        title = testsupport::LeftmostLayoutTitle(Grab("two_patients_ticked"), *list);
         if (!title) testsupport::SleepMs(200);
     }
     ASSERT_TRUE(title) << "the View picture did not show";

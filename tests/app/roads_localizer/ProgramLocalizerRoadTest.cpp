@@ -63,7 +63,7 @@ constexpr int kLocalizerButton = 395, kTitleButton = 16;
 // centres). The layout pictures View and Localizer lie 170 apart; cell 1
 // of a picture at (2, 23) from its title's top left, 56 x 55.
 constexpr int kListWidth = 532, kListHeight = 627;
-constexpr QRgb kPatientRow = 0x103A6B, kTitleOrange = 0xF8D290;
+constexpr QRgb kPatientRow = testsupport::kPatientRowColour, kTitleOrange = testsupport::kLayoutTitleColour;
 constexpr int kRowHeight = 28, kOpenBox = 14, kSeriesTick = 79, kLocalizerPicture = 170;
 // The scout's own series.
 const char* const kScoutSeries = "2.25.207112359084120357613908201729404599";
@@ -425,14 +425,7 @@ protected:
     std::optional<QPoint> ViewPictureTitle(const WindowGeometry& list, const std::string& shot)
     {
         for (int attempt = 0; attempt < 30; ++attempt) {
-            const QImage screen = Grab(shot);
-            for (int x = list.x; x < list.x + list.width && !screen.isNull(); ++x)
-                for (int y = list.y + list.height / 2; y < list.y + list.height; ++y)
-                    if ((screen.pixel(x, y) & 0xFFFFFF) == kTitleOrange) {
-                        int top = y;
-                        while (top > 0 && (screen.pixel(x, top - 1) & 0xFFFFFF) == kTitleOrange) --top;
-                        return QPoint(x, top);
-                    }
+            if (const std::optional<QPoint> title = testsupport::LeftmostLayoutTitle(Grab(shot), list)) return title;
             testsupport::SleepMs(200);
         }
         return std::nullopt;

@@ -52,7 +52,7 @@ const char* const kQuestionTitle = testsupport::kProgramTitle;
 // The patient-list window's designed size; the patient rows' colour, the
 // layout pictures' light-orange titles, a row's height.
 constexpr int kListWidth = 532, kListHeight = 627;
-constexpr QRgb kPatientRow = testsupport::kPatientRowColour, kTitleOrange = 0xF8D290;
+constexpr QRgb kPatientRow = testsupport::kPatientRowColour, kTitleOrange = testsupport::kLayoutTitleColour;
 constexpr int kRowHeight = testsupport::kPatientRowHeight;
 // The M_P_R layout picture lies 85 pixels right of the View picture.
 constexpr int kMprPictureOffset = 85;
@@ -200,14 +200,7 @@ protected:
     std::optional<QPoint> ViewPictureTitle(const WindowGeometry& list, const std::string& shot)
     {
         for (int attempt = 0; attempt < 30; ++attempt) {
-            const QImage screen = Grab(shot);
-            for (int x = list.x; x < list.x + list.width; ++x)
-                for (int y = list.y + list.height / 2; y < list.y + list.height; ++y)
-                    if ((screen.pixel(x, y) & 0xFFFFFF) == kTitleOrange) {
-                        int top = y;
-                        while (top > 0 && (screen.pixel(x, top - 1) & 0xFFFFFF) == kTitleOrange) --top;
-                        return QPoint(x, top);
-                    }
+            if (const std::optional<QPoint> title = testsupport::LeftmostLayoutTitle(Grab(shot), list)) return title;
             testsupport::SleepMs(200);
         }
         return std::nullopt;
