@@ -11,7 +11,27 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
+
 namespace testsupport {
+
+// Runs the event loop for `ms` milliseconds.
+inline void Pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Runs the event loop until `done` holds or `ms` milliseconds have passed;
+// whether it holds.
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
 
 // Lets the server show what was painted: waits (at most 3 s) until the
 // window is exposed, then runs the event loop a little longer.

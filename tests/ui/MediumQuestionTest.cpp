@@ -22,18 +22,13 @@
 #include "sources/clients/TsgClientManager.h"
 #include "support/RunCommand.h"
 #include "ui/query/TabMediumQuestion.h"
+#include "support/OnScreen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using testsupport::PumpUntil;
 
 struct Replies : TsgRequester {
     std::map<std::uint32_t, TsgClientBasis::PatientList> lists;

@@ -19,18 +19,13 @@
 #include "ui/query/TDialogBoxForm.h"
 #include "ui/query/TfmLogonTelmora.h"
 #include "ui/sourcelist/TSourceDicomFileUIForm.h"
+#include "support/OnScreen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using testsupport::PumpUntil;
 
 struct Folder {
     fs::path path;

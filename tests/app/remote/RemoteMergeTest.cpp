@@ -27,6 +27,7 @@
 #include "ui/query/TDialogBoxForm.h"
 #include "ui/query/TfmLogonTelmora.h"
 #include "ui/sourcelist/TSourceDicomFileUIForm.h"
+#include "support/OnScreen.h"
 
 namespace {
 
@@ -34,18 +35,9 @@ namespace fs = std::filesystem;
 
 const char* const kPassword = "Merlin7";
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using testsupport::PumpUntil;
 
-void Pump(int ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
+using testsupport::Pump;
 
 // A loopback address of this test program's own, so that programs run side
 // by side do not meet on one port.

@@ -14,18 +14,14 @@
 #include "support/RunCommand.h"
 #include "ui/patientlist/TContainsFrameViewer.h"
 #include "ui/query/TabQueryListDialogs.h"
+#include "support/OnScreen.h"
 
 namespace {
 
 using platform::MapToScreen;
 using platform::PlatformScreenPoint;
 
-void Pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using testsupport::Pump;
 
 void Xdo(const std::string& args)
 {

@@ -13,6 +13,7 @@
 #include "ui/query/TTelmoraFiltersForm.h"
 #include "ui/query/TfmEditSeries.h"
 #include "ui/query/TfmLogonTelmora.h"
+#include "support/OnScreen.h"
 
 namespace {
 
@@ -20,18 +21,13 @@ using platform::MapToScreen;
 using platform::PlatformModalResult;
 using platform::PlatformScreenPoint;
 
-void PumpEvents(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using testsupport::Pump;
 
 void XdoTool(const std::string& args)
 {
     const testsupport::CommandResult r = testsupport::RunCommand("xdotool " + args);
     EXPECT_EQ(r.status, 0) << args << ": " << r.output;
-    PumpEvents(200);
+    Pump(200);
 }
 
 void ClickCentre(const platform::PlatformControl& c)
@@ -54,7 +50,7 @@ protected:
     }
     void Grab(const std::string& name)
     {
-        PumpEvents(300);
+        Pump(300);
         const auto r = testsupport::RunCommand("import -window root '" + (FShots / (name + ".png")).string() + "'");
         EXPECT_EQ(r.status, 0) << r.output;
     }
@@ -71,7 +67,7 @@ TEST_F(QueryOnScreenTest, FilterWindowTypedAppliedAndDragged)
                           c.GetField(TabFiltersContainer::kStudyDescription)->GetText());
     };
     w.Show();
-    PumpEvents(500);
+    Pump(500);
     ClickCentre(*f.edPatientName);
     XdoTool("type --delay 30 'DOE*'");
     ClickCentre(*f.edStudyDescription);

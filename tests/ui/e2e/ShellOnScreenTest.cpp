@@ -11,18 +11,14 @@
 #include "platform/gui/PlatformLineEdit.h"
 #include "support/RunCommand.h"
 #include "ui/viewer/TfmExecutionQuery.h"
+#include "support/OnScreen.h"
 
 namespace {
 
 using platform::MapToScreen;
 using platform::PlatformScreenPoint;
 
-void Pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using testsupport::Pump;
 
 void Xdo(const std::string& args)
 {
