@@ -95,7 +95,7 @@ TEST(MeasurementList, CreateReselectDeleteAndErase)
     const TnaShapeMeasurement* b = list.GetItem(1);
     const TnaShapeMeasurement* c = list.GetItem(2);
     EXPECT_EQ(list.GetSelected(), c);
-    EXPECT_EQ(a->GetPoint(0), (TnaPoint{30, 65}));  // created 10 right and below, dragged
+    EXPECT_EQ(a->GetPoint(0), (TnaPoint{20, 55}));  // under the pointer
     // A press on a handle of A: B, C, A.
     const TnaPoint grab = a->GetShape().GetPoint(1);
     list.MouseDown(grab.X + 2, grab.Y - 3);
@@ -105,7 +105,7 @@ TEST(MeasurementList, CreateReselectDeleteAndErase)
     EXPECT_EQ(list.GetSelected(), a);
     list.MouseMove(4, 4);
     list.MouseUp();
-    EXPECT_EQ(a->GetPoint(1), (TnaPoint{54, 54}));
+    EXPECT_EQ(a->GetPoint(1), (TnaPoint{56, 51}));  // under the pointer, not moved by the step alone
     list.DeleteLast();
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetSelected(), c);

@@ -370,20 +370,14 @@ TEST_F(MeasurementShowPortTest, EachKindIsCreatedDraggedAndDeletedByCanvasEvents
         const TnaShapeMeasurement* m = list.GetSelected();
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->GetKind(), c.kind);
-        const int grabbed = m->GetGrabbed();
-        const TnaPoint start = m->GetPoint(grabbed);
         mouse::Move(v.Image(), c.x + 7, c.y + 5);
         mouse::Move(v.Image(), c.x + 12, c.y + 9);
         mouse::Release(v.Image(), c.x + 12, c.y + 9);
+        // The dragged point (a line's or an angle's end, an ellipse's lowest
+        // point, the probe) lies under the pointer.
         const TnaPoint end = list.GetSelected()->GetPoint(list.GetSelected()->GetGrabbed());
-        if (c.kind == 4) {
-            // The lowest point follows the pointer; the ellipse is centred on it.
-            EXPECT_EQ(end.Y, start.Y + 9);
-            EXPECT_EQ(end.X, start.X + 12);
-        } else {
-            EXPECT_EQ(end.X, start.X + 12);
-            EXPECT_EQ(end.Y, start.Y + 9);
-        }
+        EXPECT_EQ(end.X, c.x + 12);
+        EXPECT_EQ(end.Y, c.y + 9);
         EXPECT_TRUE(list.GetSelected()->IsLabelShown());
         EXPECT_TRUE(ColourNear(v.Picture(), kMeasurementRgb, c.x + 12, c.y + 9, 5));
     }
@@ -482,9 +476,9 @@ TEST_F(MeasurementShowPortTest, ReselectionMovesTheHitOneToTheEndAndRedrawsAll)
     Viewport& v = *viewport;
     TnaMeasurement& list = image.List();
     v.Tool(3);
-    v.Drag(20, 20, {{30, 0}});
-    v.Drag(20, 50, {{30, 0}});
-    v.Drag(20, 80, {{30, 0}});
+    v.Drag(60, 20, {{60, 0}});
+    v.Drag(60, 50, {{60, 0}});
+    v.Drag(60, 80, {{60, 0}});
     ASSERT_EQ(list.GetCount(), 3);
     const TnaShapeMeasurement* a = list.GetItem(0);
     const TnaShapeMeasurement* b = list.GetItem(1);
@@ -837,4 +831,83 @@ TEST_F(MeasurementShowPortTest, ShowPortOutlivingItsCanvasFreesWithoutDrawing)
     viewport.reset();
     owner.reset();
     image.reset();
+}
+
+// A distance dragged over the canvas the way a mouse moves, a pixel at a
+// time, at every zoom, pan, turn and mirror, with the picture smaller and
+// larger than the viewport: the line's end is drawn under the pointer where
+// the button comes up (within the screen size of one stored pixel), and its
+// value is the dragged length turned into stored pixels (a turn swaps the
+// axes) times the phantom's spacing (0.5 between rows, 0.7 between columns).
+TEST_F(MeasurementShowPortTest, DistanceEndsUnderThePointerInEveryView)
+{
+    struct Case {
+        const char* name;
+        float zoom;
+        int panX, panY;
+        bool left, right, flipH, flipV;
+        QPoint press, release;
+    };
+    const Case cases[] = {
+        {"as stored", 1.0f, 0, 0, false, false, false, false, {20, 20}, {170, 95}},
+        {"enlarged", 2.0f, 0, 0, false, false, false, false, {30, 40}, {331, 197}},
+        {"reduced", 0.5f, 0, 0, false, false, false, false, {10, 10}, {90, 53}},
+        {"larger than the viewport, panned", 3.0f, 40, 25, false, false, false, false, {50, 60}, {350, 301}},
+        {"turned left", 1.0f, 0, 0, true, false, false, false, {10, 20}, {100, 180}},
+        {"turned right, mirrored", 2.0f, 0, 0, false, true, true, false, {20, 30}, {221, 341}},
+        {"mirrored top-bottom, enlarged", 1.5f, 0, 0, false, false, false, true, {15, 20}, {280, 161}},
+        {"dragged back", 1.0f, 0, 0, false, false, true, true, {170, 95}, {20, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded image(images->Slash(), "phantom.dcm");
+        ASSERT_TRUE(image.object);
+        TiaShowPortBasis& port = image.Port();
+        port.SetFitMode(0);
+        TnaDicomProcessingBasis* view = port.GetDicomProcessing();
+        view->SetZoom(c.zoom);
+        if (c.left) view->RotateLeft();
+        if (c.right) view->RotateRight();
+        if (c.flipH) view->FlipHorizontal();
+        if (c.flipV) view->FlipVertical();
+        viewport->Show(port);
+        if (c.panX || c.panY) {
+            view->Pan(c.panX, c.panY);
+            port.Draw();
+        }
+        const QImage picture = viewport->Picture();
+        ASSERT_TRUE(picture.rect().contains(c.press) && picture.rect().contains(c.release));
+        if (c.zoom > 2.0f) {
+            EXPECT_LT(picture.width(), int(200 * c.zoom));  // a part of the image
+        }
+        viewport->Tool(3);
+        // One pixel per step along each axis until the release point.
+        std::vector<std::pair<int, int>> steps;
+        for (QPoint p = c.press; p != c.release;) {
+            const QPoint step((c.release.x() > p.x()) - (c.release.x() < p.x()),
+                              (c.release.y() > p.y()) - (c.release.y() < p.y()));
+            steps.emplace_back(step.x(), step.y());
+            p += step;
+        }
+        viewport->Drag(c.press.x(), c.press.y(), steps);
+        const TnaShapeMeasurement* line = image.List().GetSelected();
+        ASSERT_NE(line, nullptr);
+        ASSERT_EQ(line->GetGrabbed(), 0);
+        const TnaPoint end = line->GetShape().GetPoint(0);
+        const int slack = std::max(1, int(std::ceil(c.zoom))) - 1;
+        EXPECT_LE(std::abs(end.X - c.release.x()), slack) << end.X << "," << end.Y;
+        EXPECT_LE(std::abs(end.Y - c.release.y()), slack) << end.X << "," << end.Y;
+        EXPECT_TRUE(ColourNear(viewport->Picture(), kMeasurementRgb, c.release.x(), c.release.y(), 4 + slack));
+
+        const bool turned = c.left || c.right;
+        const double across = (c.release.x() - c.press.x()) / double(c.zoom),
+                     down = (c.release.y() - c.press.y()) / double(c.zoom);
+        const double columns = turned ? down : across, rows = turned ? across : down;
+        const double expected = std::hypot(columns * 0.7, rows * 0.5);
+        // A stored pixel covers more than one screen pixel when enlarged:
+        // each end lies somewhere in its pixel.
+        const double tolerance = c.zoom > 1.0f ? std::hypot(0.7, 0.5) : 0.006;
+        EXPECT_NEAR(std::stod(line->GetValueText()), expected, tolerance);
+        viewport->CloseAll();
+    }
 }

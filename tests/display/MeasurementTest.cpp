@@ -109,7 +109,23 @@ TEST(Measurement, ValueTextsUnderEveryLocale)
         const auto texts = ellipse->GetTexts();
         EXPECT_EQ(texts[0], "Std = 0.00");
         EXPECT_EQ(texts[1], "Avg =100.00");
-        EXPECT_EQ(texts[2], "A = 628.32mm");  // pi * 20 * 10
+        EXPECT_EQ(texts[2], "A = 628.32mm\xC2\xB2");  // pi * 20 * 10
+    }
+}
+
+// An ellipse's area is in square units: the image's millimetres, a
+// calibrated unit or pixels, each with the superscript two.
+TEST(Measurement, EllipseAreaIsInSquareUnits)
+{
+    Scene s;
+    auto ellipse = Make<TnaEllipseMeasurement>(s, {{10, 30}, {30, 20}, {50, 30}, {30, 40}});
+    const struct {
+        const char* unit;
+        const char* text;
+    } cases[] = {{"mm", "A = 628.32mm\xC2\xB2"}, {"cm", "A = 628.32cm\xC2\xB2"}, {"pix", "A = 628.32pix\xC2\xB2"}};
+    for (const auto& c : cases) {
+        ellipse->SetUnit(c.unit);
+        EXPECT_EQ(ellipse->GetTexts()[2], c.text) << c.unit;
     }
 }
 
@@ -286,10 +302,10 @@ TEST(Measurement, LabelAnchors)
         t.view.right = turn == 2;
         auto picture = PatternImage(256, 256);
         TnaEllipseMeasurement e(&t.info, &t.view, 0, 0);
-        e.SetPoint(0, {40, 60});
-        e.SetPoint(1, {60, 50});
-        e.SetPoint(2, {80, 60});
-        e.SetPoint(3, {60, 70});
+        e.SetPoint(0, {100, 120});
+        e.SetPoint(1, {120, 110});
+        e.SetPoint(2, {140, 120});
+        e.SetPoint(3, {120, 130});
         e.Attach(&picture);
         e.Redraw();
         e.ShowLabel();

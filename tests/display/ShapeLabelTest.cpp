@@ -63,7 +63,7 @@ TEST(ShapeLabel, EraseRestoresEveryPixelTheTextCovered)
     EXPECT_EQ(Bytes(image), before);
 }
 
-TEST(ShapeLabel, BoxAtTheEdgeIsClipped)
+TEST(ShapeLabel, BoxAtTheEdgeErasesToTheBytes)
 {
     auto image = PatternImage(40, 30);
     const auto before = Bytes(image);
@@ -73,4 +73,63 @@ TEST(ShapeLabel, BoxAtTheEdgeIsClipped)
     label.Draw();
     label.Erase();
     EXPECT_EQ(Bytes(image), before);
+}
+
+// A box that would hang below the picture's lower edge goes above its anchor,
+// as far from it; one crossing the left or right edge moves inside. The three
+// lines of an ellipse move together and keep their order and spacing.
+TEST(ShapeLabel, BoxNearAnEdgeIsPlacedInsideThePicture)
+{
+    auto image = PatternImage(200, 120);
+    const int h = TiaShapeLabel::GetTextHeight();
+    const std::string value = "123.45";
+    const int w = TiaShapeLabel::GetTextWidth(value + " mm");
+    ASSERT_LT(3 * h + 2 + 19, 120);
+    const struct {
+        const char* name;
+        int x, y;
+        int top;   // expected; -1: below the anchor as usual
+        int left;  // expected; -1: centred on the anchor
+    } cases[] = {
+        {"middle", 100, 20, -1, -1},
+        {"bottom", 100, 110, 110 - 19 - h, -1},
+        {"right", 195, 20, -1, 200 - w},
+        {"left", 3, 20, -1, 0},
+        {"bottom right", 199, 119, 119 - 19 - h, 200 - w},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiaShapeLabel label;
+        label.Attach(&image);
+        label.SetUnit("mm");
+        label.SetText(c.x, c.y, value);
+        const auto& corners = label.GetCorners();
+        EXPECT_EQ(corners[0].Y, c.top < 0 ? c.y + 19 : c.top);
+        EXPECT_EQ(corners[0].X, c.left < 0 ? c.x - w / 2 : c.left);
+        EXPECT_EQ(corners[3].X - corners[0].X, w);
+        EXPECT_EQ(corners[3].Y - corners[0].Y, h);
+        EXPECT_GE(corners[0].X, 0);
+        EXPECT_GE(corners[0].Y, 0);
+        EXPECT_LE(corners[3].X, 200);
+        EXPECT_LE(corners[3].Y, 120);
+    }
+
+    TiaShapeLabelEllipse three;
+    three.Attach(&image);
+    three.SetTexts(198, 100, "Std = 1.00", "Avg =2.00", "A = 3.00 mm");
+    const TiaShapeLabel* lines[] = {&three.GetUpper(), &three.GetMiddle(), &three.GetLower()};
+    // Mirrored above the anchor: the stack's lower edge as far above it as
+    // its upper edge was below it (19 - h - 1).
+    EXPECT_EQ(lines[2]->GetCorners()[3].Y, 100 - (19 - h - 1));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = lines[i]->GetCorners();
+        EXPECT_GE(c[0].X, 0);
+        EXPECT_GE(c[0].Y, 0);
+        EXPECT_EQ(c[1].X, 200);
+        EXPECT_LE(c[3].Y, 120);
+        if (i > 0) {
+            EXPECT_EQ(c[0].Y, lines[i - 1]->GetCorners()[0].Y + h + 1);
+        }
+    }
 }

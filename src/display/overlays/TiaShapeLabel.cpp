@@ -1,5 +1,7 @@
 #include "display/overlays/TiaShapeLabel.h"
 
+#include <algorithm>
+
 #include "platform/gui/PlatformPainter.h"
 
 TiaShapeLabel::TiaShapeLabel() : FBackground(std::make_unique<TiaSaveBitmap>())
@@ -24,13 +26,41 @@ std::int32_t TiaShapeLabel::GetTextHeight() { return platform::PlatformPainter::
 // every pixel of the text.
 std::int32_t TiaShapeLabel::GetTextWidth(const std::string& text) { return platform::PlatformPainter::TextWidth(text); }
 
-void TiaShapeLabel::SetText(std::int32_t x, std::int32_t y, const std::string& value)
+void TiaShapeLabel::Place(std::int32_t x, std::int32_t y, const std::string& value)
 {
     FText = value + " " + FUnit;
     const std::int32_t w = GetTextWidth(FText), h = GetTextHeight();
     const std::int32_t top = y + 19, bottom = top + h;
     const std::int32_t left = x - w / 2, right = left + w;
     FCorners = {TnaPoint{left, top}, TnaPoint{right, top}, TnaPoint{left, bottom}, TnaPoint{right, bottom}};
+}
+
+void TiaShapeLabel::SetText(std::int32_t x, std::int32_t y, const std::string& value)
+{
+    Place(x, y, value);
+    if (!FImage) return;
+    Shift(HorizontalShift(), VerticalShift(FCorners[0].Y, FCorners[3].Y, y, FImage->Height()));
+}
+
+void TiaShapeLabel::Shift(std::int32_t dx, std::int32_t dy)
+{
+    for (TnaPoint& corner : FCorners) corner = TnaPoint{corner.X + dx, corner.Y + dy};
+}
+
+std::int32_t TiaShapeLabel::VerticalShift(std::int32_t top, std::int32_t bottom, std::int32_t y, std::int32_t height)
+{
+    // A label cut off at the bottom is not a label: a box hung below a
+    // point near the picture's lower edge would show nothing at all.
+    std::int32_t placed = bottom > height ? y - (bottom - y) : top;
+    placed = std::max(std::min(placed, height - (bottom - top)), 0);
+    return placed - top;
+}
+
+std::int32_t TiaShapeLabel::HorizontalShift() const
+{
+    if (!FImage) return 0;
+    const std::int32_t left = FCorners[0].X, width = FCorners[1].X - FCorners[0].X;
+    return std::max(std::min(left, FImage->Width() - width), 0) - left;
 }
 
 void TiaShapeLabel::Draw()
@@ -64,9 +94,13 @@ void TiaShapeLabelEllipse::SetTexts(std::int32_t x, std::int32_t y, const std::s
                                     const std::string& middle, const std::string& lower)
 {
     const std::int32_t h = GetTextHeight();
-    FMiddle->SetText(x, y, middle);
-    FUpper->SetText(x, y - h - 1, upper);
-    FLower->SetText(x, y + h + 1, lower);
+    FMiddle->Place(x, y, middle);
+    FUpper->Place(x, y - h - 1, upper);
+    FLower->Place(x, y + h + 1, lower);
+    if (!FImage) return;
+    // The three lines move together, each kept inside the width.
+    const std::int32_t dy = VerticalShift(FUpper->FCorners[0].Y, FLower->FCorners[3].Y, y, FImage->Height());
+    for (TiaShapeLabel* line : {FUpper.get(), FMiddle.get(), FLower.get()}) line->Shift(line->HorizontalShift(), dy);
 }
 
 void TiaShapeLabelEllipse::Draw()

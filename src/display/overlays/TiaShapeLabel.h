@@ -24,7 +24,9 @@ public:
     virtual void Erase();
 
     // The text becomes value, a space and the unit; the box hangs 19 pixels
-    // below (x, y), centred on it. Nothing is drawn.
+    // below (x, y), centred on it, then moves inside the attached picture
+    // where it would cross an edge (VerticalShift, HorizontalShift). Nothing
+    // is drawn.
     void SetText(std::int32_t x, std::int32_t y, const std::string& value);
     const std::string& GetText() const { return FText; }
     const std::string& GetUnit() const { return FUnit; }
@@ -35,6 +37,21 @@ public:
     static std::int32_t GetTextWidth(const std::string& text);
 
 protected:
+    friend class TiaShapeLabelEllipse;  // places its three lines as one
+
+    // SetText without keeping the box inside the picture.
+    void Place(std::int32_t x, std::int32_t y, const std::string& value);
+    // Moves the box by (dx, dy).
+    void Shift(std::int32_t dx, std::int32_t dy);
+    // The shift that brings the column of boxes from `top` to `bottom`, hung
+    // below an anchor at height `y`, inside a picture `height` high: where it
+    // would cross the bottom it goes above the anchor, as far from it as it
+    // was below; in a picture lower than the column its top stays at 0.
+    static std::int32_t VerticalShift(std::int32_t top, std::int32_t bottom, std::int32_t y, std::int32_t height);
+    // The shift that brings the box inside the picture's width, its left end
+    // first.
+    std::int32_t HorizontalShift() const;
+
     platform::PlatformImage* FImage = nullptr;
     std::string FUnit;
     std::string FText;

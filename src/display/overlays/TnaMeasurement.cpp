@@ -63,6 +63,7 @@ void TnaMeasurement::MouseDown(std::int32_t x, std::int32_t y)
         }
     if (hit != FShapes.end()) {
         TnaShapeMeasurement* m = hit->get();
+        m->GrabAt(x, y);
         if (m == FSelected) {
             if (m->GetKind() != 3) m->SetHandlesVisible(false);
             m->BeginDrag();

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::uint32_t kMeasurementColor = 0x2D2DFF;
 constexpr const char* kDegreeSign = "\xC2\xB0";  // U+00B0
+constexpr const char* kSquareSign = "\xC2\xB2";  // U+00B2
 
 std::int32_t PointCountOf(std::int32_t kind)
 {
@@ -21,6 +22,11 @@ std::int32_t PointCountOf(std::int32_t kind)
     case 4: return 4;
     default: return 0;
     }
+}
+
+std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b)
+{
+    return std::int32_t(std::clamp<std::int64_t>(std::int64_t(a) + b, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -36,7 +42,7 @@ std::string FormatFixed2(double value)
 
 TnaShapeMeasurement::TnaShapeMeasurement(const TabDICOMFileInfo* fileInfo, const iMeasurementView* view,
                                          std::int32_t x, std::int32_t y, std::int32_t kind)
-    : FKind(kind), FFileInfo(fileInfo), FShowPort(view), FPointCount(PointCountOf(kind))
+    : FKind(kind), FFileInfo(fileInfo), FShowPort(view), FPointCount(PointCountOf(kind)), FPointer{x, y}
 {
     FMapping = std::make_unique<TiaShapeCoordinatesProcessing>(view ? view->GetMeasurementGeometry() : nullptr,
                                                                view ? view->GetMeasurementAspect() : 1.0f);
@@ -137,11 +143,13 @@ bool TnaShapeMeasurement::HitTest(std::int32_t x, std::int32_t y)
 void TnaShapeMeasurement::MoveGrabbed(std::int32_t dx, std::int32_t dy)
 {
     if (FGrabbed < 0 || FGrabbed >= FPointCount) return;
-    const float aspect = FMapping->GetAspect();
-    const std::int32_t scaledDy = aspect > 0.0f ? std::int32_t(float(dy) / aspect) : dy;
-    const TnaPoint step = FMapping->CanvasDeltaToImage(dx, scaledDy);
-    TnaPoint& p = FPoints[std::size_t(FGrabbed)];
-    p = ClampToImage(TnaPoint{p.X + step.X, p.Y + step.Y});
+    // The pointer's place is followed rather than its steps: steps turned
+    // into stored pixels one by one would gain up to a pixel each when the
+    // view is enlarged, and the end would drift away from the pointer. The
+    // mapping takes the view's zoom, pan, turn, mirror and aspect.
+    FPointer.X = SaturatingAdd(FPointer.X, dx);
+    FPointer.Y = SaturatingAdd(FPointer.Y, dy);
+    FPoints[std::size_t(FGrabbed)] = ClampToImage(FMapping->CanvasToImage(FPointer.X, FPointer.Y));
     Normalise();
 }
 
@@ -341,8 +349,9 @@ std::array<std::string, 3> TnaEllipseMeasurement::GetTexts() const { return Text
 
 std::array<std::string, 3> TnaEllipseMeasurement::TextsOf(const Statistics& s) const
 {
-    return {"Std = " + FormatFixed2(s.deviation), "Avg =" + FormatFixed2(s.mean),
-            "A = " + FormatFixed2(s.area) + FUnit};
+    // An area is in square units.
+    const std::string unit = FUnit.empty() ? std::string() : FUnit + kSquareSign;
+    return {"Std = " + FormatFixed2(s.deviation), "Avg =" + FormatFixed2(s.mean), "A = " + FormatFixed2(s.area) + unit};
 }
 
 void TnaEllipseMeasurement::PlaceLabel(std::int32_t x, std::int32_t y)

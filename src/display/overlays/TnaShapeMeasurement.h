@@ -19,7 +19,8 @@ class iMeasurementView;
 
 class TnaShapeMeasurement {
 public:
-    // (x, y) is the press on the canvas picture.
+    // (x, y) is the press on the canvas picture, where the pointer starts
+    // its drag.
     TnaShapeMeasurement(const TabDICOMFileInfo* fileInfo, const iMeasurementView* view, std::int32_t x,
                         std::int32_t y, std::int32_t kind);
     // Frees without drawing: the canvas may be gone.
@@ -44,6 +45,11 @@ public:
     const std::string& GetUnit() const { return FUnit; }
 
     bool HitTest(std::int32_t x, std::int32_t y);
+    // Where the pointer pressed on the canvas picture for the drag that
+    // follows: the grabbed point follows the pointer from there.
+    void GrabAt(std::int32_t x, std::int32_t y) { FPointer = {x, y}; }
+    // The pointer moved by a canvas movement: the grabbed point becomes the
+    // stored pixel under the pointer, kept inside the image.
     void MoveGrabbed(std::int32_t dx, std::int32_t dy);
     void Erase();
     void Redraw();
@@ -80,6 +86,8 @@ protected:
     std::int32_t FPointCount = 0;
     std::array<TnaPoint, 4> FPoints{};
     std::string FUnit;
+    // The pointer on the canvas picture during a drag.
+    TnaPoint FPointer{};
 };
 
 class TnaLineMeasurement : public TnaShapeMeasurement {

@@ -167,28 +167,68 @@ protected:
         return w;
     }
 
-    // Grabs the screen until `expected` lies whole in the canvas container
-    // (at most about 12 s); the differing pixels of the last grab's best
-    // place (-1: no place matched at all). A whole image is compared outside
-    // its orientation letters; a part of one or a text with `exact`, every
-    // pixel.
+    // Grabs the screen until `expected` lies whole in `area` (the canvas
+    // container when empty; at most about 12 s); the differing pixels of the
+    // last grab's best place (-1: no place matched at all). A whole image is
+    // compared outside its orientation letters; a part of one or a text with
+    // `exact`, every pixel.
     int Shown(const QImage& expected, const std::string& shot, QPoint* at = nullptr, bool exact = false,
-              int attempts = 30)
+              int attempts = 30, QRect area = QRect())
     {
-        if (!exact) return ProgramViewerTest::Shown(expected, shot, at, attempts);
+        if (!exact) return ProgramViewerTest::Shown(expected, shot, at, attempts, area);
         if (expected.isNull()) return -1;
+        if (area.isNull()) area = Container();
         const auto none = [](int, int, QRgb) { return false; };
         int differing = -1;
         for (int attempt = 0; attempt < attempts; ++attempt) {
             const QImage screen = Grab(shot);
             if (screen.isNull()) continue;
-            const std::pair<QPoint, int> found = testsupport::FindPicture(screen, expected, none, Container());
+            const std::pair<QPoint, int> found = testsupport::FindPicture(screen, expected, none, area);
             differing = found.second;
             if (at) *at = found.first;
             if (differing == 0) break;
             testsupport::SleepMs(250);
         }
         return differing;
+    }
+
+    // The pixel spacing dcmdump reads: rows, columns.
+    static std::pair<float, float> Spacing(const std::string& file)
+    {
+        const std::string spacing = DumpValue(file, "0028,0030");
+        const std::size_t bar = spacing.find('\\');
+        EXPECT_NE(bar, std::string::npos) << spacing;
+        if (bar == std::string::npos) return {0.0f, 0.0f};
+        return {std::stof(spacing.substr(0, bar)), std::stof(spacing.substr(bar + 1))};
+    }
+
+    // A distance dragged with the line tool from `press` to `release` (screen
+    // points) on the image shown in `image` (its place on the screen):
+    // every pixel of the measurement colour in the image lies on the segment
+    // between the two pointer places or in the handle squares (8 x 8)
+    // around them, both squares are drawn there, and the value box with
+    // `text` lies whole inside the image.
+    void ExpectDistance(QPoint press, QPoint release, const QRect& image, const std::string& text,
+                        const std::string& shot)
+    {
+        SCOPED_TRACE(shot);
+        Drag(press, release);
+        QPoint found;
+        EXPECT_EQ(Shown(LabelPicture(text), shot + "_label", &found, true, 10, image), 0)
+            << "no \"" << text << "\" inside the image";
+        const std::vector<QPoint> red = MeasurementPixels(Grab(shot + "_line"), image);
+        ASSERT_FALSE(red.empty()) << "no line drawn";
+        int off = 0;
+        for (const QPoint& p : red) off += FromSegment(p, press, release) > 6.0;
+        EXPECT_EQ(off, 0) << "pixels of the line off the dragged segment";
+        const auto drawn = [&](QPoint p) {
+            return std::any_of(red.begin(), red.end(),
+                               [&](const QPoint& q) { return std::abs(q.x() - p.x()) <= 1 && std::abs(q.y() - p.y()) <= 1; });
+        };
+        for (const QPoint end : {press, release})
+            for (const QPoint corner : {QPoint(-4, -4), QPoint(4, -4), QPoint(-4, 4), QPoint(4, 4)})
+                EXPECT_TRUE(drawn(end + corner)) << "no handle corner at " << (end + corner).x() << ","
+                                                 << (end + corner).y();
     }
 };
 
@@ -405,14 +445,15 @@ TEST_F(ProgramTools, PanDragged)
 
 // A line and an ellipse measurement drawn by drags with the measurement
 // window's tools, at 100 % where a screen pixel is a stored pixel. A press
-// makes a line's two points, the one the drag moves 10 pixels right of and
-// below the press; the drag moves it by the pointer's travel. The length is
-// the distance of the two points scaled by the pixel spacing dcmdump reads,
-// shown in its box 19 pixels below the moved end, centred on it. An
+// makes a line's two points; the drag takes the second to the pointer. The
+// length is the distance of the two points scaled by the pixel spacing
+// dcmdump reads, shown in its box 19 pixels below the moved end, centred on
+// it. An
 // ellipse's press is its lowest point, with its top 16 pixels above and its
 // left end 16 pixels left; dragging the lowest point stretches it down to the
 // pointer and keeps the left end and the top. Its box shows the deviation,
-// the mean (pydicom's pixels) and the area (pixel spacing).
+// the mean (pydicom's pixels) and the area (pixel spacing, in square
+// millimetres).
 TEST_F(ProgramTools, LineAndEllipseMeasurements)
 {
     int argc = 1;
@@ -436,10 +477,10 @@ TEST_F(ProgramTools, LineAndEllipseMeasurements)
     const QRect container = Container();
 
     // The line (the tool chosen at start): stored points p1 = the press and
-    // p0 = the press + (10, 10) + the travel.
+    // p0 = the release.
     const QPoint press = at + QPoint(50, 160), release = press + QPoint(100, 20);
     Drag(press, release);
-    const QPoint p1 = press - at, p0 = release + QPoint(10, 10) - at;
+    const QPoint p1 = press - at, p0 = release - at;
     {
         const float dx = float(p1.x() - p0.x()) * columnScale, dy = float(p1.y() - p0.y()) * rowScale;
         const std::string text = Fixed2(std::sqrt(dx * dx + dy * dy)) + " mm";
@@ -488,7 +529,7 @@ TEST_F(ProgramTools, LineAndEllipseMeasurements)
     const struct {
         std::string text;
         int dy;
-    } lines[] = {{"Std = " + deviation + " ", -h - 1}, {"Avg =" + mean + " ", 0}, {"A = " + Fixed2(area) + "mm ", h + 1}};
+    } lines[] = {{"Std = " + deviation + " ", -h - 1}, {"Avg =" + mean + " ", 0}, {"A = " + Fixed2(area) + "mm\u00b2 ", h + 1}};
     int n = 0;
     for (const auto& line : lines) {
         const QImage label = LabelPicture(line.text);
@@ -506,6 +547,110 @@ TEST_F(ProgramTools, LineAndEllipseMeasurements)
     for (const QPoint& p : red) drawn = drawn.united(QRect(p, p));
     EXPECT_LE((drawn.topLeft() - box.adjusted(-4, -4, 0, 0).topLeft()).manhattanLength(), 2);
     EXPECT_LE((drawn.bottomRight() - box.adjusted(0, 0, 4, 4).bottomRight()).manhattanLength(), 2);
+    CloseToolWindow(tools);
+    CloseProgram();
+}
+
+}  // namespace
+
+namespace {
+
+// Distances dragged with the line tool at 100 %, where a screen pixel is a
+// stored pixel: each line ends under the pointer where the button comes up,
+// and its value is the dragged length times dcmdump's pixel spacing. A line
+// ending near the image's bottom or right edge still shows its whole value
+// box inside the image. The same in the lower right tile of a 2 x 2 matrix
+// (the matrix chooser's second cell of the second row).
+TEST_F(ProgramTools, DistancesEndUnderThePointer)
+{
+    int argc = 1;
+    char name[] = "app_roads_tools_tests";
+    char* argv[] = {name, nullptr};
+    QGuiApplication fonts(argc, argv);  // the label font, on the program's display
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(300, 150));
+    const std::string wl = "--wl 300,150";
+    const auto [rowScale, columnScale] = Spacing(FStack.front());
+    const auto length = [&](QPoint travel) {
+        const float dx = float(travel.x()) * columnScale, dy = float(travel.y()) * rowScale;
+        return Fixed2(std::sqrt(dx * dx + dy * dy)) + " mm";
+    };
+    WindowGeometry tools = OpenToolWindow(kMeasurementButton, "Measurement");
+    ASSERT_GT(tools.width, 0);
+    tools = MoveToolWindow(tools, QPoint(kScreenWidth - tools.width - 10, kScreenHeight - tools.height - 10));
+
+    // In the 256 x 256 image: across its middle (the drag the fault was seen
+    // with), ending 5 pixels above its bottom edge, ending 5 pixels left of
+    // its right edge; one image each.
+    const struct {
+        const char* name;
+        QPoint press, travel;
+    } cases[] = {{"middle", {40, 128}, {150, 0}}, {"bottom", {60, 150}, {20, 100}}, {"right", {150, 60}, {100, 30}}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string shot = std::string("distance_") + cases[i].name;
+        if (i > 0) {
+            testsupport::ClickAt(200, 300);
+            testsupport::KeyPress("Right");
+        }
+        QPoint at;
+        ASSERT_EQ(Shown(Rendered(FStack[i], wl), shot, &at), 0);
+        ExpectDistance(at + cases[i].press, at + cases[i].press + cases[i].travel, QRect(at, QSize(256, 256)),
+                       length(cases[i].travel), shot);
+    }
+
+    // The matrix chooser over its tool bar button, its cells 25 x 25 from
+    // (4, 4): swept from the current choice to the second cell of the second
+    // row. The tiles show the page of four images that holds the current one
+    // (the third): the lower right tile the fourth image.
+    ClickToolBar(kMatrixButton);
+    const QPoint chooser(FToolBar.x + kMatrixButton, FToolBar.y + 1);
+    testsupport::MoveMouse(chooser.x() + 4 + 8, chooser.y() + 4 + 8);
+    testsupport::MoveMouse(chooser.x() + 4 + 25 + 12, chooser.y() + 4 + 25 + 12);
+    testsupport::Xdotool("click 1");
+    QPoint at;
+    ASSERT_EQ(Shown(Rendered(FStack[3], wl), "distance_matrix", &at), 0);
+    ASSERT_GT(at.x(), kScreenWidth / 2);
+    ASSERT_GT(at.y(), kScreenHeight / 2);
+    const QPoint press = at + QPoint(60, 200), travel(120, -80);
+    ExpectDistance(press, press + travel, QRect(at, QSize(256, 256)), length(travel), "distance_matrix");
+    CloseProgram();
+}
+
+// A distance dragged at 200 % on the image turned by +90 degrees and
+// mirrored left-right (the zoom and rotation windows): it ends under the
+// pointer, and its value is half the dragged screen length in stored pixels
+// times dcmdump's pixel spacing.
+TEST_F(ProgramTools, DistanceOnAZoomedTurnedMirroredImage)
+{
+    int argc = 1;
+    char name[] = "app_roads_tools_tests";
+    char* argv[] = {name, nullptr};
+    QGuiApplication fonts(argc, argv);
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(300, 150));
+    const std::string image = FStack.front();
+    const auto [rowScale, columnScale] = Spacing(image);
+    ASSERT_EQ(rowScale, columnScale);  // the turn keeps the value
+    WindowGeometry zoom = OpenToolWindow(kZoomButton, "Zoom");
+    ASSERT_GT(zoom.width, 0);
+    TypeInto(zoom, 4 + 22, 4 + 11, "200");
+    CloseToolWindow(zoom);
+    WindowGeometry rotation = OpenToolWindow(kRotationButton, "Rotation");
+    ClickIn(rotation, 4 + 2 * 24 + 11, 4 + 11);
+    ClickIn(rotation, 4 + 3 * 24 + 11, 4 + 11);
+    CloseToolWindow(rotation);
+    QPoint at;
+    ASSERT_EQ(Shown(Rendered(image, "--wl 300,150 --zoom 2 --rotate right --flip h", 512), "turned_0_shown", &at), 0);
+
+    WindowGeometry tools = OpenToolWindow(kMeasurementButton, "Measurement");
+    ASSERT_GT(tools.width, 0);
+    tools = MoveToolWindow(tools, QPoint(kScreenWidth - tools.width - 10, kScreenHeight - tools.height - 10));
+    // 300 screen pixels: 150 stored pixels.
+    const QPoint press = at + QPoint(100, 400), travel(240, -180);
+    const std::string text = Fixed2(150.0f * columnScale) + " mm";
+    ExpectDistance(press, press + travel, QRect(at, QSize(512, 512)), text, "turned_1_distance");
     CloseToolWindow(tools);
     CloseProgram();
 }
