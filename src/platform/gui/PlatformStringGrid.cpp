@@ -42,7 +42,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override
     {
         QAbstractScrollArea::resizeEvent(e);
-        if (FControl) FControl->SetTopRow(FControl->GetTopRow());
+        if (!FControl) return;
+        FControl->SetTopRow(FControl->GetTopRow());
+        if (FControl->OnResize) FControl->OnResize();
     }
 };
 

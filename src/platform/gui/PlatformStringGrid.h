@@ -47,6 +47,9 @@ public:
 
     // The user's click on a row.
     std::function<void(std::int32_t row)> OnSelectRow;
+    // The grid's size changed, its cells' area already laid out (also when
+    // a size given while the grid was hidden takes effect at its showing).
+    std::function<void()> OnResize;
 
     // Called by the grid's window.
     void PaintCells(void* painter, std::int32_t width, std::int32_t height) const;

@@ -49,10 +49,18 @@ TDicomFileInfoFrame::TDicomFileInfoFrame(platform::PlatformControl* parent) : pl
     StrGr->SetFont("Arial", 8, false);
     StrGr->SetColor(kWhite);
     StrGr->OnSelectRow = [this](std::int32_t row) { FSearchPosition = row + 1; };
+    // The width of the cells' area is known only once the grid is laid out:
+    // a size given while the frame is hidden (as it is while it is filled)
+    // takes effect when it shows, and the value column follows it then.
+    StrGr->OnResize = [this] { FitValueColumn(); };
     SetVisible(false);
 }
 
-TDicomFileInfoFrame::~TDicomFileInfoFrame() { StrGr->OnSelectRow = nullptr; }
+TDicomFileInfoFrame::~TDicomFileInfoFrame()
+{
+    StrGr->OnSelectRow = nullptr;
+    StrGr->OnResize = nullptr;
+}
 
 std::string TDicomFileInfoFrame::ShowInfo(QVN_dicom::TanDicomFileObjectInfo& table)
 {
@@ -121,8 +129,13 @@ std::string TDicomFileInfoFrame::ShowInfo(QVN_dicom::TanDicomFileObjectInfo& tab
 void TDicomFileInfoFrame::FrameResize()
 {
     StrGr->SetBounds(0, 0, Width(), Height());
-    StrGr->SetColWidth(2, std::max(StrGr->ClientWidth() - StrGr->GetColWidth(0) - StrGr->GetColWidth(1), 0));
+    FitValueColumn();
     if (StrGr->GetRow() >= 0) SelectRow(StrGr->GetRow());
+}
+
+void TDicomFileInfoFrame::FitValueColumn()
+{
+    StrGr->SetColWidth(2, std::max(StrGr->ClientWidth() - StrGr->GetColWidth(0) - StrGr->GetColWidth(1), 0));
 }
 
 bool TDicomFileInfoFrame::Scan(std::int32_t from)

@@ -39,6 +39,8 @@ public:
 
 private:
     bool Scan(std::int32_t from);
+    // Column 2 takes the width of the cells' area less columns 0 and 1.
+    void FitValueColumn();
     std::int32_t FSearchPosition = -1;
     std::string FSearchText;
 };

@@ -118,6 +118,9 @@ void TfmInfo::ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table)
                                                platform::PlatformMessageIcon::None);
         return;
     }
+    // The frame colours its grid by the screen's depth when it fills it;
+    // in this window the grid is white.
+    DicomFileInfoFrame1->StrGr->SetColor(TDicomFileInfoFrame::kWhite);
     const std::int32_t column1 = DicomFileInfoFrame1->StrGr->GetColWidth(1);
     EditSearch->SetWidth(std::max(column1, 40));
 }

@@ -260,10 +260,11 @@ TEST_F(ProgramWindows, MagnifierLens)
 }
 
 // The header window opened by the tool bar's Info button lists the shown
-// image's elements: a row's tag cell and value cell show the tag and
-// dcmdump's value of that element as the grid draws them. The search edit
-// finds the Instance Number's row; a stack step then fills the window with
-// the next image's rows, the same row staying selected, with the next
+// image's elements on white: a row's tag cell and value cell show the tag and
+// dcmdump's value of that element as the grid draws them, as soon as the
+// window opens and after it was made taller by its corner grip. The search
+// edit finds the Instance Number's row; a stack step then fills the window
+// with the next image's rows, the same row staying selected, with the next
 // image's number.
 TEST_F(ProgramWindows, HeaderWindow)
 {
@@ -271,24 +272,13 @@ TEST_F(ProgramWindows, HeaderWindow)
     ASSERT_NO_FATAL_FAILURE(ViewAt(index));
     const WindowGeometry opened = OpenToolWindow(kInfoButton, " *Info");
     ASSERT_GT(opened.width, 0);
-    // Moved to the left of the image and made taller by its corner grip
-    // (the grid 420 x 300 with a search row of 26 below it, the grips 4 wide).
-    MoveWindow(opened, QPoint(10, 60));
-    std::optional<WindowGeometry> moved = testsupport::GeometryOf(opened.id);
-    ASSERT_TRUE(moved);
-    const QPoint corner = InPanel(*moved, 420 + 2, 300 + 26 + 2);
-    Drag(corner, corner + QPoint(0, 560));
-    const std::optional<WindowGeometry> info = testsupport::GeometryOf(opened.id);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->height, moved->height + 560) << "the corner grip";
-    const QRect grid(info->x + 1, info->y + 1 + kToolTitle, 420, 300 + 560);
-
-    const QColor orange(248, 210, 144), grey(0xC0, 0xC0, 0xC0);
-    // Where a row's cells lie in a grab: its tag cell (the fixed column) and
-    // its value cell right of it in the same row; the differing pixels of
-    // the value cell's best place (-2 when the tag cell is not shown).
-    const auto row = [&](const QImage& screen, const std::string& tag, const std::string& value, QColor background,
-                         QColor pen) {
+    const QColor white(Qt::white), grey(0xC0, 0xC0, 0xC0);
+    // Where a row's cells lie in a grab of the grid `grid`: its tag cell (the
+    // fixed column) and its value cell right of it in the same row; the
+    // differing pixels of the value cell's best place (-2 when the tag cell
+    // is not shown).
+    const auto row = [&](const QImage& screen, const QRect& grid, const std::string& tag, const std::string& value,
+                         QColor background, QColor pen) {
         // The grid writes the tag's hexadecimal digits in upper case.
         std::string shown = tag;
         std::transform(shown.begin(), shown.end(), shown.begin(), [](unsigned char c) { return char(std::toupper(c)); });
@@ -301,15 +291,36 @@ TEST_F(ProgramWindows, HeaderWindow)
         return testsupport::FindPicture(screen, valueCell, [](int, int, QRgb) { return false; }, band).second;
     };
     const std::string image = FStack[index];
-    const char* const tags[] = {"0010,0020", "0008,103e", "0008,0060"};
+    // The rows of `tags` in `grid`, each with dcmdump's value on white.
+    const auto rows = [&](const QRect& grid, const std::vector<std::string>& tags, const std::string& shot) {
+        QImage screen;
+        bool all = false;
+        for (int attempt = 0; attempt < 10 && !all; ++attempt) {
+            screen = Grab(shot);
+            all = true;
+            for (const std::string& tag : tags)
+                all = all && row(screen, grid, tag, DumpValue(image, tag), white, Qt::black) == 0;
+        }
+        for (const std::string& tag : tags)
+            EXPECT_EQ(row(screen, grid, tag, DumpValue(image, tag), white, Qt::black), 0) << shot << " " << tag;
+    };
+    // As opened (the grid 420 x 300: its first 15 rows).
+    rows(QRect(opened.x + 1, opened.y + 1 + kToolTitle, 420, 300), {"0002,0013", "0008,0020", "0008,0021"},
+         "header_0_opened");
+
+    // Moved to the left of the image and made taller by its corner grip
+    // (the grid 420 x 300 with a search row of 26 below it, the grips 4 wide).
+    MoveWindow(opened, QPoint(10, 60));
+    std::optional<WindowGeometry> moved = testsupport::GeometryOf(opened.id);
+    ASSERT_TRUE(moved);
+    const QPoint corner = InPanel(*moved, 420 + 2, 300 + 26 + 2);
+    Drag(corner, corner + QPoint(0, 560));
+    const std::optional<WindowGeometry> info = testsupport::GeometryOf(opened.id);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->height, moved->height + 560) << "the corner grip";
+    const QRect grid(info->x + 1, info->y + 1 + kToolTitle, 420, 300 + 560);
+    rows(grid, {"0010,0020", "0008,103e", "0008,0060"}, "header_1_taller");
     QImage screen;
-    bool all = false;
-    for (int attempt = 0; attempt < 10 && !all; ++attempt) {
-        screen = Grab("header_0_rows");
-        all = true;
-        for (const char* tag : tags) all = all && row(screen, tag, DumpValue(image, tag), orange, Qt::black) == 0;
-    }
-    for (const char* tag : tags) EXPECT_EQ(row(screen, tag, DumpValue(image, tag), orange, Qt::black), 0) << tag;
 
     // The search edit (right of the search button in the row below the
     // grid): the row found is selected and scrolled into view.
@@ -321,7 +332,7 @@ TEST_F(ProgramWindows, HeaderWindow)
     ASSERT_EQ(number, std::to_string(index + 1));
     int found = -1;
     for (int attempt = 0; attempt < 10 && found != 0; ++attempt)
-        found = row(screen = Grab("header_1_found"), "0020,0013", number, selected, selectedText);
+        found = row(screen = Grab("header_2_found"), grid, "0020,0013", number, selected, selectedText);
     EXPECT_EQ(found, 0) << "Instance Number " << number;
 
     // One step on the canvas: the window shows the next image's number.
@@ -331,7 +342,7 @@ TEST_F(ProgramWindows, HeaderWindow)
     ASSERT_NE(next, number);
     found = -1;
     for (int attempt = 0; attempt < 10 && found != 0; ++attempt)
-        found = row(screen = Grab("header_2_stepped"), "0020,0013", next, selected, selectedText);
+        found = row(screen = Grab("header_3_stepped"), grid, "0020,0013", next, selected, selectedText);
     EXPECT_EQ(found, 0) << "Instance Number " << next;
     CloseProgram();
 }
