@@ -192,6 +192,17 @@ protected:
         return differing;
     }
 
+    // A Qt application of this process on the program's display, for the
+    // label font (LabelPicture).
+    void UseLabelFont()
+    {
+        static int argc = 1;
+        static char name[] = "app_roads_tools_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance()) FFonts = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    std::unique_ptr<QGuiApplication> FFonts;
+
     // The pixel spacing dcmdump reads: rows, columns.
     static std::pair<float, float> Spacing(const std::string& file)
     {
@@ -222,8 +233,9 @@ protected:
         for (const QPoint& p : red) off += FromSegment(p, press, release) > 6.0;
         EXPECT_EQ(off, 0) << "pixels of the line off the dragged segment";
         const auto drawn = [&](QPoint p) {
-            return std::any_of(red.begin(), red.end(),
-                               [&](const QPoint& q) { return std::abs(q.x() - p.x()) <= 1 && std::abs(q.y() - p.y()) <= 1; });
+            return std::any_of(red.begin(), red.end(), [&](const QPoint& q) {
+                return std::abs(q.x() - p.x()) <= 1 && std::abs(q.y() - p.y()) <= 1;
+            });
         };
         for (const QPoint end : {press, release})
             for (const QPoint corner : {QPoint(-4, -4), QPoint(4, -4), QPoint(-4, 4), QPoint(4, 4)})
@@ -456,17 +468,12 @@ TEST_F(ProgramTools, PanDragged)
 // millimetres).
 TEST_F(ProgramTools, LineAndEllipseMeasurements)
 {
-    int argc = 1;
-    char name[] = "app_roads_tools_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication fonts(argc, argv);  // the label font, on the program's display
+    UseLabelFont();
     ASSERT_NO_FATAL_FAILURE(MakeVolume());
     ASSERT_NO_FATAL_FAILURE(StartViewer());
     const std::string image = FStack.front();
-    const std::string spacing = DumpValue(image, "0028,0030");
-    const std::size_t bar = spacing.find('\\');
-    ASSERT_NE(bar, std::string::npos) << spacing;
-    const float rowScale = std::stof(spacing.substr(0, bar)), columnScale = std::stof(spacing.substr(bar + 1));
+    const auto [rowScale, columnScale] = Spacing(image);
+    ASSERT_GT(rowScale, 0.0f);
     ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(300, 150));
     QPoint at;
     ASSERT_EQ(Shown(Rendered(image, "--wl 300,150"), "measure_0_shown", &at), 0);
@@ -529,7 +536,9 @@ TEST_F(ProgramTools, LineAndEllipseMeasurements)
     const struct {
         std::string text;
         int dy;
-    } lines[] = {{"Std = " + deviation + " ", -h - 1}, {"Avg =" + mean + " ", 0}, {"A = " + Fixed2(area) + "mm\u00b2 ", h + 1}};
+    } lines[] = {{"Std = " + deviation + " ", -h - 1},
+                 {"Avg =" + mean + " ", 0},
+                 {"A = " + Fixed2(area) + "mm\u00b2 ", h + 1}};
     int n = 0;
     for (const auto& line : lines) {
         const QImage label = LabelPicture(line.text);
@@ -563,10 +572,7 @@ namespace {
 // (the matrix chooser's second cell of the second row).
 TEST_F(ProgramTools, DistancesEndUnderThePointer)
 {
-    int argc = 1;
-    char name[] = "app_roads_tools_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication fonts(argc, argv);  // the label font, on the program's display
+    UseLabelFont();
     ASSERT_NO_FATAL_FAILURE(MakeVolume());
     ASSERT_NO_FATAL_FAILURE(StartViewer());
     ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(300, 150));
@@ -623,10 +629,7 @@ TEST_F(ProgramTools, DistancesEndUnderThePointer)
 // times dcmdump's pixel spacing.
 TEST_F(ProgramTools, DistanceOnAZoomedTurnedMirroredImage)
 {
-    int argc = 1;
-    char name[] = "app_roads_tools_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication fonts(argc, argv);
+    UseLabelFont();
     ASSERT_NO_FATAL_FAILURE(MakeVolume());
     ASSERT_NO_FATAL_FAILURE(StartViewer());
     ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(300, 150));
