@@ -306,6 +306,8 @@ void TabSourceDicomFileManager::ReadHeaderInfo(std::uint32_t requestId, const st
     FClients->ReadHeaderInfo(requestId, path, route ? route->Clone(true) : nullptr, *FReads);
 }
 
+void TabSourceDicomFileManager::ForgetRead(std::uint32_t requestId) { FClients->ForgetRead(requestId); }
+
 void TabSourceDicomFileManager::OnMediaChanged(bool present, const std::string& root)
 {
     if (present) {

@@ -78,6 +78,7 @@ public:
     void ReadFileRange(std::uint32_t requestId, const std::string& path, const TanBufferObject* route,
                        std::int64_t offset, std::int64_t size, std::uint8_t flag1, std::uint8_t flag2) override;
     void ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const TanBufferObject* route) override;
+    void ForgetRead(std::uint32_t requestId) override;
 
     // The CD watcher's report.
     void OnMediaChanged(bool present, const std::string& root);

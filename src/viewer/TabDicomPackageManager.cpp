@@ -69,7 +69,11 @@ void TabDicomPackageManager::DropRequestsOf(const TnaDicomPackageBasis& package,
 {
     if (!OnDropRequests) return;
     const TnaDicomPackageBasis* p = &package;
-    OnDropRequests([p, localizersOnly](const void* requester) { return p->OwnsRequester(requester, localizersOnly); });
+    // Header requests go with the series they read (the localizer images
+    // are never asked for header rows).
+    OnDropRequests([p, localizersOnly](const void* requester) {
+        return p->OwnsRequester(requester, localizersOnly) || (!localizersOnly && p->HoldsSeries(requester));
+    });
 }
 
 void TabDicomPackageManager::Release(std::unique_ptr<TnaDicomPackageBasis> package)

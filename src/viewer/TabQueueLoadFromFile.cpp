@@ -8,6 +8,7 @@
 #include "platform/gui/PlatformDialogs.h"
 #include "records/patients/TabPatientList.h"
 #include "records/patients/TanBufferObject.h"
+#include "records/runtime/TabRequestIds.h"
 #include "viewer/TabSourceDicomFileManagerBasis.h"
 #include "viewer/TnaTranslate.h"
 #include "viewer/TnaViewerLog.h"
@@ -18,6 +19,15 @@ std::int32_t& WatchdogInterval()
 {
     static std::int32_t interval = TabTimeOutTimer::kIntervalMs;
     return interval;
+}
+
+// The request's own copy of the series' route; null without one.
+std::unique_ptr<TanBufferObject> CopyRoute(const TabSeriesContainerNode* series, const std::string& path)
+{
+    if (series == nullptr || series->FSourceAddress == nullptr) return nullptr;
+    std::unique_ptr<TanBufferObject> copy = series->FSourceAddress->Clone(true);
+    if (!copy) ViewerLog("No memory for the route of a read; it goes without one (" + path + ")");
+    return copy;
 }
 
 }  // namespace
@@ -69,8 +79,7 @@ void TabQueueLoadFromFile::RequestPixels(const std::string& path, std::uint64_t 
     request->size = std::int64_t(size);
     request->requester = requester;
     request->port = requester;
-    request->series = series;
-    Put(std::move(request));
+    Put(std::move(request), series);
 }
 
 void TabQueueLoadFromFile::RequestLUT(const std::string& path, std::int32_t offset, std::int32_t size,
@@ -85,8 +94,7 @@ void TabQueueLoadFromFile::RequestLUT(const std::string& path, std::int32_t offs
     request->size = size;
     request->requester = requester;
     request->image = requester;
-    request->series = series;
-    Put(std::move(request));
+    Put(std::move(request), series);
 }
 
 void TabQueueLoadFromFile::RequestHeader(const std::string& path, TiaHeaderRowsTarget* requester,
@@ -98,7 +106,8 @@ void TabQueueLoadFromFile::RequestHeader(const std::string& path, TiaHeaderRowsT
         TabLoadFromFileContainer& waiting = *FQueue[i];
         if (waiting.kind == TabLoadFromFileContainer::kHeader && waiting.header == requester && !waiting.orphaned) {
             waiting.path = path;
-            waiting.series = series;
+            waiting.seriesKey = series;
+            waiting.route = CopyRoute(series, path);
             return;
         }
     }
@@ -107,15 +116,15 @@ void TabQueueLoadFromFile::RequestHeader(const std::string& path, TiaHeaderRowsT
     request->path = path;
     request->requester = requester;
     request->header = requester;
-    request->series = series;
     if (!FQueue.empty() && FQueue.front()->header == requester) {
         // Only the one in flight is of this requester: this one waits behind it.
         request->requester = nullptr;
     }
-    Put(std::move(request));
+    Put(std::move(request), series);
 }
 
-void TabQueueLoadFromFile::Put(std::unique_ptr<TabLoadFromFileContainer> request)
+void TabQueueLoadFromFile::Put(std::unique_ptr<TabLoadFromFileContainer> request,
+                               const TabSeriesContainerNode* series)
 {
     if (FTerminated) return;
     if (request->requester != nullptr) {
@@ -123,8 +132,9 @@ void TabQueueLoadFromFile::Put(std::unique_ptr<TabLoadFromFileContainer> request
         if (found != FRequesters.end() && found->second > 0) return;  // one request per requester
         FRequesters[request->requester]++;
     }
-    if (++FNextId == 0) ++FNextId;  // ids are never 0
-    request->id = FNextId;
+    request->seriesKey = series;
+    request->route = CopyRoute(series, request->path);
+    request->id = TabRequestIds::Next();
     FQueue.push_back(std::move(request));
     if (FQueue.size() == 1) {
         if (OnQueueBusy) OnQueueBusy(false);
@@ -138,12 +148,17 @@ void TabQueueLoadFromFile::Send()
     if (FQueue.empty() || FTerminated) return;
     const TabLoadFromFileContainer& request = *FQueue.front();
     FWatchdog->Restart();
-    const TanBufferObject* route = request.series ? request.series->FSourceAddress.get() : nullptr;
     if (!FSource) return;
+    // A local source may ask for its disk inside the call, and the box runs
+    // the main loop: the watchdog counts no time until the call returns, and
+    // the source works on a path of its own (the request may be handled
+    // meanwhile).
+    const TabTimeOutTimer::Hold hold(*FWatchdog);
+    const std::string path = request.path;
     if (request.kind == TabLoadFromFileContainer::kHeader)
-        FSource->ReadHeaderInfo(request.id, request.path, route);
+        FSource->ReadHeaderInfo(request.id, path, request.route.get());
     else
-        FSource->ReadFileRange(request.id, request.path, route, request.offset, request.size, '1', '2');
+        FSource->ReadFileRange(request.id, path, request.route.get(), request.offset, request.size, '1', '2');
 }
 
 void TabQueueLoadFromFile::Forget(const TabLoadFromFileContainer& request)
@@ -252,7 +267,7 @@ void TabQueueLoadFromFile::DropRequests(const std::function<bool(const void* req
 {
     auto owned = [&](const TabLoadFromFileContainer& r) {
         const void* key = r.port ? static_cast<const void*>(r.port)
-                                 : r.image ? static_cast<const void*>(r.image) : static_cast<const void*>(r.header);
+                                 : r.image ? static_cast<const void*>(r.image) : r.seriesKey;
         return key != nullptr && belongs(key);
     };
     for (std::size_t i = FQueue.size(); i-- > 1;) {
@@ -274,6 +289,9 @@ void TabQueueLoadFromFile::DropRequests(const std::function<bool(const void* req
 void TabQueueLoadFromFile::OnTimeOut()
 {
     if (FQueue.empty() || FTerminated) return;
+    // The send is given up: what the source keeps for its reply goes (a
+    // resend is answered under its own).
+    if (FSource) FSource->ForgetRead(FQueue.front()->id);
     const std::int32_t taken = FRetries--;
     if (taken != 0) {
         Send();

@@ -4,7 +4,14 @@
 // to its request by id, copies it into what asked for it (looked up again at
 // the reply) and sends the next. A 10-second watchdog resends an unanswered
 // read twice per busy period; the third time-out tells the user the server is
-// unreachable and ends the program with exit code 1.
+// unreachable and ends the program with exit code 1. Each time-out tells the
+// source to forget the send it gives up.
+//
+// Request ids come from the program-wide TabRequestIds, one per request,
+// kept by its resends. A request owns a copy of its series' route, taken
+// when it is queued: the series may go (its viewport closed, its slot given
+// another series) while the request waits or is in flight, and a request in
+// flight then is still resent from its copy, its reply discarded.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +54,11 @@ struct TabLoadFromFileContainer {
     TiaShowPortBasis* port = nullptr;
     TnaAvailableDicomObjectBasis* image = nullptr;
     TiaHeaderRowsTarget* header = nullptr;
-    TabSeriesContainerNode* series = nullptr;
+    // The series the request reads from, as a key only (never followed: the
+    // package holding it may be gone); header requests go with it.
+    const void* seriesKey = nullptr;
+    // The series' route, copied when the request is queued (null: none).
+    std::unique_ptr<TanBufferObject> route;
     // Its requester is gone: the reply is read and discarded.
     bool orphaned = false;
 };
@@ -82,7 +93,9 @@ public:
     static std::int32_t GetWatchdogInterval();
 
     // Forgets the requests of requesters that are about to go: waiting ones
-    // are removed, the one in flight has its reply discarded.
+    // are removed, the one in flight has its reply discarded. Frame and
+    // table requests are matched by their show port or image, header
+    // requests by their series key.
     void DropRequests(const std::function<bool(const void* requester)>& belongs);
 
     void SetLoadingWindow(TfmLoadingMPR* window) { FLoadingWindow = window; }
@@ -102,7 +115,7 @@ public:
     std::function<void(TnaAvailableDicomObjectBasis* image)> OnLUTFailed;
 
 private:
-    void Put(std::unique_ptr<TabLoadFromFileContainer> request);
+    void Put(std::unique_ptr<TabLoadFromFileContainer> request, const TabSeriesContainerNode* series);
     void Send();
     // The head's reply is handled: drop it and send the next, or go idle.
     void Advance();
@@ -117,7 +130,6 @@ private:
     TfmLoadingMPR* FLoadingWindow = nullptr;
     const TvsLanguages* FLanguages = nullptr;
     std::int32_t FRetries = 0;
-    std::uint32_t FNextId = 0;
     bool FTerminated = false;
     // The request in flight is at the head while the queue is busy.
     std::deque<std::unique_ptr<TabLoadFromFileContainer>> FQueue;

@@ -31,6 +31,10 @@ public:
     // Reads the header rows of the file `path`; the answer comes through
     // OnHeaderInfoResult with `requestId`.
     virtual void ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const TanBufferObject* route) = 0;
+    // The reader gives up waiting for the read `requestId` (it may send it
+    // again under the same id): what is kept for its reply may go, and a
+    // late reply to it may be dropped.
+    virtual void ForgetRead(std::uint32_t /*requestId*/) {}
 
     TFileRangeResult OnFileRangeResult;
     THeaderInfoResult OnHeaderInfoResult;

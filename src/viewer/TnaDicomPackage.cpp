@@ -74,6 +74,16 @@ void TnaDicomPackageBasis::StartLoad(std::unique_ptr<TabPatientContainerNode> no
     FLUTFailed.clear();
 }
 
+bool TnaDicomPackageBasis::HoldsSeries(const void* series) const
+{
+    if (series == nullptr) return false;
+    for (const auto& node : FNodes)
+        for (const auto& study : node->FStudies)
+            for (const auto& held : study->FSeriesList)
+                if (held.get() == series) return true;
+    return false;
+}
+
 void TnaDicomPackageBasis::BindReads(TnaAvailableDicomObjectBasis& object)
 {
     TnaAvailableDicomObjectBasis* image = &object;

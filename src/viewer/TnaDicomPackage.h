@@ -65,6 +65,9 @@ public:
     // Whether a request's requester (a show port or an image) is one of this
     // package's; `localizersOnly` limits it to the localizer images.
     virtual bool OwnsRequester(const void* requester, bool localizersOnly = false) const = 0;
+    // Whether `series` is a series node of the patient nodes this package
+    // took with its load (compared by address only).
+    bool HoldsSeries(const void* series) const;
     // A lookup table that will not arrive: the image counts as answered and
     // its frame is not read.
     void MarkLUTFailed(const TnaAvailableDicomObjectBasis* image);

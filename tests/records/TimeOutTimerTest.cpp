@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "records/FakeClock.h"
@@ -87,6 +88,64 @@ TEST(TabTimeOutTimer, NoHandlerAndDestructionWhileArmed) {
     watchdog.Restart();
   }
   clock.Advance(20000);  // the destroyed watchdog's timer is gone
+}
+
+// Held (its own hold, or every watchdog's), a watchdog keeps its time-out
+// back; when the last hold ends it runs its full interval from then. An idle
+// one stays idle, and a hold may outlive its watchdog.
+TEST(TabTimeOutTimer, HoldsKeepTheTimeOutBackAndRunTheIntervalAnew) {
+  FakeClock clock;
+  TabTimeOutTimer watchdog(clock.NewTimer());
+  TabTimeOutTimer idle(clock.NewTimer());
+  std::vector<std::int64_t> fired;
+  watchdog.OnTimeOut = [&] { fired.push_back(clock.Now()); };
+  idle.OnTimeOut = [&] { fired.push_back(-1); };
+
+  watchdog.Restart();
+  {
+    TabTimeOutTimer::Hold own(watchdog);
+    {
+      TabTimeOutTimer::HoldAll all;
+      clock.Advance(25000);
+      EXPECT_TRUE(watchdog.IsKeptBack());
+    }
+    clock.Advance(5000);  // still held by its own hold
+    EXPECT_TRUE(fired.empty());
+  }
+  EXPECT_TRUE(watchdog.IsArmed());
+  clock.Advance(9999);
+  EXPECT_TRUE(fired.empty());
+  clock.Advance(1);
+  EXPECT_EQ(fired, std::vector<std::int64_t>{40000});
+
+  // Armed and not yet due when the hold ends: the time held does not count.
+  watchdog.Restart();
+  {
+    TabTimeOutTimer::HoldAll all;
+    clock.Advance(6000);
+  }
+  clock.Advance(9999);
+  EXPECT_EQ(fired.size(), 1u);
+  clock.Advance(1);
+  EXPECT_EQ(fired, (std::vector<std::int64_t>{40000, 56000}));
+  // A reply stops a kept-back watchdog for good.
+  watchdog.Restart();
+  {
+    TabTimeOutTimer::HoldAll all;
+    clock.Advance(20000);
+    watchdog.Stop();
+  }
+  clock.Advance(100000);
+  EXPECT_EQ(fired.size(), 2u);
+  EXPECT_FALSE(idle.IsArmed());
+
+  auto gone = std::make_unique<TabTimeOutTimer>(clock.NewTimer());
+  gone->Restart();
+  {
+    TabTimeOutTimer::Hold hold(*gone);
+    gone.reset();
+  }
+  clock.Advance(100000);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The medium question as the program binds it: a local client over a folder
 // that goes away asks "Check disk!" / "Disk is absent" through the platform's
 // Retry/Cancel box until the folder is back (the reply then holds the tree)
-// or the user cancels (the empty reply).
+// or the user cancels (the empty reply). The load queue's watchdog counts no
+// time while the box is open.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -17,11 +18,14 @@
 
 #include "SourcesTestFolder.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessExit.h"
 #include "platform/gui/PlatformDialogs.h"
 #include "records/runtime/TabRequestIds.h"
 #include "sources/clients/TsgClientManager.h"
 #include "support/RunCommand.h"
 #include "ui/query/TabMediumQuestion.h"
+#include "viewer/TabQueueLoadFromFile.h"
+#include "viewer/TabSourceDicomFileManagerBasis.h"
 #include "support/OnScreen.h"
 
 namespace {
@@ -193,6 +197,145 @@ TEST_F(MediumQuestionTest, AQuestionFromAnotherThreadIsShownOnTheMainThread)
     asker.join();
     EXPECT_EQ(answer, 1);
     EXPECT_TRUE(onMain);
+}
+
+// The load queue's header reads through the client manager, as the source
+// manager passes them on; `swallow` keeps them from the clients (a source
+// that never answers).
+class QueueBridge : public TabSourceDicomFileManagerBasis {
+public:
+    explicit QueueBridge(TsgClientManager& manager) : FManager(manager), FReplies(*this) {}
+    ~QueueBridge() override { FManager.CloseRequests(FReplies); }
+
+    // The tests read header rows only.
+    void ReadFileRange(std::uint32_t, const std::string&, const TanBufferObject*, std::int64_t, std::int64_t,
+                       std::uint8_t, std::uint8_t) override
+    {
+        ++sent;
+    }
+    void ReadHeaderInfo(std::uint32_t id, const std::string& path, const TanBufferObject* route) override
+    {
+        ++sent;
+        if (!swallow) FManager.ReadHeaderInfo(id, path, route ? route->Clone(true) : nullptr, FReplies);
+    }
+
+    int sent = 0;
+    bool swallow = false;
+
+private:
+    struct Replies : TsgRequester {
+        explicit Replies(QueueBridge& b) : bridge(b) {}
+        void OnHeaderInfoResult(std::uint32_t id, TsgClientBasis::HeaderRows rows) override
+        {
+            if (bridge.OnHeaderInfoResult) bridge.OnHeaderInfoResult(id, std::move(rows));
+        }
+        QueueBridge& bridge;
+    };
+    TsgClientManager& FManager;
+    Replies FReplies;
+};
+
+class MediumQuestionLoadQueue : public MediumQuestionTest {
+protected:
+    static constexpr int kWatchdog = 150;
+    struct Header : TiaHeaderRowsTarget {
+        int shown = 0;
+        void ShowHeaderRows(const QVN_dicom::TanDicomFileObjectInfo&) override { ++shown; }
+    };
+    void SetUp() override
+    {
+        MediumQuestionTest::SetUp();
+        TabQueueLoadFromFile::SetWatchdogInterval(kWatchdog);
+        platform::SetExitHandler([this](int code) { exits.push_back(code); });
+        series.SetSourceAddress(TsgClientBasis::ClientRoute(client));
+    }
+    void TearDown() override
+    {
+        queue.reset();
+        platform::SetExitHandler({});
+        TabQueueLoadFromFile::SetWatchdogInterval(0);
+        MediumQuestionTest::TearDown();
+    }
+    void MakeQueue()
+    {
+        queue = std::make_unique<TabQueueLoadFromFile>(
+            &bridge, TabQueueLoadFromFile::TimerFactory{},
+            [this](const std::string&, const std::string& text) { errors.push_back(text); });
+    }
+    // Answers each box after it has been open `openMs`: the disc back, Retry.
+    void AnswerAfter(QTimer& timer, int openMs)
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, openMs] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            if (box != current) {
+                current = box;
+                ++boxes;
+                open.start();
+            }
+            if (open.elapsed() < openMs) return;
+            current = nullptr;
+            if (!fs::exists(disc)) PutBack();
+            answered.start();
+            box->button(QMessageBox::Retry)->click();
+        });
+        timer.start();
+    }
+
+    QueueBridge bridge{manager};
+    std::unique_ptr<TabQueueLoadFromFile> queue;
+    TabSeriesContainerNode series;
+    Header header;
+    std::vector<std::string> errors;
+    std::vector<int> exits;
+    QMessageBox* current = nullptr;
+    QElapsedTimer open;
+    QElapsedTimer answered;
+    int boxes = 0;
+};
+
+// The queue's own read asks for the disc and the box stays open five
+// watchdog intervals: the read is not resent and the program not ended; the
+// reply after the answer is taken.
+TEST_F(MediumQuestionLoadQueue, AReadAskingForTheDiscIsNotResentWhileTheBoxIsOpen)
+{
+    MakeQueue();
+    TakeOut();
+    QTimer answer;
+    AnswerAfter(answer, 5 * kWatchdog);
+    queue->RequestHeader(root + "brain_001.dcm", &header, &series);
+    answer.stop();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(bridge.sent, 1);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(exits.empty());
+    ASSERT_TRUE(PumpUntil([&] { return header.shown == 1 && !queue->IsBusy(); }, 3000));
+    EXPECT_TRUE(errors.empty());
+}
+
+// A read waits on a source that does not answer while another request asks
+// for the disc: no resend while the box is open; the watchdog runs its full
+// interval anew from the answer.
+TEST_F(MediumQuestionLoadQueue, AnOpenQuestionHoldsTheWatchdogUntilItIsAnswered)
+{
+    bridge.swallow = true;
+    MakeQueue();
+    queue->RequestHeader(root + "brain_001.dcm", &header, &series);
+    ASSERT_EQ(bridge.sent, 1);
+    TakeOut();
+    QTimer answer;
+    AnswerAfter(answer, 4 * kWatchdog);
+    const std::uint32_t id = Query();
+    answer.stop();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(bridge.sent, 1) << "resent while the box was open";
+    ASSERT_TRUE(PumpUntil([&] { return bridge.sent == 2; }, 3000));
+    // Qt's coarse timers may fire a little early.
+    EXPECT_GE(answered.elapsed(), kWatchdog * 9 / 10);
+    EXPECT_TRUE(exits.empty());
+    ASSERT_TRUE(PumpUntil([&] { return replies.lists.count(id) != 0; }));
+    EXPECT_EQ(SeriesOf(*replies.lists[id]), present);
 }
 
 }  // namespace

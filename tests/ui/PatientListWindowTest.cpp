@@ -23,6 +23,7 @@
 #include "records/FakeClock.h"
 #include "records/patients/TabPatientList.h"
 #include "ui/patientlist/TabListDialogs.h"
+#include "ui/query/TabMediumQuestion.h"
 #include "ui/sourcelist/TSourceDicomFileUIForm.h"
 #include "widgets/TabInfoPanelKinds.h"
 #include "widgets/TabWidgetServices.h"
@@ -548,6 +549,41 @@ TEST_F(PatientListWindowTest, WatchdogStopsAtAReplyAndLeavesUnwatchedQueriesAlon
     clock.Advance(10 * kWatchdog);
     EXPECT_EQ(queries.size(), 6u);
     EXPECT_TRUE(boxes.empty());
+}
+
+// The tab's source asks for the disc inside the query call (as a local gate
+// does), and the user takes ten watchdog intervals to answer: no resend and
+// no error meanwhile; the watchdog runs its full interval from the answer.
+TEST_F(PatientListWindowTest, WatchdogCountsNoTimeWhileTheDiscIsAskedFor)
+{
+    window->CreateOrveNixCDTab("CD-ROM", "/media/cdrom/", 2);
+    window->DefaultLoading();
+    clock.Advance(20);
+    queries.clear();
+    int asked = 0;
+    platform::PlatformDialogs::SetRetryCancelResponder([&](const std::string&, const std::string&) {
+        ++asked;
+        clock.Advance(10 * kWatchdog);
+        return false;
+    });
+    const auto record = window->OnQuery;
+    window->OnQuery = [&](std::uint32_t r, const TabFiltersContainer& f, std::uint32_t c) {
+        record(r, f, c);
+        if (queries.size() == 1) TabMediumQuestion::Ask("Check disk!", "Disk is absent");
+    };
+    frame().GetFiltersForm().Apply();
+    platform::PlatformDialogs::SetRetryCancelResponder({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(queries.size(), 1u);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(exits.empty());
+    EXPECT_TRUE(tab(0).IsWatchdogArmed());
+    clock.Advance(kWatchdog - 1);
+    EXPECT_EQ(queries.size(), 1u);
+    clock.Advance(1);
+    ASSERT_EQ(queries.size(), 2u);
+    EXPECT_EQ(queries[1].requestId, queries[0].requestId);
+    EXPECT_TRUE(exits.empty());
 }
 
 TEST_F(PatientListWindowTest, CloseLaterRemovesTheTabAndActivatesTheFirst)

@@ -1,6 +1,7 @@
 // A source for the viewer's tests: it records each read and answers it from
 // the real file on a later turn of the loop (Turn), or in the way the test
-// asks: never, twice, late, short, empty or with another request id.
+// asks: never, twice, late, short, empty or with another request id. Each
+// read notes the bytes of the route it was sent with.
 #pragma once
 
 #include <fcntl.h>
@@ -30,18 +31,19 @@ public:
         std::int64_t offset = -1;
         std::int64_t size = -1;
         bool header = false;
+        std::vector<std::uint8_t> route;  // the bytes of the route it came with
     };
 
-    void ReadFileRange(std::uint32_t requestId, const std::string& path, const TanBufferObject*, std::int64_t offset,
-                       std::int64_t size, std::uint8_t, std::uint8_t) override
+    void ReadFileRange(std::uint32_t requestId, const std::string& path, const TanBufferObject* route,
+                       std::int64_t offset, std::int64_t size, std::uint8_t, std::uint8_t) override
     {
-        Read r{requestId, path, offset, size, false};
+        Read r{requestId, path, offset, size, false, Bytes(route)};
         reads.push_back(r);
         pending.push_back(r);
     }
-    void ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const TanBufferObject*) override
+    void ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const TanBufferObject* route) override
     {
-        Read r{requestId, path, -1, -1, true};
+        Read r{requestId, path, -1, -1, true, Bytes(route)};
         reads.push_back(r);
         pending.push_back(r);
     }
@@ -90,6 +92,11 @@ public:
     std::deque<Read> pending;
 
 private:
+    static std::vector<std::uint8_t> Bytes(const TanBufferObject* route)
+    {
+        if (route == nullptr || route->FBuffer == nullptr) return {};
+        return std::vector<std::uint8_t>(route->FBuffer, route->FBuffer + route->FSize);
+    }
     // The bytes of the read straight into the reply (never past the file's end).
     static void ReadInto(TanBufferObject& buffer, const Read& r)
     {

@@ -59,6 +59,11 @@ public:
     virtual void DeleteSeries(std::uint32_t requestId, Names names, const TabFiltersContainer& filters,
                               TanBufferObject& route);
 
+    // The requester gave the read `requestId` up: what the client keeps to
+    // map its replies may go (a late reply is then dropped). Nothing by
+    // default.
+    virtual void ForgetRead(std::uint32_t /*requestId*/) {}
+
     // Replies computed or sent for but not yet delivered (a client is only
     // destroyed when it has none).
     virtual std::size_t PendingReplies() const { return 0; }

@@ -170,6 +170,15 @@ void TsgClientManager::CloseRequests(const TsgRequester& requester)
         it = it->second.requester == &requester ? FOpen.erase(it) : std::next(it);
 }
 
+void TsgClientManager::ForgetRead(std::uint32_t requestId)
+{
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    const auto it = FOpen.find(requestId);
+    if (it != FOpen.end() && it->second.kind == Kind::Read) FOpen.erase(it);
+    for (const auto* clients : {&FClients, &FRemoved})
+        for (const auto& client : *clients) client->ForgetRead(requestId);
+}
+
 void TsgClientManager::ReplyEmptyLater(std::uint32_t requestId, TsgRequester&, int kind)
 {
     std::weak_ptr<bool> alive = FAlive;

@@ -84,6 +84,9 @@ public:
     // Closes every id the requester holds open (a requester that goes away
     // calls it first).
     void CloseRequests(const TsgRequester& requester);
+    // The requester no longer waits for the read `requestId`: its id closes
+    // and every client forgets what it keeps for the read's replies.
+    void ForgetRead(std::uint32_t requestId);
     bool IsOpen(std::uint32_t requestId) const { return FOpen.count(requestId) != 0; }
 
     const std::vector<std::unique_ptr<TsgClientBasis>>& Clients() const { return FClients; }

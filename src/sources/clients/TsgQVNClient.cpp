@@ -112,6 +112,12 @@ bool TsgQVNClient::TakeNonce(const TanBufferObject* block, const char* what, std
     return true;
 }
 
+void TsgQVNClient::ForgetRead(std::uint32_t requestId)
+{
+    for (auto it = FNonces.begin(); it != FNonces.end();)
+        it = it->second.kind == Kind::Read && it->second.requestId == requestId ? FNonces.erase(it) : std::next(it);
+}
+
 void TsgQVNClient::RefuseLater(std::uint32_t nonce, EmptyKind kind, const std::string& why)
 {
     netlog::Report("remote archive: request not sent (" + why + "); empty reply");

@@ -9,8 +9,9 @@
 // return block (one per query, shared by its archives; a resend gets a new
 // one). A reply is mapped back to the caller's request id through it; a
 // reply whose nonce is unknown or already answered is dropped and logged.
-// A read's nonce closes with its first reply, a query's when the caller
-// queries again with the same request id or when too many are open.
+// A read's nonce closes with its first reply or when the caller gives the
+// read up, a query's when the caller queries again with the same request id
+// or when too many are open.
 //
 // The user name and password go into every query as typed; the password is
 // never logged.
@@ -50,6 +51,8 @@ public:
                     const TabFiltersContainer& filters, TanBufferObject& route) override;
     void DeleteSeries(std::uint32_t requestId, Names names, const TabFiltersContainer& filters,
                       TanBufferObject& route) override;
+    // Closes the nonces of every send of the read.
+    void ForgetRead(std::uint32_t requestId) override;
 
     const std::string& OwnIP() const { return FOwnIP; }
     std::uint16_t ListeningPort() const { return FGate->OwnPort(); }

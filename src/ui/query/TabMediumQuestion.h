@@ -3,7 +3,7 @@
 // taken out): a warning box "Check disk!" titled "Disk is absent" with Retry
 // and Cancel, modal to the whole program and brought to the front. It is
 // always shown on the main thread; a source that asks from another thread
-// waits for the answer.
+// waits for the answer. No watchdog counts time while it is open.
 
 #include <string>
 

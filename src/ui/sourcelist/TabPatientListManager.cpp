@@ -104,6 +104,10 @@ void TabPatientListManager::SendQuery(const TabFiltersContainer& filters, bool r
     if (!resend) FRequestId = TabRequestIds::Next();
     platform::PlatformControl::SetScreenCursor(kBusyCursor);
     FWatchdog->Restart();
+    // A local source may ask for its disk inside the call, and the box runs
+    // the main loop: the watchdog counts no time until the call returns
+    // (the hold outlives a tab closed meanwhile).
+    const TabTimeOutTimer::Hold hold(*FWatchdog);
     FireQuery();
 }
 

@@ -1,8 +1,9 @@
 // One tab of the patient-list window: the tab's query filter and its merged
 // patient list, shown in the tab's series list frame. It sends the tab's
 // queries (a query through the filter window is watched: two resends, then
-// the program ends with an error box) and passes every action of its list
-// frame on with the tab's own request id and client id.
+// the program ends with an error box; the watchdog counts no time while the
+// query call runs or the user is asked for a disk) and passes every action
+// of its list frame on with the tab's own request id and client id.
 #pragma once
 
 #include <cstdint>

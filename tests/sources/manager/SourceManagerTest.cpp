@@ -16,12 +16,15 @@
 #include "LocalDBFixture.h"
 #include "display/mpr/TfmLoadingMPR.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessExit.h"
 #include "sources/TabSourceDicomFileManager.h"
 #include "sources/TLocalDBEditor.h"
 #include "sources/clients/TsgLocalDBClient.h"
+#include "sources/clients/TsgQVNClient.h"
 #include "sources/protocol/NetworkLog.h"
 #include "support/PseudoLanguageTable.h"
 #include "support/RunCommand.h"
+#include "viewer/TabQueueLoadFromFile.h"
 #include "viewer/TnaTranslate.h"
 
 using namespace clientstest;
@@ -832,6 +835,100 @@ TEST_F(SourceManagerTest, ReadsAnswerWithTheirOwnIds)
     EXPECT_GT(headers[42], 10);
     // The caller's route stays whole.
     EXPECT_EQ(route->FSize, 4u);
+}
+
+// The load queue over the source manager, as the program has it.
+class SourceManagerLoadQueue : public SourceManagerTest {
+protected:
+    struct Header : TiaHeaderRowsTarget {
+        int shown = 0;
+        void ShowHeaderRows(const QVN_dicom::TanDicomFileObjectInfo&) override { ++shown; }
+    };
+    // A series node whose route is `hop` (none when empty), then the client id.
+    static std::unique_ptr<TabSeriesContainerNode> Routed(std::uint32_t client, std::vector<std::uint8_t> hop = {})
+    {
+        auto series = std::make_unique<TabSeriesContainerNode>();
+        auto route = std::make_unique<TanBufferObject>();
+        if (!hop.empty()) route->Append(static_cast<std::uint32_t>(hop.size()), hop.data());
+        TsgClientBasis::AppendClientId(*route, client);
+        series->SetSourceAddress(std::move(route));
+        return series;
+    }
+};
+
+// A tab's query and a read of the queue open at once in the one client
+// manager: each reply reaches its own requester.
+TEST_F(SourceManagerLoadQueue, AReadAndATabsQueryOpenAtOnceAreBothAnswered)
+{
+    Make(BrainSet().root);
+    ASSERT_EQ(window->tabs.size(), 1u);
+    const FakeTab& tab = window->tabs[0];
+    TabQueueLoadFromFile queue(manager.get(), {}, [](const std::string&, const std::string&) {});
+    Header header;
+    const auto series = Routed(tab.clientId);
+    const std::string path = BrainSet().root + "brain_001.dcm";
+    // As many reads as the tab's id less one went before: a queue counting
+    // its reads would now give its next read the tab's id.
+    for (std::uint32_t k = 1; k < tab.requestId; ++k) {
+        queue.RequestHeader(path, &header, series.get());
+        ASSERT_TRUE(WaitOnMain([&] { return !queue.IsBusy(); }, 3000));
+    }
+    const int shown = header.shown;
+    window->QueryTab(tab);
+    queue.RequestHeader(path, &header, series.get());
+    ASSERT_NE(queue.GetInFlight(), nullptr);
+    EXPECT_NE(queue.GetInFlight()->id, tab.requestId);
+    EXPECT_TRUE(WaitOnMain([&] { return tab.replies == 1 && header.shown == shown + 1; }, 3000));
+    EXPECT_EQ(tab.patients.size(), 1u);
+    EXPECT_FALSE(queue.IsBusy());
+}
+
+// An archive that never answers a read: each send the watchdog gives up
+// leaves the remote client (its nonce) and the client manager (the read's
+// id) when the queue gives up.
+TEST_F(SourceManagerLoadQueue, ReadsGivenUpByTheWatchdogLeaveNothingOpen)
+{
+    FakeArchive archive("silent");
+    sourcestest::TempFolder folder("manager_silent");
+    sourcestest::WriteAll(folder.path / "QVNQRClient.ini", "[Qvnqrclient]\nPort=1\n");
+    logons->script.port = archive.Port();
+    logons->script.ownIP = "127.0." + std::to_string(3 + ::getpid() % 200) + ".9";
+    Make(folder.path.string());
+    ASSERT_EQ(window->tabs.size(), 1u);
+    auto* remote = dynamic_cast<TsgQVNClient*>(manager->GetClientManager().Client(window->tabs[0].clientId));
+    ASSERT_NE(remote, nullptr);
+
+    struct Restore {
+        ~Restore()
+        {
+            TabQueueLoadFromFile::SetWatchdogInterval(0);
+            platform::SetExitHandler({});
+        }
+    } restore;
+    TabQueueLoadFromFile::SetWatchdogInterval(150);
+    std::vector<int> exits;
+    platform::SetExitHandler([&](int code) { exits.push_back(code); });
+    std::vector<std::string> boxes;
+    TabQueueLoadFromFile queue(manager.get(), {},
+                               [&](const std::string&, const std::string& text) { boxes.push_back(text); });
+    Header header;
+    const auto series = Routed(window->tabs[0].clientId, {127, 0, 0, 1});
+    const std::size_t before = remote->OpenNonces();
+    queue.RequestHeader("/nonexistent/be/1.dcm", &header, series.get());
+    ASSERT_NE(queue.GetInFlight(), nullptr);
+    const std::uint32_t id = queue.GetInFlight()->id;
+    EXPECT_EQ(remote->OpenNonces(), before + 1);
+    for (int sent = 1; sent <= 3; ++sent) {
+        const QJsonObject received = archive.WaitFor("received", 5000);
+        ASSERT_EQ(received.value("type").toInt(), 217) << "send " << sent;
+        if (sent < 3) EXPECT_EQ(remote->OpenNonces(), before + 1) << "send " << sent;
+    }
+    ASSERT_TRUE(WaitOnMain([&] { return !exits.empty(); }, 5000));
+    EXPECT_EQ(exits, std::vector<int>{1});
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(remote->OpenNonces(), before);
+    EXPECT_FALSE(manager->GetClientManager().IsOpen(id));
+    EXPECT_EQ(header.shown, 0);
 }
 
 }  // namespace
