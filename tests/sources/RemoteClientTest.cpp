@@ -41,6 +41,16 @@ std::string OwnLoopback(int salt)
 
 using wire::Hex;
 
+// The route of a series the archive on 127.0.0.1 served through the client.
+std::unique_ptr<TanBufferObject> LoopbackRoute(std::uint32_t client)
+{
+    auto route = std::make_unique<TanBufferObject>();
+    const unsigned char hop[4] = {127, 0, 0, 1};
+    route->Append(4, hop);
+    TsgClientBasis::AppendClientId(*route, client);
+    return route;
+}
+
 std::string Rows(const std::string& file)
 {
     return testsupport::RunCommandOrMarkFailure("/usr/bin/python3 " + std::string(HEADER_ROWS) + " --meta '" + file +
@@ -190,13 +200,7 @@ TEST_F(RemoteClientTest, WrongAndRepeatedRepliesAreDropped)
         log.clear();
         const std::uint32_t file = TabRequestIds::Next(), header = TabRequestIds::Next(),
                             range = TabRequestIds::Next();
-        auto route = [&] {
-            auto r = std::make_unique<TanBufferObject>();
-            const unsigned char hop[4] = {127, 0, 0, 1};
-            r->Append(4, hop);
-            TsgClientBasis::AppendClientId(*r, client);
-            return r;
-        };
+        auto route = [&] { return LoopbackRoute(client); };
         manager.ReadFile(file, "le/CT_small.dcm", route(), mine);
         manager.ReadHeaderInfo(header, "le/CT_small.dcm", route(), mine);
         manager.ReadFileRange(range, "le/CT_small.dcm", route(), 10, 20, '1', '2', mine);
@@ -251,13 +255,7 @@ TEST_F(RemoteClientTest, AHostileArchiveLeavesTheClientServingWithinItsMemoryBou
         auto remote = std::make_unique<TsgQVNClient>(settings);
         ASSERT_EQ(remote->Initialization(fake.Port(), "127.0.0.1", &servers, "doctor", kPassword), "");
         const std::uint32_t client = manager.AddClient(std::move(remote));
-        auto route = [&] {
-            auto r = std::make_unique<TanBufferObject>();
-            const unsigned char hop[4] = {127, 0, 0, 1};
-            r->Append(4, hop);
-            TsgClientBasis::AppendClientId(*r, client);
-            return r;
-        };
+        auto route = [&] { return LoopbackRoute(client); };
         std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
         const long before = StatusKiB("VmRSS");
         const auto start = std::chrono::steady_clock::now();
