@@ -47,7 +47,7 @@ struct TanPDUServer::ListenerState {
     std::map<std::uint64_t, std::thread> receivers;
     // Each accepted connection still served, by a second descriptor of it
     // through which a stop or an eviction shuts it down (the receiving
-    // thread closes its own): when it last began or ended a message (or was
+    // thread closes its own): when it last began a message (or was
     // accepted), and whether it is being closed to make room.
     struct Connection {
         Clock::time_point active;
@@ -371,7 +371,6 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
         if (connection.ReceiveBody(*body) != 0) break;
         // A handler that throws loses its message; the connection serves on.
         HandOver([&] { OnPdu(type, length, std::move(body)); });
-        state->Touch(shadow);
     }
     {
         std::lock_guard<std::mutex> guard(state->lock);
