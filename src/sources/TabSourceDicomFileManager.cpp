@@ -62,7 +62,9 @@ std::unique_ptr<TanBufferObject> FirstRoute(const TiaPatientListWindow::SeriesLi
 
 }  // namespace
 
-// The requester of one tab's id: its queries, edits and deletes.
+// The requester of one tab (known by its client id, each tab having a
+// client of its own): its queries, edits and deletes. A new query of the
+// tab closes the ids of its earlier ones.
 class TabSourceDicomFileManager::TabRequester : public TsgRequester {
 public:
     explicit TabRequester(TabSourceDicomFileManager& owner) : FOwner(owner) {}
@@ -317,6 +319,11 @@ void TabSourceDicomFileManager::OnMediaChanged(bool present, const std::string& 
     } else {
         const std::int64_t client = FWindow->SearchByPath(root);
         if (client >= 0) {
+            const auto gone = FTabRequesters.find(static_cast<std::uint32_t>(client));
+            if (gone != FTabRequesters.end()) {
+                FClients->CloseRequests(*gone->second);
+                FTabRequesters.erase(gone);
+            }
             FClients->RemoveClient(static_cast<std::uint32_t>(client));
             FWindow->DeleteByIndex(static_cast<std::uint32_t>(client));
         }
@@ -324,9 +331,9 @@ void TabSourceDicomFileManager::OnMediaChanged(bool present, const std::string& 
     FWindow->Refresh();
 }
 
-TsgRequester& TabSourceDicomFileManager::RequesterOf(std::uint32_t requestId)
+TsgRequester& TabSourceDicomFileManager::RequesterOf(std::uint32_t clientId)
 {
-    std::unique_ptr<TabRequester>& requester = FTabRequesters[requestId];
+    std::unique_ptr<TabRequester>& requester = FTabRequesters[clientId];
     if (!requester) requester = std::make_unique<TabRequester>(*this);
     return *requester;
 }
@@ -334,7 +341,7 @@ TsgRequester& TabSourceDicomFileManager::RequesterOf(std::uint32_t requestId)
 void TabSourceDicomFileManager::Query(std::uint32_t requestId, const TabFiltersContainer& filters,
                                       std::uint32_t clientId)
 {
-    FClients->Query(requestId, filters, clientId, RequesterOf(requestId));
+    FClients->Query(requestId, filters, clientId, RequesterOf(clientId));
 }
 
 void TabSourceDicomFileManager::QueryReply(std::uint32_t requestId, TsgClientBasis::PatientList list)
@@ -397,7 +404,7 @@ void TabSourceDicomFileManager::Edit(const SeriesList& series, const TabEditCont
     if (series.empty()) return;
     std::unique_ptr<TanBufferObject> route = FirstRoute(series);
     FClients->EditSeries(requestId, SeriesFolderNames(series), edits, filters, *route, clientId,
-                         RequesterOf(requestId));
+                         RequesterOf(clientId));
 }
 
 void TabSourceDicomFileManager::Delete(const SeriesList& series, const TabFiltersContainer& filters,
@@ -405,7 +412,7 @@ void TabSourceDicomFileManager::Delete(const SeriesList& series, const TabFilter
 {
     if (series.empty()) return;
     std::unique_ptr<TanBufferObject> route = FirstRoute(series);
-    FClients->DeleteSeries(requestId, SeriesFolderNames(series), filters, *route, clientId, RequesterOf(requestId));
+    FClients->DeleteSeries(requestId, SeriesFolderNames(series), filters, *route, clientId, RequesterOf(clientId));
 }
 
 void TabSourceDicomFileManager::SendToLocalDB(const SeriesList& series)

@@ -119,7 +119,8 @@ private:
     // same settings file (the defaults without one).
     TabLocalDBFolders LocalDBFolders(const char* iniName) const;
     std::int64_t Logon();
-    TsgRequester& RequesterOf(std::uint32_t requestId);
+    // The requester of the tab of that client.
+    TsgRequester& RequesterOf(std::uint32_t clientId);
     void Ask(const std::string& message);
     void DropFinishedLater();
 
@@ -149,6 +150,7 @@ private:
     std::unique_ptr<TabExistsCD> FCDWatcher;
     bool FCDWatcherStarted = false;
     std::string FLocalDBFolder;
+    // By the client id of their tab.
     std::map<std::uint32_t, std::unique_ptr<TabRequester>> FTabRequesters;
     std::unique_ptr<ReadRequester> FReads;
     std::vector<std::unique_ptr<TabSendToViewPreparator>> FViewPreparations;

@@ -42,3 +42,14 @@ for msg_type, fields in messages.items():
 for msg_type in (201, 202, 219):
     with open(os.path.join(out, "type_%d" % msg_type), "wb") as f:
         f.write(bytes([msg_type]) + (fake_archive.encode(202, {"address": "127.0.0.1"}) if msg_type == 202 else b""))
+# Messages past the target's caps: a patient list of 2000 minimal series and
+# 2000 minimal header rows.
+series = {"images": 9, "texts": [""] * 8, "folder": "", "status": 0}
+over = {
+    212: {"block": block, "route": route,
+          "patients": [{"texts": [""] * 5, "studies": [{"texts": [""] * 9, "series": [series] * 2000}]}]},
+    218: {"block": block, "rows": [[0x00100010, 0, ""]] * 2000},
+}
+for msg_type, fields in over.items():
+    with open(os.path.join(out, "type_%d_over_caps" % msg_type), "wb") as f:
+        f.write(bytes([msg_type]) + fake_archive.encode(msg_type, fields))

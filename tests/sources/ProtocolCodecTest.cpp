@@ -2,8 +2,11 @@
 // stack, as tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WireBytes.h"
@@ -433,6 +436,116 @@ TEST(ProtocolDecoder, CountsAndLengthsPastTheBodyAreDropped) {
   CountingDecoder decoder;
   for (const auto& [type, body] : cases) EXPECT_FALSE(decoder.Dispatch(type, body)) << int(type);
   EXPECT_EQ(decoder.events, 0);
+}
+
+// A patient list of `patients` patients, each of `studies` studies of
+// `series` minimal series of `images` images.
+Bytes PatientList(int patients, int studies, int series, int images) {
+  wire::Bytes b;
+  b.B(wire::Block(9)).B({}).Word(static_cast<std::uint16_t>(patients));
+  for (int p = 0; p < patients; ++p) {
+    b.Texts(5).Word(static_cast<std::uint16_t>(studies));
+    for (int s = 0; s < studies; ++s) {
+      b.Texts(9).Word(static_cast<std::uint16_t>(series));
+      for (int e = 0; e < series; ++e) b.Word(static_cast<std::uint16_t>(images)).Texts(9).Byte(0);
+    }
+  }
+  return b.data;
+}
+
+// What one message decodes into is capped: at a cap the message is taken,
+// one past it dropped with one report naming the cap.
+TEST(ProtocolDecoder, AMessageHoldingMoreThanACapIsDroppedWithOneReport) {
+  TanDecodeLimits limits;
+  limits.maxPatients = 3;
+  limits.maxStudies = 4;
+  limits.maxSeries = 5;
+  limits.maxImages = 50;
+  limits.maxRows = 6;
+  auto rows = [](int n) {
+    wire::Bytes b;
+    b.B(wire::Block(9));
+    for (int i = 0; i < n; ++i) b.Long(0x00100010).Long(0).S("");
+    return b.data;
+  };
+  auto names = [](int n) {
+    wire::Bytes b;
+    b.B(wire::Block(9)).Word(static_cast<std::uint16_t>(n));
+    for (int i = 0; i < n; ++i) b.S("n");
+    return b.data;
+  };
+  struct Case {
+    const char* name;
+    std::uint8_t type;
+    Bytes body;
+    const char* over;  // null: within the caps
+  };
+  const Case cases[] = {
+      {"3 patients", 212, PatientList(3, 1, 1, 1), nullptr},
+      {"4 patients", 212, PatientList(4, 0, 0, 0), "more than 3 patients"},
+      {"4 studies", 212, PatientList(2, 2, 1, 1), nullptr},
+      {"5 studies", 212, PatientList(1, 5, 0, 0), "more than 4 studies"},
+      {"5 series", 212, PatientList(1, 1, 5, 10), nullptr},
+      {"6 series", 212, PatientList(1, 2, 3, 1), "more than 5 series"},
+      {"55 images", 212, PatientList(1, 1, 5, 11), "more than 50 images"},
+      {"6 rows", 218, rows(6), nullptr},
+      {"7 rows", 218, rows(7), "more than 6 rows"},
+      {"6 names", 235, names(6), nullptr},
+      {"7 names", 235, names(7), "more than 6 rows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturedLog log;
+    TanQVNProtocolDecoder decoder;
+    decoder.FLimits = limits;
+    int events = 0;
+    decoder.OnPatientList = [&](auto, auto, auto) { ++events; };
+    decoder.OnHeaderInfo = [&](auto, auto) { ++events; };
+    decoder.OnNameList = [&](auto, auto) { ++events; };
+    EXPECT_EQ(decoder.Dispatch(c.type, c.body.data(), static_cast<std::uint32_t>(c.body.size())), c.over == nullptr);
+    EXPECT_EQ(events, c.over == nullptr ? 1 : 0);
+    if (c.over == nullptr) {
+      EXPECT_EQ(log.text, "");
+    } else {
+      EXPECT_EQ(std::count(log.text.begin(), log.text.end(), '\n'), 1) << log.text;
+      EXPECT_NE(log.text.find(c.over), std::string::npos) << log.text;
+    }
+  }
+}
+
+// A peer that makes the layer report the same thing again and again: each
+// kind of report (its text without numbers) is written at once, then at
+// most once a second with the count of those held back; Flush writes what
+// is still held.
+TEST(NetworkLog, RepeatedReportsOfAKindAreWrittenOnceASecondWithTheirCount) {
+  std::vector<std::string> lines;
+  netlog::SetSink([&](std::string_view m) { lines.emplace_back(m); }, true);
+  for (int i = 0; i < 10000; ++i) {
+    netlog::Report("remote archive: query reply with an unknown or answered id; dropped");
+    netlog::Report("client manager: query reply for request " + std::to_string(i) + ", which is not open; dropped");
+  }
+  netlog::Report("connection closed: a header without the magic");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "remote archive: query reply with an unknown or answered id; dropped");
+  EXPECT_EQ(lines[1], "client manager: query reply for request 0, which is not open; dropped");
+  EXPECT_EQ(lines[2], "connection closed: a header without the magic");
+  // After a second the next report of a kind is written with the count of
+  // the reports it stands for; the other kind's count comes with it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  netlog::Report("remote archive: query reply with an unknown or answered id; dropped");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "client manager: query reply for request 9999, which is not open; dropped "
+                      "(written once for 9999 reports like it)");
+  EXPECT_EQ(lines[4], "remote archive: query reply with an unknown or answered id; dropped "
+                      "(written once for 10000 reports like it)");
+  netlog::Report("remote archive: query reply with an unknown or answered id; dropped");
+  netlog::Report("remote archive: query reply with an unknown or answered id; dropped");
+  EXPECT_EQ(lines.size(), 5u);
+  netlog::Flush();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5], "remote archive: query reply with an unknown or answered id; dropped "
+                      "(written once for 2 reports like it)");
+  netlog::SetSink(nullptr);
 }
 
 TEST(ProtocolDecoder, RequestTypesFillTheirContainersInIndexOrder) {

@@ -19,7 +19,10 @@
 #include "sources/protocol/NetworkLog.h"
 #include "sources/protocol/TsgIPAddressList.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include "support/RunCommand.h"
 
@@ -37,6 +40,16 @@ std::string OwnLoopback(int salt)
 }
 
 using wire::Hex;
+
+// The route of a series the archive on 127.0.0.1 served through the client.
+std::unique_ptr<TanBufferObject> LoopbackRoute(std::uint32_t client)
+{
+    auto route = std::make_unique<TanBufferObject>();
+    const unsigned char hop[4] = {127, 0, 0, 1};
+    route->Append(4, hop);
+    TsgClientBasis::AppendClientId(*route, client);
+    return route;
+}
 
 std::string Rows(const std::string& file)
 {
@@ -187,13 +200,7 @@ TEST_F(RemoteClientTest, WrongAndRepeatedRepliesAreDropped)
         log.clear();
         const std::uint32_t file = TabRequestIds::Next(), header = TabRequestIds::Next(),
                             range = TabRequestIds::Next();
-        auto route = [&] {
-            auto r = std::make_unique<TanBufferObject>();
-            const unsigned char hop[4] = {127, 0, 0, 1};
-            r->Append(4, hop);
-            TsgClientBasis::AppendClientId(*r, client);
-            return r;
-        };
+        auto route = [&] { return LoopbackRoute(client); };
         manager.ReadFile(file, "le/CT_small.dcm", route(), mine);
         manager.ReadHeaderInfo(header, "le/CT_small.dcm", route(), mine);
         manager.ReadFileRange(range, "le/CT_small.dcm", route(), 10, 20, '1', '2', mine);
@@ -205,6 +212,113 @@ TEST_F(RemoteClientTest, WrongAndRepeatedRepliesAreDropped)
         WaitOnMain([] { return false; }, 200);
         EXPECT_EQ(mine.count, std::string(mode) == "twice" ? 3 : 0);
         EXPECT_EQ(log.size(), 3u);
+    }
+}
+
+// Resident memory of this process (KiB) as /proc/self/status gives it.
+long StatusKiB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+    return -1;
+}
+
+// Hostile archives, each a separate process on 127.0.0.1 (fake_archive.py's
+// hostile modes): 80 connections that send nothing before the reply, a
+// reply of a million series and one of a million header rows, every reply
+// sent 100 times, and 1000 replies of ids never asked for. Through each the
+// client answers what it should, drops the rest, writes few log lines, and
+// then serves a range read; this test process's peak resident memory grows
+// by less than 256 MiB.
+TEST_F(RemoteClientTest, AHostileArchiveLeavesTheClientServingWithinItsMemoryBound)
+{
+    constexpr long kBoundKiB = 256 * 1024;
+    RemoteSets& sets = Sets();
+    TanNetworkSettings settings;
+    settings.receiveTimeoutMs = 200;
+    settings.idleTimeouts = 3;
+    settings.decodeLimits.maxSeries = 20000;
+    settings.decodeLimits.maxRows = 20000;
+    struct Case {
+        const char* mode;
+        int count;
+    } cases[] = {{"idle", 80}, {"oversized", 1000000}, {"repeated", 100}, {"unknown_ids", 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string mode = c.mode;
+        std::vector<std::string> lines;
+        netlog::SetSink([&](std::string_view line) { lines.emplace_back(line); }, true);
+        FakeArchive fake(mode, sets.catalog, {"--count=" + std::to_string(c.count)});
+        servers = {"127.0.0.1"};
+        auto remote = std::make_unique<TsgQVNClient>(settings);
+        ASSERT_EQ(remote->Initialization(fake.Port(), "127.0.0.1", &servers, "doctor", kPassword), "");
+        const std::uint32_t client = manager.AddClient(std::move(remote));
+        auto route = [&] { return LoopbackRoute(client); };
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        const long before = StatusKiB("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+
+        TabFiltersContainer filter;
+        const std::uint32_t query = TabRequestIds::Next();
+        manager.Query(query, filter, client, replies);
+        if (mode == "idle") {
+            // The reply comes through although every place was taken, and
+            // every silent connection is closed after its bound.
+            EXPECT_TRUE(WaitOnMain([&] { return replies.lists[query].size() == 1; }));
+            EXPECT_TRUE(WaitOnMain([&] {
+                fake.Poll();
+                return fake.Count("idle_closed") == c.count;
+            }));
+        } else if (mode == "oversized") {
+            ASSERT_FALSE(fake.WaitFor("sent|send_failed", 30000).isEmpty());
+            const std::uint32_t header = TabRequestIds::Next();
+            manager.ReadHeaderInfo(header, "le/CT_small.dcm", route(), replies);
+            ASSERT_FALSE(fake.WaitFor("sent|send_failed", 30000).isEmpty());
+            EXPECT_TRUE(WaitOnMain([&] {
+                return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+                           return l.find("the most one message may hold") != std::string::npos;
+                       }) == 2;
+            }, 30000));
+            EXPECT_TRUE(replies.lists[query].empty());
+            EXPECT_TRUE(replies.headers[header].empty());
+            EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                                 "message of type 212 dropped: it holds more than 20000 series, the most one message may hold"),
+                      1);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                                 "message of type 218 dropped: it holds more than 20000 rows, the most one message may hold"),
+                      1);
+        } else {
+            // One list only; the rest (the same reply again, or replies of
+            // ids never asked for) is dropped with a log line a second.
+            EXPECT_TRUE(WaitOnMain([&] {
+                fake.Poll();
+                return mode == "repeated" ? fake.Count("sent") == c.count : fake.Count("flooded") == 1;
+            }, 60000));
+            WaitOnMain([] { return false; }, 300);
+            EXPECT_EQ(replies.lists[query].size(), 1u);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const auto dropped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.find("unknown or answered id") != std::string::npos;
+            });
+            EXPECT_GE(dropped, 1);
+            EXPECT_LE(dropped, 2 + static_cast<long>(seconds)) << "in " << seconds << " s";
+        }
+        // Still serving: a range read is answered.
+        const std::uint32_t range = TabRequestIds::Next();
+        manager.ReadFileRange(range, "le/CT_small.dcm", route(), 0, 128, '1', '2', replies);
+        const bool served = WaitOnMain([&] { return replies.ranges[range].size() == 1; });
+        EXPECT_TRUE(served) << "the range read was not answered";
+        if (served)
+            EXPECT_EQ(Bytes(replies.ranges[range][0].get()),
+                      FileBytes((sets.root.path / "le/CT_small.dcm").string(), 0, 128));
+        EXPECT_LT(StatusKiB("VmHWM") - before, kBoundKiB);
+        replies.lists.clear();
+        manager.RemoveClient(client);
+        WaitOnMain([&] { return manager.RemovedClients() == 0; });
+        netlog::SetSink([this](std::string_view line) { log.emplace_back(line); });
     }
 }
 

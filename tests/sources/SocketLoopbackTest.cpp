@@ -9,9 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "FakeArchive.h"
@@ -323,17 +327,94 @@ TEST_F(ListenerTest, AnAnnouncedLengthPastTheCapClosesWithoutAllocating) {
   }
 }
 
-TEST_F(ListenerTest, ConnectionsPastTheLimitAreClosed) {
+// A text result (222) with its request id, as a peer sends it.
+std::vector<std::uint8_t> TextResult(std::uint32_t id, const std::string& text) {
+  const auto header = pdu::EncodeHeader(pdu::kSendToBurnResult, static_cast<std::uint32_t>(4 + 10 + 1 + text.size()));
+  std::vector<std::uint8_t> bytes(header.begin(), header.end());
+  const std::uint8_t block[14] = {10, 0, 0, 0, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
+                                  static_cast<std::uint8_t>(id >> 16), static_cast<std::uint8_t>(id >> 24),
+                                  0, 0, 127, 0, 0, 1};
+  bytes.insert(bytes.end(), block, block + 14);
+  bytes.push_back(static_cast<std::uint8_t>(text.size()));
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  return bytes;
+}
+
+bool SendAll(platform::SocketHandle s, const std::vector<std::uint8_t>& bytes) {
+  return ::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// Idle connections hold every place: the one longest without a message is
+// closed for a new one, which is served.
+TEST_F(ListenerTest, AtTheConnectionCapTheLongestSilentOneMakesRoom) {
   TanNetworkSettings settings;
   settings.maxConnections = 2;
   Start(settings);
+  std::vector<std::string> texts;
+  gate->OnTextResult = [&](std::unique_ptr<TanBufferObject>, std::string text) { texts.push_back(text); };
   const platform::SocketHandle a = Connect();
-  const platform::SocketHandle b = Connect();
   // Each connection is taken in turn on the main thread.
   WaitOnMain([] { return false; }, 100);
+  const platform::SocketHandle b = Connect();
+  WaitOnMain([] { return false; }, 100);
   const platform::SocketHandle c = Connect();
-  EXPECT_TRUE(ClosedByPeer(c));
+  EXPECT_TRUE(ClosedByPeer(a));
+  ASSERT_TRUE(SendAll(c, TextResult(1, "served")));
+  EXPECT_TRUE(WaitOnMain([&] { return texts.size() == 1; }, 5000));
+  EXPECT_EQ(texts, std::vector<std::string>{"served"});
   for (platform::SocketHandle s : {a, b, c}) platform::CloseSocket(s);
+}
+
+// A connection that sends nothing for its bound of receive time-outs is
+// closed; one that keeps sending is not.
+TEST_F(ListenerTest, AConnectionSilentPastItsBoundIsClosed) {
+  std::vector<std::string> log;
+  netlog::SetSink([&](std::string_view line) { log.emplace_back(line); });
+  TanNetworkSettings settings;
+  settings.receiveTimeoutMs = 100;
+  settings.idleTimeouts = 3;
+  Start(settings);
+  std::vector<std::string> texts;
+  gate->OnTextResult = [&](std::unique_ptr<TanBufferObject>, std::string text) { texts.push_back(text); };
+  const platform::SocketHandle silent = Connect();
+  const platform::SocketHandle talking = Connect();
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(SendAll(talking, TextResult(1, "t")));
+    WaitOnMain([] { return false; }, 80);
+  }
+  EXPECT_TRUE(ClosedByPeer(silent));
+  ASSERT_TRUE(SendAll(talking, TextResult(1, "last")));
+  EXPECT_TRUE(WaitOnMain([&] { return !texts.empty() && texts.back() == "last"; }, 5000));
+  EXPECT_EQ(texts.size(), 9u);
+  gate->Stop();
+  netlog::SetSink({});
+  EXPECT_NE(std::find(log.begin(), log.end(), "connection closed: nothing received for 300 ms"), log.end());
+  for (platform::SocketHandle s : {silent, talking}) platform::CloseSocket(s);
+}
+
+// A reply handler that throws on the main thread: the exception comes back
+// to the receiving thread, which reports it as the program's exception
+// barrier does and serves the connection on.
+TEST_F(ListenerTest, AnExceptionInAReplyHandlerIsReportedAndTheConnectionServesOn) {
+  std::vector<std::string> log;
+  netlog::SetSink([&](std::string_view line) { log.emplace_back(line); });
+  Start();
+  std::vector<std::string> texts;
+  gate->OnTextResult = [&](std::unique_ptr<TanBufferObject>, std::string text) {
+    if (text == "throw") throw std::runtime_error("the handler failed");
+    texts.push_back(text);
+  };
+  const platform::SocketHandle s = Connect();
+  ASSERT_TRUE(SendAll(s, TextResult(1, "throw")));
+  ASSERT_TRUE(SendAll(s, TextResult(2, "after")));
+  EXPECT_TRUE(WaitOnMain([&] { return texts.size() == 1; }, 5000));
+  EXPECT_EQ(texts, std::vector<std::string>{"after"});
+  gate->Stop();
+  netlog::SetSink({});
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      std::string("Stopped an exception ") + typeid(std::runtime_error).name() + ": the handler failed"),
+            log.end());
+  platform::CloseSocket(s);
 }
 
 TEST_F(ListenerTest, StopReturnsPromptlyWithIdleConnectionsOpenAndLeavesNoDescriptor) {

@@ -33,6 +33,17 @@ counting what is sent), ping_first (a ping on the reply connection first).
 of which is printed as withheld: an archive that stops in the middle of a
 series' frames.
 
+Hostile modes, each sized by --count N:
+  idle         before its first reply, opens N connections to the reply's
+               address that send nothing; each closed by the other side is
+               printed as idle_closed
+  oversized    a query (211) is answered by a patient list of one patient
+               with N minimal series (some 12 bytes each on the wire),
+               a header request (217) by N minimal header rows
+  repeated     every reply is sent N times
+  unknown_ids  every reply is followed by N patient lists of one patient,
+               each with a return block whose request id is another one
+
 Written from the message tables only; Python standard library only.
 """
 
@@ -130,6 +141,8 @@ class Reader:
 
 
 def encode(msg_type, fields):
+    if "_body" in fields:  # already written
+        return fields["_body"]
     w = Writer()
     for kind, name in LAYOUTS[msg_type]:
         value = fields.get(name)
@@ -231,8 +244,10 @@ def receive_exactly(conn, n):
 
 
 class Archive:
-    def __init__(self, catalog, mode, host="127.0.0.1", port=0, ranges=None):
+    def __init__(self, catalog, mode, host="127.0.0.1", port=0, ranges=None, count=100):
         self.host = host
+        self.count = count
+        self.idle = []
         self.ranges_left = ranges
         self.catalog = catalog
         self.mode = mode
@@ -323,6 +338,26 @@ class Archive:
 
     def answer(self, msg_type, fields):
         block = fields.get("block", "")
+        if self.mode == "oversized" and msg_type == 211:
+            # Written at once rather than field by field (a study holds at
+            # most 65535 series on the wire): one image, 8 empty texts, an
+            # empty folder, status 0.
+            w = Writer()
+            w.buffer(block)
+            w.buffer(socket.inet_aton(self.host).hex())
+            w.word(1)
+            for text in ["BIG", "", "", "", ""]:
+                w.short(text)
+            sizes = [min(60000, self.count - n) for n in range(0, self.count, 60000)]
+            w.word(len(sizes))
+            for size in sizes:
+                w.out += bytes(9) + struct.pack("<H", size) + (struct.pack("<H", 1) + bytes(10)) * size
+            return 212, {"_body": bytes(w.out)}
+        if self.mode == "oversized" and msg_type == 217:
+            w = Writer()
+            w.buffer(block)
+            w.out += (struct.pack("<II", 0x00100010, 0) + bytes(1)) * self.count
+            return 218, {"_body": bytes(w.out)}
         if msg_type == 211:
             route = socket.inet_aton(self.host).hex()
             return 212, {"block": block, "route": route, "patients": self.catalog.get("patients", [])}
@@ -359,14 +394,62 @@ class Archive:
         host = ".".join(str(b) for b in block[6:10])
         if self.mode == "late":
             time.sleep(0.3)
+        if self.mode == "idle" and not self.idle:
+            self.open_idle(host, port)
         if self.mode == "changed_block":
             (request,) = struct.unpack("<I", block[:4])
             changed = struct.pack("<I", (request + 1) & 0xFFFFFFFF) + block[4:]
             key = "buffer" if msg_type == 235 else "block"
             fields = dict(fields, **{key: changed.hex()})
         body = encode(msg_type, fields)
-        for _ in range(2 if self.mode == "twice" else 1):
+        times = {"twice": 2, "repeated": self.count}.get(self.mode, 1)
+        for _ in range(times):
             self.send_to(host, port, msg_type, body, ping_first=self.mode == "ping_first")
+        if self.mode == "unknown_ids":
+            self.flood(host, port, block)
+
+    def open_idle(self, host, port):
+        """Connections that never send a byte, each watched for its close."""
+        for _ in range(self.count):
+            try:
+                conn = socket.create_connection((host, port), timeout=10)
+            except OSError as error:
+                self.emit({"event": "idle_failed", "error": str(error)})
+                continue
+            conn.settimeout(None)
+            self.idle.append(conn)
+            threading.Thread(target=self.watch_idle, args=(conn,), daemon=True).start()
+        self.emit({"event": "idle_open", "count": len(self.idle)})
+
+    def watch_idle(self, conn):
+        try:
+            while conn.recv(4096):
+                pass
+        except OSError:
+            pass
+        self.emit({"event": "idle_closed"})
+
+    def flood(self, host, port, block):
+        """Patient lists whose request ids were never asked for, sent one
+        after another on one connection."""
+        (request,) = struct.unpack("<I", block[:4])
+        patients = [{"texts": ["STRAY", "STRAY^ONE", "", "", ""], "studies": []}]
+        data = bytearray()
+        for i in range(1, self.count + 1):
+            other = struct.pack("<I", (request + 0x9E3779B9 * i) & 0xFFFFFFFF or 1) + block[4:]
+            body = encode(212, {"block": other.hex(), "route": socket.inet_aton(self.host).hex(),
+                                "patients": patients})
+            data += header(212, len(body)) + body
+        try:
+            with socket.create_connection((host, port), timeout=10) as conn:
+                conn.settimeout(120)  # the other side takes them one by one
+                conn.sendall(bytes(data))
+                conn.shutdown(socket.SHUT_WR)
+                while conn.recv(4096):
+                    pass
+            self.emit({"event": "flooded", "count": self.count})
+        except OSError as error:
+            self.emit({"event": "send_failed", "type": 212, "error": str(error)})
 
     def send_to(self, host, port, msg_type, body, ping_first=False):
         try:
@@ -428,12 +511,13 @@ def main():
     parser.add_argument("--host", default="127.0.0.1", help="address to listen on (a loopback one)")
     parser.add_argument("--port", type=int, default=0, help="port to listen on (0: any free one)")
     parser.add_argument("--ranges", type=int, default=None, help="range requests answered before it stops")
+    parser.add_argument("--count", type=int, default=100, help="size of the hostile modes")
     args = parser.parse_args()
     catalog = {}
     if args.catalog:
         with open(args.catalog, encoding="utf-8") as f:
             catalog = json.load(f)
-    archive = Archive(catalog, args.mode, args.host, args.port, args.ranges)
+    archive = Archive(catalog, args.mode, args.host, args.port, args.ranges, args.count)
     threading.Thread(target=archive.serve, daemon=True).start()
     archive.emit({"event": "ready", "port": archive.port})
     for line in sys.stdin:

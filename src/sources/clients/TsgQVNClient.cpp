@@ -67,7 +67,7 @@ std::uint32_t TsgQVNClient::NewNonce(std::uint32_t requestId, Kind kind)
         }
         FQueryOrder.push_back(nonce);
     }
-    FNonces[nonce] = Pending{requestId, kind};
+    FNonces[nonce] = Pending{requestId, kind, {}, {}};
     return nonce;
 }
 
@@ -94,14 +94,79 @@ std::string TsgQVNClient::NextHop(TanBufferObject& route)
     return hop;
 }
 
+namespace {
+
+std::uint32_t NonceOf(const TanBufferObject* block)
+{
+    if (block == nullptr || block->FSize < 4 || block->FBuffer == nullptr) return 0;
+    const unsigned char* p = block->FBuffer;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// An archive's address as a route names it ("" for a text that is none).
+std::string Dotted(const std::string& text)
+{
+    std::uint8_t bytes[4];
+    return TsgIPAddressList::ParseAddress(text, bytes) ? TsgIPAddressList::FormatAddress(bytes) : std::string();
+}
+
+}  // namespace
+
+void TsgQVNClient::AwaitList(std::uint32_t nonce, const std::string& server)
+{
+    const auto it = FNonces.find(nonce);
+    if (it == FNonces.end()) return;
+    it->second.servers.push_back(Dotted(server));
+    it->second.answered.push_back(false);
+}
+
+void TsgQVNClient::CloseNonce(std::uint32_t nonce)
+{
+    FNonces.erase(nonce);
+    FQueryOrder.erase(std::remove(FQueryOrder.begin(), FQueryOrder.end(), nonce), FQueryOrder.end());
+}
+
+bool TsgQVNClient::TakeListNonce(const TanBufferObject* block, TanBufferObject* route, std::uint32_t& requestId)
+{
+    const auto it = FNonces.find(NonceOf(block));
+    if (it == FNonces.end() || it->second.kind != Kind::Query) return TakeNonce(block, "query", requestId);
+    Pending& pending = it->second;
+    std::string from;
+    if (route != nullptr) {
+        TsgIPAddressList stack;
+        stack.SetBuffer(route);
+        from = stack.Top();
+    }
+    // The archive the route names; a route that names none of the query's
+    // archives answers for one that has not answered yet.
+    std::size_t slot = pending.servers.size();
+    bool named = false;
+    for (std::size_t i = 0; i < pending.servers.size(); ++i)
+        if (!from.empty() && pending.servers[i] == from) {
+            named = true;
+            if (!pending.answered[i]) {
+                slot = i;
+                break;
+            }
+        }
+    if (slot == pending.servers.size() && !named)
+        for (std::size_t i = 0; i < pending.servers.size() && slot == pending.servers.size(); ++i)
+            if (!pending.answered[i]) slot = i;
+    if (slot == pending.servers.size()) {
+        netlog::Report("remote archive: query reply with an unknown or answered id; dropped");
+        return false;
+    }
+    pending.answered[slot] = true;
+    requestId = pending.requestId;
+    if (std::find(pending.answered.begin(), pending.answered.end(), false) == pending.answered.end())
+        CloseNonce(it->first);
+    return true;
+}
+
 bool TsgQVNClient::TakeNonce(const TanBufferObject* block, const char* what, std::uint32_t& requestId)
 {
-    std::uint32_t nonce = 0;
-    if (block != nullptr && block->FSize >= 4 && block->FBuffer != nullptr) {
-        const unsigned char* p = block->FBuffer;
-        nonce = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    }
+    const std::uint32_t nonce = NonceOf(block);
     const auto it = FNonces.find(nonce);
     if (nonce == 0 || it == FNonces.end()) {
         netlog::Report(std::string("remote archive: ") + what + " reply with an unknown or answered id; dropped");
@@ -148,6 +213,7 @@ void TsgQVNClient::Query(std::uint32_t requestId, const TabFiltersContainer& fil
         const std::string error =
             FGate->SendQueryPatients(server, FServerPort, block->Clone(true), filters.Clone(), FUser, FPassword);
         if (!error.empty()) netlog::Report("remote archive: query to " + server + " not sent: " + error);
+        else AwaitList(nonce, server);
     }
 }
 
@@ -204,6 +270,7 @@ void TsgQVNClient::EditSeries(std::uint32_t requestId, Names names, const TabEdi
                                                     std::move(names), std::make_unique<TabEditContainer>(edits),
                                                     filters.Clone());
     if (!error.empty()) RefuseLater(nonce, kEmptyQuery, error);
+    else AwaitList(nonce, hop);
 }
 
 void TsgQVNClient::DeleteSeries(std::uint32_t requestId, Names names, const TabFiltersContainer& filters,
@@ -215,13 +282,14 @@ void TsgQVNClient::DeleteSeries(std::uint32_t requestId, Names names, const TabF
     const std::string error = FGate->SendDeleteSeries(hop, FServerPort, route.Clone(true), ReturnBlock(nonce),
                                                       std::move(names), filters.Clone());
     if (!error.empty()) RefuseLater(nonce, kEmptyQuery, error);
+    else AwaitList(nonce, hop);
 }
 
 void TsgQVNClient::BindGate()
 {
     FGate->OnPatientList = [this](Buffer block, Buffer route, std::unique_ptr<TabPatientList> list) {
         std::uint32_t id = 0;
-        if (!TakeNonce(block.get(), "query", id)) return;
+        if (!TakeListNonce(block.get(), route.get(), id)) return;
         if (!route) route = std::make_unique<TanBufferObject>();
         AppendClientId(*route, ClientId());
         if (!list) list = std::make_unique<TabPatientList>();

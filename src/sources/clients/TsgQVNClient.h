@@ -10,8 +10,10 @@
 // one). A reply is mapped back to the caller's request id through it; a
 // reply whose nonce is unknown or already answered is dropped and logged.
 // A read's nonce closes with its first reply or when the caller gives the
-// read up, a query's when the caller queries again with the same request id
-// or when too many are open.
+// read up. A query's takes one patient list from each archive it went to
+// (known by the list's route, whose top address is the archive's) and closes
+// when all have answered, when the caller queries again with the same request
+// id, or when too many are open.
 //
 // The user name and password go into every query as typed; the password is
 // never logged.
@@ -69,6 +71,10 @@ private:
     struct Pending {
         std::uint32_t requestId;
         Kind kind;
+        // A query's archives (dotted addresses as sent to) and which of
+        // them have answered.
+        std::vector<std::string> servers;
+        std::vector<bool> answered;
     };
     enum EmptyKind { kEmptyQuery, kEmptyFile, kEmptyRange, kEmptyHeader, kEmptyText };
 
@@ -80,6 +86,12 @@ private:
     // The caller's request id of a returned block (closing a read's nonce);
     // false, logged, for any other block.
     bool TakeNonce(const TanBufferObject* block, const char* what, std::uint32_t& requestId);
+    // The same for a patient list with its route: a query's nonce takes one
+    // list per archive it went to.
+    bool TakeListNonce(const TanBufferObject* block, TanBufferObject* route, std::uint32_t& requestId);
+    // The query of the nonce went to that archive: one list is taken from it.
+    void AwaitList(std::uint32_t nonce, const std::string& server);
+    void CloseNonce(std::uint32_t nonce);
     // A request that could not be sent: its empty reply on the next turn.
     void RefuseLater(std::uint32_t nonce, EmptyKind kind, const std::string& why);
     void BindGate();

@@ -20,6 +20,7 @@ Event Forward(Event& ownerEvent)
 TanGate::TanGate(const TanNetworkSettings& settings) : FSettings(settings), FClients(settings)
 {
     FListener.FSettings = settings;
+    FDecoder.FLimits = settings.decodeLimits;
     FListener.OnPduReceived = [this](std::uint8_t type, std::uint32_t length, Buffer body) {
         OnPduReceived(type, length, std::move(body));
     };

@@ -1,10 +1,12 @@
 #include "sources/network/TanPDUServer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
+#include <typeinfo>
 
 #include "platform/MainThread.h"
 #include "sources/protocol/NetworkLog.h"
@@ -16,6 +18,25 @@ namespace {
 constexpr std::uint32_t kChunk = 8192;
 constexpr int kStopWaitMs = 20;
 
+using Clock = std::chrono::steady_clock;
+
+// Runs the work on the main thread. What the work throws comes back here,
+// on a network thread where nothing above would catch it: it is reported
+// as the program's exception barrier reports what reaches the event loop,
+// and the thread goes on. False when the work threw.
+bool HandOver(const std::function<void()>& work)
+{
+    try {
+        platform::RunOnMain(work);
+        return true;
+    } catch (const std::exception& e) {
+        netlog::Report(std::string("Stopped an exception ") + typeid(e).name() + ": " + e.what());
+    } catch (...) {
+        netlog::Report("Stopped an exception unknown: ");
+    }
+    return false;
+}
+
 }  // namespace
 
 // What the listener's threads share with it; kept alive by every thread and
@@ -24,13 +45,44 @@ struct TanPDUServer::ListenerState {
     std::mutex lock;
     std::thread acceptor;
     std::map<std::uint64_t, std::thread> receivers;
-    // A second descriptor of each accepted connection still served, through
-    // which a stop shuts it down; the receiving thread closes its own.
-    std::set<platform::SocketHandle> connections;
+    // Each accepted connection still served, by a second descriptor of it
+    // through which a stop or an eviction shuts it down (the receiving
+    // thread closes its own): when it last began a message (or was
+    // accepted), and whether it is being closed to make room.
+    struct Connection {
+        Clock::time_point active;
+        bool evicted = false;
+    };
+    std::map<platform::SocketHandle, Connection> connections;
     std::uint64_t nextId = 1;
     std::atomic<int> live{0};
     std::atomic<int> stop{0};
     std::atomic<bool> acceptEnded{false};
+
+    void Touch(platform::SocketHandle shadow)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = connections.find(shadow);
+        if (it != connections.end()) it->second.active = Clock::now();
+    }
+    // Under the lock: connections served and not being closed.
+    int Serving() const
+    {
+        return static_cast<int>(std::count_if(connections.begin(), connections.end(),
+                                              [](const auto& c) { return !c.second.evicted; }));
+    }
+    // Under the lock: shuts down the connection longest without a message.
+    bool EvictOldest()
+    {
+        auto oldest = connections.end();
+        for (auto it = connections.begin(); it != connections.end(); ++it)
+            if (!it->second.evicted && (oldest == connections.end() || it->second.active < oldest->second.active))
+                oldest = it;
+        if (oldest == connections.end()) return false;
+        oldest->second.evicted = true;
+        platform::ShutdownSocket(oldest->first);
+        return true;
+    }
 
     void Reap(std::uint64_t id)
     {
@@ -205,7 +257,7 @@ void TanPDUServer::AcceptLoop()
     for (;;) {
         const platform::SocketHandle s = platform::AcceptConnection(FSocket);
         if (s == platform::kNoSocket) break;
-        platform::RunOnMain([this, s] { OnAccepted(s); });
+        HandOver([this, s] { OnAccepted(s); });
     }
     state->acceptEnded = true;
     state->stop.fetch_add(1);
@@ -218,12 +270,20 @@ void TanPDUServer::OnAccepted(platform::SocketHandle socket)
         platform::CloseSocket(socket);
         return;
     }
-    if (state->live.load() >= FSettings.maxConnections) {
-        netlog::Report("connection closed: " + std::to_string(FSettings.maxConnections) +
-                       " connections are already being served");
-        platform::ShutdownSocket(socket);
-        platform::CloseSocket(socket);
-        return;
+    {
+        // All places taken (idle connections of a careless or hostile peer
+        // among them): the one longest without a message makes room.
+        std::lock_guard<std::mutex> guard(state->lock);
+        if (state->Serving() >= FSettings.maxConnections) {
+            netlog::Report("connection closed: " + std::to_string(FSettings.maxConnections) +
+                           " connections are already being served; the one longest without a message "
+                           "makes room for a new one");
+            if (!state->EvictOldest()) {
+                platform::ShutdownSocket(socket);
+                platform::CloseSocket(socket);
+                return;
+            }
+        }
     }
     if (platform::SetReceiveTimeout(socket, FSettings.receiveTimeoutMs) != 0 ||
         (FSettings.socketBufferBytes > 0 &&
@@ -240,9 +300,18 @@ void TanPDUServer::OnAccepted(platform::SocketHandle socket)
     }
     std::lock_guard<std::mutex> guard(state->lock);
     const std::uint64_t id = state->nextId++;
-    state->connections.insert(shadow);
+    state->connections[shadow] = ListenerState::Connection{Clock::now(), false};
     state->live.fetch_add(1);
-    state->receivers.emplace(id, std::thread([this, socket, shadow, id] { ReceiveLoop(socket, shadow, id); }));
+    try {
+        state->receivers.emplace(id, std::thread([this, socket, shadow, id] { ReceiveLoop(socket, shadow, id); }));
+    } catch (...) {
+        state->connections.erase(shadow);
+        state->live.fetch_sub(1);
+        platform::CloseSocket(shadow);
+        platform::ShutdownSocket(socket);
+        platform::CloseSocket(socket);
+        throw;
+    }
 }
 
 std::unique_ptr<TanBufferObject> TanPDUServer::AllocateBody(std::uint32_t length)
@@ -262,12 +331,22 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
 {
     const std::shared_ptr<ListenerState> state = FState;
     TanPDUServer connection(socket, FSettings);
+    int silent = 0;  // receive time-outs in a row before a header
     while (state->stop.load() == 0) {
         std::uint8_t type = 0;
         std::uint32_t length = 0;
         const int r = connection.ReceiveHeader(type, length);
-        if (r == 1) continue;
+        if (r == 1) {
+            if (FSettings.idleTimeouts > 0 && ++silent >= FSettings.idleTimeouts) {
+                netlog::Report("connection closed: nothing received for " +
+                               std::to_string(static_cast<long long>(silent) * FSettings.receiveTimeoutMs) + " ms");
+                break;
+            }
+            continue;
+        }
         if (r != 0) break;
+        silent = 0;
+        state->Touch(shadow);
         if (type == pdu::kPing) {
             const std::string peer = platform::PeerAddress(connection.Socket());
             auto body = TanFieldWriter::Encode([&](TanFieldWriter& w) { w.Short(peer); });
@@ -284,13 +363,14 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
             break;
         }
         std::unique_ptr<TanBufferObject> body;
-        platform::RunOnMain([&] { body = AllocateBody(length); });
+        HandOver([&] { body = AllocateBody(length); });
         if (!body) {
             netlog::Report("connection closed: no memory for a body of " + std::to_string(length) + " bytes");
             break;
         }
         if (connection.ReceiveBody(*body) != 0) break;
-        platform::RunOnMain([&] { OnPdu(type, length, std::move(body)); });
+        // A handler that throws loses its message; the connection serves on.
+        HandOver([&] { OnPdu(type, length, std::move(body)); });
     }
     {
         std::lock_guard<std::mutex> guard(state->lock);
@@ -314,7 +394,7 @@ void TanPDUServer::StopAccepting()
     Shutdown();
     {
         std::lock_guard<std::mutex> guard(state->lock);
-        for (platform::SocketHandle s : state->connections) platform::ShutdownSocket(s);
+        for (const auto& [s, connection] : state->connections) platform::ShutdownSocket(s);
     }
     platform::WaitProcessingMainEvents([&] { return state->acceptEnded.load() && state->live.load() == 0; },
                                        kStopWaitMs);

@@ -8,7 +8,11 @@
 // As a listener it runs one accepting thread and one receiving thread per
 // accepted connection. A receiving thread answers pings itself and hands
 // every other message to the main thread (RunOnMain), where the received-PDU
-// event runs. A listener runs at most once: StopAccepting is final.
+// event runs; what that event throws is reported as the program's exception
+// barrier reports it, and the thread serves on. A connection that sends
+// nothing for the settings' idle bound is closed; when the connection cap is
+// reached, the one longest without a message is closed for the new one. A
+// listener runs at most once: StopAccepting is final.
 
 #include <atomic>
 #include <cstdint>

@@ -2,6 +2,13 @@
 // Where the network layer reports what it drops or refuses. Reports go to
 // standard error unless a sink is installed (tests install one to look at
 // them). No report ever carries a password.
+//
+// A peer can make the same report thousands of times a second, so reports
+// of one kind (the same text once its numbers are left out) are written at
+// most once a second: the first at once, the ones that follow within the
+// second are counted, and the next one written afterwards (or the last one
+// held back, when the count is written out by a later report or by Flush)
+// carries that count.
 
 #include <functional>
 #include <string_view>
@@ -11,8 +18,14 @@ namespace netlog {
 using Sink = std::function<void(std::string_view message)>;
 
 // Installs a sink for every later report; an empty one restores standard
-// error. Not to be changed while network threads run.
-void SetSink(Sink sink);
+// error. A paced sink gets the lines standard error would get (the counting
+// above applies); any other gets every report as it is made (tests that
+// look at single reports). Counts still held back are written to the old
+// sink first, and the counting starts afresh. Not to be changed while
+// network threads run.
+void SetSink(Sink sink, bool paced = false);
 void Report(std::string_view message);
+// Writes the counts of every kind still held back.
+void Flush();
 
 }  // namespace netlog

@@ -20,6 +20,29 @@ constexpr std::uint64_t kMinStudy = 9 + 2;        // 9 S, series count
 constexpr std::uint64_t kMinSeries = 2 + 8 + 1 + 1;  // image count, 8 S, folder, status
 constexpr std::uint64_t kMinName = 1;
 
+// What one message has decoded so far against its caps; the first cap
+// passed ends the decoding.
+struct Budget {
+    const TanDecodeLimits& limits;
+    std::uint64_t patients = 0, studies = 0, series = 0, images = 0, rows = 0;
+    const char* over = nullptr;  // what passed its cap
+    std::uint64_t cap = 0;
+
+    bool Take(std::uint64_t& used, std::uint64_t count, std::uint64_t limit, const char* what)
+    {
+        used += count;
+        if (used <= limit) return true;
+        over = what;
+        cap = limit;
+        return false;
+    }
+    bool Patients(std::uint64_t n) { return Take(patients, n, limits.maxPatients, "patients"); }
+    bool Studies(std::uint64_t n) { return Take(studies, n, limits.maxStudies, "studies"); }
+    bool Series(std::uint64_t n) { return Take(series, n, limits.maxSeries, "series"); }
+    bool Images(std::uint64_t n) { return Take(images, n, limits.maxImages, "images"); }
+    bool Rows(std::uint64_t n) { return Take(rows, n, limits.maxRows, "rows"); }
+};
+
 // A returned block carries at least the request id.
 bool ReturnBlock(TanFieldReader& r, Buffer& block)
 {
@@ -27,9 +50,9 @@ bool ReturnBlock(TanFieldReader& r, Buffer& block)
     return block->FSize >= 4;
 }
 
-bool ReadNames(TanFieldReader& r, std::uint64_t count, Names& names, bool trim)
+bool ReadNames(TanFieldReader& r, std::uint64_t count, Names& names, bool trim, Budget& budget)
 {
-    if (!r.CountFits(count, kMinName)) return false;
+    if (!r.CountFits(count, kMinName) || !budget.Rows(count)) return false;
     names.reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count; ++i) {
         std::string name;
@@ -57,13 +80,13 @@ void CompleteModalities(TabStudyContainerNode& study)
     if (!list.empty() && list.front() == ',') list.erase(0, 1);
 }
 
-bool ReadSeries(TanFieldReader& r, TabStudyContainerNode& study)
+bool ReadSeries(TanFieldReader& r, TabStudyContainerNode& study, Budget& budget)
 {
     std::uint16_t count = 0;
-    if (!r.Word(count) || !r.CountFits(count, kMinSeries)) return false;
+    if (!r.Word(count) || !r.CountFits(count, kMinSeries) || !budget.Series(count)) return false;
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint16_t images = 0;
-        if (!r.Word(images)) return false;
+        if (!r.Word(images) || !budget.Images(images)) return false;
         auto series = std::make_unique<TabSeriesContainerNode>(images, 0);
         for (std::int32_t f = 0; f < series->GetCount(); ++f)
             if (!r.Short(*series->FieldAddress(f))) return false;
@@ -76,21 +99,21 @@ bool ReadSeries(TanFieldReader& r, TabStudyContainerNode& study)
     return true;
 }
 
-bool ReadPatients(TanFieldReader& r, TabPatientList& list)
+bool ReadPatients(TanFieldReader& r, TabPatientList& list, Budget& budget)
 {
     std::uint16_t patients = 0;
-    if (!r.Word(patients) || !r.CountFits(patients, kMinPatient)) return false;
+    if (!r.Word(patients) || !r.CountFits(patients, kMinPatient) || !budget.Patients(patients)) return false;
     for (std::uint16_t p = 0; p < patients; ++p) {
         auto patient = std::make_unique<TabPatientContainerNode>();
         for (std::int32_t f = 0; f < patient->GetCount(); ++f)
             if (!r.Short(*patient->FieldAddress(f))) return false;
         std::uint16_t studies = 0;
-        if (!r.Word(studies) || !r.CountFits(studies, kMinStudy)) return false;
+        if (!r.Word(studies) || !r.CountFits(studies, kMinStudy) || !budget.Studies(studies)) return false;
         for (std::uint16_t s = 0; s < studies; ++s) {
             auto study = std::make_unique<TabStudyContainerNode>();
             for (std::int32_t f = 0; f < study->GetCount(); ++f)
                 if (!r.Short(*study->FieldAddress(f))) return false;
-            if (!ReadSeries(r, *study)) return false;
+            if (!ReadSeries(r, *study, budget)) return false;
             patient->AddStudy(std::move(study));
         }
         list.FPatients.push_back(std::move(patient));
@@ -98,11 +121,12 @@ bool ReadPatients(TanFieldReader& r, TabPatientList& list)
     return true;
 }
 
-bool ReadHeaderRows(TanFieldReader& r, QVN_dicom::TanDicomFileObjectInfo& rows)
+bool ReadHeaderRows(TanFieldReader& r, QVN_dicom::TanDicomFileObjectInfo& rows, Budget& budget)
 {
     const ndl::DDEInfoTable dictionary;
     std::string value;
     while (!r.AtEnd()) {
+        if (!budget.Rows(1)) return false;
         std::uint32_t tag = 0;
         std::uint32_t length = 0;
         if (!r.Long(tag) || !r.Long(length) || !r.Short(value)) return false;
@@ -153,6 +177,7 @@ bool TanQVNProtocolDecoder::DispatchData(std::uint8_t type, std::unique_ptr<TanB
 bool TanQVNProtocolDecoder::Dispatch(std::uint8_t type, const unsigned char* body, std::uint32_t length)
 {
     TanFieldReader r(body, body != nullptr ? length : 0);
+    Budget budget{FLimits};
     bool ok = false;
     switch (type) {
     case pdu::kQueryPatients: {
@@ -167,7 +192,7 @@ bool TanQVNProtocolDecoder::Dispatch(std::uint8_t type, const unsigned char* bod
     case pdu::kPatientList: {
         Buffer block, route;
         auto list = std::make_unique<TabPatientList>(0);
-        ok = ReturnBlock(r, block) && r.Buffer(route) && ReadPatients(r, *list);
+        ok = ReturnBlock(r, block) && r.Buffer(route) && ReadPatients(r, *list, budget);
         if (ok && OnPatientList) OnPatientList(std::move(block), std::move(route), std::move(list));
         break;
     }
@@ -207,7 +232,7 @@ bool TanQVNProtocolDecoder::Dispatch(std::uint8_t type, const unsigned char* bod
     case pdu::kHeaderInfo: {
         Buffer block;
         auto rows = std::make_unique<QVN_dicom::TanDicomFileObjectInfo>();
-        ok = ReturnBlock(r, block) && ReadHeaderRows(r, *rows);
+        ok = ReturnBlock(r, block) && ReadHeaderRows(r, *rows, budget);
         if (ok && OnHeaderInfo) OnHeaderInfo(std::move(block), std::move(rows));
         break;
     }
@@ -215,7 +240,7 @@ bool TanQVNProtocolDecoder::Dispatch(std::uint8_t type, const unsigned char* bod
         Buffer route, block;
         std::uint32_t count = 0;
         Names names;
-        ok = r.Buffer(route) && ReturnBlock(r, block) && r.Long(count) && ReadNames(r, count, names, true);
+        ok = r.Buffer(route) && ReturnBlock(r, block) && r.Long(count) && ReadNames(r, count, names, true, budget);
         if (ok && OnSendToBurn) OnSendToBurn(std::move(route), std::move(block), std::move(names));
         break;
     }
@@ -232,7 +257,7 @@ bool TanQVNProtocolDecoder::Dispatch(std::uint8_t type, const unsigned char* bod
         Names names;
         auto edits = std::make_unique<TabEditContainer>();
         auto filters = std::make_unique<TabFiltersContainer>();
-        ok = r.Buffer(route) && ReturnBlock(r, block) && r.Word(count) && ReadNames(r, count, names, false);
+        ok = r.Buffer(route) && ReturnBlock(r, block) && r.Word(count) && ReadNames(r, count, names, false, budget);
         for (std::int32_t i = 0; ok && i < TabEditContainer::kCount; ++i) ok = r.Short(*edits->FieldByIndex(i));
         ok = ok && ReadFilters(r, *filters);
         if (ok && OnEditSeries)
@@ -244,7 +269,7 @@ bool TanQVNProtocolDecoder::Dispatch(std::uint8_t type, const unsigned char* bod
         std::uint16_t count = 0;
         Names names;
         auto filters = std::make_unique<TabFiltersContainer>();
-        ok = r.Buffer(route) && ReturnBlock(r, block) && r.Word(count) && ReadNames(r, count, names, false) &&
+        ok = r.Buffer(route) && ReturnBlock(r, block) && r.Word(count) && ReadNames(r, count, names, false, budget) &&
              ReadFilters(r, *filters);
         if (ok && OnDeleteSeries) OnDeleteSeries(std::move(route), std::move(block), std::move(names), std::move(filters));
         break;
@@ -253,14 +278,17 @@ bool TanQVNProtocolDecoder::Dispatch(std::uint8_t type, const unsigned char* bod
         Buffer leading;
         std::uint16_t count = 0;
         Names names;
-        ok = r.Buffer(leading) && r.Word(count) && ReadNames(r, count, names, false);
+        ok = r.Buffer(leading) && r.Word(count) && ReadNames(r, count, names, false, budget);
         if (ok && OnNameList) OnNameList(std::move(leading), std::move(names));
         break;
     }
     default:
         return false;  // no decoder: dropped silently
     }
-    if (!ok)
+    if (!ok && budget.over != nullptr)
+        netlog::Report("message of type " + std::to_string(type) + " dropped: it holds more than " +
+                       std::to_string(budget.cap) + " " + budget.over + ", the most one message may hold");
+    else if (!ok)
         netlog::Report("message of type " + std::to_string(type) + " with " + std::to_string(r.Left()) +
                        " bytes left dropped: a field runs past the body's end or the return block is too short");
     return ok;

@@ -8,6 +8,11 @@
 // shorter than the 4-byte request id, is dropped with a report and no event.
 // Bytes after the last field are ignored. Types without a decoder (pings and
 // any other) are dropped silently.
+//
+// Decoded objects take many times the bytes of their smallest encoding, so
+// what one message may decode into is capped as well (TanDecodeLimits): a
+// message that holds more is dropped, with one report naming the cap, as
+// soon as a count passes it.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +25,19 @@
 #include "records/patients/TabFiltersContainer.h"
 #include "records/patients/TabPatientList.h"
 #include "records/patients/TanBufferObject.h"
+
+// What one message may decode into. The defaults lie well above any
+// archive's real reply; a patient list of the wire's most patients is
+// still taken whole.
+struct TanDecodeLimits {
+    std::uint64_t maxPatients = 65535;
+    std::uint64_t maxStudies = 200000;
+    std::uint64_t maxSeries = 200000;
+    // The image counts of a list's series added up.
+    std::uint64_t maxImages = 100000000;
+    // Header rows, and the names of a name list.
+    std::uint64_t maxRows = 200000;
+};
 
 class TanQVNProtocolDecoder {
 public:
@@ -61,6 +79,8 @@ public:
     // handed on in the body's own block, moved to its start, not copied.
     bool Dispatch(std::uint8_t type, std::unique_ptr<TanBufferObject> body);
     bool Dispatch(std::uint8_t type, const unsigned char* body, std::uint32_t length);
+
+    TanDecodeLimits FLimits;
 
     QueryPatientsEvent OnQueryPatients;
     PatientListEvent OnPatientList;

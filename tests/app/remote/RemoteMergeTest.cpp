@@ -170,14 +170,14 @@ std::uint16_t PortOf(const QString& block)
     return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8);
 }
 
-TEST(RemoteMerge, TwoArchivesOneTabThenASecondReplyAndRepliesOfNoQuery)
+TEST(RemoteMerge, TwoArchivesOneTabOneListEachAndRepliesOfNoQueryDropped)
 {
     const QJsonArray listA{Patient("ID1", "DOE^JOHN", "1.2.1", "MR,CT", {{"10", "1.2.1.10", "MR"}, {"2", "1.2.1.2", "MR"}}),
                            Patient("ID2", "ADAMS^ANN", "1.2.2", "CT", {{"1", "1.2.2.1", "CT"}})};
     const QJsonArray listB{Patient("ID1", "DOE^JOHN", "1.2.1", "MR,CT", {{"1", "1.2.1.1", "CT"}, {"2", "1.2.1.2", "MR"}}),
                            Patient("ID3", "BROWN^BOB", "1.2.3", "MR", {{"3", "1.2.3.3", "MR"}})};
-    // Sent later under the same query: a new patient, a new series of a
-    // known study (its modality list grows), a known series again.
+    // Sent later under the same query by an archive that has answered: a
+    // new patient, a new series of a known study, a known series again.
     const QJsonArray listC{Patient("ID4", "ABBOT^AL", "1.2.4", "US", {{"1", "1.2.4.1", "US"}}),
                            Patient("ID1", "DOE^JOHN", "1.2.1", "MR,CT", {{"5", "1.2.1.5", "SR"}, {"10", "1.2.1.10", "MR"}})};
     // Never to be shown: replies that answer no query of the tab.
@@ -250,13 +250,13 @@ TEST(RemoteMerge, TwoArchivesOneTabThenASecondReplyAndRepliesOfNoQuery)
     ASSERT_TRUE(PumpUntil([&] { return !other->GetPatientList().FPatients.empty(); }));
     const QJsonArray otherList = Shown(other->GetPatientList());
 
-    // A second reply to the same query merges.
+    // A second reply of an archive to the same query is dropped: a query
+    // takes one list from each archive it went to.
     const std::uint16_t clientPort = PortOf(block);
     a.Command(PatientListMessage(clientPort, block, hostA, listC));
     ASSERT_FALSE(a.WaitFor("sent").isEmpty());
-    const QJsonArray second = Merged(QJsonArray{listA, listB, listC}, false);
-    EXPECT_TRUE(PumpUntil([&] { return Shown(remote->GetPatientList()) == second; }))
-        << "shown:\n" << Text(Shown(remote->GetPatientList())) << "expected:\n" << Text(second);
+    Pump(300);
+    EXPECT_EQ(Shown(remote->GetPatientList()), first);
 
     // Replies carrying the other tab's request id, or a wire id that was
     // never sent, change no tab.
@@ -273,14 +273,25 @@ TEST(RemoteMerge, TwoArchivesOneTabThenASecondReplyAndRepliesOfNoQuery)
         ASSERT_FALSE(b.WaitFor("sent|send_failed").isEmpty());
         EXPECT_EQ(b.Count("send_failed"), 0);
         Pump(300);
-        EXPECT_EQ(Shown(remote->GetPatientList()), second);
+        EXPECT_EQ(Shown(remote->GetPatientList()), first);
         EXPECT_EQ(Shown(other->GetPatientList()), otherList);
     }
-    // The query's own id still reaches the tab after them.
+    // The query's own id from the other archive, which has answered too,
+    // is dropped as well.
     b.Command(PatientListMessage(clientPort, block, hostB, listX));
-    const QJsonArray third = Merged(QJsonArray{listA, listB, listC, listX}, false);
-    EXPECT_TRUE(PumpUntil([&] { return Shown(remote->GetPatientList()) == third; }))
-        << "shown:\n" << Text(Shown(remote->GetPatientList())) << "expected:\n" << Text(third);
+    ASSERT_FALSE(b.WaitFor("sent|send_failed").isEmpty());
+    Pump(300);
+    EXPECT_EQ(Shown(remote->GetPatientList()), first);
+    // A new query of the tab (its list cleared) takes one list of each
+    // archive again.
+    const auto filters = remote->GetFilter().Clone();
+    remote->Query(*filters);
+    EXPECT_TRUE(remote->GetPatientList().FPatients.empty());
+    const QJsonObject againA = a.WaitFor("received"), againB = b.WaitFor("received");
+    ASSERT_FALSE(againA.isEmpty());
+    ASSERT_FALSE(againB.isEmpty());
+    EXPECT_TRUE(PumpUntil([&] { return Shown(remote->GetPatientList()) == first; }))
+        << "shown:\n" << Text(Shown(remote->GetPatientList())) << "expected:\n" << Text(first);
     // The password went to the archives (its length) and nowhere in their output.
     EXPECT_EQ(queryA.value("fields").toObject().value("password_length").toInt(), int(std::string(kPassword).size()));
     a.Poll();

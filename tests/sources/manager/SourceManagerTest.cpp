@@ -506,6 +506,37 @@ TEST_F(SourceManagerTest, RepliesReachOnlyTheTabOfTheirId)
     EXPECT_EQ(window->tabs[1].replies, other);
 }
 
+// A tab that queries again and again under new ids keeps only its last
+// one open: the earlier ids are closed (their late replies reach no one),
+// and the tab's going with its CD closes the last.
+TEST_F(SourceManagerTest, ATabsEarlierQueryIdsCloseWhenItQueriesAgain)
+{
+    sourcestest::TempFolder folder("manager_ids");
+    Make(folder.path.string());
+    Insert(drives[0], BrainSet().root);
+    cdTimer->Fire();
+    ASSERT_EQ(window->tabs.size(), 1u);
+    ASSERT_TRUE(WaitReplies(window->tabs[0], 1));
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 50; ++i) {
+        window->tabs[0].requestId = TabRequestIds::Next();
+        ids.push_back(window->tabs[0].requestId);
+        window->QueryTab(window->tabs[0]);
+    }
+    const TsgClientManager& clients = manager->GetClientManager();
+    EXPECT_EQ(std::count_if(ids.begin(), ids.end(), [&](std::uint32_t id) { return clients.IsOpen(id); }), 1);
+    EXPECT_TRUE(clients.IsOpen(ids.back()));
+    ASSERT_TRUE(WaitReplies(window->tabs[0], 2));
+    platform::ProcessMainEvents();
+    EXPECT_EQ(window->tabs[0].replies, 2);
+    EXPECT_TRUE(Logged("not open"));
+
+    mounts.clear();
+    cdTimer->Fire();
+    EXPECT_TRUE(window->tabs.empty());
+    EXPECT_FALSE(clients.IsOpen(ids.back()));
+}
+
 // A client that notes the edit and delete requests it gets and answers each
 // with a query reply of one patient, as a database does.
 class EditingClient : public TsgClientBasis {
