@@ -8,7 +8,13 @@
 #   EXE          the test program
 #   OUT          the CTest file to write
 #   PARAMS       a file setting LABEL, PREFIX, FILTER, TIMEOUT, ENVIRONMENT,
-#                PROCESSORS, WORKING_DIRECTORY and GROUP_SIZE for this program
+#                PROCESSORS, WORKING_DIRECTORY, GROUP_SIZE, TEST_FOLDERS and
+#                TEST_FOLDERS_SCRIPT for this program
+#
+# Each test gets folders of its own (TEST_FOLDERS_SCRIPT) when ctest reads the
+# file. A FILTER that chooses no case gives one failing test
+# "<LABEL><PREFIX>_FILTER_CHOOSES_NO_TEST", so that a renamed case does not
+# drop out in silence.
 #
 # A failing case's name appears in the test's output (GoogleTest's
 # "[  FAILED  ] Suite.Case" lines), which ctest --output-on-failure prints.
@@ -54,6 +60,19 @@ endfunction()
 set(script "# Written by GoogleTestGroups.cmake from the listing of ${EXE}\n")
 bracket(exe "${EXE}")
 bracket(workdir "${WORKING_DIRECTORY}")
+set(names)
+# The stand-in lists the cases its filter chooses, none: it fails as it ends with 0.
+if(FILTER AND NOT suites)
+  bracket(qname "${LABEL}${PREFIX}_FILTER_CHOOSES_NO_TEST")
+  bracket(qfilter "--gtest_filter=${FILTER}")
+  string(APPEND script "add_test(${qname} ${exe} --gtest_list_tests ${qfilter})\n")
+  string(APPEND script "set_tests_properties(${qname} PROPERTIES WILL_FAIL TRUE LABELS ${LABEL}")
+  if(ENVIRONMENT)
+    bracket(qenv "${ENVIRONMENT}")
+    string(APPEND script " ENVIRONMENT ${qenv}")
+  endif()
+  string(APPEND script ")\n")
+endif()
 foreach(suite IN LISTS suites)
   string(MAKE_C_IDENTIFIER "${suite}" key)
   set(cases ${cases_${key}})
@@ -83,6 +102,7 @@ foreach(suite IN LISTS suites)
       list(JOIN chosen ":" filter)
     endif()
     bracket(qname "${name}")
+    list(APPEND names "${name}")
     bracket(qfilter "--gtest_filter=${filter}")
     string(APPEND script "add_test(${qname} ${exe} ${qfilter})\n")
     string(APPEND script "set_tests_properties(${qname} PROPERTIES WORKING_DIRECTORY ${workdir} TIMEOUT ${timeout}")
@@ -98,4 +118,9 @@ foreach(suite IN LISTS suites)
     string(APPEND script ")\n")
   endforeach()
 endforeach()
+if(names)
+  list(JOIN names "]==] [==[" quoted)
+  string(APPEND script "include([==[${TEST_FOLDERS_SCRIPT}]==])\n")
+  string(APPEND script "orvenix_own_folders([==[${TEST_FOLDERS}]==] [==[${quoted}]==])\n")
+endif()
 file(WRITE ${OUT} "${script}")

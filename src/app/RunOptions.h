@@ -1,10 +1,8 @@
 #pragma once
-// The program's own command-line options, taken out of the argument list
-// before the rest goes to the window system:
-//   --export-views DIR    draw what the start shows and save each viewport
-//                         of the screen to DIR/viewport_K.bmp, then end
-//   --export-wait SECONDS how long the export waits for something to show
-//                         (default 60)
+// The program's command line (Usage() lists it): its own options, taken out
+// of the argument list before the rest goes to the window system; Qt's own
+// options (-platform NAME, -display NAME, -style NAME, ...) are left for Qt;
+// anything else is refused.
 
 #include <string>
 
@@ -13,9 +11,14 @@ struct RunOptions {
 
     std::string exportFolder;
     int exportWaitSeconds = kDefaultExportWaitSeconds;
-    // A malformed option; the program then says it and ends.
+    // --help was given: the program prints Usage() and ends.
+    bool help = false;
+    // A malformed or unknown option; the program then says it with Usage()
+    // and ends.
     std::string error;
 
     // Reads and removes the options from argv (argc shrinks accordingly).
     static RunOptions Take(int& argc, char** argv);
+    // The program's options and the run command's, one line each.
+    static const char* Usage();
 };

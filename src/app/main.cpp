@@ -3,11 +3,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/OffscreenExport.h"
 #include "app/RunOptions.h"
 #include "app/TabProgramSetUp.h"
+#include "platform/gui/PlatformProgram.h"
 #include "ui/query/TabMediumQuestion.h"
 #include "ui/viewer/TfmExecutionQuery.h"
 #include "viewer/main/TUserInterface.h"
@@ -23,15 +26,32 @@ private:
     TfmExecutionQuery FWindow;
 };
 
+// The end code of a refused command line or of a start without a screen.
+constexpr int kRefused = 2;
+
+// Said in place of Qt's messages and abort when the window system cannot be reached.
+std::string NoScreenText()
+{
+    const char* display = std::getenv("DISPLAY");
+    const std::string why = display && *display ? "the X display \"" + std::string(display) + "\" cannot be reached"
+                                                : "DISPLAY is not set";
+    return "orvenix: needs an X display (" + why + "); without one, `bash scripts/run --offscreen` draws offscreen";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const RunOptions options = RunOptions::Take(argc, argv);
     if (!options.error.empty()) {
-        std::fprintf(stderr, "orvenix: %s\n", options.error.c_str());
-        return OffscreenExport::kNothingShown;
+        std::fprintf(stderr, "orvenix: %s\n%s", options.error.c_str(), RunOptions::Usage());
+        return kRefused;
     }
+    if (options.help) {
+        std::fputs(RunOptions::Usage(), stdout);
+        return 0;
+    }
+    platform::PlatformProgram::SetNoScreenText(NoScreenText(), kRefused);
     const TabProgramSetUp setUp("orvenix");
     TabViewerFactories viewer = setUp.Factories();
     TanStartQuestion::Factory question = [](platform::PlatformControl*) { return std::make_unique<StartQuestion>(); };

@@ -127,6 +127,29 @@ TEST(RenderOutput, JpegWrittenAndUnknownEndingsRefused)
     }
 }
 
+// `render --help` prints every option of both roads on standard output and
+// ends with 0; `render` alone prints the same on standard error and ends
+// with 2, as a refused command line does.
+TEST(RenderOutput, UsageListsTheOptions)
+{
+    const struct {
+        const char* arguments;
+        int status;
+        bool onStandardOutput;
+    } cases[] = {{"--help", 0, true}, {"", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const testsupport::SplitResult r = testsupport::RunCommandSplit(oracle::RenderTool() + " " + c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        const std::string& usage = c.onStandardOutput ? r.out : r.err;
+        EXPECT_EQ((c.onStandardOutput ? r.err : r.out), "");
+        for (const char* option : {"--frame", "--canvas", "--zoom", "--fit", "--pan", "--wl", "--rotate", "--flip",
+                                   "--invert", "--format", "--dump-buffer", "-o", "--series", "--plane", "--index",
+                                   "--first", "--window", "--depth", "--mode", "--weighted"})
+            EXPECT_NE(usage.find(option), std::string::npos) << option << " missing from:\n" << usage;
+    }
+}
+
 // A record declaring 65535 x 65535 pixels over 32 bytes of pixel data is
 // refused before any output is sized for it.
 TEST(RenderOutput, RefusedFrameCheckedBeforeTheOutput)

@@ -42,7 +42,8 @@ std::vector<std::string> Blocks(const std::string& text, std::vector<std::string
 }
 
 // `readable`: the images give per-image records (TINY_ALPHA's hold no pixel
-// data, so "StatInfo.dat" gets one placeholder per image and the build fails).
+// data, so "StatInfo.dat" gets one placeholder per image, each named by a
+// norecord line; files without an image are no failure of the build).
 void CheckSample(const std::vector<std::string>& sources, bool readable = true)
 {
     TempDir ours, theirs;
@@ -56,11 +57,9 @@ void CheckSample(const std::vector<std::string>& sources, bool readable = true)
             if (entry.path().filename() == "DICOMDIR" || entry.path().filename() == "README") fs::remove(entry.path());
 
     std::string out;
-    ASSERT_EQ(RunCommand(std::string(FILESET_EXE) + " build " + Quote(ours.Path()) + " 2>&1", &out) == 0, readable)
-        << out;
-    if (!readable) {
-        EXPECT_NE(out.find("Error of saving StatInfo.dat.\n"), std::string::npos) << out;
-    }
+    ASSERT_EQ(RunCommand(std::string(FILESET_EXE) + " build " + Quote(ours.Path()) + " 2>&1", &out), 0) << out;
+    EXPECT_EQ(out.find("\tThe file has no Pixel Data.\n") == std::string::npos, readable) << out;
+    EXPECT_EQ(out.find("Error of saving StatInfo.dat."), std::string::npos) << out;
     ASSERT_EQ(RunCommand("cd " + Quote(theirs.Path()) + " && dcmmkdir -q +r -Pgp +id . 2>&1"), 0);
     ASSERT_EQ(RunCommand(std::string(recordtest::Python()) + " " RECORDS_TEST_DIR "/dicomdir_compare.py " +
                              Quote(ours.File("DICOMDIR")) + " " + Quote(theirs.File("DICOMDIR")) + " 2>&1",

@@ -768,15 +768,48 @@ TEST(FileSetSave, FileSizeLimitKeepsOldDicomDirAndStatInfo)
 }
 
 // An image whose file gives no record gets a placeholder in "StatInfo.dat";
-// the harness names it and says why, and the service keeps its own text.
-TEST(FileSetHarness, ImagesWithoutRecordAreNamed)
+// the harness names it and says why. Files that hold no image (an image
+// without Pixel Data, a structured report beside it) are no failure of the
+// build; an image whose record cannot be made (an RLE frame cut short) is,
+// with the service's text.
+TEST(FileSetHarness, OnlyImagesWithoutTheirRecordFailTheBuild)
 {
-    TempDir set;
-    Make(set.Path(), R"([{"path":"IM1","instance_number":"1"},{"path":"NOPIXELS","instance_number":"2","pixels":false}])");
-    std::string out, err;
-    EXPECT_EQ(RunCommand(std::string(FILESET_EXE) + " build " + Quote(set.Path()) + " 2>/dev/null", &out), 1);
-    EXPECT_NE(out.find("norecord\tNOPIXELS\t"), std::string::npos) << out;
-    EXPECT_EQ(out.find("norecord\tIM1"), std::string::npos) << out;
-    RunCommand(std::string(FILESET_EXE) + " build " + Quote(set.Path()) + " 2>&1 >/dev/null", &err);
-    EXPECT_EQ(err, "Error of saving StatInfo.dat.\n");
+    const struct {
+        const char* what;
+        bool cutFrame;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"no image in two files", false, 0, ""},
+        {"and an image without its record", true, 1, "Error of saving StatInfo.dat.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir set, logs;
+        Make(set.Path(), R"([{"path":"IM1","instance_number":"1"},{"path":"NOPIXELS","instance_number":"2","pixels":false},
+                             {"path":"SR","sop_class":"1.2.840.10008.5.1.4.1.1.88.11","modality":"SR","pixels":false}])");
+        if (c.cutFrame)
+            ASSERT_EQ(RunCommand(std::string(recordtest::Python()) + " - " + Quote(ORVENIX_TESTDATA "/files/pydicom__test_files_MR_small_RLE.dcm") +
+                                 " " + Quote(set.File("CUT")) + R"( <<'EOF'
+import sys
+import pydicom
+from pydicom.encaps import encapsulate
+ds = pydicom.dcmread(sys.argv[1])
+ds.PixelData = encapsulate([bytes(10)])
+ds.save_as(sys.argv[2])
+EOF)"),
+                      0);
+        std::string out;
+        EXPECT_EQ(RunCommand(std::string(FILESET_EXE) + " build " + Quote(set.Path()) + " 2>" + Quote(logs.File("err")), &out),
+                  c.status);
+        EXPECT_NE(out.find("norecord\tNOPIXELS\tThe file has no Pixel Data.\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("norecord\tIM1"), std::string::npos) << out;
+        EXPECT_EQ(out.find("norecord\tSR"), std::string::npos) << out;
+        EXPECT_EQ(out.find("norecord\tCUT\tAn RLE frame is shorter than its 64-byte header.\n") != std::string::npos,
+                  c.cutFrame)
+            << out;
+        EXPECT_EQ(ReadText(logs.File("err")), c.said);
+        EXPECT_TRUE(fs::is_regular_file(set.File("DICOMDIR")));
+        EXPECT_TRUE(fs::is_regular_file(set.File("StatInfo.dat")));
+    }
 }

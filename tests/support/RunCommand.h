@@ -1,10 +1,15 @@
-// Runs a shell command for a test, with its standard error joined to its
-// output: oracles (dcmdump, pydicom scripts) and the harnesses.
+// Runs a shell command for a test, its standard error joined to its output
+// (RunCommand) or apart (RunCommandSplit): oracles (dcmdump, pydicom
+// scripts), the harnesses and the program.
 #pragma once
 
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace testsupport {
@@ -14,10 +19,11 @@ struct CommandResult {
     int status = -1;  // the exit code; -1 when the command could not run or was killed
 };
 
-inline CommandResult RunCommand(const std::string& command)
+// Runs a shell command line as it stands; its standard output and exit code.
+inline CommandResult CaptureOutput(const std::string& commandLine)
 {
     CommandResult r;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = ::popen(commandLine.c_str(), "r");
     if (pipe == nullptr) {
         r.output = "popen failed";
         return r;
@@ -27,6 +33,37 @@ inline CommandResult RunCommand(const std::string& command)
     while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) r.output.append(chunk, n);
     const int status = ::pclose(pipe);
     r.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+inline CommandResult RunCommand(const std::string& command) { return CaptureOutput(command + " 2>&1"); }
+
+// A command's standard output and error apart.
+struct SplitResult {
+    std::string out;
+    std::string err;
+    int status = -1;  // as CommandResult's
+};
+
+inline SplitResult RunCommandSplit(const std::string& command)
+{
+    SplitResult r;
+    char name[] = "/tmp/orvenix_stderr_XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) {
+        r.err = "mkstemp failed";
+        return r;
+    }
+    ::close(fd);
+    // The command in a subshell: its own redirections stay its own.
+    const CommandResult run = CaptureOutput("(" + command + ") 2>" + name);
+    r.out = run.output;
+    r.status = run.status;
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    r.err = text.str();
+    ::unlink(name);
     return r;
 }
 

@@ -6,13 +6,17 @@
 //   skipped<TAB>NAME<TAB>TEXT             (no regular file: not read)
 //   norecord<TAB>FILE ID<TAB>TEXT         (an image "StatInfo.dat" holds no record of)
 // and the service's log lines on standard error.
-// Exits 1 when a file was refused or a write failed.
+// Exits 1, with the service's text on standard error, when a file was refused,
+// a file could not be saved or a record that should exist could not be
+// written. A file that holds no image (no Pixel Data: a structured report, a
+// presentation state) is no failure: its norecord line is all.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "FilesetCommand.h"
 #include "records/filesets/TanDicomFileSet.h"
+#include "records/images/TanImageDicomFileInfo.h"
 
 using namespace QVN_dicom;
 
@@ -43,8 +47,11 @@ int RunBuild(int argc, char** argv)
     set.OnSkipped = [](const std::string& name, const std::string& text) {
         std::printf("skipped\t%s\t%s\n", name.c_str(), text.c_str());
     };
-    set.OnImageWithoutRecord = [](const std::string& fileId, const std::string& text) {
+    // Records missing for another reason than a file without an image.
+    int missing = 0;
+    set.OnImageWithoutRecord = [&missing](const std::string& fileId, const std::string& text) {
         std::printf("norecord\t%s\t%s\n", fileId.c_str(), text.c_str());
+        if (text != TanImageDicomFileInfo::kNoPixelData) ++missing;
     };
     set.OnLog = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     bool ok = set.BuildFromFolder(folder);
@@ -53,7 +60,8 @@ int RunBuild(int argc, char** argv)
         std::fprintf(stderr, "%s\n", set.LastError().c_str());
         ok = false;
     }
-    if (!set.SaveStatInfo()) {
+    // Written whole, its only gaps files that hold no image: a success.
+    if (!set.SaveStatInfo() && (set.LastError() != TanDicomFileSet::kStatInfoError || missing > 0)) {
         std::fprintf(stderr, "%s\n", set.LastError().c_str());
         ok = false;
     }

@@ -1,11 +1,8 @@
 // render --series: takes a folder's images as the slices of a reconstruction
 // in the order the file-set builder gives its instances, checks that they
 // form a volume, prepares every slice as its slice show port does, builds the
-// three planes and draws one of them through its plane buffer.
-//
-//   render --series FOLDER --plane axial|coronal|sagittal --index I
-//          [--first F] [--window B] [--depth D] [--mode copy|max|mean]
-//          [--weighted] [--zoom Z] [--rotate left|right] [--wl W,C] -o OUT.pgm|OUT.raw
+// three planes and draws one of them through its plane buffer. Its options
+// are in render.cpp's usage text.
 //
 // .pgm: the plane after window/level at its default window (or width W and
 // centre C), at zoom Z (1 by

@@ -1,8 +1,14 @@
 #include "platform/gui/PlatformProgram.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <typeinfo>
+#include <vector>
 
 namespace platform {
 
@@ -17,6 +23,58 @@ std::function<void(const std::string&, const std::string&)>& ExceptionHandler()
 void Report(const std::string& type, const std::string& text)
 {
     if (ExceptionHandler()) ExceptionHandler()(type, text);
+}
+
+struct NoScreen {
+    std::string text;
+    int exitCode = 0;
+};
+
+NoScreen& NoScreenSetting()
+{
+    static NoScreen setting;
+    return setting;
+}
+
+// Qt's messages while the application object is made: held back, so that a
+// window system that cannot be reached (Qt's fatal message) is told in the
+// program's one line; passed on once the object exists.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+std::vector<HeldMessage>& HeldMessages()
+{
+    static std::vector<HeldMessage> held;
+    return held;
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", NoScreenSetting().text.c_str());
+        std::fflush(stderr);
+        std::_Exit(NoScreenSetting().exitCode);
+    }
+    HeldMessages().push_back({type, QByteArray(context.category ? context.category : "default"), text});
+}
+
+void PassOnHeldMessages()
+{
+    std::vector<HeldMessage> held;
+    held.swap(HeldMessages());
+    for (const HeldMessage& m : held) {
+        const QMessageLogger logger(nullptr, 0, nullptr, m.category.constData());
+        const QByteArray text = m.text.toLocal8Bit();
+        switch (m.type) {
+            case QtDebugMsg: logger.debug("%s", text.constData()); break;
+            case QtInfoMsg: logger.info("%s", text.constData()); break;
+            case QtWarningMsg: logger.warning("%s", text.constData()); break;
+            default: logger.critical("%s", text.constData()); break;
+        }
+    }
 }
 
 class BarrierApplication : public QApplication {
@@ -43,7 +101,15 @@ struct PlatformProgram::Impl {
 
 PlatformProgram::PlatformProgram(int& argc, char** argv) : FImpl(std::make_unique<Impl>())
 {
-    if (!QCoreApplication::instance()) FImpl->app = std::make_unique<BarrierApplication>(argc, argv);
+    if (QCoreApplication::instance()) return;
+    if (NoScreenSetting().text.empty()) {
+        FImpl->app = std::make_unique<BarrierApplication>(argc, argv);
+        return;
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
+    FImpl->app = std::make_unique<BarrierApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    PassOnHeldMessages();
 }
 
 PlatformProgram::~PlatformProgram() = default;
@@ -72,6 +138,11 @@ void PlatformProgram::SetExceptionHandler(
     std::function<void(const std::string& type, const std::string& text)> handler)
 {
     ExceptionHandler() = std::move(handler);
+}
+
+void PlatformProgram::SetNoScreenText(const std::string& utf8, int exitCode)
+{
+    NoScreenSetting() = {utf8, exitCode};
 }
 
 }  // namespace platform

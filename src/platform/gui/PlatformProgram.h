@@ -30,6 +30,12 @@ public:
     // to `handler` (type and text); the program goes on. Empty: stopped
     // silently.
     static void SetExceptionHandler(std::function<void(const std::string& type, const std::string& text)> handler);
+    // When the window system cannot be reached as the application object is
+    // made, `utf8` goes to standard error as the only message and the process
+    // ends with `exitCode`, in place of Qt's messages and abort. Qt's messages
+    // of a start that succeeds are passed on once the object is made. Empty:
+    // Qt's own behaviour.
+    static void SetNoScreenText(const std::string& utf8, int exitCode);
 
 private:
     struct Impl;

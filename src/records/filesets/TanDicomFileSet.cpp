@@ -31,7 +31,6 @@ namespace {
 
 const char* const kNotInitialized = "The structure 'Dicom File Set' is not initialized.";
 const char* const kDirNotInitialized = "Dicom Directory Object isn't initialized.";
-const char* const kStatInfoError = "Error of saving StatInfo.dat.";
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 

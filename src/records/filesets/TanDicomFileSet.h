@@ -21,6 +21,11 @@ namespace QVN_dicom {
 
 class TanDicomFileSet {
 public:
+    // LastError of SaveStatInfo, alone when "StatInfo.dat" was written with a
+    // placeholder for an image that gave no record (OnImageWithoutRecord says
+    // which), followed by the reason when the file was not written.
+    static constexpr const char* kStatInfoError = "Error of saving StatInfo.dat.";
+
     // `errorFolder`: where refused and displaced files are moved and
     // "DicomkDirErrors.log" is written; empty for neither. A trailing "\" or
     // "/" is dropped.

@@ -598,7 +598,7 @@ bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8
 {
     if (FFrameCount < 1) FFrameCount = 1;
     if (!pixels.found) {
-        FError = "The file has no Pixel Data.";
+        FError = kNoPixelData;
         return false;
     }
     if (!pixels.encapsulated) {

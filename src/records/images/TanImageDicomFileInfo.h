@@ -44,6 +44,8 @@ public:
     TabDICOMFileInfo* FInfo = this;
     // Why FValid is 0 (the reader's message, or what was wrong with the pixel data).
     std::string FError;
+    // FError of a file that holds no image (no Pixel Data element).
+    static constexpr const char* kNoPixelData = "The file has no Pixel Data.";
     // True when the whole file was read.
     bool FReadWhole = false;
 

@@ -243,23 +243,27 @@ protected:
         if (!list) return std::nullopt;
         CloseAbout();
         // The first row: the top of the band of the patients' colour near the
-        // list's left end.
+        // list's left end, grabbed until the band is a whole row high (a row
+        // may be caught half drawn).
         std::optional<QPoint> row;
-        for (int attempt = 0; attempt < 40 && !row; ++attempt) {
+        int height = 0;
+        for (int attempt = 0; attempt < 40 && height != kRowHeight; ++attempt) {
             const QImage screen = Grab(shot + "_list");
+            row.reset();
             for (int y = list->y; y < list->y + list->height / 2 && !row; ++y)
                 for (int x = list->x; x < list->x + 40; ++x)
                     if ((screen.pixel(x, y) & 0xFFFFFF) == kPatientRow) {
                         int end = y;
                         while ((screen.pixel(x + 2, end) & 0xFFFFFF) == kPatientRow) ++end;
-                        EXPECT_EQ(end - y, kRowHeight) << "one patient row";
+                        height = end - y;
                         row = QPoint(x, y);
                         break;
                     }
-            if (!row) SleepMs(250);
+            if (height != kRowHeight) SleepMs(250);
         }
         EXPECT_TRUE(row) << "no patient row";
         if (!row) return std::nullopt;
+        EXPECT_EQ(height, kRowHeight) << "one patient row";
         // The tick box: 15 x 15 at left 37, centred in the row.
         ClickAt(row->x() + 37 + 7, row->y() + kRowHeight / 2);
         std::optional<QPoint> title;

@@ -545,8 +545,14 @@ TEST_F(ProgramLocalizer, ScoutSentFromTheListsLocalizerPicture)
     testsupport::ClickAt(patient->x() + kSeriesTick, patient->y() + 3 * kRowHeight + kRowHeight / 2);
     title = ViewPictureTitle(*list, "scout_ticked");
     ASSERT_TRUE(title) << "the View picture did not show";
+    // The Localizer picture beside it, grabbed until it is drawn too.
     const QPoint localizer(title->x() + kLocalizerPicture, title->y());
-    EXPECT_EQ(Grab("scout_ticked").pixel(localizer) & 0xFFFFFF, kTitleOrange) << "the Localizer picture did not show";
+    QRgb localizerTitle = 0;
+    for (int attempt = 0; attempt < 20 && localizerTitle != kTitleOrange; ++attempt) {
+        localizerTitle = Grab("scout_ticked").pixel(localizer) & 0xFFFFFF;
+        if (localizerTitle != kTitleOrange) testsupport::SleepMs(200);
+    }
+    EXPECT_EQ(localizerTitle, kTitleOrange) << "the Localizer picture did not show";
     ClickFirstCell(localizer);
     EXPECT_EQ(ScoutShowsLineOf(9, "scout_image_10"), "");
     testsupport::ClickAt(FToolBar.x + FToolBar.width / 2, FToolBar.y + kToolBarHeight + 300);

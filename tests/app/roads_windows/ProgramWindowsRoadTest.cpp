@@ -498,15 +498,20 @@ TEST_F(ProgramWindows, SeriesInfoPanel)
             screen, LabelText(value, 12, true, panel), [](int, int, QRgb) { return false; }, corner);
         return std::make_pair(c.second == 0 ? c.first : QPoint(-1, -1), v.second == 0 ? v.first : QPoint(-1, -1));
     };
+    // Grabbed until every line read below is drawn: the panel may be caught
+    // half drawn.
     QImage screen;
     const std::pair<QPoint, QPoint> missing(QPoint(-1, -1), QPoint(-1, -1));
-    std::pair<QPoint, QPoint> id = missing;
-    for (int attempt = 0; attempt < 20 && (id.first.x() < 0 || id.second.x() < 0); ++attempt)
-        id = line(screen = Grab("info_0_panel"), "Patient ID", DumpValue(file, "0010,0020"));
+    const auto drawn = [](const std::pair<QPoint, QPoint>& l) { return l.first.x() >= 0 && l.second.x() >= 0; };
+    std::pair<QPoint, QPoint> id = missing, study = missing, series = missing;
+    for (int attempt = 0; attempt < 20 && !(drawn(id) && drawn(study) && drawn(series)); ++attempt) {
+        screen = Grab("info_0_panel");
+        id = line(screen, "Patient ID", DumpValue(file, "0010,0020"));
+        study = line(screen, "Study", DumpValue(file, "0008,1030"));
+        series = line(screen, "Series", DumpValue(file, "0008,103e"));
+    }
     ASSERT_GE(id.first.x(), 0) << "no Patient ID caption";
     ASSERT_GE(id.second.x(), 0) << "no Patient ID value";
-    const auto study = line(screen, "Study", DumpValue(file, "0008,1030"));
-    const auto series = line(screen, "Series", DumpValue(file, "0008,103e"));
     ASSERT_GE(study.second.x(), 0) << "no study description";
     ASSERT_GE(series.second.x(), 0) << "no series description";
     // Captions in one column, values in another, lines in the file's order.
@@ -530,7 +535,7 @@ TEST_F(ProgramWindows, SeriesInfoPanel)
     EXPECT_TRUE(hidden) << "the Info button left the panel up";
     ClickAt(info.x(), info.y());
     std::pair<QPoint, QPoint> again = missing;
-    for (int attempt = 0; attempt < 10 && again.first.x() < 0; ++attempt)
+    for (int attempt = 0; attempt < 10 && again != id; ++attempt)
         again = line(Grab("info_2_shown"), "Patient ID", DumpValue(file, "0010,0020"));
     EXPECT_EQ(again, id) << "the Info button did not show the panel again";
     CloseProgram();
@@ -568,12 +573,14 @@ TEST_F(ProgramWindows, StudyHoverPanel)
     const QPoint label(row->x() + 37 + 15 + 60, row->y() + 28 + 14);
     MoveMouse(label.x() - 4, label.y());
     MoveMouse(label.x(), label.y());
-    QImage screen;
-    QPoint modalityLine(-1, -1);
-    for (int attempt = 0; attempt < 20 && modalityLine.x() < 0; ++attempt)
-        modalityLine = line(screen = Grab("hover_0_open"), "Modality", modality);
+    // Grabbed until both lines are drawn: the panel may be caught half drawn.
+    QPoint modalityLine(-1, -1), descriptionLine(-1, -1);
+    for (int attempt = 0; attempt < 20 && (modalityLine.x() < 0 || descriptionLine.x() < 0); ++attempt) {
+        const QImage screen = Grab("hover_0_open");
+        modalityLine = line(screen, "Modality", modality);
+        descriptionLine = line(screen, "Description", description);
+    }
     ASSERT_GE(modalityLine.x(), 0) << "no Modality line";
-    const QPoint descriptionLine = line(screen, "Description", description);
     EXPECT_EQ(descriptionLine.x(), modalityLine.x()) << "no Description line below the Modality line";
     EXPECT_GT(descriptionLine.y(), modalityLine.y());
     // Opened below the label.

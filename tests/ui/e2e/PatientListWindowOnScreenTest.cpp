@@ -390,8 +390,10 @@ TEST(PatientListWheelOnScreenTest, WheelScrollsALongList)
     Xdo("click 5");
     EXPECT_EQ(first(), 1);
     EXPECT_EQ(rows.GetScrollBar()->GetPosition(), 1);
-    const auto r = testsupport::RunCommand(
-        "import -window root " + Quoted((fs::path(ORVENIX_BINARY_DIR) / "ui_e2e_screenshots" / "patient_list_wheel.png").string()));
+    // The other tests' screenshot folder, made here too: this test may run first.
+    const fs::path shots = fs::path(ORVENIX_BINARY_DIR) / "ui_e2e_screenshots";
+    fs::create_directories(shots);
+    const auto r = testsupport::RunCommand("import -window root " + Quoted((shots / "patient_list_wheel.png").string()));
     EXPECT_EQ(r.status, 0) << r.output;
     for (int i = 0; i < 11; ++i) Xdo("click 4");
     EXPECT_EQ(first(), 0);
