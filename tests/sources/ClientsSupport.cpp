@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "FakeArchive.h"
+#include "LocalDBFixture.h"
 #include "records/runtime/TabRequestIds.h"
 #include "support/RunCommand.h"
 
@@ -131,6 +132,20 @@ TabSeriesContainerNode* FindSeries(const TabPatientList& list, const std::string
             for (const auto& series : study->FSeriesList)
                 if (series->GetField(1) == uid) return series.get();
     return nullptr;
+}
+
+void ExpectNamesAsPydicom(const TabPatientList& list, const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const auto values = sourcestest::PydicomValues(file, {"PatientID", "PatientName"});
+        ASSERT_FALSE(values.count("error")) << values.at("error");
+        const TabPatientContainerNode* patient = nullptr;
+        for (const auto& p : list.FPatients)
+            if (p->GetField(0) == values.at("PatientID")) patient = p.get();
+        ASSERT_TRUE(patient);
+        EXPECT_EQ(patient->GetUnicodeField(1), values.at("PatientName"));
+    }
 }
 
 namespace {

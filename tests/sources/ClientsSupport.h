@@ -57,6 +57,10 @@ std::vector<std::string> RowLines(QVN_dicom::TanDicomFileObjectInfo& rows);
 // The series of a list by UID (null when absent).
 TabSeriesContainerNode* FindSeries(const TabPatientList& list, const std::string& uid);
 
+// Each file's patient in the list (found by Patient ID) shows the name
+// pydicom decodes from the file.
+void ExpectNamesAsPydicom(const TabPatientList& list, const std::vector<std::string>& files);
+
 // Reads through a local source (folder, CD or local database) of what a
 // careless or hostile folder may hold beside `file`, a DICOM file in `folder`
 // under the source's root: links to "/etc/passwd", to a copy of the file

@@ -267,17 +267,8 @@ TEST_F(LocalClientTest, NamesInCodeExtensionsDecodeAsPydicomDoes)
     const std::uint32_t client = manager.AddLocalClient(PeopleSet().root, "OrveNix");
     const auto list = QueryList(client, OpenFilter());
     ASSERT_TRUE(list);
-    for (const char* file : {"korean.dcm", "japanese.dcm", "h31.dcm", "i2.dcm"}) {
-        SCOPED_TRACE(file);
-        const std::string path = PeopleSet().root + file;
-        const auto values = sourcestest::PydicomValues(path, {"PatientID", "PatientName"});
-        ASSERT_FALSE(values.count("error")) << values.at("error");
-        const TabPatientContainerNode* patient = nullptr;
-        for (const auto& p : list->FPatients)
-            if (p->GetField(0) == values.at("PatientID")) patient = p.get();
-        ASSERT_TRUE(patient);
-        EXPECT_EQ(patient->GetUnicodeField(1), values.at("PatientName"));
-    }
+    const std::string root = PeopleSet().root;
+    ExpectNamesAsPydicom(*list, {root + "korean.dcm", root + "japanese.dcm", root + "h31.dcm", root + "i2.dcm"});
 }
 
 // Every frame of the demo folder read through the source is the file's bytes

@@ -374,17 +374,8 @@ TEST_F(LocalDBClient, UndatedStudiesAndCodeExtensionNamesComeAsInTheFiles)
 
     const auto all = Query(client, WideFilter());
     ASSERT_EQ(all->FPatients.size(), 3u);
-    for (const fs::path file : {samples / "korean" / "korean.dcm", samples / "japanese" / "japanese.dcm",
-                                samples / "h31" / "h31.dcm"}) {
-        SCOPED_TRACE(file.filename().string());
-        const auto values = sourcestest::PydicomValues(file.string(), {"PatientID", "PatientName"});
-        ASSERT_FALSE(values.count("error")) << values.at("error");
-        const TabPatientContainerNode* patient = nullptr;
-        for (const auto& p : all->FPatients)
-            if (p->GetField(0) == values.at("PatientID")) patient = p.get();
-        ASSERT_TRUE(patient);
-        EXPECT_EQ(patient->GetUnicodeField(1), values.at("PatientName"));
-    }
+    ExpectNamesAsPydicom(*all, {(samples / "korean" / "korean.dcm").string(),
+                                (samples / "japanese" / "japanese.dcm").string(), (samples / "h31" / "h31.dcm").string()});
 
     // The filter's first dates (today only), and a range in the future.
     TabFiltersContainer future = WideFilter();
