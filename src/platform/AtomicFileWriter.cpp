@@ -1,5 +1,6 @@
 #include "platform/AtomicFileWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -8,8 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -61,6 +64,33 @@ void IgnoreFileSizeSignal() {
   (void)done;
 }
 
+// The process id of a temporary name of `target` ("." base "." pid "."
+// counter "." hex ".tmp"); -1 for any other name.
+long TempNameProcess(const std::string& base, const std::string& name) {
+  const std::string prefix = "." + base + ".";
+  const std::string suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return -1;
+  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  // Three parts: decimal, decimal, hexadecimal.
+  std::size_t at = 0;
+  long pid = -1;
+  for (int part = 0; part < 3; ++part) {
+    const std::size_t begin = at;
+    while (at < middle.size() && (part == 2 ? std::isxdigit(static_cast<unsigned char>(middle[at])) != 0
+                                            : std::isdigit(static_cast<unsigned char>(middle[at])) != 0))
+      ++at;
+    if (at == begin || at - begin > 18) return -1;
+    if (part == 0) pid = std::stol(middle.substr(begin, at - begin));
+    if (part < 2) {
+      if (at >= middle.size() || middle[at] != '.') return -1;
+      ++at;
+    }
+  }
+  return at == middle.size() ? pid : -1;
+}
+
 void SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -71,6 +101,32 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::string target) : FTarget(std::move(target)) {}
+
+std::vector<std::string> AtomicFileWriter::RemoveAbandoned(const std::string& target) {
+  std::vector<std::string> removed;
+  if (target.empty()) return removed;
+  const std::string folder = FolderOf(target);
+  const std::string base = BaseOf(target);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return removed;
+  const std::string prefix = folder == "/" ? folder : folder + "/";
+  const time_t now = ::time(nullptr);
+  constexpr time_t kDay = 24 * 60 * 60;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const long pid = TempNameProcess(base, name);
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+    const std::string path = prefix + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool ended = pid > std::numeric_limits<pid_t>::max() ||
+                       (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+    if (!ended && now - st.st_mtime < kDay) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(path);
+  }
+  ::closedir(dir);
+  return removed;
+}
 
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +34,12 @@ class AtomicFileWriter {
   bool Commit();
   // Removes the temporary file; the target is as it was before.
   void Abandon();
+
+  // Removes the temporary files of writes of `target` that were never
+  // finished: their process no longer runs (it was killed during the write),
+  // or they were last changed more than a day ago. Only names of the form
+  // this writer gives are taken. The names removed.
+  static std::vector<std::string> RemoveAbandoned(const std::string& target);
 
   const std::string& Target() const { return FTarget; }
   const std::string& ErrorText() const { return FErrorText; }

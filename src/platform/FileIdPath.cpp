@@ -65,4 +65,14 @@ std::optional<std::string> FileIdToPath(const std::string& folder, std::string_v
     return path.string();
 }
 
+bool IsStrictlyInside(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    auto f = folder.begin();
+    auto p = path.begin();
+    for (; f != folder.end() && p != path.end() && *f == *p; ++f, ++p) {}
+    // A trailing "/" of the folder leaves an empty last component.
+    if (f != folder.end() && f->empty() && std::next(f) == folder.end()) f = folder.end();
+    return f == folder.end() && p != path.end() && !p->empty();
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 // Referenced File ID) into a native path under the file-set folder.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,9 @@ std::optional<std::vector<std::string>> SplitFileId(std::string_view fileId);
 // do). Nothing when the ID is refused by SplitFileId or a component matches no
 // entry.
 std::optional<std::string> FileIdToPath(const std::string& folder, std::string_view fileId);
+
+// Whether `path` lies strictly inside `folder`, component by component (both
+// taken as they stand: resolve links first where they matter).
+bool IsStrictlyInside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 }  // namespace platform

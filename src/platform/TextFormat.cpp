@@ -159,9 +159,11 @@ double TextToReal(std::string_view text, std::size_t* consumed) {
 }
 
 std::string_view TrimView(std::string_view text) {
+  // The escape begins an ISO 2022 code extension: it is part of the text.
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32 && c != '\x1B'; };
   std::size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
+  while (b < e && blank(text[b])) ++b;
+  while (e > b && blank(text[e - 1])) --e;
   return text.substr(b, e - b);
 }
 

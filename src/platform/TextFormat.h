@@ -40,7 +40,8 @@ std::int32_t TextToIntDef(std::string_view text, std::int32_t fallback);
 double TextToReal(std::string_view text, std::size_t* consumed = nullptr);
 
 // Removes leading and trailing characters with codes up to 32 (blanks, NUL and
-// other control characters).
+// other control characters) but the escape (1BH), which begins an ISO 2022
+// code extension of a DICOM text.
 std::string_view TrimView(std::string_view text);
 std::string Trim(std::string_view text);
 

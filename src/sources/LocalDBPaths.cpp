@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/DateTime.h"
+#include "platform/FileIdPath.h"
 
 namespace fs = std::filesystem;
 
@@ -108,7 +109,8 @@ std::string MoveToFreeName(const std::string& file, const std::string& folder)
     return {};
 }
 
-bool IsSeriesFolderOf(const std::string& given, const std::string& root, const std::string& id, std::string* reason)
+bool IsSeriesFolderOf(const std::string& given, const std::string& root, const std::string& id, std::string* reason,
+                      std::string* resolved)
 {
     // Without a trailing "/", which would make lstat follow a link.
     std::string folder = given;
@@ -140,6 +142,14 @@ bool IsSeriesFolderOf(const std::string& given, const std::string& root, const s
         if (fs::equivalent(parent, realRoot, ec) && !ec) break;
         p = parent;
     }
+    // The path as written may still lead elsewhere: "link/../ID" reads as
+    // "ID" above, while the kernel goes through the link and then up.
+    const fs::path real = fs::canonical(folder, ec);
+    if (ec) return fail("cannot be resolved");
+    if (!platform::IsStrictlyInside(real, realRoot) || real.filename() != id)
+        return fail("leads to \"" + real.string() + "\", not to a series folder inside the database root \"" +
+                    realRoot.string() + "\"");
+    if (resolved) *resolved = real.string();
     return true;
 }
 

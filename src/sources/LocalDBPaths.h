@@ -27,8 +27,12 @@ std::string CreateFreeFolder(const std::string& folder, const std::string& name)
 std::string MoveToFreeName(const std::string& file, const std::string& folder);
 
 // Whether `folder` is a real folder (not a link) strictly inside `root`, with
-// no link on the way, whose last component is `id`. `reason` says why not.
-bool IsSeriesFolderOf(const std::string& folder, const std::string& root, const std::string& id, std::string* reason);
+// no link on the way, whose last component is `id`; the folder the kernel
+// reaches by the path (every link and ".." resolved) must be that one too, and
+// lie strictly inside the resolved root. `reason` says why not; `resolved`
+// receives that resolved folder, the one to act on.
+bool IsSeriesFolderOf(const std::string& folder, const std::string& root, const std::string& id, std::string* reason,
+                      std::string* resolved = nullptr);
 
 // The local time formatted for a new name ("yyyymmddhhnnsszzz" and the like).
 std::string NowText(const char* format);

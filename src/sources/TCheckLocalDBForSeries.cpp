@@ -38,10 +38,13 @@ void TCheckLocalDBForSeries::CheckSeries(TabSeriesContainerNode& series, const s
         studyUid = *series.FStudy->FieldAddress(1);
         if (series.FStudy->FPatient) patientId = *series.FStudy->FPatient->FieldAddress(0);
     }
-    const std::string older = FindSeries(patientId, studyUid, *series.FieldAddress(1));
-    if (older.empty()) return;
+    const std::string recorded = FindSeries(patientId, studyUid, *series.FieldAddress(1));
+    if (recorded.empty()) return;
     const std::string id = FTable->GetValue("ID");
-    if (!localdb::IsSeriesFolderOf(older, FDatabaseRoot, id, &FLastError)) return;
+    // Files are moved from, and the folder deleted at, the folder that was checked.
+    std::string resolved;
+    if (!localdb::IsSeriesFolderOf(recorded, FDatabaseRoot, id, &FLastError, &resolved)) return;
+    const std::string older = localdb::WithSlash(resolved);
 
     TiaFileManager::TStringList files;
     FFileManager.ListFilesRecursive(files, older);
@@ -61,5 +64,5 @@ void TCheckLocalDBForSeries::CheckSeries(TabSeriesContainerNode& series, const s
     FFileManager.DeleteFolder(older);
     FFileManager.FDeleteRoots.clear();
     // The merged files now belong to the new record.
-    if (FindSeries(patientId, studyUid, *series.FieldAddress(1)) == older) FTable->DeleteCurrent();
+    if (FindSeries(patientId, studyUid, *series.FieldAddress(1)) == recorded) FTable->DeleteCurrent();
 }

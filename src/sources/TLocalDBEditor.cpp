@@ -85,7 +85,8 @@ void TLocalDBEditor::EditSeries(const std::vector<std::string>& ids, const TEdit
 void TLocalDBEditor::DeleteSeries(const std::vector<std::string>& ids)
 {
     for (const std::string& id : ids) {
-        const std::string folder = ConfinedSeriesFolder(id);
+        std::string recorded;
+        const std::string folder = ConfinedSeriesFolder(id, &recorded);
         if (folder.empty()) continue;
         FFileManager.FDeleteRoots = {DatabaseRoot()};
         const bool deleted = FFileManager.DeleteFolder(folder);
@@ -96,7 +97,7 @@ void TLocalDBEditor::DeleteSeries(const std::vector<std::string>& ids)
             continue;
         }
         // Queries may have moved the cursor meanwhile: find the record again.
-        if (FindSeriesFolder(id) != folder || !FTable->DeleteCurrent())
+        if (FindSeriesFolder(id) != recorded || !FTable->DeleteCurrent())
             Report("DeleteSeries", "the record \"" + id + "\" could not be erased");
     }
 }
@@ -115,16 +116,17 @@ std::string TLocalDBEditor::FindSeriesFolder(const std::string& id)
     return localdb::FolderOf(file);
 }
 
-std::string TLocalDBEditor::ConfinedSeriesFolder(const std::string& id)
+std::string TLocalDBEditor::ConfinedSeriesFolder(const std::string& id, std::string* recorded)
 {
     const std::string folder = FindSeriesFolder(id);
+    if (recorded) *recorded = folder;
     if (folder.empty()) return {};
-    std::string reason;
-    if (!localdb::IsSeriesFolderOf(folder, DatabaseRoot(), id, &reason)) {
+    std::string reason, resolved;
+    if (!localdb::IsSeriesFolderOf(folder, DatabaseRoot(), id, &reason, &resolved)) {
         Report("LocalDB", "series \"" + id + "\" left unchanged: " + reason);
         return {};
     }
-    return folder;
+    return resolved;
 }
 
 void TLocalDBEditor::EditSeriesFolder(const std::string& id, const std::string& folder, const TEditTexts& texts)

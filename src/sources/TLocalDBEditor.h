@@ -47,9 +47,10 @@ public:
     // Makes the record of the ID current and gives its series folder (the
     // folder of FILE_NAME); "" when there is no such record or folder.
     std::string FindSeriesFolder(const std::string& id);
-    // The series folder of the ID when it may be changed; "" (with a logged
-    // reason) otherwise.
-    std::string ConfinedSeriesFolder(const std::string& id);
+    // The series folder of the ID when it may be changed, with every link
+    // resolved: the folder to act on; "" (with a logged reason) otherwise.
+    // `recorded` receives the folder as the record gives it.
+    std::string ConfinedSeriesFolder(const std::string& id, std::string* recorded = nullptr);
     void EditSeriesFolder(const std::string& id, const std::string& folder, const TEditTexts& texts);
     void RewriteFiles(const std::string& folder, const TEditTexts& texts);
     // Takes the set's own files ("DICOMDIR", "StatInfo.dat", "Lumeda.dat" ...)

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/AnsiCodePage.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/IniFile.h"
 #include "records/runtime/TdpLogFile.h"
 
@@ -33,6 +34,16 @@ bool SameName(std::string_view a, std::string_view b)
 
 }  // namespace
 
+bool TabIniDataSet::HasDate(const std::string& dateTime)
+{
+    // "dd/mm/yyyy hh:nn:ss", or the time alone when the date was missing.
+    const std::size_t word = dateTime.find_first_not_of(' ');
+    if (word == std::string::npos) return false;
+    const std::size_t end = dateTime.find(' ', word);
+    return dateTime.substr(word, end == std::string::npos ? std::string::npos : end - word).find('/') !=
+           std::string::npos;
+}
+
 std::string TabIniDataSet::YearFirst(const std::string& date)
 {
     auto part = [&](std::size_t from, std::size_t count) {
@@ -48,6 +59,10 @@ TabIniDataSet::~TabIniDataSet() = default;
 bool TabIniDataSet::Open(const std::string& path)
 {
     FFilePath = path;
+    // A program killed while it replaced the table left its temporary copy,
+    // as large as the table, behind for good.
+    for (const std::string& stale : platform::AtomicFileWriter::RemoveAbandoned(path))
+        if (FLog) FLog->Write("TabIniDataSet", 1, "removed \"" + stale + "\", left by an unfinished write");
     return Reload();
 }
 
@@ -238,9 +253,15 @@ bool TabIniDataSet::MatchCondition(int record, int condition) const
     const int index = ColumnIndex(column);
     std::string value =
         platform::AnsiUpperCase(index < 0 ? std::string() : (*FRecords[std::size_t(record)])[std::size_t(index)]);
-    if (column == "STUDY_DATE_TIME") value = YearFirst(value);
-    const std::string wanted = platform::AnsiUpperCase(FConditionValues[std::size_t(condition)]);
     const std::string& op = FConditionOperators[std::size_t(condition)];
+    if (column == "STUDY_DATE_TIME") {
+        // A study without a date lies in every range: a bound that dropped
+        // it would leave no filter that shows it.
+        const bool bound = op == "<=" || op == ">=" || op == "<" || op == ">";
+        if (bound && !HasDate(value)) return true;
+        value = YearFirst(value);
+    }
+    const std::string wanted = platform::AnsiUpperCase(FConditionValues[std::size_t(condition)]);
     // std::string compares bytes as unsigned characters, a prefix first.
     if (op == "=") return value == wanted;
     if (op == "!=") return value != wanted;

@@ -30,7 +30,8 @@ public:
     TabIniDataSet(const TabIniDataSet&) = delete;
     TabIniDataSet& operator=(const TabIniDataSet&) = delete;
 
-    // Keeps the path and reloads; true when section "0" names a column.
+    // Keeps the path, removes the temporary copies that unfinished writes of
+    // the table left behind, and reloads; true when section "0" names a column.
     bool Open(const std::string& path);
     // Reads the file again: columns, then every record in file order. False
     // (an empty table without columns) when the file cannot be read or names
@@ -84,6 +85,9 @@ public:
     // Whether a text can name a record: not empty, not "0", no "[", "]", CR or
     // LF, no blanks around it.
     static bool IsValidId(const std::string& id);
+    // Whether a STUDY_DATE_TIME value holds a date ("dd/mm/yyyy"), not
+    // nothing or a time alone. Records without one pass the date bounds.
+    static bool HasDate(const std::string& dateTime);
     // A "dd/mm/yyyy ..." text rearranged by character position as
     // "yyyy/mm/dd" (missing characters give shorter parts: "" gives "//").
     static std::string YearFirst(const std::string& date);

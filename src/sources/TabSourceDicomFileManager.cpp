@@ -17,6 +17,9 @@
 namespace {
 
 const char* const kStatInfo = "StatInfo.dat";
+const char* const kDicomDir = "DICOMDIR";
+// The command that makes a folder a file set of this program.
+const char* const kMakeFileSet = "fileset build";
 const char* const kClientIni = "QVNQRClient.ini";
 const char* const kWorkStationIni = "WorkStation.ini";
 const char* const kWC = "WC";
@@ -25,6 +28,20 @@ bool IsFile(const std::string& path)
 {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// A path as one word of a shell command: quoted when it needs to be.
+std::string ShellWord(const std::string& path)
+{
+    if (!path.empty() && path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,=") ==
+                             std::string::npos)
+        return path;
+    std::string quoted = "'";
+    for (char c : path) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
 }
 
 std::string WithSlash(std::string folder)
@@ -230,6 +247,20 @@ std::string TabSourceDicomFileManager::Initialization(const std::string& mode)
             FWindow->CreateOrveNixCurrentLocalTab(Translate("Current_Local"), folder, client);
             FCurrentLocal = 1;
             return std::string();
+        }
+    }
+
+    // A folder with a DICOMDIR of another program but no image records is
+    // no file set this program opens: the user is told how to make it one.
+    if (!wc) {
+        const std::string dicomDir = InFolder(kDicomDir);
+        if (IsFile(dicomDir)) {
+            const std::string folder = std::filesystem::path(dicomDir).parent_path().string();
+            netlog::Report("source manager: \"" + folder + "\" holds a DICOMDIR but no \"" + kStatInfo +
+                           "\"; it is not opened");
+            FWindow->ShowNotice(Translate("This_folder_holds_a_DICOMDIR_but_no_StatInfo.dat") + "\n" +
+                                Translate("To_make_it_a_file_set_run") + ":\n" + kMakeFileSet + " " +
+                                ShellWord(folder));
         }
     }
 

@@ -27,6 +27,10 @@ public:
     // A plain message box over the window (modal; texts in UTF-8).
     virtual void ShowMessage(const std::string& text) = 0;
 
+    // A text (lines joined by "\n", already translated) shown in the list's
+    // place while the window has no tab; an empty text shows none.
+    virtual void ShowNotice(const std::string&) {}
+
     // Tab creators: caption (already translated), hint (the source's path,
     // empty for a remote archive) and the client id of the source. The
     // product's four give button kind 0, the "WC" ones kinds 1 (CD),

@@ -70,6 +70,8 @@ TEST(TextFormat, TextToNumbers) {
 TEST(TextFormat, Trim) {
   EXPECT_EQ(Trim(std::string("\0 AB C \x01", 8)), "AB C");
   EXPECT_EQ(Trim("   "), "");
+  // A name that opens with a code extension keeps its escape.
+  EXPECT_EQ(Trim("\x1B$)C\xB1\xE8 "), "\x1B$)C\xB1\xE8");
 }
 
 namespace {

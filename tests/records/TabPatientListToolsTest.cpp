@@ -156,13 +156,48 @@ TEST(TabPatientListTools, JoinFindsPatientsAppendedInTheSameJoin)
     EXPECT_EQ(Describe(tab), "P(N0)[STP:CT,MR{X0/0/CT#1 X1/1/MR#1 }]");
 }
 
+// Patients without an ID are one patient only when name and birth date are
+// the same too; patients with an ID join by the ID alone.
+TEST(TabPatientListTools, JoinKeepsPatientsWithoutAnIdApartByNameAndBirthDate)
+{
+    const struct {
+        const char* id;
+        const char* name;
+        const char* birth;
+    } people[] = {
+        {"", "Anonymized", ""},          {"", "Anonymized", ""},      {"", "Anonymized", "19600101"},
+        {"", "", ""},                    {"", "DOE", ""},             {"ID1", "DOE", ""},
+        {"ID1", "Another name", "19990101"},
+    };
+    TabPatientList reply;
+    int n = 0;
+    for (const auto& p : people) {
+        std::vector<std::unique_ptr<TabSeriesContainerNode>> s;
+        s.push_back(Series("X" + std::to_string(n), "1", "CT", 1));
+        auto patient = OneStudyPatient(p.id, p.name, "CT", std::move(s));
+        // A study of its own each.
+        patient->FStudies[0]->SetField(1, "ST" + std::to_string(n++));
+        patient->SetField(2, p.birth);
+        reply.FPatients.push_back(std::move(patient));
+    }
+    TabPatientList tab;
+    TabPatientListTools().Join(tab, reply);
+    std::vector<std::pair<std::string, std::size_t>> joined;
+    for (const auto& p : tab.FPatients) joined.emplace_back(p->GetField(0) + "/" + p->GetField(1) + "/" + p->GetField(2), p->FStudies.size());
+    EXPECT_EQ(joined, (std::vector<std::pair<std::string, std::size_t>>{{"/Anonymized/", 2},
+                                                                       {"/Anonymized/19600101", 1},
+                                                                       {"//", 1},
+                                                                       {"/DOE/", 1},
+                                                                       {"ID1/DOE/", 2}}));
+}
+
 // The joining rules applied with linear searches, as a reference.
 void ReferenceJoin(TabPatientList& target, const TabPatientList& source)
 {
     for (const auto& p : source.FPatients) {
         TabPatientContainerNode* t = nullptr;
         for (const auto& c : target.FPatients)
-            if (c->GetField(0) == p->GetField(0)) {
+            if (c->Identity() == p->Identity()) {
                 t = c.get();
                 break;
             }
@@ -212,7 +247,9 @@ void RandomList(TabPatientList& list, std::mt19937& rng, int patients)
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const char* modalities[] = {"CT", "MR", "US", "CR", ""};
     for (int i = 0; i < patients; ++i) {
-        auto p = Patient("P" + std::to_string(pick(patients)), "N" + std::to_string(pick(5)));
+        // Some patients without an ID.
+        const int id = pick(patients + 2);
+        auto p = Patient(id < patients ? "P" + std::to_string(id) : std::string(), "N" + std::to_string(pick(5)));
         for (int s = pick(3); s >= 0; --s) {
             auto study = Study("S" + std::to_string(pick(4)), pick(2) ? "CT" : "");
             for (int x = pick(4); x >= 0; --x)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,7 +24,9 @@ std::string ToolPath(const std::string& tool);
 struct BuiltSet {
     sourcestest::TempFolder folder;
     std::string root;  // with a trailing "/"
-    explicit BuiltSet(const std::string& tag, const std::vector<std::pair<std::string, std::string>>& files);
+    // `prepare` runs on the copies before the file set is built.
+    explicit BuiltSet(const std::string& tag, const std::vector<std::pair<std::string, std::string>>& files,
+                      const std::function<void(const std::filesystem::path&)>& prepare = {});
 };
 
 // The demo folder: a signed CT, an unsigned multi-frame MR and ten brain slices.
@@ -52,5 +56,22 @@ std::vector<std::string> Lines(const std::string& text);
 std::vector<std::string> RowLines(QVN_dicom::TanDicomFileObjectInfo& rows);
 // The series of a list by UID (null when absent).
 TabSeriesContainerNode* FindSeries(const TabPatientList& list, const std::string& uid);
+
+// Each file's patient in the list (found by Patient ID) shows the name
+// pydicom decodes from the file.
+void ExpectNamesAsPydicom(const TabPatientList& list, const std::vector<std::string>& files);
+
+// Reads through a local source (folder, CD or local database) of what a
+// careless or hostile folder may hold beside `file`, a DICOM file in `folder`
+// under the source's root: links to "/etc/passwd", to a copy of the file
+// outside the root (`outside`, a folder) and to the folder holding that copy,
+// which must get the empty reply, logged; a link to `file` that stays inside
+// the root, read like the file itself; and a named pipe "Lumeda.dat", whose
+// open must not wait for a writer (should a request call still be inside
+// after 10 s, a writer is brought in so that the test ends) and which gets
+// the empty reply, logged. `log` is the network log the fixture collects.
+void ExpectLinksOutAndPipesRefused(TsgClientManager& manager, std::uint32_t client, const std::string& folder,
+                                   const std::string& outside, const std::string& file,
+                                   const std::vector<std::string>& log);
 
 }  // namespace clientstest

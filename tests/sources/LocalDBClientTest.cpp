@@ -348,6 +348,58 @@ TEST_F(LocalDBClient, ReadsOutsideTheDatabaseGetEmptyReplies)
     }
 }
 
+// Series whose study has no Study Date (H31) lie in every date range; names
+// in ISO 2022 code extensions that begin with an escape (Korean, Japanese)
+// come back whole and decode as pydicom decodes them.
+TEST_F(LocalDBClient, UndatedStudiesAndCodeExtensionNamesComeAsInTheFiles)
+{
+    TempFolder people("localdb_people");
+    const fs::path samples = people.path / "samples";
+    ASSERT_EQ(sourcestest::PatientCopy(samples / "korean" / "korean.dcm", "pydicom__test_files_CT_small.dcm",
+                                       "KOREAN", sourcestest::kKoreanName, "", sourcestest::kKoreanCharset),
+              "");
+    ASSERT_EQ(sourcestest::PatientCopy(samples / "japanese" / "japanese.dcm", "pydicom__test_files_MR_small.dcm",
+                                       "JAPANESE", sourcestest::kJapaneseName, "", sourcestest::kJapaneseCharset),
+              "");
+    fs::create_directories(samples / "h31");
+    fs::copy_file(std::string(ORVENIX_TESTDATA) + "/files/pydicom__charset_files_chrH31.dcm", samples / "h31" / "h31.dcm");
+    int status = -1;
+    const std::string output = sourcestest::RunLocalDb("import '" + (people.path / "db").string() + "' '" +
+                                                           (samples / "korean").string() + "' '" +
+                                                           (samples / "japanese").string() + "' '" +
+                                                           (samples / "h31").string() + "'",
+                                                       &status);
+    ASSERT_EQ(status, 0) << output;
+    const std::uint32_t client = manager.AddLocalDBClient((people.path / "db" / "LocalDB.ini").string());
+
+    const auto all = Query(client, WideFilter());
+    ASSERT_EQ(all->FPatients.size(), 3u);
+    ExpectNamesAsPydicom(*all, {(samples / "korean" / "korean.dcm").string(),
+                                (samples / "japanese" / "japanese.dcm").string(), (samples / "h31" / "h31.dcm").string()});
+
+    // The filter's first dates (today only), and a range in the future.
+    TabFiltersContainer future = WideFilter();
+    future.GetField(TabFiltersContainer::kStudyDateFrom)->SetText("01/01/2100");
+    future.GetField(TabFiltersContainer::kStudyDateTo)->SetText("31/12/2100");
+    for (const TabFiltersContainer& filter : {TabFiltersContainer(), future}) {
+        const auto list = Query(client, filter);
+        ASSERT_EQ(list->FPatients.size(), 1u);
+        EXPECT_EQ(list->FPatients[0]->GetField(0), "H31EXAMPLE");
+    }
+}
+
+// Inside a series folder: links out of the database and a named pipe.
+TEST_F(LocalDBClient, LinksOutOfTheDatabaseAndNamedPipesGetEmptyRepliesAtOnce)
+{
+    const std::string table = CopyDatabase();
+    const std::uint32_t client = manager.AddLocalDBClient(table);
+    const std::string id = IdOf(table, "ct");
+    const fs::path series = db / id;
+    fs::create_directories(work->path / "outside");
+    ExpectLinksOutAndPipesRefused(manager, client, series.string(), (work->path / "outside").string(),
+                                  (series / SampleSeriesList()[1].files[0]).string(), log);
+}
+
 // An edit rewrites the patient's names in the files (dcmdump shows them) and
 // in the record, and answers with the changed tree for the same request id;
 // a delete removes the folder and the record, and answers likewise.

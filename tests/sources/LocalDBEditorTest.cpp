@@ -221,6 +221,10 @@ TEST_F(LocalDBEditor, FoldersOutsideTheRulesAreLeftAlone)
     fs::create_directories(db / "wrongname");
     fs::copy_file(ImageFiles(ctId).front(), db / "wrongname" / "image.dcm");
     fs::copy_file(ImageFiles(ctId).front(), db / "atroot.dcm");
+    // "link/../ID" reads as the series folder, but the kernel goes through
+    // the link and reaches outside/ID.
+    fs::create_directories(work->path / "outside" / "a");
+    fs::create_directory_symlink(work->path / "outside" / "a", db / "link");
     struct Case {
         const char* what;
         fs::path file;
@@ -231,6 +235,7 @@ TEST_F(LocalDBEditor, FoldersOutsideTheRulesAreLeftAlone)
         {"through a symbolic link", db / "elsewhere" / ctId / "image.dcm"},
         {"a folder not named as the ID", db / "wrongname" / "image.dcm"},
         {"a relative path", fs::path(ctId) / "image.dcm"},
+        {"dot-dot after a link", db / "link" / ".." / ctId / "image.dcm"},
     };
     for (const Case& c : cases) {
         std::optional<platform::IniFile> ini = platform::IniFile::Load(Table(), nullptr, 1 << 24);
@@ -246,6 +251,10 @@ TEST_F(LocalDBEditor, FoldersOutsideTheRulesAreLeftAlone)
         EXPECT_TRUE(fs::exists(db / "atroot.dcm")) << c.what;
         EXPECT_TRUE(fs::exists(db / "elsewhere" / ctId)) << c.what;
         EXPECT_TRUE(fs::exists(db / ctId)) << c.what;
+        EXPECT_FALSE(fs::exists(outside / "DICOMDIR")) << c.what;
+        EXPECT_FALSE(fs::exists(outside / "StatInfo.dat")) << c.what;
+        std::error_code ec;
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside, ec), fs::directory_iterator()), 1) << c.what;
         EXPECT_FALSE(editor.Reports().empty()) << c.what;
     }
 }

@@ -1,5 +1,7 @@
 #include "LocalDBFixture.h"
 
+#include <fstream>
+
 #include "support/ConfigParserOracle.h"
 #include "support/RunCommand.h"
 
@@ -46,6 +48,26 @@ std::map<std::string, std::map<std::string, std::string>> TableRecords(const std
     for (auto& section : testsupport::ReadWithConfigParser(table).sections)
         if (section.name != "0") records[section.name] = section.values;
     return records;
+}
+
+std::string PatientCopy(const fs::path& target, const std::string& sample, const std::string& id,
+                        const std::string& nameBytes, const std::string& birthDate, const std::string& characterSet)
+{
+    fs::create_directories(target.parent_path());
+    fs::copy_file(fs::path(ORVENIX_TESTDATA) / "files" / sample, target, fs::copy_options::overwrite_existing);
+    // The name goes through a file: it may hold escapes and bytes of any code.
+    const fs::path nameFile = target.string() + ".name";
+    {
+        // Padded to an even length with a blank, as DICOM pads texts.
+        std::ofstream out(nameFile, std::ios::binary);
+        out << nameBytes << (nameBytes.size() % 2 ? " " : "");
+    }
+    std::string command = "dcmodify -nb -gst -gse -gin -i '(0010,0020)=" + id + "' -if '(0010,0010)=" +
+                          nameFile.string() + "' -i '(0010,0030)=" + birthDate + "'";
+    if (!characterSet.empty()) command += " -i '(0008,0005)=" + characterSet + "'";
+    const testsupport::CommandResult r = testsupport::RunCommand(command + " '" + target.string() + "' 2>&1");
+    fs::remove(nameFile);
+    return r.status == 0 ? std::string() : r.output + "\nexit " + std::to_string(r.status);
 }
 
 std::map<std::string, std::string> PydicomValues(const std::string& file, const std::vector<std::string>& keywords)

@@ -30,6 +30,23 @@ std::string RunLocalDb(const std::string& arguments, int* status = nullptr);
 // The record sections of a table as configparser reads them, by ID.
 std::map<std::string, std::map<std::string, std::string>> TableRecords(const std::string& table);
 
+// Names in ISO 2022 code extensions that begin with an escape: those of the
+// Korean and the Japanese character-set samples, whose files have no pixel
+// data (so they are put on copies of images).
+inline constexpr const char* kKoreanName = "\x1B$)C\xB1\xE8\xC8\xF1\xC1\xDF\x1B(B";
+inline constexpr const char* kKoreanCharset = "\\ISO 2022 IR 149";
+inline constexpr const char* kJapaneseName = "\x1B$B$d$^$@\x1B(B^\x1B$B$?$m$&\x1B(B";
+inline constexpr const char* kJapaneseCharset = "\\ISO 2022 IR 87";
+
+// Makes `target` a copy of the sample file `sample` (a name in the sample
+// folder) as a study of another patient: new study, series and instance
+// UIDs, the Patient ID, the Patient's Name as the bytes given, the birth date
+// and, when not empty, the Specific Character Set. "" on success, else
+// dcmodify's output.
+std::string PatientCopy(const std::filesystem::path& target, const std::string& sample, const std::string& id,
+                        const std::string& nameBytes, const std::string& birthDate,
+                        const std::string& characterSet = std::string());
+
 // pydicom's values of one file: keyword -> value text ("" when absent).
 std::map<std::string, std::string> PydicomValues(const std::string& file, const std::vector<std::string>& keywords);
 

@@ -46,6 +46,10 @@ TEST(LocalDBPaths, SeriesFolderMustLieInsideTheRootUnderItsId)
     fs::create_directory_symlink(dir.path / "outside" / "S3", root / "S3");
     fs::create_directory_symlink(root, dir.path / "rootlink");
     fs::create_directory_symlink(dir.path / "outside", root / "via");
+    // "link/../S1" reads as "S1" but reaches outside/S1.
+    fs::create_directories(dir.path / "outside" / "a");
+    fs::create_directories(dir.path / "outside" / "S1");
+    fs::create_directory_symlink(dir.path / "outside" / "a", root / "link");
     struct Case {
         const char* what;
         std::string folder;
@@ -66,10 +70,13 @@ TEST(LocalDBPaths, SeriesFolderMustLieInsideTheRootUnderItsId)
         {"relative", "db/S1", "S1", false},
         {"missing", (root / "S7").string(), "S7", false},
         {"dot-dot out of the root", (root / ".." / "outside" / "S3").string(), "S3", false},
+        {"dot-dot after a link", (root / "link" / ".." / "S1").string(), "S1", false},
     };
     for (const Case& c : cases) {
-        std::string reason;
-        EXPECT_EQ(localdb::IsSeriesFolderOf(c.folder, root.string(), c.id, &reason), c.allowed) << c.what;
+        std::string reason, resolved;
+        EXPECT_EQ(localdb::IsSeriesFolderOf(c.folder, root.string(), c.id, &reason, &resolved), c.allowed) << c.what;
         EXPECT_EQ(reason.empty(), c.allowed) << c.what << ": " << reason;
+        // What is acted on is the folder the kernel reaches.
+        if (c.allowed) EXPECT_EQ(resolved, fs::canonical(c.folder).string()) << c.what;
     }
 }

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,11 +98,17 @@ TEST(TabIniDataSet, Conditions)
         std::vector<std::string> kept;
     };
     const std::vector<Case> cases = {
-        {"a date from keeps the day itself and drops the day before; an empty date fails",
+        {"a date from keeps the day itself and drops the day before; an empty date passes",
          {{"STUDY_DATE_TIME", ">=", "2005/12/01"}},
-         {"R1"}},
+         {"R1", "R3"}},
         {"an empty date passes a date to", {{"STUDY_DATE_TIME", "<=", "2000/01/01"}}, {"R3"}},
-        {"a date range", {{"STUDY_DATE_TIME", ">=", "2005/11/30"}, {"STUDY_DATE_TIME", "<=", "2005/12/31"}}, {"R1", "R2"}},
+        {"an empty date passes every range",
+         {{"STUDY_DATE_TIME", ">", "2100/01/01"}, {"STUDY_DATE_TIME", "<", "2100/12/31"}},
+         {"R3"}},
+        {"equality is no range: an empty date fails it", {{"STUDY_DATE_TIME", "=", "2005/12/01"}}, {"R1"}},
+        {"a date range, which an empty date passes",
+         {{"STUDY_DATE_TIME", ">=", "2005/11/30"}, {"STUDY_DATE_TIME", "<=", "2005/12/31"}},
+         {"R1", "R2", "R3"}},
         {"sub matches upper-cased on both sides", {{"PATIENT_NAME", "sub", "smi"}}, {"R1"}},
         {"equality upper-cases too", {{"PATIENT_NAME", "=", "doe^jane"}}, {"R2"}},
         {"not equal", {{"ID", "!=", "R2"}}, {"R1", "R3"}},
@@ -288,6 +296,50 @@ TEST(TabIniDataSet, KilledWriterLeavesTheOldTable)
     // The next write succeeds beside the abandoned temporary file.
     EXPECT_TRUE(table.WriteRecord({"R4", "After", ""}));
     EXPECT_EQ(Ids(table), (std::vector<std::string>{"R1", "R2", "R3", "R4"}));
+}
+
+// The temporary copy a killed writer left (as large as the table) goes when
+// the table is opened next; files of other names, of other tables and of
+// writers still running stay.
+TEST(TabIniDataSet, OpeningRemovesTheTemporaryTablesOfKilledWriters)
+{
+    TempFolder dir;
+    const std::string path = dir / "LocalDB.ini";
+    WriteAll(path, kTable);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::AtomicFileWriter writer(path);
+        if (!writer.Begin(1 << 20)) ::_exit(2);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto temporaries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path))
+            if (e.path().filename() != "LocalDB.ini") names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> left = temporaries();
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(left[0].rfind(".LocalDB.ini." + std::to_string(child) + ".", 0), 0u) << left[0];
+    const std::string running = ".LocalDB.ini." + std::to_string(::getppid()) + ".0.1f.tmp";
+    const std::vector<std::string> kept = {
+        running,
+        ".LocalDB.ini.notes.tmp",
+        ".Other.ini." + std::to_string(child) + ".0.1f.tmp",
+        "LocalDB.ini." + std::to_string(child) + ".0.1f.tmp",
+    };
+    for (const std::string& name : kept) WriteAll(dir.path / name, "x");
+    TabIniDataSet table;
+    ASSERT_TRUE(table.Open(path));
+    EXPECT_EQ(Ids(table), (std::vector<std::string>{"R1", "R2", "R3"}));
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(temporaries(), expected);
 }
 
 // Writers killed at arbitrary moments never leave a torn table.

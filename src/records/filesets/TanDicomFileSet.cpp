@@ -76,6 +76,9 @@ bool Admits(const TabFiltersContainer& filter, TabFiltersContainer::Index index,
 
 bool DateAdmitted(const TabFiltersContainer& filter, const std::string& date)
 {
+    // A study without a date lies in every range: bounds that dropped it
+    // would leave no filter that shows it.
+    if (date.empty()) return true;
     const TabStringFieldString* from = filter.GetField(TabFiltersContainer::kStudyDateFrom);
     const TabStringFieldString* to = filter.GetField(TabFiltersContainer::kStudyDateTo);
     if (from && !from->GetText().empty() && date < from->GetText()) return false;

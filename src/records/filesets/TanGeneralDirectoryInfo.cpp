@@ -10,6 +10,7 @@
 #include "dicom/files/TanDicomFileObject.h"
 #include "platform/FileIdPath.h"
 #include "records/patients/DicomTimeOfDay.h"
+#include "records/patients/TabPatientList.h"
 #include "records/patients/TabTextTrim.h"
 #include "records/images/TanReestrSOPClassUID.h"
 
@@ -50,7 +51,12 @@ std::string FileIdOf(const std::string& fileName)
     return id;
 }
 
-std::string PatientKey(const TanDirectoryRecord& r) { return static_cast<const TanPatientIE&>(r).GetPatientID(); }
+std::string PatientKey(const TanDirectoryRecord& r)
+{
+    const auto& patient = static_cast<const TanPatientIE&>(r);
+    return TabPatientContainer::Identity(patient.GetPatientID(), patient.GetPatientName(),
+                                         patient.GetPatientBirthDate());
+}
 std::string StudyKey(const TanDirectoryRecord& r) { return static_cast<const TanStudyIE&>(r).GetStudyInstanceUID(); }
 std::string SeriesKey(const TanDirectoryRecord& r) { return static_cast<const TanSeriesIE&>(r).GetSeriesInstanceUID(); }
 
@@ -206,8 +212,9 @@ std::string TanGeneralDirectoryInfo::AddFileObject(TanDicomFileObject& file, con
 TanPatientIE* TanGeneralDirectoryInfo::FindOrAddPatient(TanIESet<TanPatientIE>& set, TanDicomFileObject& file)
 {
     const std::string name = DataText(file, 0x00100010);
-    const std::string id = DataText(file, 0x00100020);
-    if (TanDirectoryRecord* found = FIndex.Find(set, id, PatientKey)) return static_cast<TanPatientIE*>(found);
+    const std::string key =
+        TabPatientContainer::Identity(DataText(file, 0x00100020), name, DataText(file, 0x00100030));
+    if (TanDirectoryRecord* found = FIndex.Find(set, key, PatientKey)) return static_cast<TanPatientIE*>(found);
     const int count = set.Count();
     TanPatientIE* added = nullptr;
     for (int i = 0; i < count && !added; ++i)

@@ -35,6 +35,18 @@ std::unique_ptr<TabPatientContainer> TabPatientContainer::Clone() const
     return copy;
 }
 
+std::string TabPatientContainer::Identity(std::string_view id, std::string_view name, std::string_view birthDate)
+{
+    if (!id.empty()) return std::string(id);
+    std::string key;
+    key.reserve(name.size() + birthDate.size() + 2);
+    key += '\0';
+    key += name;
+    key += '\0';
+    key += birthDate;
+    return key;
+}
+
 std::unique_ptr<TabStudyContainer> TabStudyContainer::Clone() const
 {
     auto copy = std::make_unique<TabStudyContainer>();

@@ -77,6 +77,13 @@ class TabPatientContainer : public TabFieldContainer<5> {
 public:
     std::unique_ptr<TabPatientContainer> Clone() const;
 
+    // What tells patients apart: the Patient ID; patients without one by
+    // their name and birth date as well, so that unrelated people without an
+    // ID are never joined (a NUL before each part keeps such a key from
+    // meeting any ID).
+    static std::string Identity(std::string_view id, std::string_view name, std::string_view birthDate);
+    std::string Identity() const { return Identity(GetField(0), GetField(1), GetField(2)); }
+
 protected:
     bool IsPersonName(std::int32_t index) const override { return index == 1; }
 };

@@ -227,6 +227,17 @@ private:
     std::unordered_map<std::string_view, Node*> FIndex;
 };
 
+// The patient of the target that a patient without an ID joins: the first
+// without an ID whose name and birth date are the same. Such patients are
+// few, so they are looked for one by one.
+TabPatientContainerNode* FindWithoutId(TabPatientList& target, const TabPatientContainerNode& patient)
+{
+    const std::string identity = patient.Identity();
+    for (const auto& held : target.FPatients)
+        if (held && held->GetField(kId).empty() && held->Identity() == identity) return held.get();
+    return nullptr;
+}
+
 }  // namespace
 
 void TabPatientListJoinder::Join(TabPatientList& target, const TabPatientList& source) const
@@ -257,7 +268,7 @@ void TabPatientListJoinder::Join(TabPatientList& target, const TabPatientList& s
     // Indexes, not iterators: the source may be the target itself.
     for (std::size_t pi = 0; pi < source.FPatients.size(); ++pi) {
         const TabPatientContainerNode& p = *source.FPatients[pi];
-        TabPatientContainerNode* t = patients.Find(p.GetField(kId));
+        TabPatientContainerNode* t = p.GetField(kId).empty() ? FindWithoutId(target, p) : patients.Find(p.GetField(kId));
         if (!t) {
             target.FPatients.push_back(p.Clone());
             patients.Added(target.FPatients.back().get());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -63,7 +64,27 @@ std::optional<std::string> TsgBasisLocalGate::Resolve(const std::string& path) c
     }
     // A file that is not there is answered like one that does not open:
     // empty, without a report (a series without findings, for one).
-    return platform::FileIdToPath(FRoot, fileId);
+    const auto native = platform::FileIdToPath(FRoot, fileId);
+    if (!native) return std::nullopt;
+    // Where the kernel would take the path: a link may lead out of the root.
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(*native, ec);
+    if (ec) return std::nullopt;
+    const std::filesystem::path realRoot = std::filesystem::canonical(FRoot, ec);
+    if (ec || !platform::IsStrictlyInside(real, realRoot)) {
+        netlog::Report("local source: \"" + path + "\" leads out of \"" + FRoot + "\" (to \"" + real.string() +
+                       "\"); empty reply");
+        return std::nullopt;
+    }
+    // Only regular files are read: opening a named pipe would wait for a
+    // writer, a device could give anything.
+    struct stat info{};
+    if (::stat(real.c_str(), &info) != 0) return std::nullopt;
+    if (!S_ISREG(info.st_mode)) {
+        netlog::Report("local source: \"" + path + "\" is not a regular file; empty reply");
+        return std::nullopt;
+    }
+    return real.string();
 }
 
 bool TsgBasisLocalGate::WaitForVolume() const
@@ -97,10 +118,20 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, 
     if (!WaitForVolume()) return buffer;
     const auto native = Resolve(path);
     if (!native) return buffer;
-    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+    // The path that was checked, and nothing put in its place since: no link
+    // is followed, and a pipe or device does not hold the open up.
+    int fd;
+    do {
+        fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) return buffer;
     struct stat info{};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && offset < static_cast<std::uint64_t>(info.st_size)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        netlog::Report("local source: \"" + path + "\" is not a regular file; empty reply");
+        ::close(fd);
+        return buffer;
+    }
+    if (offset < static_cast<std::uint64_t>(info.st_size)) {
         std::uint64_t count = static_cast<std::uint64_t>(info.st_size) - offset;
         if (count > size) count = size;
         if (count > 0xFFFFFFFFull) count = 0xFFFFFFFFull;

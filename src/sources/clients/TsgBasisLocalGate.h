@@ -10,8 +10,11 @@
 // Paths: a gate serves only files under its root. The rest of a path after
 // the root is taken as a file ID of the set ("\" or "/" between components,
 // each matched exactly, else case-insensitively); ".", "..", empty and
-// absolute components are refused. A refused path is answered like a file
-// that does not open (an empty reply), and logged.
+// absolute components are refused, and so is a file that a link takes out of
+// the root (the resolved file must lie inside the resolved root) and anything
+// but a regular file (a named pipe would hold the open up for good). A
+// refused path is answered like a file that does not open (an empty reply),
+// and logged.
 //
 // Removable media: before each disk read the root is checked; when it can no
 // longer be read (the CD was taken out) the medium question is asked, "Check
@@ -69,8 +72,9 @@ public:
     // none past it or when the file does not open or lies outside the root.
     Buffer ReadRange(const std::string& path, std::uint64_t size, std::uint64_t offset);
     Buffer ReadWholeFile(const std::string& path);
-    // The native path of a path under the root; nothing for a file that is
-    // not there, and nothing (logged) for a path outside the root.
+    // The native path of a regular file under the root, every link resolved;
+    // nothing for a file that is not there, and nothing (logged) for a path
+    // outside the root, a link out of it, or what is not a regular file.
     std::optional<std::string> Resolve(const std::string& path) const;
     // Whether the root can still be read; asks the medium question while it
     // cannot. False when the user cancelled.

@@ -16,6 +16,10 @@ using sourcelist::Fire;
 constexpr std::uint32_t kSilver = 0xC0C0C0;
 constexpr std::int32_t kButtonWidth = 75;
 constexpr std::int32_t kButtonHeight = 25;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kBlack = 0x000000;
+// The notice's text from the list's top left.
+constexpr std::int32_t kNoticeMargin = 12;
 
 }  // namespace
 
@@ -85,8 +89,32 @@ TPreselectFrame::TPreselectFrame(platform::PlatformControl* parent) : platform::
         for (Tab& tab : closed) Destroy(tab);
     });
 
+    // Over the page control, where a tab's list would be.
+    FNoticePanel = std::make_unique<platform::PlatformPanel>(this);
+    platform::SetControlName(*FNoticePanel, "pnlNotice");
+    FNoticePanel->SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::None, 0);
+    FNoticePanel->SetColor(kWhite);
+    FNoticePanel->SetBounds(0, 0, width, std::max(height - kButtonPanelHeight, 0));
+    FNoticeLabel = std::make_unique<platform::PlatformLabel>(FNoticePanel.get());
+    platform::SetControlName(*FNoticeLabel, "lblNotice");
+    FNoticeLabel->SetFont("Arial", 9, false);
+    FNoticeLabel->SetFontColor(kBlack);
+    FNoticeLabel->SetBounds(kNoticeMargin, kNoticeMargin, 0, 0);
+    FNoticePanel->SetVisible(false);
+
     FCreateButtons();
 }
+
+void TPreselectFrame::ShowNotice(const std::string& text)
+{
+    FNotice = text;
+    FNoticeLabel->SetText(text);
+    UpdateNotice();
+}
+
+bool TPreselectFrame::NoticeShown() const { return !FNotice.empty() && FTabs.empty(); }
+
+void TPreselectFrame::UpdateNotice() { FNoticePanel->SetVisible(NoticeShown()); }
 
 TPreselectFrame::~TPreselectFrame()
 {
@@ -159,6 +187,7 @@ void TPreselectFrame::FCreateTabSheet(const std::string& caption, const std::str
     if (!FParameters.empty()) m.SetParametersForButtons(FParameters);
     platform::PlatformPanel* sheet = tab.Sheet.get();
     FTabs.push_back(std::move(tab));
+    UpdateNotice();
     FButtonManager(buttonKind);
     FPageControl->SetActivePage(sheet);
 }
@@ -186,6 +215,7 @@ TPreselectFrame::Tab TPreselectFrame::Detach(std::size_t index)
     FTabs.erase(FTabs.begin() + std::ptrdiff_t(index));
     FPageControl->RemovePage(tab.Sheet.get());
     tab.Manager->StopTimers();
+    UpdateNotice();
     return tab;
 }
 

@@ -68,6 +68,12 @@ public:
                              const std::string& userName, const std::string& password);
     void CreateWCLocalDBTab(const std::string& caption, const std::string& hint, std::uint32_t clientId);
 
+    // A text (lines joined by "\n") shown in the list's place, in black on
+    // white from its top left, while there is no tab; empty: none.
+    void ShowNotice(const std::string& text);
+    const std::string& Notice() const { return FNotice; }
+    bool NoticeShown() const;
+
     void SetFirstActive();
     void RefreshPatientListLocalDB();
     void ProgressForLocalDBInit(std::int32_t maximum);
@@ -121,6 +127,8 @@ private:
     // Detaches the tab and destroys it on the next turn.
     void DetachLater(std::size_t index);
     static void Destroy(Tab& tab);
+    // The notice shows while there is a notice and no tab.
+    void UpdateNotice();
 
     std::string FUserName;
     std::string FPassword;
@@ -130,6 +138,9 @@ private:
     std::unique_ptr<TabListDialogs> FOwnDialogs;
     TabListDialogs* FDialogs = nullptr;
     std::vector<Tab> FTabs;
+    std::string FNotice;
+    std::unique_ptr<platform::PlatformPanel> FNoticePanel;
+    std::unique_ptr<platform::PlatformLabel> FNoticeLabel;
     // Tabs taken off, destroyed on the next turn.
     std::vector<Tab> FClosed;
     std::unique_ptr<platform::PlatformTimer> FClosedTimer;

@@ -77,6 +77,8 @@ void TSourceDicomFileUIForm::ShowMessage(const std::string& text)
                                            platform::PlatformMessageIcon::None);
 }
 
+void TSourceDicomFileUIForm::ShowNotice(const std::string& text) { FFrame->ShowNotice(text); }
+
 void TSourceDicomFileUIForm::CreateOrveNixCurrentLocalTab(const std::string& caption, const std::string& hint,
                                                           std::uint32_t clientId)
 {

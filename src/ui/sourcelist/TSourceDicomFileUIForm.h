@@ -39,6 +39,7 @@ public:
     void Show() override;
     void Hide() override;
     void ShowMessage(const std::string& text) override;
+    void ShowNotice(const std::string& text) override;
 
     void CreateOrveNixCurrentLocalTab(const std::string& caption, const std::string& hint,
                                       std::uint32_t clientId) override;

@@ -17,7 +17,11 @@
 // comparison.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
@@ -333,6 +337,84 @@ TEST_F(ProgramRoads, PatientListPlace)
         CloseAbout();
         EXPECT_EQ(CloseFromMainForm(c.left, c.top), 0) << FProgram.Stderr();
         ExpectCleanStandardError();
+    }
+}
+
+// A line of the patient list's notice as it draws one: `text` in 9-point
+// Arial (or the sans serif face standing in for it), black on white. Drawn by
+// this process's own Qt on the same X server, with the same fonts.
+QImage NoticeLine(const std::string& text)
+{
+    static int argc = 1;
+    static char name[] = "app_roads_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* application = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)application;
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(9);
+    const QString s = QString::fromStdString(text);
+    const QFontMetrics metrics(font);
+    QImage picture(metrics.horizontalAdvance(s) + 1, metrics.height(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(picture.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+    p.end();
+    return picture;
+}
+
+// A folder whose DICOMDIR another program wrote (dcmmkdir, gdcmgendir) has
+// no "StatInfo.dat": the patient list, which has no tab then, says in the
+// list's place what the folder lacks and the command that makes it a file
+// set, which does make one.
+TEST_F(ProgramRoads, SaysWhatAFolderLacks)
+{
+    const struct {
+        const char* what;
+        const char* command;  // run in the data folder
+    } cases[] = {
+        {"dcmmkdir", "dcmmkdir +I IM000001 IM000002"},
+        {"gdcmgendir", "gdcmgendir -i . -o DICOMDIR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(FRoot / "data");
+        fs::create_directories(FRoot / "data");
+        fs::copy_file(Sample("pydicom__test_files_CT_small.dcm"), FRoot / "data" / CopyName(1));
+        fs::copy_file(Sample("pydicom__test_files_MR_small.dcm"), FRoot / "data" / CopyName(2));
+        const testsupport::CommandResult made =
+            testsupport::RunCommand("cd " + ShellQuote(Data()) + " && " + c.command + " 2>&1");
+        ASSERT_EQ(made.status, 0) << made.output;
+        ASSERT_TRUE(fs::exists(FRoot / "data/DICOMDIR"));
+        ASSERT_FALSE(fs::exists(FRoot / "data/StatInfo.dat"));
+
+        ASSERT_NO_FATAL_FAILURE(StartProgram(std::string("no_statinfo_") + c.what));
+        const std::optional<WindowGeometry> list = WaitForPatientList(60000);
+        ASSERT_TRUE(list) << "no patient list; standard error:\n" << FProgram.Stderr();
+        const QRect window(list->x, list->y, list->width, list->height);
+        const std::string command = "fileset build " + Data();
+        for (const std::string& line : {std::string("This folder holds a DICOMDIR but no StatInfo.dat"),
+                                        std::string("To make it a file set run:"), command}) {
+            int differing = -1;
+            for (int attempt = 0; attempt < 20 && differing != 0; ++attempt) {
+                const QImage screen = Grab(std::string("no_statinfo_") + c.what);
+                differing = testsupport::FindPicture(screen, NoticeLine(line), [](int, int, QRgb) { return false; },
+                                                     window)
+                                .second;
+                if (differing != 0) testsupport::SleepMs(300);
+            }
+            EXPECT_EQ(differing, 0) << "\"" << line << "\" is not shown in the list";
+        }
+        CloseAbout();
+        EXPECT_EQ(CloseFromMainForm(), 0) << FProgram.Stderr();
+        ExpectCleanStandardError();
+
+        // The command shown makes a file set the program opens.
+        const testsupport::CommandResult built = testsupport::RunCommand(Tool("fileset") + " build " + ShellQuote(Data()));
+        ASSERT_EQ(built.status, 0) << built.output;
+        EXPECT_TRUE(fs::exists(FRoot / "data/StatInfo.dat"));
     }
 }
 
