@@ -321,6 +321,42 @@ TEST_F(ProgramTools, StackKeysAndCine)
     CloseProgram();
 }
 
+// The navigator's next button held from image 18 of 20: the stack steps to
+// the last image, where the viewer disables the button; the release is then
+// lost to the button, yet the stepping stops with it, so that after the
+// first-image button the stack stays on its first image.
+TEST_F(ProgramTools, HoldingNextUntilTheLastImageStopsTheRepeat)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(300, 150));
+    const std::string wl = "--wl 300,150";
+    testsupport::ClickAt(200, 300);
+    for (const char* key : {"End", "Left", "Left"}) testsupport::KeyPress(key);
+    ASSERT_EQ(Shown(Rendered(FStack[17], wl), "hold_0_start"), 0);
+
+    // The Cinema button opens the navigator; its row of stepping buttons,
+    // 24 apart from the left 4: first, previous page, previous, next.
+    ClickToolBar(kCineButton);
+    std::optional<WindowGeometry> navigator;
+    for (int i = 0; i < 50 && !(navigator = Named("^Navigator ")); ++i) testsupport::SleepMs(100);
+    ASSERT_TRUE(navigator) << "no navigator";
+    const QPoint first = InPanel(*navigator, 4 + 11, 4 + 11);
+    const QPoint next = InPanel(*navigator, 4 + 3 * 24 + 11, 4 + 11);
+    testsupport::MoveMouse(next.x(), next.y());
+    testsupport::Xdotool("mousedown 1");
+    EXPECT_EQ(Shown(Rendered(FStack[19], wl), "hold_1_last"), 0);
+    testsupport::SleepMs(1000);
+    testsupport::Xdotool("mouseup 1");
+
+    testsupport::ClickAt(first.x(), first.y());
+    ASSERT_EQ(Shown(Rendered(FStack[0], wl), "hold_2_first"), 0) << "the stack did not stay on its first image";
+    testsupport::SleepMs(1500);
+    EXPECT_EQ(Shown(Rendered(FStack[0], wl), "hold_3_still_first", nullptr, false, 1), 0)
+        << "the hold kept stepping after the release";
+    CloseProgram();
+}
+
 // A window/level preset chosen from the window/level window's preset menu:
 // the presets come from "PresetWL.ini" in the program's configuration folder,
 // written before the start (the first-run defaults leave a file there alone).
