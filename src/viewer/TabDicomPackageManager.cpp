@@ -48,6 +48,14 @@ TnaDicomPackageBasis* TabDicomPackageManager::GetPackage(std::int32_t slot) cons
     return slot >= 1 && slot <= kSlots ? FSlots[std::size_t(slot - 1)].get() : nullptr;
 }
 
+std::int32_t TabDicomPackageManager::GetSlotOf(const TnaDicomPackageBasis* package) const
+{
+    if (!package) return 0;
+    for (std::int32_t slot = 1; slot <= kSlots; ++slot)
+        if (FSlots[std::size_t(slot - 1)].get() == package) return slot;
+    return 0;
+}
+
 void TabDicomPackageManager::Bind(TnaDicomPackageBasis& package)
 {
     package.OnReadPixels = [this](const std::string& path, std::uint64_t offset, std::uint64_t count,

@@ -43,6 +43,8 @@ public:
     void MarkLUTFailed(TnaAvailableDicomObjectBasis* image);
 
     TnaDicomPackageBasis* GetPackage(std::int32_t slot) const;
+    // The slot (1-4) that holds `package`; 0 when none does.
+    std::int32_t GetSlotOf(const TnaDicomPackageBasis* package) const;
     // Orders records by the z of Image Position (Patient), largest first; a
     // z that does not compare goes last; equal ones keep their order.
     static void OrderByZ(TnaRecordList& records);

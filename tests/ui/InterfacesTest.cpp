@@ -175,6 +175,25 @@ TEST_F(InterfacesTest, MPRModeBothWays)
     EXPECT_TRUE(TakeLog().empty());
 }
 
+TEST_F(InterfacesTest, LeavingMPRPutsTheCineButtonsDownSoTheNextClickCollapses)
+{
+    Create();
+    TfmNavigator& w = *fmNavigator;
+    platform::PlatformToolButton& bar = *fmUserInterfaceShowForm->tbCinemator;
+    platform::PlatformMenuItem& item = *fmContainerCanvasManager->ppmFrame1->mCinemNavigator;
+    UI->GetGeneral()->SetMPRMode(true);
+    UI->GetGeneral()->SetMPRMode(false);
+    ASSERT_TRUE(w.IsExpanded());
+    EXPECT_TRUE(w.sbCinemator->IsDown());
+    EXPECT_TRUE(bar.IsDown());
+    EXPECT_TRUE(item.IsChecked());
+    w.sbCinemator->Click();
+    EXPECT_FALSE(w.IsExpanded());
+    EXPECT_FALSE(bar.IsDown());
+    EXPECT_FALSE(item.IsChecked());
+    EXPECT_TRUE(TakeLog().empty());
+}
+
 TEST_F(InterfacesTest, PopupClicksCarryTheNegatedTick)
 {
     Create();

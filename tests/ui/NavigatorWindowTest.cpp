@@ -2,6 +2,7 @@
 // timer, the indicator, the cine row and its binding to the tool bar and
 // the canvas pop-up, with the interfaces' events recorded.
 #include <cstdlib>
+#include <functional>
 
 #include "ToolWindowHelpers.h"
 #include "ui/tools/TfmNavigator.h"
@@ -72,6 +73,29 @@ TEST_F(NavigatorWindowTest, HoldingNextRepeatsEveryThreeHundredMilliseconds)
     MouseAt(*w->tbPrevious, QEvent::MouseButtonRelease);
     Timer->Advance(1000);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"Navigate 3"});
+}
+
+TEST_F(NavigatorWindowTest, HoldingStopsWhenTheHeldButtonIsDisabledOrHidden)
+{
+    auto w = MakeWindow();
+    const struct {
+        const char* what;
+        std::function<void(TfmNavigator&)> loseRelease;
+    } cases[] = {
+        {"disabled at the last image", [](TfmNavigator& n) { n.SetNextEnabled(false); }},
+        {"hidden", [](TfmNavigator& n) { n.tbNext->SetVisible(false); }},
+    };
+    for (const auto& c : cases) {
+        w->Show();
+        w->SetNextEnabled(true);
+        w->tbNext->SetVisible(true);
+        MouseAt(*w->tbNext, QEvent::MouseButtonPress);
+        Timer->Advance(600);
+        c.loseRelease(*w);
+        EXPECT_FALSE(Timer->IsActive()) << c.what;
+        Timer->Advance(3000);
+        EXPECT_EQ(TakeLog(), std::vector<std::string>(2, "Navigate 4")) << c.what;
+    }
 }
 
 TEST_F(NavigatorWindowTest, IndicatorFiresOnADragOnly)

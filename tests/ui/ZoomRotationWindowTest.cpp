@@ -1,6 +1,7 @@
 // The zoom and rotation windows: percentages typed or chosen, the fixed-zoom
 // bits, and the rotation codes with their swapped control names.
 #include "ToolWindowHelpers.h"
+#include "display/canvas/TabCanvasManagerProcess.h"
 #include "ui/tools/TfmRotation.h"
 #include "ui/tools/TfmZoom.h"
 
@@ -92,6 +93,32 @@ TEST_F(ZoomRotationWindowTest, FixedZoomBits)
     EXPECT_EQ(z.GetFixedZoom(), 3);
     EXPECT_TRUE(TakeLog().empty());
     EXPECT_EQ(z.FActivationMode, 8);
+}
+
+TEST_F(ZoomRotationWindowTest, ZoomBelowOneWhileFittingWithoutEnlargingShowsTheHiddenWindowInTheSameMouseMode)
+{
+    TfmZoom& z = *fmZoom;
+    const struct {
+        float zoom;
+        std::int32_t mode;
+        bool visible;  // before
+        bool shown;    // after
+    } cases[] = {
+        {0.5f, 1, false, true},  {0.999f, 1, false, true}, {1.0f, 1, false, false}, {2.0f, 1, false, false},
+        {0.5f, 0, false, false}, {0.5f, 2, false, false},  {0.5f, 3, false, false}, {0.5f, 1, true, true},
+    };
+    for (const auto& c : cases) {
+        z.Close();
+        if (c.visible) z.Show();
+        UI->GetCanvas()->GetViewport1()->SetToolMode(7);
+        UI->GetImageProcessing()->SetFixedZoom(c.mode);
+        UI->GetImageProcessing()->SetZoom(c.zoom);
+        EXPECT_EQ(z.IsVisible(), c.shown) << c.zoom << " mode " << c.mode << " visible " << c.visible;
+        EXPECT_EQ(z.edZoom->GetText(), std::to_string(std::int32_t(c.zoom * 100))) << c.zoom;
+        EXPECT_EQ(UI->GetCanvas()->GetViewport1()->GetToolMode(), 7) << c.zoom << " mode " << c.mode;
+    }
+    EXPECT_TRUE(TakeZooms().empty());
+    EXPECT_TRUE(TakeLog().empty());
 }
 
 TEST_F(ZoomRotationWindowTest, RotationCodesFollowHintsNotNames)

@@ -294,6 +294,65 @@ TEST_F(Viewer, ClosingTheActiveViewportActivatesTheFirstShownAndTheLastShowsTheL
     EXPECT_TRUE(sources->listShown);
 }
 
+TEST_F(Viewer, TwoSeriesSentBeforeTheFirstIsReadyAreEachShownInTheirOwnSlot)
+{
+    viewer->Start();
+    ui->general->OnLayout(1);
+    // The second send comes before the first series reported ready (its
+    // ready poll has not run yet).
+    ASSERT_EQ(sources->View(viewertest::DataFolder(), Volume(4), "MR", 1), "");
+    ASSERT_EQ(Shows()->GetController(1)->GetPackage(), nullptr);
+    ASSERT_EQ(sources->View(viewertest::DataFolder(), Volume(6), "MR", 2), "");
+    Settle();
+    EXPECT_EQ(Shows()->GetSlots(), "1200");
+    for (std::int32_t slot = 1; slot <= 2; ++slot) {
+        ASSERT_NE(DicomPackageManager->GetPackage(slot), nullptr) << slot;
+        EXPECT_EQ(Shows()->GetController(slot)->GetPackage(), DicomPackageManager->GetPackage(slot)) << slot;
+    }
+    EXPECT_EQ(Shows()->GetController(1)->GetPackage()->GetCount(), 4);
+    EXPECT_EQ(Shows()->GetController(2)->GetPackage()->GetCount(), 6);
+}
+
+TEST_F(Viewer, ClosingANonActiveViewportLeavesTheToolWindowsOnTheActiveOne)
+{
+    viewer->Start();
+    ui->general->OnLayout(1);
+    ASSERT_EQ(View(4, 1), "");
+    ASSERT_EQ(View(6, 2), "");
+    Shows()->ActivateSlot(1);  // the user's click on viewport 1
+    Settle();
+    ASSERT_EQ(Active()->GetSlot(), 1);
+    TnaShowDicomPackage* closed = Shows()->GetController(2);
+    ui->canvas->OnViewportClose(2);
+    Settle();
+    ASSERT_NE(Active(), nullptr);
+    ASSERT_EQ(Active()->GetSlot(), 1);
+    EXPECT_EQ(Shows()->GetSlots(), "1000");
+
+    const struct {
+        const char* what;
+        bool filled;
+    } events[] = {
+        {"navigator", ui->navigator->OnLast && ui->navigator->OnStep},
+        {"general buttons", ui->general->OnReset && ui->general->OnSynchronize && ui->general->OnSaveToFile},
+        {"window/level", ui->windowLevel->OnWindow && ui->windowLevel->OnLevel},
+        {"measurement", bool(ui->measurement->OnDeleteLast)},
+        {"zoom", bool(ui->imageProcessing->OnZoom)},
+        {"cine", ui->cinemator->OnPlay && ui->cinemator->OnStop},
+    };
+    for (const auto& e : events) EXPECT_TRUE(e.filled) << e.what;
+
+    ui->Key("End");
+    EXPECT_EQ(Active()->GetNavigator()->GetIndex(), 3);
+    Settle();  // the tools are off while the last image loads
+    ui->windowLevel->OnWindow(300);
+    EXPECT_EQ(Active()->GetPackage()->GetWindowLevelManager()->GetWindow(), 300);
+    ui->cinemator->OnPlay();
+    EXPECT_TRUE(Active()->IsCinePlaying());
+    EXPECT_FALSE(closed->IsCinePlaying());
+    ui->cinemator->OnStop();
+}
+
 TEST_F(Viewer, LinkedSeriesMoveTogetherOnTheirOwnMemoryUntilTheNextSend)
 {
     viewer->Start();

@@ -42,6 +42,9 @@ protected:
     {
         if (FButton && FButton->OnMouseDown && isEnabled()) {
             const QPoint p = e->position().toPoint();
+            FHeld = true;
+            FHeldButton = e->button();
+            FHeldAt = p;
             auto handler = FButton->OnMouseDown;
             handler(ButtonOf(e->button()), p.x(), p.y());
         }
@@ -49,6 +52,7 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
+        FHeld = false;
         if (FButton && FButton->OnMouseUp) {
             const QPoint p = e->position().toPoint();
             auto handler = FButton->OnMouseUp;
@@ -56,8 +60,34 @@ protected:
         }
         QToolButton::mouseReleaseEvent(e);
     }
+    // A button disabled or hidden while it is held never gets the release
+    // (a disabled widget is sent no mouse events): the release is reported
+    // then, where the press was.
+    void changeEvent(QEvent* e) override
+    {
+        QToolButton::changeEvent(e);
+        if (e->type() == QEvent::EnabledChange && !isEnabled()) ReleaseHeld();
+    }
+    void hideEvent(QHideEvent* e) override
+    {
+        QToolButton::hideEvent(e);
+        ReleaseHeld();
+    }
 
 private:
+    void ReleaseHeld()
+    {
+        if (!FHeld) return;
+        FHeld = false;
+        if (FButton && FButton->OnMouseUp) {
+            auto handler = FButton->OnMouseUp;
+            handler(ButtonOf(FHeldButton), FHeldAt.x(), FHeldAt.y());
+        }
+    }
+    bool FHeld = false;
+    Qt::MouseButton FHeldButton = Qt::LeftButton;
+    QPoint FHeldAt;
+
     static PlatformButton ButtonOf(Qt::MouseButton b)
     {
         return b == Qt::RightButton ? PlatformButton::Right : b == Qt::MiddleButton ? PlatformButton::Middle : PlatformButton::Left;

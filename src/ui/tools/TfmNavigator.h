@@ -47,6 +47,11 @@ public:
     void BindCineButton(platform::PlatformToolButton* button);
     void BindCineMenuItem(platform::PlatformMenuItem* item);
 
+    // The cine row shown with the cine buttons down and the menu item
+    // ticked, or hidden with them up and unticked.
+    void Expand();
+    void Collapse();
+
     void FormClose() override;
     void sbMaximizeClick();
     void sbMinimizeClick();
@@ -73,8 +78,6 @@ public:
 
 private:
     void CineToggle(bool expand);
-    void Expand();
-    void Collapse();
     void HoldDown(std::int32_t code);
     void HoldUp();
     void AttachIndicator();

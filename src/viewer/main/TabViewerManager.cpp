@@ -311,9 +311,13 @@ void TabViewerManager::OnLocalizerChanged() { FMemory->UpdateSecondary(); }
 
 void TabViewerManager::OnPackageReady(TnaDicomPackageBasis* package)
 {
+    // A package is shown in the slot that holds it: a later send may have
+    // aimed at another slot while this one was still loading.
+    const std::int32_t slot = FPackages->GetSlotOf(package);
+    if (slot == 0) return;
     ArrowCursor();
     FMemory->Prepare(package);
-    FShowManager->ShowPackage(package, FTargetSlot);
+    FShowManager->ShowPackage(package, slot);
     if (FSourceManager) FSourceManager->SetParametersForButtons(GetViewerSlotState());
     if (TanOrvenixUserInterface* ui = GetUserInterface()) ui->Show();
     if (FMainForm) FMainForm->Hide();

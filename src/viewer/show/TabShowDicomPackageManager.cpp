@@ -223,16 +223,26 @@ void TabShowDicomPackageManager::ActivateSlot(std::int32_t slot)
     FAnalyzer.SetRequestedStart(slot);
 }
 
+void TabShowDicomPackageManager::LetGo(TnaShowDicomPackage& controller)
+{
+    controller.ForgetPackage();
+    FLinkManager.Forget(&controller);
+    if (&controller == FActive) {
+        FActive = nullptr;
+        return;
+    }
+    // Letting go switched the controller's tools off, which clears the tool
+    // windows' events (and hands the cine controls to it): they go back to
+    // the active viewport.
+    if (FActive) FActive->ActivateTools(!FToolsOff);
+}
+
 void TabShowDicomPackageManager::ForgetPackage(TnaDicomPackageBasis* package)
 {
     if (!package) return;
     Unlink();
-    for (auto& c : FControllers) {
-        if (!c || c->GetPackage() != package) continue;
-        c->ForgetPackage();
-        FLinkManager.Forget(c.get());
-        if (c.get() == FActive) FActive = nullptr;
-    }
+    for (auto& c : FControllers)
+        if (c && c->GetPackage() == package) LetGo(*c);
     if (LocolizerComponent) LocolizerComponent->SetPackage(nullptr, false);
     FNonActive.SetActive(FActive);
 }
@@ -333,9 +343,7 @@ void TabShowDicomPackageManager::OnViewportClose(std::int32_t slot)
     TnaDicomPackageBasis* package = controller->GetPackage();
     const bool wasActive = controller == FActive;
     // The controller lets go of the series before the series goes.
-    controller->ForgetPackage();
-    FLinkManager.Forget(controller);
-    if (wasActive) FActive = nullptr;
+    LetGo(*controller);
     if (package && LocolizerComponent) LocolizerComponent->SetPackage(nullptr, false);
     FNonActive.SetActive(FActive);
     if (package && OnViewportClosed) OnViewportClosed(package);

@@ -90,6 +90,9 @@ private:
     void ReleaseSlaves();
     void CloseLocalizer();
     void ReleaseCanvas(TnaShowDicomPackage& controller);
+    // The controller lets go of its package; when it is not the active one,
+    // the tool windows stay bound to the active viewport.
+    void LetGo(TnaShowDicomPackage& controller);
     TanIGeneral* General() const;
     TanICanvas* Canvas() const;
 

@@ -167,6 +167,16 @@ protected:
         return w;
     }
 
+    // The navigator, which the viewer shows with an ordinary series, its cine
+    // row open and the tool bar's Cinema button down (a click on that button
+    // would close the row); none when it did not come.
+    std::optional<WindowGeometry> ShownNavigator()
+    {
+        std::optional<WindowGeometry> navigator;
+        for (int i = 0; i < 50 && !(navigator = Named("^Navigator ")); ++i) testsupport::SleepMs(100);
+        return navigator;
+    }
+
     // Grabs the screen until `expected` lies whole in `area` (the canvas
     // container when empty; at most about 12 s); the differing pixels of the
     // last grab's best place (-1: no place matched at all). A whole image is
@@ -337,17 +347,16 @@ TEST_F(ProgramTools, StackKeysAndCine)
             << "after " << s.keys << ", image " << s.index;
     }
 
-    // Cine: the tool bar's Cinema button opens the navigator's cine row,
-    // whose first button plays and then stops (the same place). While it
-    // plays the image area changes between grabs; stopped, it stays.
+    // Cine: the navigator's cine row, whose first button plays and then
+    // stops (the same place). While it plays the image area changes between
+    // grabs; stopped, it stays.
     QPoint at;
     ASSERT_EQ(Shown(Rendered(FStack[0], wl), "cine_0_start", &at), 0);
     const QRect area(at, QSize(256, 256));
-    ClickToolBar(kCineButton);
-    std::optional<WindowGeometry> navigator;
-    for (int i = 0; i < 50 && !(navigator = Named("^Navigator ")); ++i) testsupport::SleepMs(100);
+    const std::optional<WindowGeometry> navigator = ShownNavigator();
     ASSERT_TRUE(navigator) << "no navigator";
     // The cine row lies below the stack row (40 high).
+    ASSERT_GT(navigator->height, 1 + kToolTitle + 40 + 1) << "the cine row is closed";
     const QPoint play = InPanel(*navigator, 4 + 11, 40 + 4 + 11);
     testsupport::ClickAt(play.x(), play.y());
     const QImage before = Grab("cine_1_playing").copy(area);
@@ -370,6 +379,40 @@ TEST_F(ProgramTools, StackKeysAndCine)
         if (testsupport::FindPicture(screen, expected, ignore, area).second == 0) matching = i;
     }
     EXPECT_GE(matching, 0) << "the stopped image is none of the stack's";
+    CloseProgram();
+}
+
+// The navigator's next button held from image 18 of 20: the stack steps to
+// the last image, where the viewer disables the button; the release is then
+// lost to the button, yet the stepping stops with it, so that after the
+// first-image button the stack stays on its first image.
+TEST_F(ProgramTools, HoldingNextUntilTheLastImageStopsTheRepeat)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(300, 150));
+    const std::string wl = "--wl 300,150";
+    testsupport::ClickAt(200, 300);
+    for (const char* key : {"End", "Left", "Left"}) testsupport::KeyPress(key);
+    ASSERT_EQ(Shown(Rendered(FStack[17], wl), "hold_0_start"), 0);
+
+    // The navigator's row of stepping buttons, 24 apart from the left 4:
+    // first, previous page, previous, next.
+    const std::optional<WindowGeometry> navigator = ShownNavigator();
+    ASSERT_TRUE(navigator) << "no navigator";
+    const QPoint first = InPanel(*navigator, 4 + 11, 4 + 11);
+    const QPoint next = InPanel(*navigator, 4 + 3 * 24 + 11, 4 + 11);
+    testsupport::MoveMouse(next.x(), next.y());
+    testsupport::Xdotool("mousedown 1");
+    EXPECT_EQ(Shown(Rendered(FStack[19], wl), "hold_1_last"), 0);
+    testsupport::SleepMs(1000);
+    testsupport::Xdotool("mouseup 1");
+
+    testsupport::ClickAt(first.x(), first.y());
+    ASSERT_EQ(Shown(Rendered(FStack[0], wl), "hold_2_first"), 0) << "the stack did not stay on its first image";
+    testsupport::SleepMs(1500);
+    EXPECT_EQ(Shown(Rendered(FStack[0], wl), "hold_3_still_first", nullptr, false, 1), 0)
+        << "the hold kept stepping after the release";
     CloseProgram();
 }
 

@@ -35,7 +35,7 @@ void TanGeneralManager::SetMPRMode(bool on)
         fmNavigator->FActivationSuppressed = true;
         fmNavigator->ShowNoActivate();
         fmNavigator->FActivationSuppressed = false;
-        fmNavigator->SetExpanded(true);
+        fmNavigator->Expand();
     }
     if (on) {
         fmMPRAlgorithmForm->FActivationSuppressed = true;

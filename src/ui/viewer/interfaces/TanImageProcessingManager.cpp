@@ -12,7 +12,17 @@ void TanImageProcessingManager::SetInvertDown(bool down)
     fmContainerCanvasManager->ppmFrame1->SetInvertChecked(down);
 }
 
-void TanImageProcessingManager::SetZoom(float zoom) { fmZoom->SetZoom(zoom); }
+void TanImageProcessingManager::SetZoom(float zoom)
+{
+    fmZoom->SetZoom(zoom);
+    // A zoom below 100 % while the image fits without enlarging shows the zoom
+    // window, without switching the canvases to its mouse mode.
+    if (zoom < 1.0f && fmZoom->GetFixedZoom() == 1 && !fmZoom->IsVisible()) {
+        fmZoom->FActivationSuppressed = true;
+        fmZoom->ShowNoActivate();
+        fmZoom->FActivationSuppressed = false;
+    }
+}
 
 void TanImageProcessingManager::SetFixedZoom(std::int32_t mode) { fmZoom->SetFixedZoom(mode); }
 
