@@ -145,6 +145,31 @@ protected:
 
     static constexpr QRgb kPatientRow = 0x103A6B;
 
+    // As StartViewer, for a current folder with a "QVNQRClient.ini": its
+    // remote-archive logon is declined by its "Do not logon" button (the
+    // window is 1024 wide; the button's panel at (592, 410) of its top
+    // panel, below the border and the 19-pixel title).
+    void StartViewerDecliningLogon()
+    {
+        const testsupport::ChildProgram::Options o = testsupport::ProgramOptions(FRoot, Data());
+        ASSERT_TRUE(FProgram.Start(o)) << FProgram.Error();
+        ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, testsupport::kProgramTitle, 60000), "");
+        std::optional<WindowGeometry> logon;
+        for (int i = 0; i < 600 && !logon; ++i) {
+            for (long id : testsupport::FindWindows(FProgram.Pid(), "^Logon$"))
+                if (const std::optional<WindowGeometry> g = testsupport::GeometryOf(id); g && g->width >= 1024) logon = g;
+            if (!logon) SleepMs(100);
+        }
+        ASSERT_TRUE(logon) << "no logon window; standard error:\n" << FProgram.Stderr();
+        SleepMs(500);
+        ClickAt(logon->x + 1 + 592 + 47, logon->y + 20 + 410 + 14);
+        const std::optional<WindowGeometry> toolBar = testsupport::WaitForWindowOf(
+            FProgram.Pid(), [](const WindowGeometry& g) { return g.y == 0 && g.height == kToolBarHeight; }, 60000);
+        ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+        FToolBar = *toolBar;
+        ASSERT_EQ(testsupport::CloseAbout(FProgram.Pid()), "");
+    }
+
     // Drags a tool window by its title bar so that its top-left corner lies
     // at `to`, away from the image.
     void MoveWindow(const WindowGeometry& w, QPoint to)
@@ -576,3 +601,37 @@ TEST_F(ProgramWindows, StudyHoverPanel)
 }
 
 }  // namespace
+
+// The tool windows open where they were saved ("PositionForms.pfs" of the
+// configuration folder) or, unsaved, where they are placed: the designed
+// place (left 0, top 107) moved right by the display area's left edge
+// ("QVNQRClient.ini": an area from x = 100), never in the screen's middle.
+TEST_F(ProgramWindows, ToolWindowsOpenWhereSavedOrPlaced)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    std::filesystem::create_directories(std::filesystem::path(Config()) / "OrveNix");
+    std::ofstream(std::filesystem::path(Config()) / "OrveNix" / "PositionForms.pfs")
+        << "[Zoom]\nTop=150\nLeft=500\n[WindowLevel]\nTop=400\nLeft=600\n[Measurement]\nTop=600\nLeft=300\n";
+    std::ofstream(FRoot / "data" / "QVNQRClient.ini") << "[Display]\nLeft=100\nWidth=1180\n";
+    ASSERT_NO_FATAL_FAILURE(StartViewerDecliningLogon());
+    EXPECT_EQ(FToolBar.x, 100) << "the tool bar on the display area";
+    const struct {
+        int button;
+        const char* name;
+        int left, top;
+    } windows[] = {
+        {kZoomButton, "Zoom", 500, 150},
+        {kWindowLevelButton, "WindowLevel", 600, 400},
+        {kMeasurementButton, "Measurement", 300, 600},
+        {kMagnifierButton, "Magnifier", 100, 107},
+        {kRotationButton, "Rotation", 100, 107},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        const WindowGeometry shown = OpenToolWindow(w.button, w.name);
+        Grab(std::string("placed_") + w.name);
+        EXPECT_EQ(QPoint(shown.x, shown.y), QPoint(w.left, w.top));
+        CloseToolWindow(shown);
+    }
+    CloseProgram();
+}
