@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <charconv>
 
 namespace platform {
@@ -10,6 +11,7 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kScheme = "pbkdf2-sha256";
+std::atomic<std::uint64_t> gDerivations{0};
 
 std::optional<std::vector<std::uint8_t>> FromHex(std::string_view text)
 {
@@ -71,6 +73,7 @@ std::optional<PasswordHashParts> PasswordHash::Parse(std::string_view stored)
 std::vector<std::uint8_t> PasswordHash::Derive(std::string_view password, const std::vector<std::uint8_t>& salt,
                                                std::uint32_t iterations, std::size_t length)
 {
+    gDerivations.fetch_add(1, std::memory_order_relaxed);
     std::vector<std::uint8_t> out(length);
     if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), salt.data(), int(salt.size()), int(iterations),
                           EVP_sha256(), int(length), out.data()) != 1)
@@ -92,5 +95,7 @@ bool PasswordHash::Verify(std::string_view password, std::string_view stored)
     return derived.size() == parts->Hash.size() &&
            CRYPTO_memcmp(derived.data(), parts->Hash.data(), derived.size()) == 0;
 }
+
+std::uint64_t PasswordHash::Derivations() { return gDerivations.load(std::memory_order_relaxed); }
 
 }  // namespace platform

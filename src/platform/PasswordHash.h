@@ -36,6 +36,9 @@ public:
     // Whether the password matches the stored text; false for a text that
     // does not parse.
     static bool Verify(std::string_view password, std::string_view stored);
+    // How many derivations this process has run (each costs its iterations of
+    // HMAC-SHA-256): callers that should check a word once can be held to it.
+    static std::uint64_t Derivations();
 };
 
 }  // namespace platform

@@ -68,7 +68,7 @@ bool TabIniDataSet::Open(const std::string& path)
 
 bool TabIniDataSet::Reload()
 {
-    std::optional<platform::IniFile> ini = platform::IniFile::Load(FFilePath, nullptr, kMaxTableSize);
+    std::optional<platform::IniFile> ini = platform::IniFile::Load(FFilePath, nullptr, FMaxSize);
     if (!ini) {
         FColumns.clear();
         ClearRecords();
@@ -163,7 +163,7 @@ bool TabIniDataSet::Commit(const std::string& eraseId, const TRecord* values)
 {
     // The file as saved is what the next reload would read.
     std::string error;
-    std::optional<platform::IniFile> ini = platform::IniFile::Load(FFilePath, &error, kMaxTableSize);
+    std::optional<platform::IniFile> ini = platform::IniFile::Load(FFilePath, &error, FMaxSize);
     if (!ini) return Fail(error);
     if (!eraseId.empty() && !ini->EraseSection(eraseId)) return Fail("cannot erase \"" + eraseId + "\"");
     if (values) {

@@ -30,6 +30,10 @@ public:
     TabIniDataSet(const TabIniDataSet&) = delete;
     TabIniDataSet& operator=(const TabIniDataSet&) = delete;
 
+    // The largest file Reload and the writes read (kMaxTableSize unless set):
+    // a small table read like a settings file passes that file limit.
+    void SetMaxSize(std::size_t bytes) { FMaxSize = bytes; }
+
     // Keeps the path, removes the temporary copies that unfinished writes of
     // the table left behind, and reloads; true when section "0" names a column.
     bool Open(const std::string& path);
@@ -108,4 +112,5 @@ private:
     int FCursor = -1;
     std::string FLastError;
     TdpLogFile* FLog = nullptr;
+    std::size_t FMaxSize = kMaxTableSize;
 };

@@ -1,5 +1,6 @@
 #include "widgets/TabInfoPanelOrveNixPackage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -43,7 +44,7 @@ TabInfoPanelOrveNixPackage::TabInfoPanelOrveNixPackage(platform::PlatformControl
     FConfigured = true;
     FShowRequested = true;
     FPanel->OnClick = nullptr;
-    FFontSize = ini->ReadInteger("InfoCaption", "FontSize", 12);
+    FFontSize = std::clamp(ini->ReadInteger("InfoCaption", "FontSize", 12), kMinFontSize, kMaxFontSize);
     for (std::int32_t i = 0; i < kItemCount; ++i) {
         const std::string text = ini->ReadString("InfoCaption", kItemKeys[std::size_t(i)], "");
         const auto star = text.find('*');

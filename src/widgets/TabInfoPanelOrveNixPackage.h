@@ -19,6 +19,9 @@ public:
     static constexpr std::int32_t kItemCount = 17;
     // The item keys of section "InfoCaption", in line order.
     static const std::array<const char*, kItemCount> kItemKeys;
+    // The file's font size is kept within these points: beyond them the
+    // lines no longer fit a viewport, and their places overflow.
+    static constexpr std::int32_t kMinFontSize = 6, kMaxFontSize = 72;
 
     // `languages` translates the close button's hint (null: the key's text).
     explicit TabInfoPanelOrveNixPackage(platform::PlatformControl* owner, const TvsLanguages* languages = nullptr,

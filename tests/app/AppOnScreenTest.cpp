@@ -767,8 +767,10 @@ TEST_F(AppOnScreen, CineOnTheRealTimerAndAWindowLevelDrag)
         TnaWindowLevelManager* wl = show->GetPackage()->GetWindowLevelManager();
         const std::int32_t w0 = wl->GetWindow(), c0 = wl->GetLevel();
         const TabCanvasBasis& canvas = *show->GetCanvasManager()->GetCanvas(0);
-        // Away from the tool window: near the canvas's top-left corner.
-        const platform::PlatformScreenPoint centre = platform::MapToScreen(*canvas.GetPanel(), 60, 80);
+        // Away from the tool window, which opens at its own place near the
+        // canvas's top-left corner: the canvas's middle.
+        const platform::PlatformScreenPoint centre =
+            platform::MapToScreen(*canvas.GetPanel(), canvas.GetPanel()->Width() / 2, canvas.GetPanel()->Height() / 2);
         MoveTo(centre);
         Xdo("mousedown 1");
         for (int k = 1; k <= 4; ++k) MoveTo({centre.X + 10 * k, centre.Y - 8 * k});

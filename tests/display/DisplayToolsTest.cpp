@@ -14,6 +14,7 @@
 #include "display/canvas/TabFullScreenForm.h"
 #include "display/mpr/TfmLoadingMPR.h"
 #include "display/canvas/TiaSaveBitmap.h"
+#include "display/view/TnaDisplayLog.h"
 #include "display/view/TnaDisplayTools.h"
 #include "display/view/TnaPaletteManager.h"
 #include "display/view/TsgLocalLanguageSettings.h"
@@ -118,7 +119,7 @@ TEST_F(DisplayTools, GreyPalette)
     EXPECT_FALSE(grey.HasColorTable());
 }
 
-TEST_F(DisplayTools, DisplayArea)
+TEST_F(DisplayTools, DisplayAreaKeptOnTheScreens)
 {
     const std::vector<PlatformMonitor> twoMonitors{{-1280, 0, 1280, 1024}, {0, 0, 1600, 1200}};
     std::vector<PlatformMonitor> six;
@@ -129,6 +130,7 @@ TEST_F(DisplayTools, DisplayArea)
         std::vector<PlatformMonitor> monitors;
         std::int32_t primary;
         std::int32_t count, left, top, width, height;
+        bool logged = false;  // the file's rectangle refused as off the screens
     } cases[] = {
         {"no file", nullptr, twoMonitors, 0, 1, -1280, 0, 1280, 1024},
         {"two monitors", "[Qvnqrclient]\nCountMonitors=2\n[Monitors]\nNumberMonitor0=0\nNumberMonitor1=1\n",
@@ -141,8 +143,8 @@ TEST_F(DisplayTools, DisplayArea)
         {"no count", "[Monitors]\nNumberMonitor0=1\n", twoMonitors, 0, 1, 0, 0, 1600, 1200},
         {"negative count", "[Qvnqrclient]\nCountMonitors=-4\n", twoMonitors, 0, 1, -1280, 0, 1280, 1024},
         {"names in any case", "[QVNQRCLIENT]\r\ncountmonitors = 2xyz\r\n[monitors]\r\nNUMBERMONITOR0=1\r\n"
-                              "numbermonitor1=0\r\n[DISPLAY]\r\ntop=-20\r\n",
-         twoMonitors, 0, 2, 0, -20, 2880, 1024},
+                              "numbermonitor1=0\r\n[DISPLAY]\r\ntop=20\r\n",
+         twoMonitors, 0, 2, 0, 20, 2880, 1024},
         {"at most five", "[Qvnqrclient]\nCountMonitors=9\n[Monitors]\nNumberMonitor0=1\nNumberMonitor1=2\n"
                          "NumberMonitor2=3\nNumberMonitor3=4\nNumberMonitor4=5\nNumberMonitor5=0\n",
          six, 0, 5, 100, 0, 500, 701},
@@ -150,20 +152,38 @@ TEST_F(DisplayTools, DisplayArea)
                                           "NumberMonitor1=-1\n",
          twoMonitors, 1, 2, 0, 0, 3200, 1200},
         {"no screens", "[Qvnqrclient]\nCountMonitors=2\n", {}, 0, 2, 0, 0, 0, 0},
+        {"the whole left screen", "[Display]\nLeft=-1280\nTop=0\nWidth=1280\nHeight=1024\n", twoMonitors, 0, 1,
+         -1280, 0, 1280, 1024},
+        // Sizes and places off the screens: the whole screen, as without a file.
+        {"a million square", "[Display]\nWidth=1000000\nHeight=1000000\n", twoMonitors, 0, 1, -1280, 0, 1280, 1024,
+         true},
+        {"overflowing values", "[Display]\nLeft=2147483647\nTop=99999999999\nWidth=2147483647\nHeight=2147483647\n",
+         twoMonitors, 0, 1, -1280, 0, 1280, 1024, true},
+        {"past the right edge", "[Display]\nLeft=1000\nWidth=601\n", twoMonitors, 0, 1, -1280, 0, 1280, 1024, true},
+        {"above the top", "[Display]\nTop=-20\n", twoMonitors, 0, 1, -1280, 0, 1280, 1024, true},
+        {"negative size", "[Display]\nHeight=-5\n", twoMonitors, 0, 1, -1280, 0, 1280, 1024, true},
+        {"left of the screens", "[Display]\nLeft=-1281\nWidth=100\n", twoMonitors, 0, 1, -1280, 0, 1280, 1024,
+         true},
     };
+    static std::vector<std::string> logged;
+    SetDisplayLogHandler([](std::string_view m) { logged.emplace_back(m); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlatformScreens::SetFakeMonitors(c.monitors, c.primary);
         std::filesystem::path dir = Folder(std::string("area_") + std::to_string(&c - cases));
         if (c.ini) std::ofstream(dir / "QVNQRClient.ini", std::ios::binary) << c.ini;
         TabFullScreenForm area;
+        logged.clear();
         area.LoadFrom(dir.string());
         EXPECT_EQ(area.GetMonitorCount(), c.count);
         EXPECT_EQ(area.GetLeft(), c.left);
         EXPECT_EQ(area.GetTop(), c.top);
         EXPECT_EQ(area.GetWidth(), c.width);
         EXPECT_EQ(area.GetHeight(), c.height);
+        ASSERT_EQ(logged.size(), c.logged ? 1u : 0u);
+        if (c.logged) EXPECT_NE(logged[0].find("outside the screens"), std::string::npos) << logged[0];
     }
+    SetDisplayLogHandler(nullptr);
     // Load reads the file of the current folder.
     PlatformScreens::SetFakeMonitors(twoMonitors);
     std::filesystem::path dir = Folder("current");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "platform/PasswordHash.h"
 #include "records/patients/TabPatientList.h"
 #include "support/RunCommand.h"
 #include "ui/patientlist/TabButtonsManager.h"
@@ -131,13 +132,13 @@ TEST_F(ButtonsManagerTest, ClassesLayoutsAndViewportFlagsGiveTheThreeMasks)
     EXPECT_TRUE(buttons[kEdit]->IsVisible());
 }
 
-TEST_F(ButtonsManagerTest, KindsAndRightsWordsChooseTheActionButtons)
+// Words 1-4 ("ALFA", "BRAVO", "CHARL", "DOG") hashed by Python.
+TabRightsWords PythonWords()
 {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("rights_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const std::string ini = (folder / "QVNQRClient.ini").string();
-    // Words 1-4 ("ALFA", "BRAVO", "CHARL", "DOG") hashed by Python.
     const auto made = testsupport::RunCommand(
         "/usr/bin/python3 -c \"import hashlib,os\n"
         "out = ['[Passwords]']\n"
@@ -145,9 +146,15 @@ TEST_F(ButtonsManagerTest, KindsAndRightsWordsChooseTheActionButtons)
         "    salt = os.urandom(16)\n"
         "    out.append('%s=pbkdf2-sha256$%d$%s$%s' % (key, 2000, salt.hex(), hashlib.pbkdf2_hmac('sha256', word.encode(), salt, 2000).hex()))\n"
         "open('" + ini + "', 'w').write('\\n'.join(out) + '\\n')\"");
-    ASSERT_EQ(made.status, 0) << made.output;
-    const TabRightsWords words = TabRightsWords::Load(ini);
+    EXPECT_EQ(made.status, 0) << made.output;
+    TabRightsWords words = TabRightsWords::Load(ini);
     fs::remove_all(folder);
+    return words;
+}
+
+TEST_F(ButtonsManagerTest, KindsAndRightsWordsChooseTheActionButtons)
+{
+    const TabRightsWords words = PythonWords();
 
     //                        Edit Delete Burn Store UpLoad SelectAll UnSelectAll
     const struct {
@@ -184,6 +191,29 @@ TEST_F(ButtonsManagerTest, KindsAndRightsWordsChooseTheActionButtons)
         EXPECT_FALSE(pictures[0]->GetBody()->IsVisible());
     }
     EXPECT_EQ(MakeButtonsManager(4), nullptr);
+}
+
+TEST_F(ButtonsManagerTest, RightsWordHashedOnlyWhenTheTabIsBound)
+{
+    const TabRightsWords words = PythonWords();
+    // Each check of a word runs its iterations: the tab finds its word when it
+    // is bound (at most the four hashes) and never again as the selection changes.
+    for (const std::string rights : {"nobody", "BRAVO"}) {
+        SCOPED_TRACE(rights);
+        auto manager = MakeButtonsManager(2);
+        const std::uint64_t before = platform::PasswordHash::Derivations();
+        Bind(*manager, rights, words);
+        const std::uint64_t bound = platform::PasswordHash::Derivations();
+        EXPECT_LE(bound - before, 4u);
+        for (int i = 0; i < 20; ++i) {
+            manager->AnalyzeSelection({tree.Series(0, 0, i % 2)});
+            manager->AnalyzeSelection({});
+        }
+        EXPECT_EQ(platform::PasswordHash::Derivations(), bound);
+        EXPECT_EQ(Shown(), "0000011");
+        manager->AnalyzeSelection({tree.Series(0, 0, 0)});
+        EXPECT_EQ(Shown(), rights == "BRAVO" ? "1111011" : "0001011");
+    }
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ TEST(ContainerLayout, PlacesByTypeAndPosition)
 
 TEST_F(ContainerTest, PlacedBelowTheToolBar)
 {
+    // The area on a second monitor, right of the first.
+    platform::PlatformScreens::SetFakeMonitors(
+        std::vector<platform::PlatformMonitor>{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, 0);
     SetArea(1920, 1280, 1024);
     Create();
     EXPECT_EQ(fmContainerCanvasManager->Left(), 1920);

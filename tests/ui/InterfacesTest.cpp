@@ -262,6 +262,9 @@ TEST_F(InterfacesTest, RotationCodes)
 
 TEST_F(InterfacesTest, ChoosersOpenUnderTheirButtonsAndReport)
 {
+    // The area on a second monitor, right of the first.
+    platform::PlatformScreens::SetFakeMonitors(
+        std::vector<platform::PlatformMonitor>{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, 0);
     SetArea(1920, 1280, 1024);
     Create();
     UI->Show();

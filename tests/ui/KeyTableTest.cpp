@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "ShellFixture.h"
+#include "platform/gui/PlatformComboBox.h"
 #include "platform/gui/PlatformLineEdit.h"
+#include "ui/tools/TfmMeasurement.h"
 
 namespace {
 
@@ -99,6 +101,34 @@ TEST_F(KeyTableTest, TextEntryKeepsItsEditingKeys)
     SendKey(fmWindowLevel->PanelTop->Native(), Qt::Key_Delete);
     SendKey(fmWindowLevel->Native(), Qt::Key_Delete);
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"DeleteLast"}));
+}
+
+// The measurement window's calibration unit box is an editable combo box:
+// the keys typed into it edit its text and do not reach the images.
+TEST_F(KeyTableTest, EditableComboBoxKeepsItsEditingKeys)
+{
+    Create();
+    fmMeasurement->Show();
+    fmMeasurement->SetExpanded(true);
+    fmMeasurement->cbCalibr->SetText("mm");
+    fmMeasurement->cbCalibr->SetFocus();
+    // The form's focus widget gets the keys (the box, or its edit).
+    QWidget* box = fmMeasurement->Native()->focusWidget();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box == fmMeasurement->cbCalibr->Native() || box->parentWidget() == fmMeasurement->cbCalibr->Native());
+    for (const KeyCase& c : std::initializer_list<KeyCase>{{Qt::Key_Delete, Qt::NoModifier, {}},
+                                                          {Qt::Key_Left, Qt::NoModifier, {}},
+                                                          {Qt::Key_Right, Qt::NoModifier, {}},
+                                                          {Qt::Key_Home, Qt::NoModifier, {}},
+                                                          {Qt::Key_End, Qt::NoModifier, {}},
+                                                          {Qt::Key_PageDown, Qt::NoModifier, {"NextPage"}}}) {
+        SendKey(box, c.key, c.mods);
+        EXPECT_EQ(TakeLog(), c.expected) << "key " << c.key;
+    }
+    SendKey(box, Qt::Key_Home);
+    SendKey(box, Qt::Key_Delete);
+    EXPECT_EQ(fmMeasurement->cbCalibr->GetText(), "m");
+    EXPECT_TRUE(TakeLog().empty());
 }
 
 TEST_F(KeyTableTest, DestroyingTheViewerWhileAnEditHasTheFocus)

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@
 #include "records/runtime/TabRequestIds.h"
 #include "sources/clients/TsgClientManager.h"
 #include "sources/clients/TsgRequester.h"
+#include "support/RunCommand.h"
+#include "ui/patientlist/TabButtonsManager.h"
+#include "ui/query/TPasswordDlg.h"
 #include "ui/query/TViewerClientUserInterfaceForm.h"
 #include "ui/query/TfmLogonTelmora.h"
 
@@ -259,6 +263,71 @@ TEST_F(LogonTest, PasswordLeavesNoTrace)
             EXPECT_EQ(ReadAll(e.path()).find(password), std::string::npos) << e.path();
         }
     }
+}
+
+// The hash of a word as the README tells the user to make it: its recipe,
+// run with the case (`upper` or `lower`) and the word.
+std::string ReadmeHash(const std::string& wordCase, const std::string& word)
+{
+    std::ifstream in(std::string(ORVENIX_SOURCE_DIR) + "/README.md");
+    std::string line, recipe;
+    while (std::getline(in, line) && recipe.empty())
+        if (const auto at = line.find("`python3 -c \"import hashlib"); at != std::string::npos)
+            recipe = line.substr(at + 1, line.rfind('`') - at - 1);
+    EXPECT_FALSE(recipe.empty()) << "no recipe in the README";
+    const std::string tail = " upper WORD";
+    EXPECT_EQ(recipe.substr(recipe.size() - tail.size()), tail);
+    recipe.resize(recipe.size() - tail.size());
+    // Fewer iterations than the README's, to keep the test cheap.
+    for (std::size_t at; (at = recipe.find("200000")) != std::string::npos;) recipe.replace(at, 6, "2000");
+    const testsupport::CommandResult r =
+        testsupport::RunCommand("PYTHONUTF8=1 " + recipe + " " + wordCase + " '" + word + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::string hash = r.output;
+    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+    return hash;
+}
+
+// A Hebrew password with Latin letters, on a Hebrew account (code page 1255):
+// the hashes made by the README's recipe pass the logon, the rights words
+// of the tabs and the access dialog, the Latin letters typed in either case.
+// The archive is still sent the code page's bytes.
+TEST_F(LogonTest, HebrewPasswordHashedInOneFormEverywhere)
+{
+    ASSERT_TRUE(platform::SetAnsiCodePage("CP1255"));
+    const std::string word = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D" "Gal7";  // "shalom" in Hebrew, then "Gal7"
+    const std::string path = (FDir / "QVNQRClient.ini").string();
+    querytest::WriteAll(path, "[Qvnqrclient]\nPort=104\nUser=doctor\n[Passwords]\nLogon1=" + ReadmeHash("upper", word) +
+                                  "\nRights2=" + ReadmeHash("upper", "\xD7\x90" + word) +
+                                  "\nAccess0=" + ReadmeHash("lower", word) + "\n");
+    const std::string cp1255 = "\xF9\xEC\xE5\xED" "Gal7";
+    for (const std::string& typed : std::vector<std::string>{word, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D" "gAL7"}) {
+        SCOPED_TRACE(typed);
+        TfmLogonTelmora w(FDir.string());
+        ASSERT_EQ(w.ReadSettings(), "");
+        w.Show();
+        w.edPassword->SetText(typed);
+        querytest::TypeKey(w.edPassword->Native(), Qt::Key_Return);
+        EXPECT_EQ(w.GetModalResult(), PlatformModalResult::Ok);
+        EXPECT_EQ(w.GetPassword(), typed == word ? cp1255 : "\xF9\xEC\xE5\xED" "gAL7");
+
+        // The tab's rights text is the password as the archive is sent it.
+        const TabRightsWords words = TabRightsWords::Load(path);
+        EXPECT_EQ(words.WordOf(w.GetPassword()), 1);
+        EXPECT_EQ(words.WordOf("\xE0" + w.GetPassword()), 2);
+
+        TPasswordDlg dialog(TabSettingsPasswords::Load(FDir.string()));
+        dialog.Password->SetText(typed);
+        dialog.OKBtnClick();
+        EXPECT_EQ(dialog.FGetTypePassword(), 0);
+        w.Close();
+    }
+    // Another word does not pass.
+    TPasswordDlg dialog(TabSettingsPasswords::Load(FDir.string()));
+    dialog.Password->SetText("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+    dialog.OKBtnClick();
+    EXPECT_EQ(dialog.FGetTypePassword(), -1);
+    EXPECT_EQ(TabRightsWords::Load(path).WordOf("\xF9\xEC\xE5\xED"), 0);
 }
 
 // A whole logon run: the window reads its settings, the user types a wrong

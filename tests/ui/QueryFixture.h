@@ -31,7 +31,7 @@ inline std::string PythonHash(const std::string& word)
     if (found != cache.end()) return found->second;
     static const char* script =
         "import hashlib,os,sys\n"
-        "w=sys.argv[1].encode('latin-1')\n"
+        "w=sys.argv[1].encode('utf-8')\n"
         "s=os.urandom(16)\n"
         "print('pbkdf2-sha256$%d$%s$%s'%(1000,s.hex(),hashlib.pbkdf2_hmac('sha256',w,s,1000).hex()))\n";
     const testsupport::CommandResult run = testsupport::RunPythonScript(script, word);

@@ -3,7 +3,9 @@
 #include <fstream>
 
 #include "ToolWindowHelpers.h"
+#include "platform/IniFile.h"
 #include "ui/tools/TfmWindowLevel.h"
+#include "viewer/TnaViewerLog.h"
 
 namespace {
 
@@ -59,6 +61,49 @@ TEST_F(WindowLevelWindowTest, PresetFileBuildsSubmenusInOrderOfFirstAppearance)
               (std::vector<std::string>{"Lung", "Bone", "AsPreset", "AsReset"}));
     EXPECT_TRUE(menu.Items().empty());  // nothing shown before an image
     EXPECT_EQ(menu.GetPath(), (FDir / "PresetWL.ini").string());
+}
+
+// A preset file as large as a table may be is not a settings file: above the
+// settings limit it is refused (nothing read); below it, the menu takes the
+// first kMaxPresets presets, in file order, and says so once in the log.
+TEST_F(WindowLevelWindowTest, PresetFileReadUnderTheSettingsLimitAndMenuCapped)
+{
+    const auto presets = [](int count, std::size_t padding) {
+        std::string text = "[0]\ns_id=\ns_modality=\ns_caption=\ns_window=\ns_level=\n";
+        for (int i = 1; i <= count; ++i)
+            text += "[" + std::to_string(i) + "]\ns_id=" + std::to_string(i) + "\ns_modality=" + (i % 2 ? "CT" : "MR") +
+                    "\ns_caption=P" + std::to_string(i) + std::string(padding, 'x') + "\ns_window=" +
+                    std::to_string(100 + i) + "\ns_level=" + std::to_string(i) + "\n";
+        return text;
+    };
+    std::vector<std::string> logged;
+    SetViewerLogHandler([&](std::string_view m) { logged.emplace_back(m); });
+    const std::string path = (FDir / "PresetWL.ini").string();
+
+    // Just over 1 MiB of 200 presets: not read.
+    std::string big = presets(200, 0);
+    big = presets(200, (platform::IniFile::kMaxFileSize - big.size()) / 200 + 2);
+    ASSERT_GT(big.size(), platform::IniFile::kMaxFileSize);
+    WritePresets(big);
+    {
+        TabPopupMenuPresetWL menu(FDir.string());
+        EXPECT_EQ(menu.LoadPresets(), ui::Tr("Not_Open_Data_Base") + " " + path);
+        EXPECT_TRUE(menu.Packages().empty());
+    }
+
+    // 1000 presets under the limit: the first 256, alternately CT and MR.
+    WritePresets(presets(1000, 0));
+    TabPopupMenuPresetWL menu(FDir.string());
+    EXPECT_EQ(menu.LoadPresets(), "");
+    ASSERT_EQ(menu.Packages().size(), 2u);
+    const auto& ct = menu.Packages()[0]->GetSubmenu()->Items();
+    const auto& mr = menu.Packages()[1]->GetSubmenu()->Items();
+    EXPECT_EQ(ct.size() + mr.size(), std::size_t(TabPopupMenuPresetWL::kMaxPresets));
+    EXPECT_EQ(ct.back()->GetCaption(), "P" + std::to_string(TabPopupMenuPresetWL::kMaxPresets - 1));
+    EXPECT_EQ(mr.back()->GetCaption(), "P" + std::to_string(TabPopupMenuPresetWL::kMaxPresets));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("more than 256 presets"), std::string::npos) << logged[0];
+    SetViewerLogHandler(nullptr);
 }
 
 TEST_F(WindowLevelWindowTest, TopLevelsByCountOfImagePresets)

@@ -112,4 +112,24 @@ TEST_F(InfoPanelTest, CaptionsLinesAndValuesFromTheTree)
     panel.FillFromSeries(nullptr);  // nothing
 }
 
+TEST_F(InfoPanelTest, FontSizeKeptInASaneRange)
+{
+    const struct {
+        const char* size;
+        std::int32_t points;
+    } cases[] = {{"2147483647", 72}, {"99999999999", 72}, {"73", 72}, {"72", 72}, {"40", 40},
+                 {"6", 6},           {"5", 6},            {"0", 6},   {"-2147483648", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        Write(std::string("[InfoCaption]\nFontSize=") + c.size + "\nPatientName=Name*\nPatientID=ID*\n");
+        TabInfoPanelOrveNixPackage panel(owner.get(), nullptr, folder.string());
+        EXPECT_EQ(panel.GetFontSize(), c.points);
+        TabSeriesContainerNode series;
+        panel.FillFromSeries(&series);
+        // Two lines of at most 72 points: the panel stays a few hundred pixels tall.
+        EXPECT_LE(panel.GetPanel()->Height(), 400);
+        EXPECT_EQ(panel.GetValues()[1]->Top(), int(c.points * 1.6 + 5));
+    }
+}
+
 }  // namespace

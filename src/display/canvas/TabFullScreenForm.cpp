@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "display/view/TnaDisplayLog.h"
 #include "platform/IniFile.h"
 #include "platform/gui/PlatformScreens.h"
 
@@ -40,6 +41,7 @@ void TabFullScreenForm::CompleteFromMonitors()
         if (primary >= 0 && std::size_t(primary) < monitors.size()) return monitors[std::size_t(primary)];
         return {};
     };
+    KeepOnScreens(monitors);
     std::int32_t count = std::clamp(FMonitorCount, 1, kMaxMonitors);
     platform::PlatformMonitor first = monitor(FMonitorNumbers[0]);
     std::int32_t left0 = first.Left;
@@ -53,4 +55,34 @@ void TabFullScreenForm::CompleteFromMonitors()
     if (FLeft == 0) FLeft = left0;
     if (FWidth == 0) FWidth = static_cast<std::int32_t>(std::min<std::int64_t>(wsum, INT32_MAX));
     if (FHeight == 0) FHeight = hmin;
+}
+
+void TabFullScreenForm::KeepOnScreens(const std::vector<platform::PlatformMonitor>& monitors)
+{
+    if (monitors.empty()) return;
+    // The rectangle that holds every screen.
+    std::int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+    for (const platform::PlatformMonitor& m : monitors) {
+        left = std::min<std::int64_t>(left, m.Left);
+        top = std::min<std::int64_t>(top, m.Top);
+        right = std::max<std::int64_t>(right, std::int64_t(m.Left) + m.Width);
+        bottom = std::max<std::int64_t>(bottom, std::int64_t(m.Top) + m.Height);
+    }
+    // A zero stands for "from the monitors" and is completed afterwards; every
+    // other value, and the edges it gives with the left or top, lies on the screens.
+    const auto edgeOutside = [](std::int64_t edge, std::int64_t low, std::int64_t high) {
+        return edge != 0 && (edge < low || edge >= high);
+    };
+    const auto sizeOutside = [](std::int64_t start, std::int64_t size, std::int64_t high) {
+        return size != 0 && (size < 0 || start + size > high);
+    };
+    const std::int64_t startX = FLeft != 0 ? FLeft : left, startY = FTop != 0 ? FTop : top;
+    if (!edgeOutside(FLeft, left, right) && !edgeOutside(FTop, top, bottom) && !sizeOutside(startX, FWidth, right) &&
+        !sizeOutside(startY, FHeight, bottom))
+        return;
+    DisplayLog("The display area of \"" + std::string(kFileName) + "\" (Left " + std::to_string(FLeft) + ", Top " +
+               std::to_string(FTop) + ", Width " + std::to_string(FWidth) + ", Height " + std::to_string(FHeight) +
+               ") lies outside the screens (" + std::to_string(left) + ", " + std::to_string(top) + ", " +
+               std::to_string(right - left) + " x " + std::to_string(bottom - top) + "): the whole screen is used");
+    FLeft = FTop = FWidth = FHeight = 0;
 }

@@ -9,9 +9,18 @@
 // Monitor number n is entry n of the platform's screen list; a number the
 // list lacks stands for the primary screen. At most five monitors count, and
 // at least one.
+//
+// A rectangle from the file that does not lie on the screens (an edge outside
+// them, or a size reaching past them) is dropped with a log line: the area is
+// then completed as if the file gave none, the whole screen.
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+namespace platform {
+struct PlatformMonitor;
+}
 
 class TabFullScreenForm {
 public:
@@ -35,6 +44,8 @@ public:
     }
 
 private:
+    void KeepOnScreens(const std::vector<platform::PlatformMonitor>& monitors);
+
     std::int32_t FMonitorCount = 1;
     std::int32_t FMonitorNumbers[kMaxMonitors] = {0, 0, 0, 0, 0};
     std::int32_t FTop = 0;

@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
 #include <QImage>
 #include <QImageReader>
@@ -80,6 +81,8 @@ void RaiseWindow(QWidget* w)
 bool IsTextEntry(const QObject* o)
 {
     if (const auto* edit = qobject_cast<const QLineEdit*>(o)) return !edit->isReadOnly();
+    // An editable combo box edits its text in its own line edit.
+    if (const auto* box = qobject_cast<const QComboBox*>(o)) return box->isEditable();
     return qobject_cast<const QAbstractSpinBox*>(o) || qobject_cast<const QTextEdit*>(o) ||
            qobject_cast<const QPlainTextEdit*>(o);
 }
@@ -203,6 +206,9 @@ struct PlatformForm::FormImpl {
 PlatformForm::PlatformForm() : FForm(std::make_unique<FormImpl>())
 {
     auto* w = new FormWidget(this);
+    // Hints show over every window of the program, not only the active one:
+    // the tool bar and the tool windows are rarely the active window.
+    w->setAttribute(Qt::WA_AlwaysShowToolTips);
     FForm->widget = w;
     Adopt(w, nullptr);
     SetColor(0xC0C0C0);

@@ -53,6 +53,18 @@ void TurnArrow(QPainter& p, bool clockwise)
         ArrowHead(p, QPointF(16, 5.5), QPointF(-0.8, -0.6));
 }
 
+// A screen of `columns` x `rows` viewports, the first one marked.
+void Viewports(QPainter& p, int columns, int rows)
+{
+    p.setPen(Ink(1.2));
+    const qreal width = 20.0 / columns, height = 18.0 / rows;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            p.setBrush(r == 0 && c == 0 ? QColor(200, 208, 224) : kPaper);
+            p.drawRect(QRectF(2.5 + c * width, 3.5 + r * height, width, height));
+        }
+}
+
 const std::map<std::string, std::function<void(QPainter&)>>& Art()
 {
     static const std::map<std::string, std::function<void(QPainter&)>> art = {
@@ -78,6 +90,12 @@ const std::map<std::string, std::function<void(QPainter&)>>& Art()
              p.drawLine(QPointF(18, 17), QPointF(18, 20));
              p.drawLine(QPointF(3, 20), QPointF(21, 20));
          }},
+        // The layout chooser's four viewport layouts: one, two side by side,
+        // two one above the other, four.
+        {"VIEW_SINGLE", [](QPainter& p) { Viewports(p, 1, 1); }},
+        {"VIEW_HORIZONTAL", [](QPainter& p) { Viewports(p, 2, 1); }},
+        {"VIEW_VERTICAL", [](QPainter& p) { Viewports(p, 1, 2); }},
+        {"VIEW_FOUR", [](QPainter& p) { Viewports(p, 2, 2); }},
         {"MATRIX",
          [](QPainter& p) {
              p.setPen(Ink(1));

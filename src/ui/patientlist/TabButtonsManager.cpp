@@ -1,13 +1,14 @@
 #include "ui/patientlist/TabButtonsManager.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/IniFile.h"
 #include "platform/PasswordHash.h"
+#include "platform/PasswordWord.h"
 #include "records/patients/TabPatientList.h"
 #include "ui/patientlist/TabProxyButtonsPanel.h"
 #include "ui/patientlist/TdpProxyButtonPress.h"
+#include "ui/query/AnsiText.h"
 
 namespace {
 template <class T>
@@ -50,8 +51,9 @@ std::int32_t TabRightsWords::WordOf(const std::string& rightsText) const
 {
     if (rightsText.empty()) return 0;
     if (rightsText == kLocalDatabaseMarker) return 2;
-    std::string upper = rightsText;
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    // The rights text is the logon password as the archive is sent it, in the
+    // code page; the word is checked in the typed words' one form.
+    const std::string upper = platform::PasswordWordForm(query::FromAnsi(rightsText), platform::PasswordWordCase::Upper);
     for (std::size_t i = 0; i < Hashes.size(); ++i)
         if (platform::PasswordHash::Verify(upper, Hashes[i])) return std::int32_t(i) + 1;
     return 0;
@@ -64,7 +66,9 @@ void TabButtonsManager::Bind(const Panels& panels, const Buttons& buttons, const
     FButtons = buttons;
     FUserName = userName;
     FRightsText = rightsText;
-    FWords = std::move(words);
+    // Each check of a hashed word costs its iterations: the word is found once
+    // here, not at every change of the selection.
+    FRightsWord = words.WordOf(rightsText);
 }
 
 void TabButtonsManager::SetParameters(const std::string& text)
@@ -121,7 +125,7 @@ void TabControllerDBButtonsManager::ShowKindButtons()
 {
     ShowButton(kSelectAll, true);
     ShowButton(kUnSelectAll, true);
-    switch (FWords.WordOf(FRightsText)) {
+    switch (FRightsWord) {
     case 2:
     case 3:
         ShowButton(kEdit, true);

@@ -38,7 +38,7 @@ struct TabRightsWords {
     static const std::string kLocalDatabaseMarker;
 
     static TabRightsWords Load(const std::string& settingsPath);
-    // The word (1-4) the rights text is, upper-cased, or 0.
+    // The word (1-4) the rights text (code-page bytes) is, upper-cased, or 0.
     std::int32_t WordOf(const std::string& rightsText) const;
 };
 
@@ -81,7 +81,7 @@ protected:
     std::string FViewportFlags = "0000";
     std::string FUserName;
     std::string FRightsText;
-    TabRightsWords FWords;
+    std::int32_t FRightsWord = 0;  // the rights text's word (1-4), or 0
     bool FViewAllowed = false;
     bool FMPRAllowed = false;
     bool FLocalizerAllowed = false;

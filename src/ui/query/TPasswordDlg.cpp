@@ -1,6 +1,5 @@
 #include "ui/query/TPasswordDlg.h"
 
-#include "ui/query/AnsiText.h"
 
 TPasswordDlg::TPasswordDlg(TabSettingsPasswords passwords) : FPasswords(std::move(passwords))
 {
@@ -52,7 +51,7 @@ void TPasswordDlg::OKBtnClick()
     FAccessLevel = -1;
     const std::string entry = Password->GetText();
     Password->SetText("");
-    FAccessLevel = FPasswords.AccessLevel(query::ToAnsi(entry));
+    FAccessLevel = FPasswords.AccessLevel(entry);
     SetModalResult(platform::PlatformModalResult::Ok);
 }
 

@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/AnsiCodePage.h"
 #include "platform/IniFile.h"
 #include "platform/PasswordHash.h"
-#include "ui/query/AnsiText.h"
+#include "platform/PasswordWord.h"
 
 std::string SettingsFolder(const std::string& folder)
 {
@@ -33,7 +32,7 @@ TabSettingsPasswords TabSettingsPasswords::Load(const std::string& folder)
 
 bool TabSettingsPasswords::IsLogonPassword(std::string_view entry) const
 {
-    const std::string upper = platform::AnsiUpperCase(entry);
+    const std::string upper = platform::PasswordWordForm(entry, platform::PasswordWordCase::Upper);
     bool any = false;
     for (const std::string& stored : FLogon) any = platform::PasswordHash::Verify(upper, stored) || any;
     return any;
@@ -42,7 +41,7 @@ bool TabSettingsPasswords::IsLogonPassword(std::string_view entry) const
 std::int32_t TabSettingsPasswords::AccessLevel(std::string_view entry) const
 {
     static constexpr std::int32_t levels[] = {100, 0, 1};
-    const std::string lower = query::AsciiLowerCase(entry);
+    const std::string lower = platform::PasswordWordForm(entry, platform::PasswordWordCase::Lower);
     std::int32_t level = -1;
     for (std::size_t i = 0; i < 3; ++i)
         if (platform::PasswordHash::Verify(lower, FAccess[i]) && level == -1) level = levels[i];

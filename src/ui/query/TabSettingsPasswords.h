@@ -3,8 +3,9 @@
 // ("pbkdf2-sha256$iterations$salt-hex$hash-hex"). "Logon1".."Logon3" are the
 // remote-archive logon words (checked upper-cased); "Access100", "Access0"
 // and "Access1" the access words of the levels 100, 0 and 1 (checked
-// lower-cased). A missing file, section or key, or a text that is not a hash,
-// lets no password pass.
+// lower-cased). Entries are typed texts in UTF-8, cased and hashed in the
+// form of platform/PasswordWord.h. A missing file, section or key, or a text
+// that is not a hash, lets no password pass.
 #pragma once
 
 #include <array>

@@ -97,9 +97,11 @@ std::string TfmLogonTelmora::ReadSettings()
 void TfmLogonTelmora::FOnOkClick()
 {
     FUser = query::ToAnsi(edUser->GetText());
-    FPassword = query::ToAnsi(edPassword->GetText());
+    // The archive is sent the code page's bytes; the word is checked as typed.
+    const std::string typed = edPassword->GetText();
+    FPassword = query::ToAnsi(typed);
     if (FFailures < kAttempts) {
-        if (!FPasswords.IsLogonPassword(FPassword)) {
+        if (!FPasswords.IsLogonPassword(typed)) {
             ++FFailures;
             FPassword.clear();
             edPassword->SetText("");

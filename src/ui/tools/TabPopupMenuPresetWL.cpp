@@ -2,9 +2,11 @@
 
 #include <charconv>
 
+#include "platform/IniFile.h"
 #include "platform/UserSettings.h"
 #include "sources/TabIniDataSet.h"
 #include "ui/viewer/UiTexts.h"
+#include "viewer/TnaViewerLog.h"
 
 namespace {
 
@@ -75,9 +77,16 @@ platform::PlatformMenuItem* TabPopupMenuPresetWL::NewItem(platform::PlatformMenu
 std::string TabPopupMenuPresetWL::LoadPresets()
 {
     TabIniDataSet table;
+    table.SetMaxSize(platform::IniFile::kMaxFileSize);
     if (!table.Open(FPath) || table.GetColumns().empty()) return ui::Tr("Not_Open_Data_Base") + " " + FPath;
     if (table.GetRecordCount() == 0) return ui::Tr("Data_Base") + " " + FPath + " " + ui::Tr("is_empty");
+    std::int32_t taken = 0;
     for (int i = 0; i < table.GetRecordCount(); ++i) {
+        if (taken == kMaxPresets) {
+            ViewerLog("\"" + FPath + "\" holds more than " + std::to_string(kMaxPresets) +
+                      " presets: the menu takes the first " + std::to_string(kMaxPresets));
+            break;
+        }
         table.SetCursor(i);
         const std::string modality = table.GetValue("s_modality");
         const std::string caption = table.GetValue("s_caption");
@@ -91,6 +100,7 @@ std::string TabPopupMenuPresetWL::LoadPresets()
             package = FPackages.back().get();
         }
         package->AddItem(caption, window, level);
+        ++taken;
     }
     return std::string();
 }

@@ -34,6 +34,9 @@ private:
 class TabPopupMenuPresetWL : public platform::PlatformMenu {
 public:
     static constexpr std::int32_t kAbsent = -100000;
+    // The menu takes at most this many presets of the file, in file order;
+    // the file itself is read under the settings files' size limit.
+    static constexpr std::int32_t kMaxPresets = 256;
 
     // `folder`: where "PresetWL.ini" is read (empty: the current folder's
     // file, else the user's configuration folder's).

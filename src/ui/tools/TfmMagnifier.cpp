@@ -40,6 +40,7 @@ TfmMagnifier::TfmMagnifier()
     OnSize.Clear();
     OnOptimization.Clear();
     if (FullScreenForm) SetLeft(Left() + FullScreenForm->GetLeft());
+    FCentreOnFirstShow = false;  // opens where it is placed (or where it was saved)
     const std::string caption = ui::Tr("Magnifier");
     SetTitle("  " + caption);
     SetCaption(caption);

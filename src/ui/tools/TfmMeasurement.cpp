@@ -56,6 +56,7 @@ TfmMeasurement::TfmMeasurement()
     OnClearAll.Clear();
     FActivationMode = kLine;
     if (FullScreenForm) SetLeft(Left() + FullScreenForm->GetLeft());
+    FCentreOnFirstShow = false;  // opens where it is placed (or where it was saved)
     SetTitle(ui::Tr("Measurement"));
     sbClose->SetHint(ui::Tr("Close_Measurement"));
     tbLine->SetHint(ui::Tr("Distance"));

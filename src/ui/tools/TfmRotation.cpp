@@ -40,6 +40,7 @@ TfmRotation::TfmRotation()
     }
     SetExpandable(false);
     if (FullScreenForm) SetLeft(Left() + FullScreenForm->GetLeft());
+    FCentreOnFirstShow = false;  // opens where it is placed (or where it was saved)
     const std::string caption = ui::Tr("Rotation");
     SetTitle("  " + caption);
     SetCaption(caption);

@@ -49,6 +49,7 @@ TfmWindowLevel::TfmWindowLevel(const std::string& presetFolder)
     FPresets->OnReset = [this] { OnReset(); };
     FPresets->LoadPresets();  // a missing or empty file leaves the menu without modalities
     if (FullScreenForm) SetLeft(Left() + FullScreenForm->GetLeft());
+    FCentreOnFirstShow = false;  // opens where it is placed (or where it was saved)
     const std::string caption = ui::Tr("WindowLevel");
     SetTitle("  " + caption);
     SetCaption(caption);

@@ -43,6 +43,7 @@ TfmZoom::TfmZoom()
     OnZoom.Clear();
     OnFixedZoom.Clear();
     if (FullScreenForm) SetLeft(Left() + FullScreenForm->GetLeft());
+    FCentreOnFirstShow = false;  // opens where it is placed (or where it was saved)
     const std::string caption = ui::Tr("Zoom");
     SetTitle("  " + caption);
     SetCaption(caption);

@@ -17,17 +17,20 @@ TfmCanvasViewStatusForm::TfmCanvasViewStatusForm(std::unique_ptr<platform::Platf
         const char* name;
         std::int32_t tag;
         std::string hint;
+        const char* glyph;
     };
-    const Spec specs[] = {{&tbViewSingle, "tbViewSingle", 0, ui::Tr("Single_Screen")},
-                          {&tbViewHorizontal, "tbViewHorizontal", 1, ui::Tr("Dual_Screen_Horizontal")},
-                          {&tbViewVertical, "tbViewVertical", 2, ui::Tr("Dual_Screen_Vertical")},
-                          {&tbViewFour, "tbViewFour", 7, "Fourplex"}};
+    const Spec specs[] = {
+        {&tbViewSingle, "tbViewSingle", 0, ui::Tr("Single_Screen"), "GLYPH_TB_VIEW_SINGLE"},
+        {&tbViewHorizontal, "tbViewHorizontal", 1, ui::Tr("Dual_Screen_Horizontal"), "GLYPH_TB_VIEW_HORIZONTAL"},
+        {&tbViewVertical, "tbViewVertical", 2, ui::Tr("Dual_Screen_Vertical"), "GLYPH_TB_VIEW_VERTICAL"},
+        {&tbViewFour, "tbViewFour", 7, "Fourplex", "GLYPH_TB_VIEW_FOUR"}};
     std::int32_t top = 2;
     for (const Spec& s : specs) {
         auto b = std::make_unique<platform::PlatformToolButton>(pnlLocationPackages.get());
         platform::SetControlName(*b, s.name);
         b->SetTag(s.tag);
         b->SetHint(s.hint);
+        b->SetGlyph(s.glyph);
         b->SetBounds(2, top, 31, 31);
         platform::PlatformToolButton* raw = b.get();
         b->OnClick = [this, raw] { tbViewButtonClick(raw); };

@@ -5,6 +5,7 @@
 
 #include "display/canvas/TabFullScreenForm.h"
 #include "platform/ProcessExit.h"
+#include "platform/gui/PlatformApplication.h"
 #include "platform/gui/PlatformDialogs.h"
 #include "platform/gui/PlatformListControls.h"
 #include "platform/gui/PlatformProgram.h"
@@ -119,6 +120,7 @@ int OrvenixMain(int& argc, char** argv, TanStartQuestion::Factory question, TabV
     try {
         platform::PlatformProgram program(argc, argv);
         platform::PlatformProgram::SetTitle(TUserInterface::kTitle);
+        platform::PlatformApplication::SetHintTimes(TUserInterface::kHintPauseMs, TUserInterface::kHintHidePauseMs);
         // An exception that reaches the loop is logged and the program goes on.
         platform::PlatformProgram::SetExceptionHandler([](const std::string& type, const std::string& text) {
             ViewerLog("Stopped an exception " + type + ": " + text);

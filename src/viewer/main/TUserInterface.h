@@ -21,6 +21,9 @@ class TUserInterface : public platform::PlatformForm, public TiaMainForm {
 public:
     static constexpr const char* kTitle = " Kaliport OrveNix  ";
     static constexpr int kTimerMs = 50;
+    // Hints show 10 ms after the pointer rests on a control and stay 10 s.
+    static constexpr int kHintPauseMs = 10;
+    static constexpr int kHintHidePauseMs = 10000;
     static constexpr std::int32_t kButtonWidth = 39;
     static constexpr std::int32_t kButtonHeight = 35;
 

@@ -594,3 +594,181 @@ TEST_F(ProgramWindows, StudyHoverPanel)
 }
 
 }  // namespace
+
+// The tool windows open where they were saved ("PositionForms.pfs" of the
+// configuration folder) or, unsaved, where they are placed: the designed
+// place (left 0, top 107) moved right by the display area's left edge
+// ("QVNQRClient.ini": an area from x = 100), never in the screen's middle.
+TEST_F(ProgramWindows, ToolWindowsOpenWhereSavedOrPlaced)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    std::filesystem::create_directories(std::filesystem::path(Config()) / "OrveNix");
+    std::ofstream(std::filesystem::path(Config()) / "OrveNix" / "PositionForms.pfs")
+        << "[Zoom]\nTop=150\nLeft=500\n[WindowLevel]\nTop=400\nLeft=600\n[Measurement]\nTop=600\nLeft=300\n";
+    std::ofstream(FRoot / "data" / "QVNQRClient.ini") << "[Display]\nLeft=100\nWidth=1180\n";
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    EXPECT_EQ(FToolBar.x, 100) << "the tool bar on the display area";
+    const struct {
+        int button;
+        const char* name;
+        int left, top;
+    } windows[] = {
+        {kZoomButton, "Zoom", 500, 150},
+        {kWindowLevelButton, "WindowLevel", 600, 400},
+        {kMeasurementButton, "Measurement", 300, 600},
+        {kMagnifierButton, "Magnifier", 100, 107},
+        {kRotationButton, "Rotation", 100, 107},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        const WindowGeometry shown = OpenToolWindow(w.button, w.name);
+        Grab(std::string("placed_") + w.name);
+        EXPECT_EQ(QPoint(shown.x, shown.y), QPoint(w.left, w.top));
+        CloseToolWindow(shown);
+    }
+    CloseProgram();
+}
+
+// The ink of a hint's text: the box of the pixels far darker than the hint's
+// ground (sampled beside the text, inside the hint's frame), as a picture of
+// 0 (ground) and 1 (ink); `inset` skips a frame.
+QImage Ink(const QImage& picture, int inset)
+{
+    const QRgb ground = picture.pixel(inset + 1, picture.height() / 2);
+    QRect box;
+    for (int y = inset; y < picture.height() - inset; ++y)
+        for (int x = inset; x < picture.width() - inset; ++x)
+            if (Grey(ground) - Grey(picture.pixel(x, y)) > 96) box |= QRect(x, y, 1, 1);
+    QImage ink(box.size(), QImage::Format_Mono);
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x)
+            ink.setPixel(x, y, Grey(ground) - Grey(picture.pixel(box.x() + x, box.y() + y)) > 96 ? 1 : 0);
+    return ink;
+}
+
+// `text` in the application's font, black on white, as a hint shows it.
+QImage HintText(const std::string& text)
+{
+    TextCell(std::string(), Qt::white, Qt::black);  // makes the application
+    const QFont font = QGuiApplication::font();
+    const QString s = QString::fromStdString(text);
+    const QFontMetrics metrics(font);
+    QImage picture(metrics.horizontalAdvance(s) + 1, metrics.height(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(picture.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+    p.end();
+    return picture;
+}
+
+// Every control with a hint shows its translated hint (without a language
+// file the translation is the key with blanks for its underscores) when the
+// pointer rests on it, whichever window is active: the tool bar's buttons,
+// the layout chooser's four (each with a picture of its own), a tool
+// window's close button. The hint is the program's own text in the
+// application font, compared with the same text drawn here by Qt.
+TEST_F(ProgramWindows, HintsShownTranslated)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    ClickAt(600, 500);  // the canvas is the active window
+    const QPoint rest(640, 700);
+    int index = 0;
+    // The pointer moved off to the canvas, then onto `at`: the hint window
+    // that shows there, below the pointer, compared with `text`.
+    const auto hintAt = [&](QPoint at, const std::string& text, QPoint away) {
+        SCOPED_TRACE(text);
+        MoveMouse(away.x(), away.y());
+        SleepMs(300);
+        MoveMouse(at.x(), at.y());
+        // A hint shows just below and right of the pointer (a hint shown at
+        // the point before may move there with its new text).
+        std::optional<WindowGeometry> hint;
+        for (int i = 0; i < 40 && !hint; ++i) {
+            SleepMs(100);
+            for (long id : Windows())
+                if (const auto g = testsupport::GeometryOf(id); g && g->height < 40 && g->y > at.y() &&
+                                                                 g->y <= at.y() + 30 && std::abs(g->x - at.x()) <= 10)
+                    hint = g;
+        }
+        SleepMs(200);
+        if (!hint) {
+            Grab("no_hint_" + std::to_string(index++));
+            ADD_FAILURE() << "no hint at " << at.x() << "," << at.y();
+            return;
+        }
+        const QImage screen = Grab("hint_" + std::to_string(index++));
+        const QImage shown = Ink(screen.copy(hint->x, hint->y, hint->width, hint->height), 2);
+        const QImage drawn = Ink(HintText(" " + text + " "), 0);
+        // The same ink, give or take a pixel of the anti-aliasing's edges.
+        EXPECT_LE(std::abs(shown.width() - drawn.width()), 1) << "the width of the hint's ink";
+        EXPECT_LE(std::abs(shown.height() - drawn.height()), 1) << "the height of the hint's ink";
+        const auto strays = [](const QImage& a, const QImage& b) {
+            int count = 0, ink = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    if (a.pixelIndex(x, y) == 0) continue;
+                    ++ink;
+                    bool near = false;
+                    for (int dy = -1; dy <= 1 && !near; ++dy)
+                        for (int dx = -1; dx <= 1 && !near; ++dx) {
+                            const int bx = x + dx, by = y + dy;
+                            near = bx >= 0 && by >= 0 && bx < b.width() && by < b.height() && b.pixelIndex(bx, by) == 1;
+                        }
+                    count += !near;
+                }
+            return std::make_pair(count, ink);
+        };
+        const auto [shownStrays, shownInk] = strays(shown, drawn);
+        const auto [drawnStrays, drawnInk] = strays(drawn, shown);
+        EXPECT_LE(shownStrays, shownInk / 50) << "ink of the hint away from the text's";
+        EXPECT_LE(drawnStrays, drawnInk / 50) << "ink of the text away from the hint's";
+    };
+    const struct {
+        int button;
+        const char* hint;
+    } toolBar[] = {{kSelectPatientButton, "Select Patient"}, {kLayoutButton, "One/two screens"},
+                   {kMatrixButton, "Image Matrix"},         {kMeasurementButton, "Measurement"},
+                   {kWindowLevelButton, "WindowLevel"},     {kZoomButton, "Zoom"},
+                   {kMagnifierButton, "Magnifier"},         {kRotationButton, "Rotation"},
+                   {kInvertButton, "Invert"},               {kResetButton, "Reset"}};
+    for (const auto& b : toolBar)
+        hintAt(QPoint(FToolBar.x + b.button + 16, FToolBar.y + 1 + 16), b.hint, rest);
+
+    // A tool window's close button (its title bar's right end).
+    const WindowGeometry zoom = OpenToolWindow(kZoomButton, "Zoom");
+    ClickAt(600, 500);
+    hintAt(QPoint(zoom.x + 1 + (zoom.width - 2) - 18 + 8, zoom.y + 1 + 1 + 8), "Close", rest);
+    CloseToolWindow(zoom);
+
+    // The layout chooser, under its tool-bar button: four buttons of 31 x 31
+    // one below the other from (2, 2), each with its own picture; the chooser
+    // closes once the pointer leaves it, so the pointer moves between them.
+    ClickToolBar(kLayoutButton);
+    std::optional<WindowGeometry> chooser;
+    for (int i = 0; i < 50 && !chooser; ++i) {
+        chooser = testsupport::WaitForWindowOf(
+            FProgram.Pid(), [](const WindowGeometry& g) { return g.width == 35 && g.height == 2 + 4 * 31 + 2; }, 100);
+    }
+    ASSERT_TRUE(chooser) << "the layout chooser did not open";
+    const QImage opened = Grab("layout_chooser");
+    std::vector<QImage> pictures;
+    for (int i = 0; i < 4; ++i) {
+        const QImage button = opened.copy(chooser->x + 2 + 4, chooser->y + 2 + 31 * i + 4, 23, 23);
+        int ink = 0;
+        for (int y = 0; y < button.height(); ++y)
+            for (int x = 0; x < button.width(); ++x) ink += Grey(button.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 20) << "button " << i << " shows a picture";
+        for (const QImage& other : pictures) EXPECT_NE(button, other) << "button " << i << " has a picture of its own";
+        pictures.push_back(button);
+    }
+    const char* layoutHints[] = {"Single Screen", "Dual Screen Horizontal", "Dual Screen Vertical", "Fourplex"};
+    for (int i = 0; i < 4; ++i) {
+        const int y = chooser->y + 2 + 31 * i;
+        hintAt(QPoint(chooser->x + 18, y + 16), layoutHints[i], QPoint(chooser->x + 18, i == 0 ? y + 31 + 16 : y - 15));
+    }
+    MoveMouse(rest.x(), rest.y());
+    CloseProgram();
+}
