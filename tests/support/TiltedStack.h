@@ -47,6 +47,7 @@ for k in range(N):
     ds.StudyInstanceUID, ds.SeriesInstanceUID, ds.FrameOfReferenceUID = study, series, frame
     ds.PatientName = ''
     ds.PatientID = 'TILTED1'
+    ds.StudyDate, ds.StudyTime = '20240105', '101500'
     ds.Modality = 'MR'
     ds.SeriesNumber = 1
     ds.InstanceNumber = number
