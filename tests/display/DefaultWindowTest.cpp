@@ -14,6 +14,20 @@
 #include "display/view/TnaWindowLevel.h"
 #include "records/images/TabDICOMFileInfo.h"
 
+namespace {
+
+// A 16 x 16 record of 12-bit samples, intercept -1024, without presets.
+void TwelveBitCT(TabDICOMFileInfo& record)
+{
+    record.FRows = record.FColumns = 16;
+    record.FBitsStored = 12;
+    record.FBytesPerSample = 2;
+    record.FPhotometric = 2;
+    record.FRescaleIntercept = -1024.0f;
+}
+
+}  // namespace
+
 TEST(DefaultWindow, PresetsNarrowerThanOneAreSkipped)
 {
     struct Case {
@@ -32,11 +46,7 @@ TEST(DefaultWindow, PresetsNarrowerThanOneAreSkipped)
     };
     for (const Case& c : cases) {
         TabDICOMFileInfo record;
-        record.FRows = record.FColumns = 16;
-        record.FBitsStored = 12;
-        record.FBytesPerSample = 2;
-        record.FPhotometric = 2;
-        record.FRescaleIntercept = -1024.0f;
+        TwelveBitCT(record);
         record.FWindowCount = c.count;
         for (int i = 0; i < 3; ++i) {
             record.FWindowWidth[i] = c.widths[i];
@@ -129,11 +139,7 @@ TEST(DefaultWindow, NoUsableWindowOpensOnTheFramesMinMaxLikeDcmtk)
 TEST(DefaultWindow, FrameRangeTakesOnlyTheUntouchedDefault)
 {
     TabDICOMFileInfo record;
-    record.FRows = record.FColumns = 16;
-    record.FBitsStored = 12;
-    record.FBytesPerSample = 2;
-    record.FPhotometric = 2;
-    record.FRescaleIntercept = -1024.0f;
+    TwelveBitCT(record);
     TnaDicomProcessingUsual view(16, 16, false);
     TnaWindowLevel set;
     set.Attach(&record, &view, nullptr);
