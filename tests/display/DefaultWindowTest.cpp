@@ -159,6 +159,21 @@ TEST(DefaultWindow, FrameRangeTakesOnlyTheUntouchedDefault)
     EXPECT_EQ(low, 100);
     EXPECT_EQ(high, 1100);
 
+    // A copy of a view still on its default keeps this view's own: its frame
+    // range, when it comes, is taken (apply to all over a series).
+    TnaWindowLevel untouched, copy;
+    untouched.Attach(&record, &view, nullptr);
+    copy.Attach(&record, &view, nullptr);
+    copy.CopyFrom(&untouched);
+    copy.SetFrameRange(100, 1100);
+    EXPECT_TRUE(copy.IsFrameRangeShown());
+    copy.CopyFrom(&set);
+    EXPECT_TRUE(copy.IsFrameRangeShown());
+    set.SetWindow(400);
+    copy.CopyFrom(&set);
+    EXPECT_FALSE(copy.IsFrameRangeShown());
+    EXPECT_EQ(copy.GetWindow(), 400);
+
     record.FWindowCount = 1;
     record.FWindowWidth[0] = 350;
     record.FWindowCenter[0] = 50;

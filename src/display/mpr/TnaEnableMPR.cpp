@@ -90,20 +90,24 @@ std::vector<double> TnaEnableMPR::NormalSteps(const std::vector<const TabDICOMFi
         return {};
     for (double& c : n)
         c /= length;
-    std::vector<double> steps;
-    steps.reserve(records.size() - 1);
-    for (std::size_t i = 0; i + 1 < records.size(); ++i) {
-        const float* a = records[i]->FImagePosition;
-        const float* b = records[i + 1]->FImagePosition;
-        double d = 0.0;
-        for (int k = 0; k < 3; ++k)
-            d += (double(b[k]) - double(a[k])) * n[k];
+    // Where each slice lies along the normal, in space's order (the image
+    // list may be in any order; the volume is ordered by position).
+    std::vector<double> along;
+    along.reserve(records.size());
+    for (const TabDICOMFileInfo* record : records) {
+        const float* p = record->FImagePosition;
+        const double d = double(p[0]) * n[0] + double(p[1]) * n[1] + double(p[2]) * n[2];
         if (!std::isfinite(d))
             return {};
-        steps.push_back(d);
+        along.push_back(d);
     }
-    if (!(std::fabs(steps.front()) > kNoStep))
+    std::sort(along.begin(), along.end());
+    if (!(along.back() - along.front() > kNoStep))
         return {};
+    std::vector<double> steps;
+    steps.reserve(along.size() - 1);
+    for (std::size_t i = 0; i + 1 < along.size(); ++i)
+        steps.push_back(along[i + 1] - along[i]);
     return steps;
 }
 

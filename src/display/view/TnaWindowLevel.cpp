@@ -171,7 +171,9 @@ void TnaWindowLevel::ShowFrameRange()
 void TnaWindowLevel::CopyFrom(const TnaWindowLevel* other)
 {
     if (!other) return;
-    if (other->FPreset >= 0 || other->FFrameRangeShown) {
+    // A view still on its default (a preset, its frame's range, or the full
+    // range until its frame comes in) gives each view its own default.
+    if (other->FPreset >= 0 || other->FDefaultShown) {
         SetDefault();
         return;
     }

@@ -50,8 +50,9 @@ public:
     // of the frame's values once a frame has come in (SetFrameRange), else
     // the full range of the stored values (or of the lookup table's entries).
     void SetDefault();
-    // A view that shows a preset or its frame's range makes this one apply
-    // its own default; a custom window is copied.
+    // A view that shows its default (a preset, its frame's range, the full
+    // range) makes this one apply its own default; a window someone set is
+    // copied.
     void CopyFrom(const TnaWindowLevel* other);
 
     // The smallest and largest value of the first frame that came in, in
