@@ -12,6 +12,7 @@
 #include "display/canvas/TabCanvasProcess.h"
 #include "display/view/TnaLabelsOrientation.h"
 #include "display/view/TnaLUTProcessing.h"
+#include "platform/gui/PlatformPainter.h"
 #include "platform/gui/PlatformScreens.h"
 #include "support/RunCommand.h"
 
@@ -349,7 +350,9 @@ TEST(DisplayableObjectTest, ObjectsPerFrameLookupTableRequestAndReadiness)
     EXPECT_EQ(object.GetShowPort()->GetLookupTable(), object.GetLUTProcessing());
 }
 
-TEST_F(ShowPortTest, RecordsWithoutFramesShowNothing)
+// A record without frames has no buffer: the canvas shows why, in a box of
+// the text's size, and nothing is saved.
+TEST_F(ShowPortTest, RecordsWithoutFramesSayWhyAndSaveNothing)
 {
     TabSeriesContainerNode series;
     series.FFolder = std::string(ORVENIX_TESTDATA) + "/files/";
@@ -361,7 +364,10 @@ TEST_F(ShowPortTest, RecordsWithoutFramesShowNothing)
         EXPECT_EQ(object.GetShowPort()->GetPixelsBuffer(), nullptr);
         object.GetShowPort()->AttachCanvas(canvas.get());
         object.GetShowPort()->Draw();
-        EXPECT_EQ(canvas->GetImageWidth(), 0);
+        EXPECT_EQ(object.GetShowPort()->GetRefusal(), "image without frames");
+        EXPECT_EQ(canvas->GetImageWidth(),
+                  platform::PlatformPainter::TextWidth(TiaShowPortBasis::RefusalText("image without frames")));
+        EXPECT_EQ(canvas->GetImageHeight(), platform::PlatformPainter::TextHeight());
         EXPECT_NE(object.GetShowPort()->SaveToFile("never.bmp"), "");
         EXPECT_FALSE(fs::exists("never.bmp"));
     }

@@ -168,8 +168,7 @@ protected:
     }
 
     // Types a window and level into the window-level window and closes it:
-    // the volume's default window spans all 16 bits and leaves the images
-    // almost black, too little to tell a wrong picture from a right one.
+    // a window of the test's own, the same for every image of the stack.
     void TypeWindowLevel(int width, int level)
     {
         const WindowGeometry wl = OpenToolWindow(kWindowLevelButton, "WindowLevel");

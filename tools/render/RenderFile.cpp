@@ -15,6 +15,7 @@
 #include "display/view/TnaDicomProcessingBasis.h"
 #include "display/view/TnaDisplayLog.h"
 #include "display/view/TnaLUTProcessing.h"
+#include "display/pixels/TnaMonochromBuffer.h"
 #include "display/pixels/TnaMultiFrame.h"
 #include "display/pixels/TnaPixelsBuffer.h"
 #include "display/canvas/TiaShowPortBasis.h"
@@ -175,7 +176,7 @@ int Run(int argc, char** argv)
         port.FWindowLevel->Attach(&record, &port.FView, port.FLUT.get());
     }
     std::unique_ptr<TnaPixelsBuffer> buffer = TnaPixelsBuffer::Create(&record, &port, pixelRepresentation);
-    if (!buffer) Fail("not displayable: photometric interpretation code " + std::to_string(record.FPhotometric));
+    if (!buffer) Fail("not displayable: " + TnaPixelsBuffer::RefusalOf(&record));
     // A refused frame is reported before any output is sized by its record.
     if (!buffer->GetRefusal().empty()) Fail("frame not shown: " + buffer->GetRefusal());
     const bool colour = record.FPhotometric > 2;
@@ -244,7 +245,14 @@ int Run(int argc, char** argv)
         if (!request.pending) Fail("no frame requested");
         std::vector<std::uint8_t> reply = platform::ReadFileRange(file, request.offset, request.length);
         buffer->CopyReply(reply.data(), reply.size());
+        // As the show port does: the frame is prepared, gives its range to
+        // the window (the default of an image without one) and is drawn.
+        buffer->SetOutput(TnaRenderSink{});
         buffer->OnFrameLoaded();
+        auto* mono = dynamic_cast<TnaMonochromBuffer*>(buffer.get());
+        if (mono && port.FWindowLevel) mono->OfferFrameRange(*port.FWindowLevel);
+        buffer->SetOutput(sink);
+        buffer->ShowRect(rect.Left, rect.Top, rect.Right, rect.Bottom);
     }
     if (!buffer->GetRefusal().empty() || buffer->IsBlank() || buffer->GetState() != 2)
         Fail("frame not shown: " + (gLog.empty() ? std::string("unknown reason") : gLog));

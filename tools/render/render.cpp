@@ -8,7 +8,9 @@
 // OUT ends in .pgm (grey, monochrome images only) or .ppm (colour), rows top
 // first, or .bmp or .jpg, written by the view export (24-bit, or 8-bit grey
 // with --format grey); another ending is refused. The canvas defaults to the
-// image's size, the zoom to 1 and the window to the image's default. --fit fits the image into the canvas always. The
+// image's size, the zoom to 1 and the window to the image's default (without a
+// usable window, the frame's smallest to largest value, as the viewer opens
+// it). --fit fits the image into the canvas always. The
 // render goes into an image of the --format given (default bgrx, the screen
 // format). --dump-buffer writes the prepared main buffer as it is. A frame
 // that is refused or blank exits with status 1 and its reason.

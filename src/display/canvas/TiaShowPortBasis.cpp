@@ -18,6 +18,7 @@
 #include "display/overlays/TnaMeasurement.h"
 #include "display/pixels/TnaMonochromBuffer.h"
 #include "display/view/TnaPaletteManager.h"
+#include "platform/gui/PlatformPainter.h"
 #include "records/images/TabDICOMFileInfo.h"
 #include "records/patients/TabPatientList.h"
 
@@ -248,14 +249,44 @@ bool TiaShowPortBasis::PrepareCanvasOutput(const TnaRect& rect)
     return true;
 }
 
+std::string TiaShowPortBasis::GetRefusal() const
+{
+    if (FBuffer) return FBuffer->GetRefusal();
+    const TabDICOMFileInfo* record = GetFileInfo();
+    if (!record) return {};
+    if (record->FFrameCount < 1) return "image without frames";
+    return TnaPixelsBuffer::RefusalOf(record);
+}
+
+void TiaShowPortBasis::ShowRefusal(const std::string& refusal)
+{
+    if (FBuffer) {
+        FBuffer->ReportRefusal();
+    } else if (!FRefusalLogged && !refusal.empty()) {
+        FRefusalLogged = true;
+        const std::string path = GetFilePath();
+        DisplayLog("Image not shown: " + (path.empty() ? std::string() : path + ": ") + refusal);
+    }
+    const std::string text = refusal.empty() ? std::string() : RefusalText(refusal);
+    const std::int32_t w = text.empty() ? 0 : platform::PlatformPainter::TextWidth(text);
+    const std::int32_t h = text.empty() ? 0 : platform::PlatformPainter::TextHeight();
+    FCanvas->SetImageWidth(w);
+    FCanvas->SetImageHeight(h);
+    SetHeaderSize(FCanvas->GetImageWidth(), FCanvas->GetImageHeight());
+    if (!text.empty() && FCanvas->GetImageWidth() > 0 && FCanvas->GetImageHeight() > 0) {
+        platform::PlatformPainter painter(FCanvas->GetBitmap()->Picture());
+        painter.TextOut(0, 0, text);
+    }
+    FCanvas->RefreshImage();
+    FCanvas->ForgetShapeBackgrounds();
+}
+
 void TiaShowPortBasis::Draw()
 {
     if (!FCanvas) return;
-    if (!FBuffer) {
-        // Nothing to show: an empty picture.
-        FCanvas->SetImageWidth(0);
-        FCanvas->SetImageHeight(0);
-        FCanvas->RefreshImage();
+    if (!FBuffer || !FBuffer->GetRefusal().empty()) {
+        // Nothing to show: the reason in the image's place.
+        ShowRefusal(GetRefusal());
         return;
     }
     const TnaRect rect = VisibleRect();
@@ -292,6 +323,9 @@ void TiaShowPortBasis::OnFrameLoaded()
     // prepared first and rendered by a fresh draw.
     FBuffer->SetOutput(TnaRenderSink{});
     FBuffer->OnFrameLoaded();
+    // The first frame in gives the window of an image without one.
+    if (auto* mono = dynamic_cast<TnaMonochromBuffer*>(FBuffer.get()); mono && FWindowLevel)
+        mono->OfferFrameRange(*FWindowLevel);
     Draw();
 }
 

@@ -57,6 +57,11 @@ public:
     TnaWindowLevel* GetWindowLevel() const override { return FWindowLevel.get(); }
     TnaPixelsBuffer* GetPixelsBuffer() const { return FBuffer.get(); }
     std::optional<std::int32_t> GetPixelValue(std::int32_t x, std::int32_t y) const;
+    // Why the image is not shown (empty when it is): its buffer's refusal,
+    // or why it has none.
+    std::string GetRefusal() const;
+    // What the canvas shows in place of an image that is not shown.
+    static std::string RefusalText(const std::string& refusal) { return "Not shown: " + refusal; }
     const TsgDICOMFileInfoWithPixelRepresentation* GetFileInfo() const;
     const TBitmapInfo& GetBitmapInfo() const { return FBitmapInfo; }
     // The image's measurements, driven by the canvas's measurement events.
@@ -116,6 +121,9 @@ protected:
     // The measurements and, while the view's marker flag is set, the partner
     // rings, drawn on a freshly painted picture.
     void DrawOverlays();
+    // The refusal's text, black on white, where the image would be; the
+    // reason logged once.
+    void ShowRefusal(const std::string& refusal);
 
     TBitmapInfo FBitmapInfo{};
     std::unique_ptr<TnaPaletteManager> FPaletteManager;
@@ -132,6 +140,7 @@ protected:
     std::unique_ptr<TiaLUMEDA> FLumeda;
     std::unique_ptr<TnaPixelsBuffer> FBuffer;
     std::int32_t FPixelRepresentation = 0;
+    bool FRefusalLogged = false;
 
 private:
     // The measurements' view of the pixel buffer: follows the buffer as it is

@@ -1,5 +1,6 @@
 #include "display/mpr/TnaAvailableDicomObjectMPR.h"
 
+#include "display/mpr/TnaEnableMPR.h"
 #include "display/view/TnaDicomProcessingBasis.h"
 #include "records/images/TabDICOMFileInfo.h"
 
@@ -45,6 +46,11 @@ float TnaAvailableDicomObjectMPR::SliceSpacing(const std::vector<const TabDICOMF
 {
     if (slices.empty() || slices[0] == nullptr)
         return 0.0f;
+    // Slices placed in space are as far apart as their positions along the
+    // normal, whatever Spacing Between Slices says (some files give the gap).
+    const std::vector<double> steps = TnaEnableMPR::NormalSteps(slices);
+    if (!steps.empty())
+        return static_cast<float>(std::fabs(TnaEnableMPR::MeanStep(steps)));
     if (slices[0]->FSpacingBetweenSlices > 0.0f)
         return std::fabs(slices[0]->FSpacingBetweenSlices);
     if (slices.size() < 2 || slices[1] == nullptr)

@@ -1,5 +1,6 @@
 #include "display/mpr/TnaEnableMPR.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,10 +9,13 @@ namespace {
 
 const char* const kIncrements = "MPR Error! Inconsistent Slice Increments!";
 
-std::int64_t Hundredths(float value)
+std::int64_t Hundredths(double value)
 {
-    return static_cast<std::int64_t>(std::trunc(static_cast<double>(value) * 100.0));
+    return static_cast<std::int64_t>(std::trunc(value * 100.0));
 }
+
+// A step shorter than this (in millimetres) is no step.
+constexpr double kNoStep = 1e-4;
 
 } // namespace
 
@@ -31,6 +35,19 @@ std::string TnaEnableMPR::CheckIncrements(const std::vector<const TabDICOMFileIn
     for (const TabDICOMFileInfo* record : records)
         if (record == nullptr)
             return kIncrements;
+    const std::vector<double> steps = NormalSteps(records);
+    if (!steps.empty()) {
+        // Every slice placed in space: the increments are the positions'
+        // steps along the normal. Positions are written rounded, so a step
+        // may stray from the mean by 0.03 mm or 2 % of it, whichever is more;
+        // a missing or repeated slice strays by a whole step.
+        const double mean = MeanStep(steps);
+        const double allowed = std::max(0.03, 0.02 * std::fabs(mean));
+        for (double d : steps)
+            if (!(std::fabs(d - mean) <= allowed))
+                return kIncrements;
+        return {};
+    }
     const TabDICOMFileInfo& first = *records[0];
     const float step = first.FSpacingBetweenSlices != 0.0f
         ? first.FSpacingBetweenSlices
@@ -50,6 +67,58 @@ std::string TnaEnableMPR::CheckIncrements(const std::vector<const TabDICOMFileIn
             return kIncrements;
     }
     return {};
+}
+
+std::vector<double> TnaEnableMPR::NormalSteps(const std::vector<const TabDICOMFileInfo*>& records)
+{
+    if (records.size() < 2)
+        return {};
+    for (const TabDICOMFileInfo* record : records) {
+        if (record == nullptr)
+            return {};
+        const float* o = record->FImageOrientation;
+        const bool row = o[0] != 0.0f || o[1] != 0.0f || o[2] != 0.0f;
+        const bool column = o[3] != 0.0f || o[4] != 0.0f || o[5] != 0.0f;
+        if (!row || !column)
+            return {};
+    }
+    const float* o = records[0]->FImageOrientation;
+    double n[3] = {double(o[1]) * o[5] - double(o[2]) * o[4], double(o[2]) * o[3] - double(o[0]) * o[5],
+                   double(o[0]) * o[4] - double(o[1]) * o[3]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > kNoStep) || !std::isfinite(length))
+        return {};
+    for (double& c : n)
+        c /= length;
+    // Where each slice lies along the normal, in space's order (the image
+    // list may be in any order; the volume is ordered by position).
+    std::vector<double> along;
+    along.reserve(records.size());
+    for (const TabDICOMFileInfo* record : records) {
+        const float* p = record->FImagePosition;
+        const double d = double(p[0]) * n[0] + double(p[1]) * n[1] + double(p[2]) * n[2];
+        if (!std::isfinite(d))
+            return {};
+        along.push_back(d);
+    }
+    std::sort(along.begin(), along.end());
+    if (!(along.back() - along.front() > kNoStep))
+        return {};
+    std::vector<double> steps;
+    steps.reserve(along.size() - 1);
+    for (std::size_t i = 0; i + 1 < along.size(); ++i)
+        steps.push_back(along[i + 1] - along[i]);
+    return steps;
+}
+
+double TnaEnableMPR::MeanStep(const std::vector<double>& steps)
+{
+    if (steps.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (double d : steps)
+        sum += d;
+    return sum / double(steps.size());
 }
 
 std::string TnaEnableMPR::CheckConsistency(const std::vector<const TabDICOMFileInfo*>& records) const

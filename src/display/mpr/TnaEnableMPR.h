@@ -16,4 +16,15 @@ public:
     std::string Check(const std::vector<const TabDICOMFileInfo*>& records) const;
     std::string CheckIncrements(const std::vector<const TabDICOMFileInfo*>& records) const;
     std::string CheckConsistency(const std::vector<const TabDICOMFileInfo*>& records) const;
+
+    // The distances between the slices' Image Position (Patient) taken
+    // along the first slice's normal (row cosines x column cosines), from one
+    // slice to the next in space (whatever the list's order), one per pair.
+    // Empty when a slice has no orientation or all positions lie at one
+    // place along the normal (no positions): the increments then come from
+    // Spacing Between Slices or Slice Location.
+    static std::vector<double> NormalSteps(const std::vector<const TabDICOMFileInfo*>& records);
+    // The mean of the steps (0 without any): the slice spacing of a stack
+    // whose slices are placed in space.
+    static double MeanStep(const std::vector<double>& steps);
 };

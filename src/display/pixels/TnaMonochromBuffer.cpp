@@ -250,6 +250,9 @@ template <class T>
     hi = b;
 }
 
+void RangeOf(const std::uint8_t* p, std::int64_t n, std::int32_t& lo, std::int32_t& hi) { RangeOfAny(p, n, lo, hi); }
+void RangeOf(const std::int8_t* p, std::int64_t n, std::int32_t& lo, std::int32_t& hi) { RangeOfAny(p, n, lo, hi); }
+
 ORVENIX_AVX2_CLONES void RangeOf(const std::uint16_t* p, std::int64_t n,
                                                                std::int32_t& lo, std::int32_t& hi)
 {
@@ -450,6 +453,27 @@ void TnaMonochromBuffer::FindValueRange()
     default: break;
     }
     FValueRangeKnown = true;
+}
+
+bool TnaMonochromBuffer::GetValueRange(std::int32_t& lowest, std::int32_t& highest) const
+{
+    const std::int64_t n = std::int64_t(GetWidth()) * GetHeight();
+    if (FState != 2 || FBlank || FMain.Empty() || n <= 0 || FMain.Size() < n * GetBytesPerPixel()) return false;
+    switch (FPrepared) {
+    case Element::U8: RangeOf(FMain.Data(), n, lowest, highest); break;
+    case Element::S8: RangeOf(reinterpret_cast<const std::int8_t*>(FMain.Data()), n, lowest, highest); break;
+    case Element::U16: RangeOf(reinterpret_cast<const std::uint16_t*>(FMain.Data()), n, lowest, highest); break;
+    case Element::S16: RangeOf(reinterpret_cast<const std::int16_t*>(FMain.Data()), n, lowest, highest); break;
+    default: return false;
+    }
+    return true;
+}
+
+void TnaMonochromBuffer::OfferFrameRange(TnaWindowLevel& windowLevel) const
+{
+    if (windowLevel.HasFrameRange()) return;
+    std::int32_t lowest = 0, highest = 0;
+    if (GetValueRange(lowest, highest)) windowLevel.SetFrameRange(lowest, highest);
 }
 
 template <class T>

@@ -12,6 +12,7 @@
 #include "codecs/TsgImageConverter.h"
 
 class TnaColorTable;
+class TnaWindowLevel;
 
 class TnaMonochromBuffer : public TnaOneChanelGroup {
 public:
@@ -25,6 +26,13 @@ public:
     // bottom-up row order unless noRowFlip. The state stays 1 unless
     // the rows are flipped; nothing is rendered.
     void Preprocess(bool noRowFlip);
+
+    // The smallest and largest value of the prepared frame (stored units,
+    // after the lookup table); false without a prepared, shown frame.
+    bool GetValueRange(std::int32_t& lowest, std::int32_t& highest) const;
+    // Hands the prepared frame's range to the view's window/level, which
+    // takes the first one it is offered.
+    void OfferFrameRange(TnaWindowLevel& windowLevel) const;
 
     std::int32_t GetWindowUsed() const { return FWindowUsed; }
     std::int32_t GetCenterUsed() const { return FCenterUsed; }

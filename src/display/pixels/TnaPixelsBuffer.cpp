@@ -191,8 +191,7 @@ std::int64_t TnaPixelsBuffer::AllocateMainBuffer()
     if (!FMain.Empty()) return 0;
     FState = 0;
     if (!FRefusal.empty()) {
-        if (!FRefusalLogged) DisplayLog("Frame refused: " + FRefusal);
-        FRefusalLogged = true;
+        ReportRefusal();
         return 0;
     }
     std::int64_t size = GetFrameSize();
@@ -370,8 +369,33 @@ std::size_t TnaPixelsBuffer::DeliveredSize() const { return FCompressed ? FCompr
 void TnaPixelsBuffer::Refuse(const std::string& reason)
 {
     FRefusal = reason;
-    if (!FRefusalLogged) DisplayLog("Frame refused: " + reason);
+    ReportRefusal();
+}
+
+void TnaPixelsBuffer::ReportRefusal()
+{
+    if (FRefusalLogged || FRefusal.empty()) return;
     FRefusalLogged = true;
+    const std::string path = FShowPort ? FShowPort->GetFilePath() : std::string();
+    DisplayLog("Image not shown: " + (path.empty() ? std::string() : path + ": ") + FRefusal);
+}
+
+std::string TnaPixelsBuffer::RefusalOf(const TabDICOMFileInfo* info)
+{
+    if (info == nullptr) return "no image record";
+    switch (info->FPhotometric) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 9: return {};
+    case 5: return "palette colour (PALETTE COLOR) images";
+    case 6: return "HSV images";
+    case 7: return "ARGB images";
+    case 8: return "CMYK images";
+    case 10: return "YBR_PARTIAL_422 images";
+    default: return "unknown photometric interpretation " + std::to_string(info->FPhotometric);
+    }
 }
 
 void TnaPixelsBuffer::MarkBlank(const std::string& reason)
@@ -460,8 +484,7 @@ bool TnaPixelsBuffer::ShowRect(std::int32_t left, std::int32_t top, std::int32_t
     FRight = right;
     FBottom = bottom;
     if (!FRefusal.empty()) {
-        if (!FRefusalLogged) DisplayLog("Frame refused: " + FRefusal);
-        FRefusalLogged = true;
+        ReportRefusal();
         RenderBlank(FSink);
         return true;
     }

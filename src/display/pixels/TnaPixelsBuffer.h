@@ -102,6 +102,11 @@ public:
 
     // Why this image's frames are not shown (empty when they are).
     const std::string& GetRefusal() const { return FRefusal; }
+    // Why Create builds no buffer for the record (its photometric
+    // interpretation); empty when it builds one.
+    static std::string RefusalOf(const TabDICOMFileInfo* imageRecord);
+    // Logs the refusal once: "Image not shown: FILE: why".
+    void ReportRefusal();
     // True when the frame held is blank (refused, cut short or undecodable).
     bool IsBlank() const { return FBlank; }
 

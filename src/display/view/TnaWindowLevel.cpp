@@ -27,6 +27,8 @@ void TnaWindowLevel::Attach(const TabDICOMFileInfo* record, const TnaDicomProces
     FFileInfo = record;
     FView = view;
     FLUT = lut;
+    // The frame's values change meaning with the table: they are taken again.
+    FFrameRangeKnown = false;
     SetDefault();
 }
 
@@ -72,6 +74,8 @@ std::int32_t TnaWindowLevel::GetMaxWindow() const
 void TnaWindowLevel::SetWindow(std::int32_t width)
 {
     FPreset = -1;
+    FDefaultShown = false;
+    FFrameRangeShown = false;
     if (width <= 0) width = 1;
     std::int32_t maxWindow = GetMaxWindow();
     if (width > maxWindow) width = maxWindow;
@@ -81,6 +85,8 @@ void TnaWindowLevel::SetWindow(std::int32_t width)
 void TnaWindowLevel::SetLevel(std::int32_t centre)
 {
     FPreset = -1;
+    FDefaultShown = false;
+    FFrameRangeShown = false;
     FCenter = centre;
 }
 
@@ -96,6 +102,8 @@ void TnaWindowLevel::SelectPreset(std::int32_t index)
     if (index >= count) index = count - 1;
     if (index < 0) index = 0;
     FPreset = index;
+    FDefaultShown = false;
+    FFrameRangeShown = false;
     if (!FFileInfo) return;
     FWidth = TruncToInt32(FFileInfo->FWindowWidth[index]);
     FCenter = TruncToInt32(FFileInfo->FWindowCenter[index]);
@@ -104,12 +112,19 @@ void TnaWindowLevel::SelectPreset(std::int32_t index)
 void TnaWindowLevel::SetDefault()
 {
     // A width below 1 is no window (files carry 0 where they mean none): the
-    // first preset with a real width is the default, else the full range.
+    // first preset with a real width is the default, else the frame's range
+    // once known, else the full range.
     for (std::int32_t i = 0; i < GetPresetCount(); ++i) {
         if (FFileInfo->FWindowWidth[i] >= 1.0) {
             SelectPreset(i);
+            FDefaultShown = true;
             return;
         }
+    }
+    if (FFrameRangeKnown) {
+        ShowFrameRange();
+        FDefaultShown = true;
+        return;
     }
     SetWindow(GetMaxWindow());
     long double intercept = GetIntercept();
@@ -122,12 +137,43 @@ void TnaWindowLevel::SetDefault()
     } else {
         SetLevel(TruncToInt32(intercept + GetMaxWindow() / 2));
     }
+    FDefaultShown = true;
+}
+
+void TnaWindowLevel::SetFrameRange(std::int32_t lowest, std::int32_t highest)
+{
+    if (FFrameRangeKnown) return;
+    FFrameRangeKnown = true;
+    FFrameLow = std::min(lowest, highest);
+    FFrameHigh = std::max(lowest, highest);
+    // Only the default without a usable preset gives way to the range: a
+    // preset, or a window someone set, stays.
+    if (FDefaultShown && FPreset < 0) ShowFrameRange();
+}
+
+void TnaWindowLevel::ShowFrameRange()
+{
+    // The window spans the frame's values: the smallest shows black, the
+    // largest white. Width and centre, in rescaled units, are what the
+    // window tool shows; the ramp takes the stored range itself, which they
+    // may not give exactly.
+    const long double a = GetIntercept(), b = GetSlope();
+    const long double low = a + b * FFrameLow, high = a + b * FFrameHigh;
+    const long double lo = std::min(low, high), hi = std::max(low, high);
+    FPreset = -1;
+    FWidth = std::max(TruncToInt32(hi - lo), 1);
+    FCenter = TruncToInt32(lo + (hi - lo) / 2);
+    // A falling slope turns the stored range over: the formula's window
+    // stands for it then.
+    FFrameRangeShown = b > 0;
 }
 
 void TnaWindowLevel::CopyFrom(const TnaWindowLevel* other)
 {
     if (!other) return;
-    if (other->FPreset >= 0) {
+    // A view still on its default (a preset, its frame's range, or the full
+    // range until its frame comes in) gives each view its own default.
+    if (other->FPreset >= 0 || other->FDefaultShown) {
         SetDefault();
         return;
     }
@@ -144,6 +190,11 @@ bool TnaWindowLevel::IsOutputInverted() const
 
 void TnaWindowLevel::GetStoredRange(std::int32_t& low, std::int32_t& high) const
 {
+    if (FFrameRangeShown) {
+        low = std::clamp(FFrameLow, kLowestStored, kHighestStored);
+        high = std::clamp(FFrameHigh == FFrameLow ? FFrameLow + 1 : FFrameHigh, kLowestStored, kHighestStored);
+        return;
+    }
     long double a = GetIntercept();
     long double b = GetSlope();
     std::int64_t c = TruncFar(FWidth / b);

@@ -46,10 +46,22 @@ public:
     std::int32_t GetPresetCount() const;
     std::int32_t GetPreset() const { return FPreset; }
     void SelectPreset(std::int32_t index);
-    // The first preset whose width is at least 1, else the full range of
-    // the stored values (or of the lookup table's entries).
+    // The first preset whose width is at least 1; without one, the range
+    // of the frame's values once a frame has come in (SetFrameRange), else
+    // the full range of the stored values (or of the lookup table's entries).
     void SetDefault();
+    // A view that shows its default (a preset, its frame's range, the full
+    // range) makes this one apply its own default; a window someone set is
+    // copied.
     void CopyFrom(const TnaWindowLevel* other);
+
+    // The smallest and largest value of the first frame that came in, in
+    // stored units (after the lookup table): taken once per attach, and made
+    // the window at once while the default without presets is shown.
+    void SetFrameRange(std::int32_t lowest, std::int32_t highest);
+    bool HasFrameRange() const { return FFrameRangeKnown; }
+    // Whether the window is the frame's range (the default without presets).
+    bool IsFrameRangeShown() const { return FFrameRangeShown; }
 
     // Whether the ramp is built inverted (view inverted XOR MONOCHROME1).
     bool IsOutputInverted() const;
@@ -65,4 +77,12 @@ private:
     std::int32_t FWidth = 0;
     std::int32_t FCenter = 0;
     std::int32_t FPreset = -1;
+    // The default is shown and no one has changed the window since.
+    bool FDefaultShown = false;
+    bool FFrameRangeKnown = false;
+    bool FFrameRangeShown = false;
+    std::int32_t FFrameLow = 0;
+    std::int32_t FFrameHigh = 0;
+
+    void ShowFrameRange();
 };

@@ -31,6 +31,10 @@ TfrmMPRAlgorithmInitializationFrame::TfrmMPRAlgorithmInitializationFrame(platfor
     PanelMode = std::make_unique<platform::PlatformPanel>(this);
     PanelMode->SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::None, 0);
     PanelMode->SetBounds(2, 42, 136, 40);
+    // The frame's silver behind the buttons' black captions (a panel is black
+    // until it is given a colour).
+    PanelSlab->SetColor(0xC0C0C0);
+    PanelMode->SetColor(0xC0C0C0);
     auto radio = [](platform::PlatformPanel* panel, const char* name, std::int32_t y) {
         auto r = std::make_unique<platform::PlatformRadioButton>(panel);
         platform::SetControlName(*r, name);
