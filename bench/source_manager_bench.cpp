@@ -111,9 +111,11 @@ public:
     }
 };
 
+// Sleeps until an event comes; the overload with a time limit ignores
+// WaitForMoreEvents and would spin.
 void Pump(const std::function<bool()>& done)
 {
-    while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void BM_ViewRequestToSendToView(benchmark::State& state)

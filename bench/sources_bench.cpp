@@ -117,9 +117,11 @@ struct Waiter : TsgRequester {
     void OnQueryResult(std::uint32_t, TsgClientBasis::PatientList) override { ++replies; }
 };
 
+// Sleeps until an event comes (replies and local-gate timers both post one);
+// the overload with a time limit ignores WaitForMoreEvents and would spin.
 void WaitFor(Waiter& waiter, int count)
 {
-    while (waiter.replies < count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    while (waiter.replies < count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Reads every frame, one request in flight, through the client of `clientId`
