@@ -837,6 +837,15 @@ TEST_F(AppOnScreen, HebrewCaptionsStandAtTheEnglishPlaces)
             }
             return out;
         };
+        // The planes' captions are set when the package is bound to the
+        // viewport, which may come a few loop turns after the form shows.
+        PumpUntil(
+            [&] {
+                for (int i = 0; i < 3; ++i)
+                    if (manager->GetCanvas(i)->GetCaption()->GetText() != hebrew.Text(keys[i])) return false;
+                return true;
+            },
+            5000);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(manager->GetCanvas(i)->GetCaption()->GetText(), hebrew.Text(keys[i])) << keys[i];
             EXPECT_TRUE(manager->GetCanvas(i)->GetCaption()->Native()->isVisible()) << keys[i];

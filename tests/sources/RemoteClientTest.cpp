@@ -311,9 +311,10 @@ TEST_F(RemoteClientTest, AHostileArchiveLeavesTheClientServingWithinItsMemoryBou
         manager.ReadFileRange(range, "le/CT_small.dcm", route(), 0, 128, '1', '2', replies);
         const bool served = WaitOnMain([&] { return replies.ranges[range].size() == 1; });
         EXPECT_TRUE(served) << "the range read was not answered";
-        if (served)
+        if (served) {
             EXPECT_EQ(Bytes(replies.ranges[range][0].get()),
                       FileBytes((sets.root.path / "le/CT_small.dcm").string(), 0, 128));
+        }
         EXPECT_LT(StatusKiB("VmHWM") - before, kBoundKiB);
         replies.lists.clear();
         manager.RemoveClient(client);
