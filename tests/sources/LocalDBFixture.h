@@ -10,6 +10,8 @@
 
 #include "SourcesTestFolder.h"
 
+#include "support/PydicomValues.h"
+
 namespace sourcestest {
 
 struct SampleSeries {
@@ -47,7 +49,6 @@ std::string PatientCopy(const std::filesystem::path& target, const std::string& 
                         const std::string& nameBytes, const std::string& birthDate,
                         const std::string& characterSet = std::string());
 
-// pydicom's values of one file: keyword -> value text ("" when absent).
-std::map<std::string, std::string> PydicomValues(const std::string& file, const std::vector<std::string>& keywords);
+using testsupport::PydicomValues;
 
 }  // namespace sourcestest
