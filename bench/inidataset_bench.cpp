@@ -16,8 +16,8 @@
 #include <fstream>
 #include <string>
 
-#include "sources/LocalDBColumns.h"
-#include "sources/TabIniDataSet.h"
+#include "sources/localdb/LocalDBColumns.h"
+#include "sources/localdb/TabIniDataSet.h"
 
 namespace fs = std::filesystem;
 

@@ -47,7 +47,7 @@
 #include "app/TabProgramSetUp.h"
 #include "display/canvas/TabCanvasBasis.h"
 #include "display/canvas/TiaShowPortBasis.h"
-#include "sources/TabSourceDicomFileManager.h"
+#include "sources/manager/TabSourceDicomFileManager.h"
 #include "ui/sourcelist/TSourceDicomFileUIForm.h"
 #include "viewer/TnaMemoryManager.h"
 #include "viewer/adapters/TnaNavigatorInterface.h"

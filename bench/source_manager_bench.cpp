@@ -18,7 +18,7 @@
 
 #include "records/patients/TabFiltersContainer.h"
 #include "records/patients/TabPatientList.h"
-#include "sources/TabSourceDicomFileManager.h"
+#include "sources/manager/TabSourceDicomFileManager.h"
 
 namespace {
 

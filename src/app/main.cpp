@@ -11,7 +11,7 @@
 #include "app/RunOptions.h"
 #include "app/TabProgramSetUp.h"
 #include "platform/gui/PlatformProgram.h"
-#include "ui/query/TabMediumQuestion.h"
+#include "ui/query/dialogs/TabMediumQuestion.h"
 #include "ui/viewer/TfmExecutionQuery.h"
 #include "viewer/main/TUserInterface.h"
 

@@ -23,10 +23,10 @@
 #include "platform/PlatformTimer.h"
 #include "records/patients/TabFiltersContainer.h"
 #include "records/patients/TabPatientList.h"
-#include "sources/LocalDBColumns.h"
-#include "sources/LocalDBQuery.h"
-#include "sources/TLocalDBLoader.h"
-#include "sources/TabIniDataSet.h"
+#include "sources/localdb/LocalDBColumns.h"
+#include "sources/localdb/LocalDBQuery.h"
+#include "sources/localdb/TLocalDBLoader.h"
+#include "sources/localdb/TabIniDataSet.h"
 
 namespace fs = std::filesystem;
 

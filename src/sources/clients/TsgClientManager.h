@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "sources/TabLocalDBFolders.h"
+#include "sources/localdb/TabLocalDBFolders.h"
 #include "sources/clients/TsgClientBasis.h"
 #include "sources/clients/TsgRequester.h"
 

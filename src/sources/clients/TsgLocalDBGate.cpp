@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "dicom/files/TanDicomFileObject.h"
-#include "sources/LocalDBPaths.h"
-#include "sources/LocalDBQuery.h"
-#include "sources/TLocalDBEditor.h"
-#include "sources/TabIniDataSet.h"
+#include "sources/localdb/LocalDBPaths.h"
+#include "sources/localdb/LocalDBQuery.h"
+#include "sources/localdb/TLocalDBEditor.h"
+#include "sources/localdb/TabIniDataSet.h"
 #include "sources/protocol/NetworkLog.h"
 
 TsgLocalDBGate::TsgLocalDBGate()

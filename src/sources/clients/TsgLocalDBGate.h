@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "records/patients/TabEditContainer.h"
-#include "sources/TabLocalDBFolders.h"
+#include "sources/localdb/TabLocalDBFolders.h"
 #include "sources/clients/TsgBasisLocalGate.h"
 
 class TabIniDataSet;

@@ -1,4 +1,4 @@
-#include "sources/LocalDBPaths.h"
+#include "sources/localdb/LocalDBPaths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "sources/LocalDBQuery.h"
+#include "sources/localdb/LocalDBQuery.h"
 
 #include <charconv>
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "records/patients/TabFiltersContainer.h"
 #include "records/patients/TabPatientList.h"
-#include "sources/TabIniDataSet.h"
+#include "sources/localdb/TabIniDataSet.h"
 
 namespace localdb {
 

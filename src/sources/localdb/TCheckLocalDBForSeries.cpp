@@ -1,10 +1,10 @@
-#include "sources/TCheckLocalDBForSeries.h"
+#include "sources/localdb/TCheckLocalDBForSeries.h"
 
 #include <filesystem>
 
 #include "records/patients/TabPatientList.h"
-#include "sources/LocalDBPaths.h"
-#include "sources/TabIniDataSet.h"
+#include "sources/localdb/LocalDBPaths.h"
+#include "sources/localdb/TabIniDataSet.h"
 
 std::string TCheckLocalDBForSeries::EscapeQuotes(const std::string& text)
 {

@@ -1,4 +1,4 @@
-#include "sources/TLoadOneRecordIntoLocalDB.h"
+#include "sources/localdb/TLoadOneRecordIntoLocalDB.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -8,8 +8,8 @@
 #include "platform/AnsiCodePage.h"
 #include "records/filesets/TanDicomFileSet.h"
 #include "records/patients/TabPatientList.h"
-#include "sources/LocalDBPaths.h"
-#include "sources/TabIniDataSet.h"
+#include "sources/localdb/LocalDBPaths.h"
+#include "sources/localdb/TabIniDataSet.h"
 
 namespace {
 

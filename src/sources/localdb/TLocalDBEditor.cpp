@@ -1,4 +1,4 @@
-#include "sources/TLocalDBEditor.h"
+#include "sources/localdb/TLocalDBEditor.h"
 
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 #include "records/filesets/TanDicomFileSet.h"
 #include "records/patients/TabConvertDateTimeDicomLibrary.h"
 #include "records/runtime/TdpLogFile.h"
-#include "sources/LocalDBPaths.h"
-#include "sources/TabIniDataSet.h"
+#include "sources/localdb/LocalDBPaths.h"
+#include "sources/localdb/TabIniDataSet.h"
 
 using QVN_dicom::TanDDEFactory;
 using QVN_dicom::TanDicomFileObject;

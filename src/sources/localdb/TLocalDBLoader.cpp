@@ -1,4 +1,4 @@
-#include "sources/TLocalDBLoader.h"
+#include "sources/localdb/TLocalDBLoader.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@
 #include "platform/PlatformTimer.h"
 #include "records/filesets/TanDicomFileSet.h"
 #include "records/patients/TabPatientList.h"
-#include "sources/LocalDBPaths.h"
+#include "sources/localdb/LocalDBPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "records/runtime/TiaFileManager.h"
-#include "sources/TCheckLocalDBForSeries.h"
-#include "sources/TLoadOneRecordIntoLocalDB.h"
-#include "sources/TabIniDataSet.h"
-#include "sources/TabLocalDBFolders.h"
+#include "sources/localdb/TCheckLocalDBForSeries.h"
+#include "sources/localdb/TLoadOneRecordIntoLocalDB.h"
+#include "sources/localdb/TabIniDataSet.h"
+#include "sources/localdb/TabLocalDBFolders.h"
 
 namespace platform {
 class PlatformTimer;

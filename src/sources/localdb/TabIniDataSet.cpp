@@ -1,4 +1,4 @@
-#include "sources/TabIniDataSet.h"
+#include "sources/localdb/TabIniDataSet.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "sources/TabLocalDBFolders.h"
+#include "sources/localdb/TabLocalDBFolders.h"
 
 #include "platform/ConfiguredFolder.h"
 #include "platform/IniFile.h"

@@ -1,4 +1,4 @@
-#include "sources/TabSourceDicomFileManager.h"
+#include "sources/manager/TabSourceDicomFileManager.h"
 
 #include <algorithm>
 #include <filesystem>

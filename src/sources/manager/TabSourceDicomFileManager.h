@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "records/runtime/TabExistsCD.h"
-#include "sources/TiaLogonWindow.h"
-#include "sources/TiaPatientListWindow.h"
-#include "sources/TiaQuestionBox.h"
+#include "sources/windows/TiaLogonWindow.h"
+#include "sources/windows/TiaPatientListWindow.h"
+#include "sources/windows/TiaQuestionBox.h"
 #include "sources/clients/TsgClientManager.h"
 #include "viewer/main/TiaSourceDicomFileManager.h"
 

@@ -5,7 +5,7 @@
 #include "platform/gui/PlatformForm.h"
 #include "ui/patientlist/TabButtonsManager.h"
 #include "ui/query/QueryDates.h"
-#include "ui/query/TabQueryListDialogs.h"
+#include "ui/query/dialogs/TabQueryListDialogs.h"
 #include "ui/sourcelist/FireEvent.h"
 #include "widgets/TabWidgetServices.h"
 

@@ -16,7 +16,7 @@
 #include "platform/gui/PlatformControls.h"
 #include "platform/gui/PlatformPageControl.h"
 #include "platform/gui/PlatformToolButton.h"
-#include "ui/query/TTelmoraFiltersForm.h"
+#include "ui/query/filters/TTelmoraFiltersForm.h"
 #include "ui/sourcelist/TPreselectFrameProgressBar.h"
 #include "ui/sourcelist/TabPatientListManager.h"
 

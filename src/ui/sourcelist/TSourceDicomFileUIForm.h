@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/gui/PlatformForm.h"
-#include "sources/TiaPatientListWindow.h"
+#include "sources/windows/TiaPatientListWindow.h"
 #include "ui/sourcelist/TPreselectFrame.h"
 
 class TabFullScreenForm;

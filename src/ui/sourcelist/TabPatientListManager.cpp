@@ -5,7 +5,7 @@
 #include "platform/gui/PlatformProgram.h"
 #include "records/patients/TabPatientListTools.h"
 #include "records/runtime/TabRequestIds.h"
-#include "ui/query/TTelmoraFiltersForm.h"
+#include "ui/query/filters/TTelmoraFiltersForm.h"
 #include "ui/sourcelist/FireEvent.h"
 #include "widgets/TabWidgetServices.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/UserSettings.h"
-#include "sources/TabIniDataSet.h"
+#include "sources/localdb/TabIniDataSet.h"
 #include "ui/viewer/UiTexts.h"
 #include "viewer/TnaViewerLog.h"
 

@@ -22,10 +22,10 @@
 #include "QueryFixture.h"
 #include "platform/gui/PlatformPageControl.h"
 #include "records/runtime/TabExistsCD.h"
-#include "sources/TabSourceDicomFileManager.h"
+#include "sources/manager/TabSourceDicomFileManager.h"
 #include "support/RunCommand.h"
-#include "ui/query/TDialogBoxForm.h"
-#include "ui/query/TfmLogonTelmora.h"
+#include "ui/query/dialogs/TDialogBoxForm.h"
+#include "ui/query/logon/TfmLogonTelmora.h"
 #include "ui/sourcelist/TSourceDicomFileUIForm.h"
 #include "support/OnScreen.h"
 

@@ -9,8 +9,8 @@
 
 #include "LocalDBFixture.h"
 #include "platform/IniFile.h"
-#include "sources/TLocalDBEditor.h"
-#include "sources/TabIniDataSet.h"
+#include "sources/localdb/TLocalDBEditor.h"
+#include "sources/localdb/TabIniDataSet.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/RunCommand.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/IniFile.h"
-#include "sources/TabLocalDBFolders.h"
+#include "sources/localdb/TabLocalDBFolders.h"
 
 namespace {
 

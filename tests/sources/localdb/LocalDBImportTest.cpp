@@ -8,7 +8,7 @@
 #include <set>
 
 #include "LocalDBFixture.h"
-#include "sources/LocalDBColumns.h"
+#include "sources/localdb/LocalDBColumns.h"
 #include "platform/IniFile.h"
 #include "support/RunCommand.h"
 

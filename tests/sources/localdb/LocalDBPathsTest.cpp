@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "SourcesTestFolder.h"
-#include "sources/LocalDBPaths.h"
+#include "sources/localdb/LocalDBPaths.h"
 
 namespace fs = std::filesystem;
 using sourcestest::ReadAll;

@@ -13,7 +13,7 @@
 
 #include "platform/AtomicFileWriter.h"
 #include "platform/IniFile.h"
-#include "sources/TabIniDataSet.h"
+#include "sources/localdb/TabIniDataSet.h"
 #include "SourcesTestFolder.h"
 #include "support/ConfigParserOracle.h"
 #include "support/ReadOnlyFolder.h"

@@ -14,9 +14,9 @@
 #include "records/patients/TabFiltersContainer.h"
 #include "records/patients/TabPatientList.h"
 #include "records/runtime/TabRequestIds.h"
-#include "sources/TiaLogonWindow.h"
-#include "sources/TiaPatientListWindow.h"
-#include "sources/TiaQuestionBox.h"
+#include "sources/windows/TiaLogonWindow.h"
+#include "sources/windows/TiaPatientListWindow.h"
+#include "sources/windows/TiaQuestionBox.h"
 
 namespace managertest {
 

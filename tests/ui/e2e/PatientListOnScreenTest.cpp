@@ -13,7 +13,7 @@
 #include "records/patients/TabPatientList.h"
 #include "support/RunCommand.h"
 #include "ui/patientlist/TContainsFrameViewer.h"
-#include "ui/query/TabQueryListDialogs.h"
+#include "ui/query/dialogs/TabQueryListDialogs.h"
 #include "support/OnScreen.h"
 
 namespace {

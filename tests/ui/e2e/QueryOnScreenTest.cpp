@@ -9,10 +9,10 @@
 #include "QueryFixture.h"
 #include "platform/gui/PlatformForm.h"
 #include "support/RunCommand.h"
-#include "ui/query/TDialogBoxForm.h"
-#include "ui/query/TTelmoraFiltersForm.h"
-#include "ui/query/TfmEditSeries.h"
-#include "ui/query/TfmLogonTelmora.h"
+#include "ui/query/dialogs/TDialogBoxForm.h"
+#include "ui/query/filters/TTelmoraFiltersForm.h"
+#include "ui/query/dialogs/TfmEditSeries.h"
+#include "ui/query/logon/TfmLogonTelmora.h"
 #include "support/OnScreen.h"
 
 namespace {

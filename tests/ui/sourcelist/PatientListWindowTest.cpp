@@ -23,7 +23,7 @@
 #include "records/FakeClock.h"
 #include "records/patients/TabPatientList.h"
 #include "ui/patientlist/TabListDialogs.h"
-#include "ui/query/TabMediumQuestion.h"
+#include "ui/query/dialogs/TabMediumQuestion.h"
 #include "ui/sourcelist/TSourceDicomFileUIForm.h"
 #include "widgets/TabInfoPanelKinds.h"
 #include "widgets/TabWidgetServices.h"

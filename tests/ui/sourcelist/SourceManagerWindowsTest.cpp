@@ -14,10 +14,10 @@
 
 #include "display/mpr/TfmLoadingMPR.h"
 #include "platform/gui/PlatformPageControl.h"
-#include "sources/TabSourceDicomFileManager.h"
+#include "sources/manager/TabSourceDicomFileManager.h"
 #include "support/RunCommand.h"
-#include "ui/query/TDialogBoxForm.h"
-#include "ui/query/TfmLogonTelmora.h"
+#include "ui/query/dialogs/TDialogBoxForm.h"
+#include "ui/query/logon/TfmLogonTelmora.h"
 #include "ui/sourcelist/TSourceDicomFileUIForm.h"
 #include "support/OnScreen.h"
 

@@ -1,4 +1,4 @@
-#include "ui/query/TDialogBoxForm.h"
+#include "ui/query/dialogs/TDialogBoxForm.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 
 #include "platform/gui/PlatformForm.h"
 #include "platform/gui/PlatformToolButton.h"
-#include "sources/TiaQuestionBox.h"
+#include "sources/windows/TiaQuestionBox.h"
 
 class TDialogBoxForm : public platform::PlatformForm {
 public:

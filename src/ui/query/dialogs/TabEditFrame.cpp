@@ -1,4 +1,4 @@
-#include "ui/query/TabEditFrame.h"
+#include "ui/query/dialogs/TabEditFrame.h"
 
 #include "platform/gui/PlatformListControls.h"
 #include "ui/query/AnsiText.h"

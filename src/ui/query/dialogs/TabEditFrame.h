@@ -15,7 +15,7 @@
 #include "platform/gui/PlatformForm.h"
 #include "platform/gui/PlatformPasswordEdit.h"
 #include "records/patients/TabEditContainer.h"
-#include "ui/query/TabRememberedList.h"
+#include "ui/query/dialogs/TabRememberedList.h"
 
 class TabEditFrame : public platform::PlatformPanel {
 public:

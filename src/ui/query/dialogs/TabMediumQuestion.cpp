@@ -1,4 +1,4 @@
-#include "ui/query/TabMediumQuestion.h"
+#include "ui/query/dialogs/TabMediumQuestion.h"
 
 #include "platform/MainThread.h"
 #include "platform/gui/PlatformDialogs.h"

@@ -1,7 +1,7 @@
-#include "ui/query/TabQueryListDialogs.h"
+#include "ui/query/dialogs/TabQueryListDialogs.h"
 
-#include "ui/query/TPasswordDlg.h"
-#include "ui/query/TfmEditSeries.h"
+#include "ui/query/logon/TPasswordDlg.h"
+#include "ui/query/dialogs/TfmEditSeries.h"
 
 std::int32_t TabQueryListDialogs::AskAccessLevel(std::int32_t left, std::int32_t top)
 {

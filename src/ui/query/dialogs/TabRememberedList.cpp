@@ -1,11 +1,11 @@
-#include "ui/query/TabRememberedList.h"
+#include "ui/query/dialogs/TabRememberedList.h"
 
 #include <filesystem>
 #include <map>
 
 #include "platform/IniFile.h"
 #include "ui/query/AnsiText.h"
-#include "ui/query/TabSettingsPasswords.h"
+#include "ui/query/logon/TabSettingsPasswords.h"
 
 TabRememberedList::TabRememberedList(std::string folder, std::string fileName, std::string section,
                                      std::string prefix)

@@ -1,4 +1,4 @@
-#include "ui/query/TfmEditSeries.h"
+#include "ui/query/dialogs/TfmEditSeries.h"
 
 #include "ui/query/QueryControls.h"
 #include "widgets/TabWidgetServices.h"

@@ -10,7 +10,7 @@
 #include "platform/gui/PlatformToolButton.h"
 #include "ui/patientlist/TdpProxyButtonPress.h"
 #include "ui/query/TabCaptionDrag.h"
-#include "ui/query/TabEditFrame.h"
+#include "ui/query/dialogs/TabEditFrame.h"
 
 class TfmEditSeries : public platform::PlatformForm {
 public:

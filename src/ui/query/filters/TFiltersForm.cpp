@@ -1,4 +1,4 @@
-#include "ui/query/TFiltersForm.h"
+#include "ui/query/filters/TFiltersForm.h"
 
 #include "ui/query/QueryControls.h"
 

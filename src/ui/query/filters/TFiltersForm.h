@@ -11,7 +11,7 @@
 #include "platform/gui/PlatformToolButton.h"
 #include "ui/patientlist/TdpProxyButtonPress.h"
 #include "ui/query/TabCaptionDrag.h"
-#include "ui/query/TabFilterFrame.h"
+#include "ui/query/filters/TabFilterFrame.h"
 
 class TFiltersForm : public platform::PlatformForm {
 public:

@@ -1,4 +1,4 @@
-#include "ui/query/TTelmoraFiltersForm.h"
+#include "ui/query/filters/TTelmoraFiltersForm.h"
 
 #include "platform/gui/PlatformScreens.h"
 #include "widgets/TabWidgetServices.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/query/TabTelmoraFilterFrame.h"
+#include "ui/query/filters/TabTelmoraFilterFrame.h"
 #include "ui/viewer/TfmToolsBasis.h"
 
 class TTelmoraFiltersForm : public TfmToolsBasis {

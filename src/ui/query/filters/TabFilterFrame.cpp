@@ -1,4 +1,4 @@
-#include "ui/query/TabFilterFrame.h"
+#include "ui/query/filters/TabFilterFrame.h"
 
 #include "platform/gui/PlatformListControls.h"
 

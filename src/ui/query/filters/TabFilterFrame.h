@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/query/TabFilterFrameBasis.h"
+#include "ui/query/filters/TabFilterFrameBasis.h"
 
 class TabFilterFrame : public TabFilterFrameBasis {
 public:

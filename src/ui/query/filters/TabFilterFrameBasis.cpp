@@ -1,4 +1,4 @@
-#include "ui/query/TabFilterFrameBasis.h"
+#include "ui/query/filters/TabFilterFrameBasis.h"
 
 #include <cmath>
 

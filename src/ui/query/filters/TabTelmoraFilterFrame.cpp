@@ -1,4 +1,4 @@
-#include "ui/query/TabTelmoraFilterFrame.h"
+#include "ui/query/filters/TabTelmoraFilterFrame.h"
 
 #include "widgets/TabWidgetServices.h"
 

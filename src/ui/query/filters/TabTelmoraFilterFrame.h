@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ui/query/TabFilterFrameBasis.h"
+#include "ui/query/filters/TabFilterFrameBasis.h"
 
 class TabTelmoraFilterFrame : public TabFilterFrameBasis {
 public:

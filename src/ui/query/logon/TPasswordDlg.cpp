@@ -1,4 +1,4 @@
-#include "ui/query/TPasswordDlg.h"
+#include "ui/query/logon/TPasswordDlg.h"
 
 
 TPasswordDlg::TPasswordDlg(TabSettingsPasswords passwords) : FPasswords(std::move(passwords))

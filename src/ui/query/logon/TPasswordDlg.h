@@ -9,7 +9,7 @@
 #include "platform/gui/PlatformForm.h"
 #include "platform/gui/PlatformPasswordEdit.h"
 #include "platform/gui/PlatformToolButton.h"
-#include "ui/query/TabSettingsPasswords.h"
+#include "ui/query/logon/TabSettingsPasswords.h"
 
 class TPasswordDlg : public platform::PlatformForm {
 public:

@@ -1,4 +1,4 @@
-#include "ui/query/TViewerClientUserInterfaceForm.h"
+#include "ui/query/logon/TViewerClientUserInterfaceForm.h"
 
 #include "ui/query/QueryControls.h"
 

@@ -1,4 +1,4 @@
-#include "ui/query/TabSettingsPasswords.h"
+#include "ui/query/logon/TabSettingsPasswords.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "ui/query/TfmLogonTelmora.h"
+#include "ui/query/logon/TfmLogonTelmora.h"
 
 #include <filesystem>
 #include <fstream>

@@ -12,8 +12,8 @@
 
 #include "platform/gui/PlatformPasswordEdit.h"
 #include "platform/gui/PlatformToolButton.h"
-#include "sources/TiaLogonWindow.h"
-#include "ui/query/TabSettingsPasswords.h"
+#include "sources/windows/TiaLogonWindow.h"
+#include "ui/query/logon/TabSettingsPasswords.h"
 #include "ui/viewer/TfmToolsBasis.h"
 
 class TfmLogonTelmora : public TfmToolsBasis, public TiaLogonWindow {

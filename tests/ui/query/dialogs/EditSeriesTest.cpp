@@ -2,10 +2,10 @@
 // to the edit container and back, the birth date, and the edit carried into
 // copies of sample files by the local-database editor.
 #include "QueryFixture.h"
-#include "sources/TLocalDBEditor.h"
+#include "sources/localdb/TLocalDBEditor.h"
 #include "support/RunCommand.h"
-#include "ui/query/TabQueryListDialogs.h"
-#include "ui/query/TfmEditSeries.h"
+#include "ui/query/dialogs/TabQueryListDialogs.h"
+#include "ui/query/dialogs/TfmEditSeries.h"
 
 namespace {
 

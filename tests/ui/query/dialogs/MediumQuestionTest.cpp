@@ -23,7 +23,7 @@
 #include "records/runtime/TabRequestIds.h"
 #include "sources/clients/TsgClientManager.h"
 #include "support/RunCommand.h"
-#include "ui/query/TabMediumQuestion.h"
+#include "ui/query/dialogs/TabMediumQuestion.h"
 #include "viewer/TabQueueLoadFromFile.h"
 #include "viewer/TabSourceDicomFileManagerBasis.h"
 #include "support/OnScreen.h"

@@ -4,9 +4,9 @@
 
 #include "QueryFixture.h"
 #include "platform/gui/PlatformForm.h"
-#include "ui/query/TDialogBoxForm.h"
-#include "ui/query/TPasswordDlg.h"
-#include "ui/query/TabQueryListDialogs.h"
+#include "ui/query/dialogs/TDialogBoxForm.h"
+#include "ui/query/logon/TPasswordDlg.h"
+#include "ui/query/dialogs/TabQueryListDialogs.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "platform/XmlChildTextReader.h"
 #include "platform/gui/PlatformListControls.h"
 #include "records/runtime/TvsLanguages.h"
-#include "ui/query/TFiltersForm.h"
-#include "ui/query/TTelmoraFiltersForm.h"
-#include "ui/query/TabFilterFrame.h"
+#include "ui/query/filters/TFiltersForm.h"
+#include "ui/query/filters/TTelmoraFiltersForm.h"
+#include "ui/query/filters/TabFilterFrame.h"
 
 namespace {
 

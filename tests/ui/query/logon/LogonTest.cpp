@@ -15,9 +15,9 @@
 #include "sources/clients/TsgRequester.h"
 #include "support/RunCommand.h"
 #include "ui/patientlist/TabButtonsManager.h"
-#include "ui/query/TPasswordDlg.h"
-#include "ui/query/TViewerClientUserInterfaceForm.h"
-#include "ui/query/TfmLogonTelmora.h"
+#include "ui/query/logon/TPasswordDlg.h"
+#include "ui/query/logon/TViewerClientUserInterfaceForm.h"
+#include "ui/query/logon/TfmLogonTelmora.h"
 
 namespace {
 
