@@ -12,7 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
 #include <QRect>
 
@@ -279,6 +284,35 @@ inline QImage GrabScreen(const std::string& file)
         SleepMs(200);
     }
     return QImage();
+}
+
+// The application object that drawing text in the test process needs (fonts
+// come from the same X server as the program's); made once when none exists.
+inline void EnsureGuiApplication()
+{
+    static int argc = 1;
+    static char name[] = "on_screen_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+}
+
+// One line of `text` in `font` from the top-left corner, `pen` on
+// `background`: as wide as the text (plus one) and as high as the font's
+// line, as the program's labels draw it.
+inline QImage TextLine(const QFont& font, const std::string& text, QColor background = Qt::white,
+                       QColor pen = Qt::black)
+{
+    EnsureGuiApplication();
+    const QString s = QString::fromStdString(text);
+    const QFontMetrics metrics(font);
+    QImage picture(metrics.horizontalAdvance(s) + 1, metrics.height(), QImage::Format_RGB32);
+    picture.fill(background);
+    QPainter p(&picture);
+    p.setFont(font);
+    p.setPen(pen);
+    p.drawText(picture.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+    p.end();
+    return picture;
 }
 
 // ---- Pictures in a grab --------------------------------------------------

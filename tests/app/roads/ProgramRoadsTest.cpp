@@ -345,24 +345,11 @@ TEST_F(ProgramRoads, PatientListPlace)
 // this process's own Qt on the same X server, with the same fonts.
 QImage NoticeLine(const std::string& text)
 {
-    static int argc = 1;
-    static char name[] = "app_roads_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* application = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-    (void)application;
+    testsupport::EnsureGuiApplication();
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(9);
-    const QString s = QString::fromStdString(text);
-    const QFontMetrics metrics(font);
-    QImage picture(metrics.horizontalAdvance(s) + 1, metrics.height(), QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter p(&picture);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(picture.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
-    p.end();
-    return picture;
+    return testsupport::TextLine(font, text);
 }
 
 // A folder whose DICOMDIR another program wrote (dcmmkdir, gdcmgendir) has

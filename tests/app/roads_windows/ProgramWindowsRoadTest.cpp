@@ -61,11 +61,7 @@ QRect Changed(const QImage& before, const QImage& after, const QRect& area)
 // Drawn by this process's own Qt on the same X server, with the same fonts.
 QImage TextCell(const std::string& text, QColor background, QColor pen)
 {
-    static int argc = 1;
-    static char name[] = "app_roads_windows_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* application = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-    (void)application;
+    testsupport::EnsureGuiApplication();
     const QFont font(QStringLiteral("Arial"), 8);
     const QString s = QString::fromStdString(text);
     QImage cell(QFontMetrics(font).horizontalAdvance(s) + 1, 20, QImage::Format_RGB32);
@@ -82,21 +78,12 @@ QImage TextCell(const std::string& text, QColor background, QColor pen)
 // face standing in for it) of `points`, on `background`, in `pen`.
 QImage LabelText(const std::string& text, int points, bool bold, QColor background, QColor pen = Qt::black)
 {
-    TextCell(std::string(), background, Qt::black);  // makes the application
+    testsupport::EnsureGuiApplication();
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(points);
     font.setBold(bold);
-    const QString s = QString::fromStdString(text);
-    const QFontMetrics metrics(font);
-    QImage picture(metrics.horizontalAdvance(s) + 1, metrics.height(), QImage::Format_RGB32);
-    picture.fill(background);
-    QPainter p(&picture);
-    p.setFont(font);
-    p.setPen(pen);
-    p.drawText(picture.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
-    p.end();
-    return picture;
+    return testsupport::TextLine(font, text, background, pen);
 }
 
 class ProgramWindows : public testsupport::ProgramViewerTest {
@@ -649,18 +636,8 @@ QImage Ink(const QImage& picture, int inset)
 // `text` in the application's font, black on white, as a hint shows it.
 QImage HintText(const std::string& text)
 {
-    TextCell(std::string(), Qt::white, Qt::black);  // makes the application
-    const QFont font = QGuiApplication::font();
-    const QString s = QString::fromStdString(text);
-    const QFontMetrics metrics(font);
-    QImage picture(metrics.horizontalAdvance(s) + 1, metrics.height(), QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter p(&picture);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(picture.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
-    p.end();
-    return picture;
+    testsupport::EnsureGuiApplication();
+    return testsupport::TextLine(QGuiApplication::font(), text);
 }
 
 // Every control with a hint shows its translated hint (without a language
