@@ -4,7 +4,9 @@
 # side never pick the same number, as `xvfb-run -a` can when two start at once.
 # The display is used only once a client has connected to it; a server that
 # cannot be reached (one just ending may still hold its sockets) is stopped
-# and another started, up to three times.
+# and another started, up to three times. The server keeps running when its
+# last client goes (-noreset): the probe below is a client, and a program
+# connecting while the server resets after the probe has left can be refused.
 # Usage: on_xvfb.sh WIDTHxHEIGHTxDEPTH command [argument...]
 if [ $# -lt 2 ]; then
     echo "usage: on_xvfb.sh WIDTHxHEIGHTxDEPTH command [argument...]" >&2
@@ -18,7 +20,7 @@ number=
 for attempt in 1 2 3; do
     rm -f "$dir/display"
     mkfifo "$dir/display" || { rm -rf "$dir"; exit 1; }
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
     server=$!
     read -r number < "$dir/display"
     if [ -n "$number" ]; then
