@@ -384,7 +384,7 @@ BENCHMARK(BM_Encode218_5000Rows);
 BENCHMARK(BM_Decode218_5000Rows);
 BENCHMARK(BM_LoopbackPlainSocketPair)->UseRealTime();
 BENCHMARK(BM_Loopback216ThroughGate)->Arg(0)->Arg(12288)->UseRealTime();
-BENCHMARK(BM_GateBesideChunkedPair)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_GateBesideChunkedPair)->Iterations(60)->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
