@@ -21,8 +21,8 @@ TanGate::TanGate(const TanNetworkSettings& settings) : FSettings(settings), FCli
 {
     FListener.FSettings = settings;
     FDecoder.FLimits = settings.decodeLimits;
-    FListener.OnPduReceived = [this](std::uint8_t type, std::uint32_t length, Buffer body) {
-        OnPduReceived(type, length, std::move(body));
+    FListener.OnPduReceived = [this](std::uint8_t type, std::uint32_t length, Buffer lead, Buffer body) {
+        OnPduReceived(type, length, std::move(lead), std::move(body));
     };
     BindDecoder();
 }
@@ -94,7 +94,11 @@ void TanGate::Stop()
     FStopped = true;
 }
 
-void TanGate::OnPduReceived(std::uint8_t type, std::uint32_t, Buffer body) { FDecoder.Dispatch(type, std::move(body)); }
+void TanGate::OnPduReceived(std::uint8_t type, std::uint32_t, Buffer lead, Buffer body)
+{
+    if (lead) FDecoder.DispatchData(type, std::move(lead), std::move(body));
+    else FDecoder.Dispatch(type, std::move(body));
+}
 
 std::string TanGate::Send(const std::string& host, std::uint16_t port, std::uint8_t type, TanEncodedBody encoded)
 {

@@ -85,7 +85,7 @@ public:
     TanQVNProtocolDecoder::NameListEvent OnNameList;              // 235
 
     // The listener's received-message entry (main thread).
-    void OnPduReceived(std::uint8_t type, std::uint32_t length, Buffer body);
+    void OnPduReceived(std::uint8_t type, std::uint32_t length, Buffer lead, Buffer body);
 
 private:
     std::string Send(const std::string& host, std::uint16_t port, std::uint8_t type, TanEncodedBody encoded);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -16,6 +17,10 @@
 namespace {
 
 constexpr std::uint32_t kChunk = 8192;
+// The first bytes of a file or range reply read apart: the fields in front
+// of its file bytes (a return block of a request id and an address, and the
+// byte count) fit well within them.
+constexpr std::uint32_t kLeadProbe = 256;
 constexpr int kStopWaitMs = 20;
 
 using Clock = std::chrono::steady_clock;
@@ -322,9 +327,48 @@ std::unique_ptr<TanBufferObject> TanPDUServer::AllocateBody(std::uint32_t length
     return body;
 }
 
-void TanPDUServer::OnPdu(std::uint8_t type, std::uint32_t length, std::unique_ptr<TanBufferObject> body)
+void TanPDUServer::OnPdu(std::uint8_t type, std::uint32_t length, std::unique_ptr<TanBufferObject> lead,
+                         std::unique_ptr<TanBufferObject> body)
 {
-    if (OnPduReceived) OnPduReceived(type, length, std::move(body));
+    if (OnPduReceived) OnPduReceived(type, length, std::move(lead), std::move(body));
+}
+
+bool TanPDUServer::ReceiveMessageBody(TanPDUServer& connection, std::uint8_t type, std::uint32_t length,
+                                      std::unique_ptr<TanBufferObject>& lead, std::unique_ptr<TanBufferObject>& body)
+{
+    // A file or range reply is nearly all file bytes, which its owner takes
+    // in a block of their own: its first bytes are read apart, and when they
+    // hold the fields in front of the file bytes, those go into a lead block
+    // and the file bytes are received straight to the start of the body's
+    // block, where they are handed on without being moved.
+    unsigned char probe[kLeadProbe];
+    std::uint32_t probed = 0;
+    std::uint32_t leadSize = 0;
+    if (type == pdu::kFileData || type == pdu::kFileRangeData) {
+        probed = std::min(length, kLeadProbe);
+        if (connection.ReceiveBytes(probed, probe) != 0) {
+            connection.Shutdown();
+            return false;
+        }
+        leadSize = TanQVNProtocolDecoder::DataOffset(type, probe, probed);
+    }
+    HandOver([&] {
+        body = AllocateBody(length - leadSize);
+        if (body && leadSize > 0) lead = AllocateBody(leadSize);
+    });
+    if (!body || (leadSize > 0 && !lead)) {
+        body.reset();
+        netlog::Report("connection closed: no memory for a body of " + std::to_string(length) + " bytes");
+        return false;
+    }
+    if (probed == 0) return connection.ReceiveBody(*body) == 0;
+    if (leadSize > 0) std::memcpy(lead->FBuffer, probe, leadSize);
+    const std::uint32_t early = probed - leadSize;  // bytes after the lead that came with the probe
+    if (early > 0) std::memcpy(body->FBuffer, probe + leadSize, early);
+    if (length == probed) return true;
+    if (connection.ReceiveBytes(length - probed, body->FBuffer + early) == 0) return true;
+    connection.Shutdown();
+    return false;
 }
 
 void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHandle shadow, std::uint64_t id)
@@ -362,15 +406,10 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
                            std::to_string(FSettings.maxBodyBytes) + " allowed");
             break;
         }
-        std::unique_ptr<TanBufferObject> body;
-        HandOver([&] { body = AllocateBody(length); });
-        if (!body) {
-            netlog::Report("connection closed: no memory for a body of " + std::to_string(length) + " bytes");
-            break;
-        }
-        if (connection.ReceiveBody(*body) != 0) break;
+        std::unique_ptr<TanBufferObject> lead, body;
+        if (!ReceiveMessageBody(connection, type, length, lead, body)) break;
         // A handler that throws loses its message; the connection serves on.
-        HandOver([&] { OnPdu(type, length, std::move(body)); });
+        HandOver([&] { OnPdu(type, length, std::move(lead), std::move(body)); });
     }
     {
         std::lock_guard<std::mutex> guard(state->lock);

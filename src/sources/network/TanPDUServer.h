@@ -26,7 +26,11 @@
 
 class TanPDUServer {
 public:
-    using PduEvent = std::function<void(std::uint8_t type, std::uint32_t length, std::unique_ptr<TanBufferObject> body)>;
+    // A received message; `lead` is null but for a file or range reply
+    // whose leading fields were received apart from its file bytes (see
+    // ReceiveLoop): then `lead` holds the fields and `body` all after them.
+    using PduEvent = std::function<void(std::uint8_t type, std::uint32_t length, std::unique_ptr<TanBufferObject> lead,
+                                        std::unique_ptr<TanBufferObject> body)>;
 
     TanPDUServer();
     // A holder of an existing socket (an accepted or outgoing connection).
@@ -87,7 +91,13 @@ private:
     void OnAccepted(platform::SocketHandle socket);
     void ReceiveLoop(platform::SocketHandle socket, platform::SocketHandle shadow, std::uint64_t id);
     std::unique_ptr<TanBufferObject> AllocateBody(std::uint32_t length);
-    void OnPdu(std::uint8_t type, std::uint32_t length, std::unique_ptr<TanBufferObject> body);
+    // Receives a body of `length` bytes on the connection into blocks from
+    // AllocateBody; false when it failed (the connection is then closed or
+    // to be closed).
+    bool ReceiveMessageBody(TanPDUServer& connection, std::uint8_t type, std::uint32_t length,
+                            std::unique_ptr<TanBufferObject>& lead, std::unique_ptr<TanBufferObject>& body);
+    void OnPdu(std::uint8_t type, std::uint32_t length, std::unique_ptr<TanBufferObject> lead,
+               std::unique_ptr<TanBufferObject> body);
 
     platform::SocketHandle FSocket = platform::kNoSocket;
     std::uint16_t FPort = 0;

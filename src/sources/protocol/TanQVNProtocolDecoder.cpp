@@ -146,32 +146,83 @@ bool TanQVNProtocolDecoder::Dispatch(std::uint8_t type, std::unique_ptr<TanBuffe
 {
     if (!body) return Dispatch(type, nullptr, 0);
     if ((type == pdu::kFileData || type == pdu::kFileRangeData) && body->FOwnsBuffer)
-        return DispatchData(type, std::move(body));
+        return DispatchWholeData(type, std::move(body));
     return Dispatch(type, body->FBuffer, body->FSize);
 }
 
-bool TanQVNProtocolDecoder::DispatchData(std::uint8_t type, std::unique_ptr<TanBufferObject> body)
+std::uint32_t TanQVNProtocolDecoder::DataOffset(std::uint8_t type, const unsigned char* head, std::uint32_t size)
 {
-    TanFieldReader r(body->FBuffer, body->FSize);
-    Buffer block;
+    if (type != pdu::kFileData && type != pdu::kFileRangeData) return 0;
+    TanFieldReader r(head, head != nullptr ? size : 0);
     std::uint32_t offset = 0, count = 0;
+    if (!r.SkipBuffer(offset, count) || !r.Long(count)) return 0;
+    return size - r.Left();
+}
+
+namespace {
+
+// The fields of a file or range reply around its bytes: the return block
+// and the byte count from the lead, the flag of a range reply right after
+// the bytes in the rest. False when a field runs past the body's end.
+struct DataFields {
+    Buffer block;
+    std::uint32_t count = 0;
     std::uint8_t flag = 0;
-    const bool ok = ReturnBlock(r, block) && r.SkipBuffer(offset, count) && (type == pdu::kFileData || r.Byte(flag));
-    if (!ok) {
-        netlog::Report("message of type " + std::to_string(type) +
-                       " dropped: a field runs past the body's end or the return block is too short");
-        return false;
+
+    bool Read(std::uint8_t type, const unsigned char* lead, std::uint32_t leadSize, const unsigned char* rest,
+              std::uint32_t restSize)
+    {
+        TanFieldReader r(lead, leadSize);
+        if (!ReturnBlock(r, block) || !r.Long(count) || count > restSize) return false;
+        if (type == pdu::kFileData) return true;
+        if (count == restSize) return false;
+        flag = rest[count];
+        return true;
     }
+};
+
+bool DataDropped(std::uint8_t type)
+{
+    netlog::Report("message of type " + std::to_string(type) +
+                   " dropped: a field runs past the body's end or the return block is too short");
+    return false;
+}
+
+}  // namespace
+
+bool TanQVNProtocolDecoder::DispatchWholeData(std::uint8_t type, std::unique_ptr<TanBufferObject> body)
+{
+    const std::uint32_t offset = DataOffset(type, body->FBuffer, body->FSize);
+    DataFields f;
+    if (offset == 0 || !f.Read(type, body->FBuffer, offset, body->FBuffer + offset, body->FSize - offset))
+        return DataDropped(type);
     // The body becomes the bytes: moved to the start of its own block.
-    if (count > 0) std::memmove(body->FBuffer, body->FBuffer + offset, count);
-    body->FSize = count;
-    body->Seek(0);
-    if (type == pdu::kFileData) {
-        if (OnFileData) OnFileData(std::move(block), std::move(body));
-    } else if (OnFileRangeData) {
-        OnFileRangeData(std::move(block), std::move(body), flag);
-    }
+    if (f.count > 0) std::memmove(body->FBuffer, body->FBuffer + offset, f.count);
+    RaiseData(type, std::move(f.block), std::move(body), f.count, f.flag);
     return true;
+}
+
+bool TanQVNProtocolDecoder::DispatchData(std::uint8_t type, std::unique_ptr<TanBufferObject> lead,
+                                         std::unique_ptr<TanBufferObject> rest)
+{
+    if (type != pdu::kFileData && type != pdu::kFileRangeData) return false;
+    if (!lead || !rest) return DataDropped(type);
+    DataFields f;
+    if (!f.Read(type, lead->FBuffer, lead->FSize, rest->FBuffer, rest->FSize)) return DataDropped(type);
+    RaiseData(type, std::move(f.block), std::move(rest), f.count, f.flag);
+    return true;
+}
+
+void TanQVNProtocolDecoder::RaiseData(std::uint8_t type, Buffer block, Buffer bytes, std::uint32_t count,
+                                      std::uint8_t flag)
+{
+    bytes->FSize = count;
+    bytes->Seek(0);
+    if (type == pdu::kFileData) {
+        if (OnFileData) OnFileData(std::move(block), std::move(bytes));
+    } else if (OnFileRangeData) {
+        OnFileRangeData(std::move(block), std::move(bytes), flag);
+    }
 }
 
 bool TanQVNProtocolDecoder::Dispatch(std::uint8_t type, const unsigned char* body, std::uint32_t length)

@@ -79,6 +79,18 @@ public:
     // handed on in the body's own block, moved to its start, not copied.
     bool Dispatch(std::uint8_t type, std::unique_ptr<TanBufferObject> body);
     bool Dispatch(std::uint8_t type, const unsigned char* body, std::uint32_t length);
+    // A file or range reply (214, 216) received in two parts: `lead`, its
+    // body up to DataOffset, and `rest`, all that follows (the file bytes,
+    // then the flag of a range reply). The bytes are handed on in `rest`'s
+    // own block, where they already start. Decoded or dropped as Dispatch
+    // decodes or drops the whole body.
+    bool DispatchData(std::uint8_t type, std::unique_ptr<TanBufferObject> lead, std::unique_ptr<TanBufferObject> rest);
+
+    // Where the file bytes of a file or range reply begin in its body, read
+    // from the body's first `size` bytes, which must hold the return block
+    // and the byte count. 0 for other types, or when those fields run past
+    // the `size` bytes.
+    static std::uint32_t DataOffset(std::uint8_t type, const unsigned char* head, std::uint32_t size);
 
     TanDecodeLimits FLimits;
 
@@ -97,5 +109,7 @@ public:
     NameListEvent OnNameList;
 
 private:
-    bool DispatchData(std::uint8_t type, std::unique_ptr<TanBufferObject> body);
+    bool DispatchWholeData(std::uint8_t type, std::unique_ptr<TanBufferObject> body);
+    // The first `count` bytes of `bytes`, the file bytes, to the owner event.
+    void RaiseData(std::uint8_t type, Buffer block, Buffer bytes, std::uint32_t count, std::uint8_t flag);
 };

@@ -344,6 +344,88 @@ bool SendAll(platform::SocketHandle s, const std::vector<std::uint8_t>& bytes) {
   return ::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
 
+// A file or range reply as a peer sends it: a return block of `blockSize`
+// bytes led by its request id, a byte count, the bytes, then `after` (the
+// flag of a range reply, and whatever else).
+Bytes DataReply(std::uint8_t type, std::uint32_t id, std::uint32_t blockSize, std::uint32_t count, const Bytes& data,
+                const Bytes& after) {
+  Bytes body;
+  const auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) body.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  put32(blockSize);
+  const std::size_t block = body.size();
+  body.resize(block + blockSize, 0);
+  for (std::uint32_t i = 0; i < std::min(blockSize, 4u); ++i) body[block + i] = static_cast<std::uint8_t>(id >> (8 * i));
+  put32(count);
+  body.insert(body.end(), data.begin(), data.end());
+  body.insert(body.end(), after.begin(), after.end());
+  const auto header = pdu::EncodeHeader(type, static_cast<std::uint32_t>(body.size()));
+  body.insert(body.begin(), header.begin(), header.end());
+  return body;
+}
+
+// File and range replies through the listener and the gate: the bytes reach
+// the owner event whole (their fields in front received apart when they lie
+// within the first bytes of the body, else the body whole), and a reply with
+// a field past its end is dropped while the connection serves on.
+TEST_F(ListenerTest, FileAndRangeRepliesReachTheirEventsWithTheirBytes) {
+  Bytes big(100000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  struct Case {
+    std::uint8_t type;
+    std::uint32_t blockSize, count;
+    Bytes data, after;
+    bool arrives;
+  };
+  const Case cases[] = {
+      {pdu::kFileRangeData, 10, 3, {9, 8, 7}, {'1'}, true},
+      {pdu::kFileRangeData, 10, 100000, big, {'0', 0xEE, 0xEE}, true},
+      {pdu::kFileData, 10, 100000, big, {}, true},
+      {pdu::kFileData, 300, 5, {1, 2, 3, 4, 5}, {}, true},  // the fields run past the first 256 bytes
+      {pdu::kFileRangeData, 300, 2, {4, 5}, {'1'}, true},
+      {pdu::kFileData, 10, 0, {}, {}, true},
+      {pdu::kFileData, 8, 0, {}, {}, true},
+      {pdu::kFileRangeData, 10, 3, {9, 8, 7}, {}, false},  // no flag
+      {pdu::kFileData, 10, 6, {1, 2, 3, 4, 5}, {}, false},  // a count past the end
+      {pdu::kFileRangeData, 300, 3, {1, 2}, {}, false},
+      {pdu::kFileData, 3, 0, {}, {}, false},  // a return block shorter than the request id
+  };
+  Start();
+  struct Seen {
+    std::uint32_t id;
+    Bytes bytes;
+    int flag;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  const auto idOf = [](const TanBufferObject& block) {
+    return block.FBuffer[0] | (block.FBuffer[1] << 8) | (block.FBuffer[2] << 16) | (std::uint32_t(block.FBuffer[3]) << 24);
+  };
+  gate->OnFileData = [&](std::unique_ptr<TanBufferObject> block, std::unique_ptr<TanBufferObject> bytes) {
+    seen.push_back({idOf(*block), Bytes(bytes->FBuffer, bytes->FBuffer + bytes->FSize), -1});
+  };
+  gate->OnFileRangeData = [&](std::unique_ptr<TanBufferObject> block, std::unique_ptr<TanBufferObject> bytes,
+                              std::uint8_t flag) {
+    seen.push_back({idOf(*block), Bytes(bytes->FBuffer, bytes->FBuffer + bytes->FSize), flag});
+  };
+  bool done = false;
+  gate->OnTextResult = [&](std::unique_ptr<TanBufferObject>, std::string) { done = true; };
+  const platform::SocketHandle s = Connect();
+  std::vector<Seen> expected;
+  for (std::uint32_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ASSERT_TRUE(SendAll(s, DataReply(c.type, 100 + i, c.blockSize, c.count, c.data, c.after)));
+    if (c.arrives) expected.push_back({100 + i, c.data, c.type == pdu::kFileData ? -1 : c.after.at(0)});
+  }
+  ASSERT_TRUE(SendAll(s, TextResult(1, "end")));
+  ASSERT_TRUE(WaitOnMain([&] { return done; }, 10000));
+  std::string ids;
+  for (const Seen& e : seen) ids += std::to_string(e.id) + " ";
+  EXPECT_TRUE(seen == expected) << "arrived: " << ids;
+  platform::CloseSocket(s);
+}
+
 // Idle connections hold every place: the one longest without a message is
 // closed for a new one, which is served.
 TEST_F(ListenerTest, AtTheConnectionCapTheLongestSilentOneMakesRoom) {

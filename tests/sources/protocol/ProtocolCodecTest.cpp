@@ -394,28 +394,49 @@ TEST(ProtocolDecoder, EveryCutBodyIsDroppedWithoutAnEventAndWithoutThePassword) 
   EXPECT_EQ(log.text.find("SECRET-PW"), std::string::npos);
 }
 
+// A file or range reply decodes alike from its bytes copied, from its body
+// whose bytes are moved to the start of its block, and from its body in two
+// parts (the fields in front of the bytes apart, as the listener receives
+// it), whole, cut anywhere or with bytes after its last field.
 TEST(ProtocolDecoder, ReceivedFileBytesAreHandedOnInTheBodysOwnBlock) {
-  for (const auto& [type, body] : WellFormedBodies()) {
+  for (const auto& [type, whole] : WellFormedBodies()) {
     if (type != pdu::kFileData && type != pdu::kFileRangeData) continue;
-    for (std::size_t cut = 0; cut <= body.size(); ++cut) {
-      const Bytes part(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(cut));
-      Bytes copied, moved;
-      int copiedFlag = -1, movedFlag = -1;
+    Bytes longer = whole;
+    longer.insert(longer.end(), {0xEE, 0xEE});
+    for (std::size_t cut = 0; cut <= longer.size(); ++cut) {
+      const Bytes part(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(cut));
+      const auto size = static_cast<std::uint32_t>(part.size());
+      const std::uint32_t lead = TanQVNProtocolDecoder::DataOffset(type, part.data(), size);
+      if (lead > 0) {
+        // The fields in front of the bytes are all it reads.
+        EXPECT_EQ(TanQVNProtocolDecoder::DataOffset(type, part.data(), lead), lead);
+        EXPECT_EQ(TanQVNProtocolDecoder::DataOffset(type, part.data(), lead - 1), 0u);
+      }
       TanQVNProtocolDecoder decoder;
-      Bytes* into = &copied;
-      int* flagInto = &copiedFlag;
-      decoder.OnFileData = [&](auto, auto data) { *into = Contents(data.get()); *flagInto = 0; };
-      decoder.OnFileRangeData = [&](auto, auto data, std::uint8_t flag) { *into = Contents(data.get()); *flagInto = flag; };
-      const bool a = decoder.Dispatch(type, part.data(), static_cast<std::uint32_t>(part.size()));
-      into = &moved;
-      flagInto = &movedFlag;
-      const bool b = decoder.Dispatch(type, Buffer(part));
-      EXPECT_EQ(a, b) << int(type) << " cut at " << cut;
-      EXPECT_EQ(copied, moved);
-      EXPECT_EQ(copiedFlag, movedFlag);
-      if (cut == body.size()) {
-        EXPECT_TRUE(b);
-        EXPECT_EQ(moved, type == pdu::kFileData ? (Bytes{1, 2, 3, 4, 5}) : (Bytes{9, 8, 7}));
+      Bytes got;
+      int flagGot = -1;
+      decoder.OnFileData = [&](auto, auto data) { got = Contents(data.get()); flagGot = 0; };
+      decoder.OnFileRangeData = [&](auto, auto data, std::uint8_t flag) { got = Contents(data.get()); flagGot = flag; };
+      const bool copied = decoder.Dispatch(type, part.data(), size);
+      const Bytes copiedBytes = got;
+      const int copiedFlag = flagGot;
+      got.clear();
+      flagGot = -1;
+      EXPECT_EQ(decoder.Dispatch(type, Buffer(part)), copied) << int(type) << " cut at " << cut;
+      EXPECT_EQ(got, copiedBytes);
+      EXPECT_EQ(flagGot, copiedFlag);
+      if (lead > 0) {
+        got.clear();
+        flagGot = -1;
+        const Bytes leadBytes(part.begin(), part.begin() + lead), rest(part.begin() + lead, part.end());
+        EXPECT_EQ(decoder.DispatchData(type, Buffer(leadBytes), Buffer(rest)), copied) << int(type) << " cut at " << cut;
+        EXPECT_EQ(got, copiedBytes);
+        EXPECT_EQ(flagGot, copiedFlag);
+      }
+      if (cut >= whole.size()) {
+        EXPECT_TRUE(copied);
+        EXPECT_NE(lead, 0u);
+        EXPECT_EQ(copiedBytes, type == pdu::kFileData ? (Bytes{1, 2, 3, 4, 5}) : (Bytes{9, 8, 7}));
       }
     }
   }
