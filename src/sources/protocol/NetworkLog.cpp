@@ -28,6 +28,7 @@ struct State {
     std::mutex lock;
     Sink sink;
     bool paced = true;
+    Now now;
     std::map<std::string, Kind> kinds;
 };
 
@@ -35,6 +36,11 @@ State& Current()
 {
     static State state;
     return state;
+}
+
+Clock::time_point TimeOf(const State& s)
+{
+    return s.now ? s.now() : Clock::now();
 }
 
 void Write(State& s, std::string_view message)
@@ -86,21 +92,22 @@ struct FlushAtExit {
 
 }  // namespace
 
-void SetSink(Sink sink, bool paced)
+void SetSink(Sink sink, bool paced, Now now)
 {
     State& s = Current();
     std::lock_guard<std::mutex> guard(s.lock);
-    WriteHeld(s, Clock::now(), true);
+    WriteHeld(s, TimeOf(s), true);
     s.kinds.clear();
     s.paced = paced || !sink;
     s.sink = std::move(sink);
+    s.now = std::move(now);
 }
 
 void Flush()
 {
     State& s = Current();
     std::lock_guard<std::mutex> guard(s.lock);
-    WriteHeld(s, Clock::now(), true);
+    WriteHeld(s, TimeOf(s), true);
 }
 
 void Report(std::string_view message)
@@ -111,7 +118,7 @@ void Report(std::string_view message)
         Write(s, message);
         return;
     }
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = TimeOf(s);
     std::string key = KindOf(message);
     WriteHeld(s, now, false, &key);
     auto it = s.kinds.find(key);

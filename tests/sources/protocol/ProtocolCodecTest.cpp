@@ -540,7 +540,13 @@ TEST(ProtocolDecoder, AMessageHoldingMoreThanACapIsDroppedWithOneReport) {
 // is still held.
 TEST(NetworkLog, RepeatedReportsOfAKindAreWrittenOnceASecondWithTheirCount) {
   std::vector<std::string> lines;
-  netlog::SetSink([&](std::string_view m) { lines.emplace_back(m); }, true);
+  // The test steps the clock itself, so a slow machine cannot let a second
+  // pass inside the burst.
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  netlog::SetSink([&](std::string_view m) { lines.emplace_back(m); }, true, [&] { return now; });
+  struct RestoreSink {
+    ~RestoreSink() { netlog::SetSink(nullptr); }
+  } restore;
   for (int i = 0; i < 10000; ++i) {
     netlog::Report("remote archive: query reply with an unknown or answered id; dropped");
     netlog::Report("client manager: query reply for request " + std::to_string(i) + ", which is not open; dropped");
@@ -552,7 +558,7 @@ TEST(NetworkLog, RepeatedReportsOfAKindAreWrittenOnceASecondWithTheirCount) {
   EXPECT_EQ(lines[2], "connection closed: a header without the magic");
   // After a second the next report of a kind is written with the count of
   // the reports it stands for; the other kind's count comes with it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  now += std::chrono::seconds(1);
   netlog::Report("remote archive: query reply with an unknown or answered id; dropped");
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[3], "client manager: query reply for request 9999, which is not open; dropped "
@@ -566,7 +572,6 @@ TEST(NetworkLog, RepeatedReportsOfAKindAreWrittenOnceASecondWithTheirCount) {
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[5], "remote archive: query reply with an unknown or answered id; dropped "
                       "(written once for 2 reports like it)");
-  netlog::SetSink(nullptr);
 }
 
 TEST(ProtocolDecoder, RequestTypesFillTheirContainersInIndexOrder) {
