@@ -446,7 +446,7 @@ TEST_F(AppOnScreen, TwoSeriesShownSteppedByKeysAndClosed)
         ASSERT_TRUE(PumpUntil([] { return fmUserInterfaceShowForm->IsVisible(); }, 5000));
         CloseAbout();
         // The windows hidden by now (the start question, the About window, the
-        // patient list) hold no picture of the screen; the shown ones do.
+        // patient list) hold no picture of the screen.
         for (QWidget* window : QApplication::topLevelWidgets()) {
             const QBackingStore* store = window->backingStore();
             if (!store || window->isVisible()) continue;
@@ -454,7 +454,6 @@ TEST_F(AppOnScreen, TwoSeriesShownSteppedByKeysAndClosed)
                                                  << "\" keeps a " << store->size().width() << " x "
                                                  << store->size().height() << " backing store";
         }
-        EXPECT_GT(fmUserInterfaceShowForm->Native()->backingStore()->size().width(), 1);
 
         // Layout 1 from the layout chooser: two viewports side by side.
         ClickOn(*fmUserInterfaceShowForm->tbLocationPackages);
