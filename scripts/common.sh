@@ -16,6 +16,11 @@ ORVENIX_PACKAGES=(
   lld  # links the sanitizer test programs in under half the time of ld.bfd
 )
 
+# Peers and libraries of benchmarks only, installed by the scripts that need
+# them: the viewer peer and the X client that watches the screen
+# (bench/viewer_peer.sh).
+ORVENIX_BENCH_PACKAGES=(aeskulap libx11-dev libxext-dev)
+
 ensure_packages() {
   local missing=()
   for p in "$@"; do

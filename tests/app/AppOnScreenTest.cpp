@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QApplication>
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
@@ -444,6 +445,15 @@ TEST_F(AppOnScreen, TwoSeriesShownSteppedByKeysAndClosed)
         ASSERT_TRUE(PumpUntil([&] { return Show(1) && Show(1)->GetPackage(); }, 10000));
         ASSERT_TRUE(PumpUntil([] { return fmUserInterfaceShowForm->IsVisible(); }, 5000));
         CloseAbout();
+        // The windows hidden by now (the start question, the About window, the
+        // patient list) hold no picture of the screen.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            const QBackingStore* store = window->backingStore();
+            if (!store || window->isVisible()) continue;
+            EXPECT_LE(store->size().width() * store->size().height(), 1) << "hidden window \"" << window->windowTitle().toStdString()
+                                                 << "\" keeps a " << store->size().width() << " x "
+                                                 << store->size().height() << " backing store";
+        }
 
         // Layout 1 from the layout chooser: two viewports side by side.
         ClickOn(*fmUserInterfaceShowForm->tbLocationPackages);

@@ -1,6 +1,9 @@
 #include "platform/gui/PlatformProgram.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPointer>
+#include <QWidget>
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -77,13 +80,29 @@ void PassOnHeldMessages()
     }
 }
 
+// A window once hidden gives back its picture of the screen (a full-screen
+// window's is 8 MB, in memory shared with the X server), kept at one pixel:
+// the X platform cannot make an empty one. The next show makes it again at
+// the window's size and paints it whole.
+void ReleaseHiddenWindowPicture(QObject* receiver)
+{
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || !widget->isWindow() || widget->isVisible()) return;
+    const QSize pixel(1, 1);
+    if (QBackingStore* store = widget->backingStore(); store && store->size() != pixel) store->resize(pixel);
+}
+
 class BarrierApplication : public QApplication {
 public:
     BarrierApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* event) override
     {
         try {
-            return QApplication::notify(receiver, event);
+            if (event->type() != QEvent::Hide) return QApplication::notify(receiver, event);
+            QPointer<QObject> alive(receiver);
+            const bool done = QApplication::notify(receiver, event);
+            if (alive) ReleaseHiddenWindowPicture(receiver);
+            return done;
         } catch (const std::exception& e) {
             Report(typeid(e).name(), e.what());
         } catch (...) {
