@@ -6,10 +6,15 @@
 // signed CT at window 400/40 at zoom 1, fitted into 300 x 300, at zoom 2 (the
 // centre of a 512 x 512 canvas) and fitted into 1900 x 1900; a 2048 x 2048
 // MONOCHROME1 CR (12 bits) fitted into 1000 x 1000; a 1024 x 768 RGB image at
-// zoom 1 and 1.5. DCMTK's image is built outside the loop; each iteration sets
-// the window and renders 8-bit output (getOutputData), scaling first with
-// createScaledImage (interpolation 1) where ours resamples. The memcpy copies
-// as many bytes as our output holds.
+// zoom 1 and 1.5. Each iteration of ours windows and resamples the prepared
+// frame into the output, for a window change and for a view change alike.
+// DCMTK resamples only into a new image object (createScaledImage,
+// interpolation 1, after createClippedImage where the view shows a part), so
+// its scaled cases are timed twice: "dcmtk", a window change, the scaled image
+// made once before the loop and each iteration setting the window and
+// rendering 8-bit output (getOutputData); "dcmtk_rescale", a view change, the
+// scaled image made anew in each iteration, then windowed and rendered. The
+// memcpy copies as many bytes as our output holds.
 //
 // Prepares: 512 x 512 and 2048 x 2048 16-bit frames delivered native, as RLE
 // and as lossless JPEG: reply copy, decoding and the bottom-up row order, no
@@ -254,31 +259,38 @@ void Ours(benchmark::State& state, RenderCase c)
     state.counters["height"] = l.height;
 }
 
-void Dcmtk(benchmark::State& state, RenderCase c)
+// DCMTK's image, and where the view scales its clipped and scaled image,
+// made once; each iteration sets the window and renders 8-bit output. With
+// rescale, the clipped and scaled image is made in every iteration instead
+// (DCMTK resamples only into a new image object).
+void Dcmtk(benchmark::State& state, RenderCase c, bool rescale)
 {
     Loaded l(c.image(), 0);
     l.Deliver();
     l.View(c.zoom, c.fit, c.canvasW, c.canvasH);
     std::unique_ptr<DicomImage> image = DcmtkImage(c.image());
     const bool scaled = !(l.width == l.rect.Width() && l.height == l.rect.Height());
-    for (auto _ : state) {
-        if (scaled) {
-            // DCMTK interpolates whole images only: clip first where the view shows a part.
-            const bool clipped = l.rect.Width() != l.record->FColumns || l.rect.Height() != l.record->FRows;
-            std::unique_ptr<DicomImage> part;
-            if (clipped)
-                part.reset(image->createClippedImage(
-                    static_cast<signed long>(l.rect.Left), static_cast<signed long>(l.rect.Top),
-                    static_cast<unsigned long>(l.rect.Width()), static_cast<unsigned long>(l.rect.Height())));
-            DicomImage* from = clipped ? part.get() : image.get();
-            std::unique_ptr<DicomImage> s(from->createScaledImage(static_cast<unsigned long>(l.width),
-                                                                  static_cast<unsigned long>(l.height), 1));
-            if (c.window) s->setWindow(c.centre, c.window);
-            benchmark::DoNotOptimize(s->getOutputData(8));
-        } else {
-            if (c.window) image->setWindow(c.centre, c.window);
-            benchmark::DoNotOptimize(image->getOutputData(8));
+    // DCMTK interpolates whole images only: clip first where the view shows a part.
+    const bool clipped = l.rect.Width() != l.record->FColumns || l.rect.Height() != l.record->FRows;
+    auto scale = [&](std::unique_ptr<DicomImage>& part, std::unique_ptr<DicomImage>& out) {
+        DicomImage* from = image.get();
+        if (clipped) {
+            part.reset(image->createClippedImage(
+                static_cast<signed long>(l.rect.Left), static_cast<signed long>(l.rect.Top),
+                static_cast<unsigned long>(l.rect.Width()), static_cast<unsigned long>(l.rect.Height())));
+            from = part.get();
         }
+        out.reset(from->createScaledImage(static_cast<unsigned long>(l.width), static_cast<unsigned long>(l.height),
+                                          1));
+    };
+    std::unique_ptr<DicomImage> part, kept;
+    if (scaled && !rescale) scale(part, kept);
+    for (auto _ : state) {
+        std::unique_ptr<DicomImage> fresh, freshPart;
+        if (scaled && rescale) scale(freshPart, fresh);
+        DicomImage* shown = !scaled ? image.get() : rescale ? fresh.get() : kept.get();
+        if (c.window) shown->setWindow(c.centre, c.window);
+        benchmark::DoNotOptimize(shown->getOutputData(8));
     }
 }
 
@@ -331,8 +343,12 @@ void Register()
     for (const Named& r : renders) {
         benchmark::RegisterBenchmark((std::string("Render/") + r.name + "/ours").c_str(), Ours, r.c)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("Render/") + r.name + "/dcmtk").c_str(), Dcmtk, r.c)
+        benchmark::RegisterBenchmark((std::string("Render/") + r.name + "/dcmtk").c_str(), Dcmtk, r.c, false)
             ->Unit(benchmark::kMicrosecond);
+        if (r.c.fit || r.c.zoom != 1.0f)
+            benchmark::RegisterBenchmark((std::string("Render/") + r.name + "/dcmtk_rescale").c_str(), Dcmtk, r.c,
+                                         true)
+                ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("Render/") + r.name + "/memcpy").c_str(), Memcpy, r.c)
             ->Unit(benchmark::kMicrosecond);
     }
