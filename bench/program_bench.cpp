@@ -14,13 +14,19 @@
 //   second); peak resident memory beside the budget the main memory manager
 //   computed;
 // - Dcmj2pnmEachFile: DCMTK's dcmj2pnm converting each of the 300 files, one
-//   process a file, the loop timed as a whole (dcmj2pnm takes one input).
+//   process a file, the loop timed as a whole (dcmj2pnm takes one input);
+// - ExportEndAfterLastDraw: the offscreen export (`--export-views`) of the
+//   same folder, from the last paint of a shown viewport's canvas with its
+//   drawn frame to the end of the process, against the same run's draw
+//   moment (the export's end is due within 100 ms of it); the moment the
+//   saved paths reach standard output as a counter.
 //
 // Each program run is a child process of this benchmark started with
 // `--host MODE`: it runs the program's own entry (OrvenixMain) with the
 // program's factories, the start question answered Yes as the export run
-// does, on Qt's offscreen platform, with a private settings folder; it
-// prints what it measured and ends.
+// does (in the export mode, by the export run itself, set up as
+// src/app/main.cpp sets it up), on Qt's offscreen platform, with a private
+// settings folder; it prints what it measured and ends.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -44,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "app/OffscreenExport.h"
 #include "app/TabProgramSetUp.h"
 #include "display/canvas/TabCanvasBasis.h"
 #include "display/canvas/TiaShowPortBasis.h"
@@ -73,7 +80,7 @@ std::int64_t NowNs()
 // ---------------------------------------------------------------------------
 // The child: the program with a measuring hook.
 
-enum class Mode { Empty, First, Step };
+enum class Mode { Empty, First, Step, Export };
 
 // The first shown viewport's controller and its current image's show port,
 // when the series is on the screen.
@@ -82,18 +89,22 @@ struct Shown {
     TiaShowPortBasis* port = nullptr;
 };
 
-Shown FirstShown()
+Shown ShownIn(int slot)
 {
     Shown shown;
     if (!ShowDicomPackageManager) return shown;
-    for (int slot = 1; slot <= 4; ++slot) {
-        TnaShowDicomPackage* controller = ShowDicomPackageManager->GetController(slot);
-        if (!controller || !controller->GetPackage() || !controller->GetPackage()->GetCurrentObject()) continue;
-        shown.controller = controller;
-        shown.port = controller->GetPackage()->GetCurrentObject()->GetShowPort();
-        return shown;
-    }
+    TnaShowDicomPackage* controller = ShowDicomPackageManager->GetController(slot);
+    if (!controller || !controller->GetPackage() || !controller->GetPackage()->GetCurrentObject()) return shown;
+    shown.controller = controller;
+    shown.port = controller->GetPackage()->GetCurrentObject()->GetShowPort();
     return shown;
+}
+
+Shown FirstShown()
+{
+    for (int slot = 1; slot <= 4; ++slot)
+        if (const Shown shown = ShownIn(slot); shown.controller) return shown;
+    return Shown();
 }
 
 // A frame rendered into the canvas the port is attached to.
@@ -122,6 +133,8 @@ public:
     void Begin()
     {
         qApp->installEventFilter(this);
+        // The export run watches and ends on its own.
+        if (FMode == Mode::Export) return;
         FPoll = new QTimer(this);
         FPoll->setInterval(1);
         connect(FPoll, &QTimer::timeout, this, [this] { Poll(); });
@@ -142,6 +155,7 @@ public:
             }
             return false;
         }
+        if (FMode == Mode::Export) return DrawnViewportPainted(watched, event);
         if (FFirstDrawNs) return false;
         const Shown shown = FirstShown();
         if (!FrameDrawn(shown) || watched != shown.port->GetCanvas()->GetImage()->Native()) return false;
@@ -154,6 +168,22 @@ public:
     }
 
 private:
+    // Export mode: each paint of a shown viewport's canvas with its frame
+    // drawn is delivered here and stamped; the last stamp before the end is
+    // the last viewport's draw.
+    bool DrawnViewportPainted(QObject* watched, QEvent* event)
+    {
+        for (int slot = 1; slot <= 4; ++slot) {
+            const Shown shown = ShownIn(slot);
+            if (!FrameDrawn(shown) || watched != shown.port->GetCanvas()->GetImage()->Native()) continue;
+            watched->event(event);
+            Say("draw_ns", NowNs());
+            Say("draws", ++FDraws);
+            return true;
+        }
+        return false;
+    }
+
     void Poll()
     {
         if (NowNs() - FBornNs > std::int64_t(kHostWaitSeconds) * 1000000000)
@@ -302,32 +332,45 @@ private:
     std::int64_t FPackageShownNs = 0;
     bool FSendHooked = false;
     bool FDone = false;
+    long long FDraws = 0;
 };
 
 class AnsweredYes : public TanStartQuestion {
 public:
-    explicit AnsweredYes(Host& host) : FHost(host) {}
+    // `next`: the export run's own question, asked after the host's filter
+    // is in place (its filter then sees each paint first and lets it pass).
+    AnsweredYes(Host& host, std::unique_ptr<TanStartQuestion> next) : FHost(host), FNext(std::move(next)) {}
     std::int32_t ShowModal() override
     {
         FHost.Begin();
-        return kYes;
+        return FNext ? FNext->ShowModal() : kYes;
     }
 
 private:
     Host& FHost;
+    std::unique_ptr<TanStartQuestion> FNext;
 };
 
 // The program's entry as src/app/main.cpp sets it up, the start question
 // answered Yes.
-int HostProgram(Mode mode, int argc, char** argv)
+// In the export mode the export run, as `--export-views FOLDER` makes it,
+// answers and ends the program; the host returns its end code.
+int HostProgram(Mode mode, int argc, char** argv, const char* exportFolder = nullptr)
 {
     const TabProgramSetUp setUp("program_bench host");
     TabViewerFactories viewer = setUp.Factories();
     Host host(mode);
-    TanStartQuestion::Factory question = [&host](platform::PlatformControl*) {
-        return std::make_unique<AnsweredYes>(host);
+    std::unique_ptr<OffscreenExport> exportRun;
+    TanStartQuestion::Factory exportQuestion;
+    if (mode == Mode::Export) {
+        exportRun = std::make_unique<OffscreenExport>(exportFolder, kHostWaitSeconds);
+        exportQuestion = exportRun->QuestionFactory();
+    }
+    TanStartQuestion::Factory question = [&host, &exportQuestion](platform::PlatformControl* owner) {
+        return std::make_unique<AnsweredYes>(host, exportQuestion ? exportQuestion(owner) : nullptr);
     };
     OrvenixMain(argc, argv, std::move(question), std::move(viewer));
+    if (exportRun) return exportRun->Finish();
     std::fprintf(stderr, "program_bench host: the program ended before the measure\n");
     return 3;
 }
@@ -343,7 +386,7 @@ std::string Self()
 
 struct Data {
     fs::path work;
-    fs::path series, empty, settings, out;
+    fs::path series, empty, settings, out, views;
     std::vector<fs::path> files;
     std::string error;
     Data()
@@ -353,6 +396,7 @@ struct Data {
         empty = work / "empty";
         settings = work / "config";
         out = work / "out";
+        views = work / "views";
         for (const fs::path& p : {series, empty, settings, out}) fs::create_directories(p);
         const std::string bench = ORVENIX_BENCH_DIR, binary = ORVENIX_BINARY_DIR;
         // Dated today: the current folder's tab lists the recent days.
@@ -388,12 +432,14 @@ Data& Generated()
 struct HostRun {
     std::int64_t startNs = 0;
     std::map<std::string, long long> values;
+    std::string text;  // all the host printed
     std::string error;
 };
 
 // Starts `--host mode` in `folder` and collects its "key value" lines; an
 // error when it fails or does not report `last`.
-HostRun RunHost(const std::string& mode, const fs::path& folder, const std::string& last)
+HostRun RunHost(const std::string& mode, const fs::path& folder, const std::string& last,
+                const std::string& extra = std::string())
 {
     HostRun run;
     Data& data = Generated();
@@ -421,8 +467,8 @@ HostRun RunHost(const std::string& mode, const fs::path& folder, const std::stri
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::string self = Self();
-    std::string arg0 = self, arg1 = "--host", arg2 = mode;
-    char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+    std::string arg0 = self, arg1 = "--host", arg2 = mode, arg3 = extra;
+    char* argv[] = {arg0.data(), arg1.data(), arg2.data(), extra.empty() ? nullptr : arg3.data(), nullptr};
     pid_t pid = 0;
     run.startNs = NowNs();
     const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
@@ -435,14 +481,19 @@ HostRun RunHost(const std::string& mode, const fs::path& folder, const std::stri
     }
     std::string text;
     char buffer[4096];
+    std::int64_t savedNs = 0;
     for (;;) {
         const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
         if (n <= 0) break;
         text.append(buffer, std::size_t(n));
+        // The export prints each saved view's path once its files are written.
+        if (!savedNs && text.find(".bmp\n") != std::string::npos) savedNs = NowNs();
     }
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    run.values["exit_ns"] = NowNs();
+    if (savedNs) run.values["saved_ns"] = savedNs;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         run.error = "the host failed (status " + std::to_string(status) + ")";
     std::size_t at = 0;
@@ -456,6 +507,7 @@ HostRun RunHost(const std::string& mode, const fs::path& folder, const std::stri
         run.values[line.substr(0, space)] = std::atoll(line.c_str() + space + 1);
     }
     if (run.error.empty() && !run.values.count(last)) run.error = "the host did not report " + last;
+    run.text = std::move(text);
     return run;
 }
 
@@ -573,6 +625,37 @@ void BM_ProgramLoadAndStepAll(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramLoadAndStepAll)->Apply(ThreeRuns);
 
+// The export run of the folder (its one patient viewed by the sources on
+// their own): timed from the last paint of a shown viewport with its frame
+// drawn to the process's end; the end as the saved paths reach the pipe, and
+// the draw from the start, as counters.
+void BM_ExportEndAfterLastDraw(benchmark::State& state)
+{
+    Data& data = Generated();
+    if (!data.error.empty()) return state.SkipWithError(data.error.c_str());
+    for (auto _ : state) {
+        std::error_code ec;
+        fs::remove_all(data.views, ec);
+        HostRun run = RunHost("export", data.series, "draw_ns", data.views.string());
+        if (!run.error.empty()) return state.SkipWithError(run.error.c_str());
+        if (!run.values.count("saved_ns") || !fs::is_regular_file(data.views / "viewport_1.bmp"))
+            return state.SkipWithError("the export saved no view");
+        // The last draw before the save (the stop may paint once more).
+        std::int64_t draw = 0;
+        for (std::size_t at = run.text.find("draw_ns "); at != std::string::npos;
+             at = run.text.find("draw_ns ", at + 1)) {
+            const long long t = std::atoll(run.text.c_str() + at + 8);
+            if (t <= run.values["saved_ns"]) draw = std::max<std::int64_t>(draw, t);
+        }
+        if (!draw) return state.SkipWithError("no viewport was drawn before the save");
+        state.SetIterationTime(Seconds(run.values["exit_ns"] - draw));
+        state.counters["saved_after_draw_ms"] = double(run.values["saved_ns"] - draw) / 1e6;
+        state.counters["last_draw_ms"] = double(draw - run.startNs) / 1e6;
+        state.counters["draws"] = double(run.values["draws"]);
+    }
+}
+BENCHMARK(BM_ExportEndAfterLastDraw)->Apply(SevenRuns);
+
 // One shell runs dcmj2pnm on each file in turn (the tool converts one file a
 // process).
 void BM_Dcmj2pnmEachFile(benchmark::State& state)
@@ -608,6 +691,11 @@ BENCHMARK(BM_Dcmj2pnmFirstFile)->Apply(FiveRuns);
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--host") == 0 && std::strcmp(argv[2], "export") == 0) {
+        int programArgc = 1;
+        char* programArgv[] = {argv[0], nullptr};
+        return HostProgram(Mode::Export, programArgc, programArgv, argv[3]);
+    }
     if (argc == 3 && std::strcmp(argv[1], "--host") == 0) {
         const std::string mode = argv[2];
         int programArgc = 1;

@@ -6,10 +6,17 @@
 #include <system_error>
 #include <utility>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include "display/canvas/TabCanvasBasis.h"
 #include "display/canvas/TiaShowPortBasis.h"
 #include "display/mpr/TfmLoadingMPR.h"
+#include "display/pixels/TnaPixelsBuffer.h"
 #include "platform/PlatformTimer.h"
 #include "platform/ProcessExit.h"
+#include "platform/gui/PlatformControls.h"
 #include "viewer/TabQueueLoadFromFile.h"
 #include "viewer/main/TUserInterface.h"
 #include "viewer/main/TabViewerManager.h"
@@ -38,7 +45,40 @@ private:
     std::function<void()> FOnAnswer;
 };
 
+// The image's frame is loaded and rendered, and its viewport has no refresh
+// to come.
+bool FrameDrawn(TnaShowDicomPackage* controller, TnaAvailableDicomObjectBasis* image)
+{
+    const TiaShowPortBasis* port = image->GetShowPort();
+    if (!port || !port->GetCanvas() || controller->IsRefreshPending()) return false;
+    const TnaPixelsBuffer* buffer = port->GetPixelsBuffer();
+    return buffer && buffer->GetState() == 2 && !buffer->IsBlank();
+}
+
 }  // namespace
+
+// Sees every paint of the program's widgets before it is delivered, and
+// lets it pass.
+class OffscreenExport::PaintWatch : public QObject {
+public:
+    explicit PaintWatch(OffscreenExport& owner) : FOwner(owner)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintWatch() override
+    {
+        if (QCoreApplication* application = QCoreApplication::instance()) application->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) FOwner.BeforePaint(watched);
+        return false;
+    }
+
+private:
+    OffscreenExport& FOwner;
+};
 
 OffscreenExport::OffscreenExport(std::string folder, int waitSeconds)
     : FFolder(std::move(folder)), FWait(std::chrono::seconds(waitSeconds))
@@ -73,6 +113,49 @@ void OffscreenExport::Begin()
     FTimer->SetSingleShot(false);
     FTimer->SetHandler([this] { Tick(); });
     FTimer->Start();
+    FAfterPaint = platform::CreatePlatformTimer();
+    FAfterPaint->SetInterval(0);
+    FAfterPaint->SetSingleShot(true);
+    FAfterPaint->SetHandler([this] { CheckComplete(); });
+    FPaintWatch = std::make_unique<PaintWatch>(*this);
+}
+
+void OffscreenExport::BeforePaint(const void* widget)
+{
+    if (FDone || !FHooked) return;
+    for (const auto& [place, slot] : ShownViewports()) {
+        TnaShowDicomPackage* controller = ShowDicomPackageManager->GetController(slot);
+        TnaAvailableDicomObjectBasis* image = controller->GetPackage()->GetCurrentObject();
+        if (!FrameDrawn(controller, image) || widget != image->GetShowPort()->GetCanvas()->GetImage()->Native())
+            continue;
+        FPainted[std::size_t(place)] = image;
+        // Queued behind the paint itself.
+        FAfterPaint->Start();
+    }
+}
+
+bool OffscreenExport::Complete(const std::vector<std::pair<int, int>>& shown) const
+{
+    if (shown.empty()) return false;
+    const TabQueueLoadFromFile* queue = ViewerManager->GetLoadQueue();
+    if (queue && queue->IsBusy()) return false;
+    // The loading window shows from a send to view until its series is shown.
+    TfmLoadingMPR* loading = ViewerManager->GetSourceManager()->GetLoadingWindow();
+    if (loading && loading->Window().IsVisible()) return false;
+    for (const auto& [place, slot] : shown) {
+        TnaShowDicomPackage* controller = ShowDicomPackageManager->GetController(slot);
+        TnaAvailableDicomObjectBasis* image = controller->GetPackage()->GetCurrentObject();
+        if (FPainted[std::size_t(place)] != image || !FrameDrawn(controller, image)) return false;
+    }
+    return true;
+}
+
+void OffscreenExport::CheckComplete()
+{
+    if (FDone || !FHooked || !ViewerManager || !ShowDicomPackageManager || !ViewerManager->GetSourceManager()) return;
+    if (UserInterface && UserInterface->IsStopping()) return;
+    const std::vector<std::pair<int, int>> shown = ShownViewports();
+    if (Complete(shown) && SaveAll(shown)) Succeed();
 }
 
 std::vector<std::pair<int, int>> OffscreenExport::ShownViewports() const
@@ -142,6 +225,12 @@ void OffscreenExport::Tick()
             FSendSeen = true;
         return;
     }
+    // A view completed by its paint while the queue or a refresh was still
+    // busy is saved by the poll that finds them done.
+    if (Complete(shown)) {
+        if (SaveAll(shown)) Succeed();
+        return;
+    }
     const TabQueueLoadFromFile* queue = ViewerManager->GetLoadQueue();
     bool busy = shown.empty() || (queue && queue->IsBusy());
     std::string state;
@@ -192,7 +281,12 @@ void OffscreenExport::Succeed()
     FDone = true;
     FExitCode = 0;
     FTimer->Stop();
-    // The orderly stop: the viewer goes, the form closes and the loop ends.
+    FAfterPaint->Stop();
+    // At once, as the close buttons end the program: the views are written
+    // and their paths printed, and the orderly stop (its 50 ms timer, the
+    // viewer's teardown) would hold the end another tenth of a second.
+    platform::ExitProcess(0);
+    // Where the end is handled in place (tests): the orderly stop.
     if (UserInterface) UserInterface->StopViewer();
 }
 

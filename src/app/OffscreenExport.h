@@ -8,7 +8,15 @@
 // standard output, one a line, and the program ends with code 0; when
 // nothing could be shown within the wait, the reason goes to standard error
 // and it ends with kNothingShown.
+//
+// The save follows the paint that completes the view: once the canvas of
+// every shown viewport has been painted with its current image's loaded,
+// non-blank frame, with the queue idle, no refresh pending and no series on
+// its way (the loading window hidden), the views are saved at once. A view
+// that never comes to that (a blank frame, a loading window left showing) is
+// saved once it has stayed the same for kSettlePolls polls.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -29,7 +37,8 @@ public:
     // How long after the sources exist the export leaves them to view a
     // one-patient folder on their own.
     static constexpr int kOwnViewGraceMs = 1000;
-    // Polls with the viewports and the queue unchanged before the save.
+    // Polls with the viewports and the queue unchanged before the save of a
+    // view that its paints do not complete.
     static constexpr int kSettlePolls = 3;
     // The same while the sources' loading window still shows.
     static constexpr int kSettlePollsWhileLoading = 30;
@@ -47,10 +56,20 @@ public:
     int Finish();
 
 private:
+    class PaintWatch;
+
     void Begin();
     void Tick();
+    // A widget is about to be painted: when it is the canvas of a shown
+    // viewport whose frame is drawn, the check runs once the paint is done.
+    void BeforePaint(const void* widget);
+    // Saves when the views are complete (see above).
+    void CheckComplete();
     // The viewports on the screen that hold a series: (place, slot).
     std::vector<std::pair<int, int>> ShownViewports() const;
+    // Every shown viewport painted with its current image's drawn frame,
+    // and nothing more on its way.
+    bool Complete(const std::vector<std::pair<int, int>>& shown) const;
     // Saves every shown viewport; false while one of them is not drawn yet.
     bool SaveAll(const std::vector<std::pair<int, int>>& shown);
     void Succeed();
@@ -61,6 +80,12 @@ private:
     std::chrono::steady_clock::time_point FStarted;
     std::chrono::steady_clock::time_point FSourcesSeen;
     std::unique_ptr<platform::PlatformTimer> FTimer;
+    // Runs the check right after a paint of a viewport.
+    std::unique_ptr<platform::PlatformTimer> FAfterPaint;
+    std::unique_ptr<PaintWatch> FPaintWatch;
+    // By place: the image whose drawn frame the viewport's canvas last
+    // painted (a key only, never followed).
+    std::array<const void*, 5> FPainted{};
     bool FHooked = false;
     bool FSendSeen = false;
     int FSteadyPolls = 0;

@@ -161,6 +161,41 @@ TEST(RunCommandExport, ShownSeriesIsSavedAsTheRenderHarnessDrawsIt)
     }
 }
 
+// A series of many large slices is still being prepared and its first frame
+// read when the export's first polls come: the view is saved only once that
+// frame is drawn, and it is the series' first slice as the render harness
+// draws it (each slice differs), not an empty or earlier view.
+TEST(RunCommandExport, SeriesStillLoadingIsSavedOnceItsFirstSliceIsDrawn)
+{
+    Scratch s;
+    const std::string data = s / "data";
+    // 40 slices of 512 x 512, written by pydicom (the benchmarks' generator).
+    const testsupport::CommandResult made = testsupport::RunCommand(
+        "/usr/bin/python3 " + Quote(std::string(ORVENIX_SOURCE_DIR) + "/bench/make_ct_series.py") + " " +
+        Quote(data) + " 40");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const testsupport::CommandResult built = testsupport::RunCommand(Tool("fileset") + " build " + Quote(data));
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    const testsupport::CommandResult r =
+        RunCommandWith(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / "out"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Names(s / "out"), std::vector<std::string>{"viewport_1.bmp"});
+    const QImage ours(QString::fromStdString(s / "out/viewport_1.bmp"));
+    ASSERT_FALSE(ours.isNull());
+    const auto harness = [&](const std::string& slice) {
+        const std::string rendered = s / ("render_" + slice + ".bmp");
+        const testsupport::CommandResult h = testsupport::RunCommand(
+            Tool("render") + " " + Quote(data + "/" + slice) + " --canvas " + std::to_string(ours.width()) + "x" +
+            std::to_string(ours.height()) + " -o " + Quote(rendered));
+        EXPECT_EQ(h.status, 0) << h.output;
+        return QImage(QString::fromStdString(rendered));
+    };
+    EXPECT_EQ(WorstDifference(ours, harness("ct_000.dcm")), 0);
+    // The comparison tells the slices apart.
+    EXPECT_GT(WorstDifference(ours, harness("ct_001.dcm")), 0);
+}
+
 TEST(RunCommandExport, DemoFolderIsMadeOnceAndItsFirstSeriesSaved)
 {
     Scratch s;
