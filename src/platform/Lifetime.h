@@ -25,13 +25,26 @@ public:
     Lifetime(const Lifetime&) = delete;
     Lifetime& operator=(const Lifetime&) = delete;
 
+    // Tells whether the lifetime lasts; copies outlive the owner, for code
+    // that may see its owner go meanwhile (a nested event loop).
+    class Watcher {
+    public:
+        bool Alive() const { return FAlive->load(std::memory_order_acquire); }
+
+    private:
+        friend class Lifetime;
+        explicit Watcher(std::shared_ptr<const std::atomic<bool>> alive) : FAlive(std::move(alive)) {}
+        std::shared_ptr<const std::atomic<bool>> FAlive;
+    };
+    Watcher Watch() const { return Watcher(FAlive); }
+
     // `handler` as a callable of any arguments it accepts, which does nothing
     // once the lifetime has ended.
     template <class F>
     auto Guard(F handler) const
     {
-        return [alive = FAlive, handler = std::move(handler)](auto&&... args) -> void {
-            if (alive->load(std::memory_order_acquire)) handler(std::forward<decltype(args)>(args)...);
+        return [alive = Watch(), handler = std::move(handler)](auto&&... args) -> void {
+            if (alive.Alive()) handler(std::forward<decltype(args)>(args)...);
         };
     }
 

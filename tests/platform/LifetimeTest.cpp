@@ -73,6 +73,15 @@ TEST(Lifetime, EndingEarlyStopsHandlersAndEmptiesEventsOnce)
     EXPECT_TRUE(button.OnClick);
 }
 
+TEST(Lifetime, AWatcherOutlivesItsOwnerAndTellsItIsGone)
+{
+    auto owner = std::make_unique<Owner>();
+    const platform::Lifetime::Watcher watcher = owner->life.Watch();
+    EXPECT_TRUE(watcher.Alive());
+    owner.reset();
+    EXPECT_FALSE(watcher.Alive());
+}
+
 TEST(Lifetime, AHandlerMayEndItsOwnLifetimeWhileItRuns)
 {
     Button button;
