@@ -22,11 +22,11 @@ TsgBasisLocalGate::MediumQuestion gQuestion;
 
 }  // namespace
 
-TsgBasisLocalGate::TsgBasisLocalGate() : FAlive(std::make_shared<bool>(true)) {}
+TsgBasisLocalGate::TsgBasisLocalGate() = default;
 
 TsgBasisLocalGate::~TsgBasisLocalGate()
 {
-    *FAlive = false;
+    FLife.End();
     for (auto& timer : FTimers) timer->Stop();
 }
 
@@ -165,13 +165,10 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadWholeFile(const std::string& pa
 void TsgBasisLocalGate::PostReply(std::function<void()> reply)
 {
     ++FPending;
-    std::weak_ptr<bool> alive = FAlive;
-    auto deliver = [this, alive, reply = std::move(reply)] {
-        const auto token = alive.lock();
-        if (!token || !*token) return;
+    auto deliver = FLife.Guard([this, reply = std::move(reply)] {
         --FPending;
         reply();
-    };
+    });
     const int delay = gReplyDelay;
     if (delay <= 0) {
         platform::PostToMain(std::move(deliver));
@@ -182,16 +179,11 @@ void TsgBasisLocalGate::PostReply(std::function<void()> reply)
     platform::PlatformTimer& timer = **where;
     timer.SetSingleShot(true);
     timer.SetInterval(delay);
-    timer.SetHandler([this, alive, where, deliver = std::move(deliver)] {
-        const auto token = alive.lock();
-        if (!token || !*token) return;
+    timer.SetHandler(FLife.Guard([this, where, deliver = std::move(deliver)] {
         // The timer goes on the next turn, not inside its own handler.
-        platform::PostToMain([this, alive, where] {
-            const auto again = alive.lock();
-            if (again && *again) FTimers.erase(where);
-        });
+        platform::PostToMain(FLife.Guard([this, where] { FTimers.erase(where); }));
         deliver();
-    });
+    }));
     timer.Start();
 }
 

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "dicom/files/TanDicomFileObjectInfo.h"
+#include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
 #include "records/patients/TabFiltersContainer.h"
 #include "records/patients/TabPatientList.h"
@@ -105,7 +106,7 @@ private:
     std::string FRoot;
     std::size_t FPending = 0;
     mutable std::size_t FAsking = 0;
-    // Expires with the gate: replies still waiting then are dropped.
-    std::shared_ptr<bool> FAlive;
+    // Ends with the gate: replies still waiting then are dropped.
+    platform::Lifetime FLife;
     std::list<std::unique_ptr<platform::PlatformTimer>> FTimers;
 };

@@ -14,11 +14,11 @@ enum EmptyKind { kEmptyQuery, kEmptyFile, kEmptyRange, kEmptyHeader };
 
 }  // namespace
 
-TsgClientManager::TsgClientManager() : FAlive(std::make_shared<bool>(true)) {}
+TsgClientManager::TsgClientManager() = default;
 
 TsgClientManager::~TsgClientManager()
 {
-    *FAlive = false;
+    FLife.End();
     std::lock_guard<std::recursive_mutex> lock(FLock);
     FClients.clear();
     FRemoved.clear();
@@ -129,16 +129,13 @@ void TsgClientManager::AfterReply(TsgClientBasis& client)
                                  [&client](const auto& held) { return held.get() == &client; });
     if (it == FRemoved.end() || client.PendingReplies() != 0) return;
     // Not inside the client's own reply: on the next turn.
-    std::weak_ptr<bool> alive = FAlive;
     TsgClientBasis* target = &client;
-    platform::PostToMain([this, alive, target] {
-        const auto token = alive.lock();
-        if (!token || !*token) return;
+    platform::PostToMain(FLife.Guard([this, target] {
         std::lock_guard<std::recursive_mutex> lock(FLock);
         const auto at = std::find_if(FRemoved.begin(), FRemoved.end(),
                                      [target](const auto& held) { return held.get() == target; });
         if (at != FRemoved.end() && (*at)->PendingReplies() == 0) FRemoved.erase(at);
-    });
+    }));
 }
 
 void TsgClientManager::OpenId(std::uint32_t requestId, TsgRequester& requester, Kind kind)
@@ -181,10 +178,7 @@ void TsgClientManager::ForgetRead(std::uint32_t requestId)
 
 void TsgClientManager::ReplyEmptyLater(std::uint32_t requestId, TsgRequester&, int kind)
 {
-    std::weak_ptr<bool> alive = FAlive;
-    platform::PostToMain([this, alive, requestId, kind] {
-        const auto token = alive.lock();
-        if (!token || !*token) return;
+    platform::PostToMain(FLife.Guard([this, requestId, kind] {
         std::lock_guard<std::recursive_mutex> lock(FLock);
         TsgRequester* r = Take(requestId, "empty");
         if (!r) return;
@@ -194,7 +188,7 @@ void TsgClientManager::ReplyEmptyLater(std::uint32_t requestId, TsgRequester&, i
         case kEmptyRange: r->OnFileRangeResult(requestId, std::make_unique<TanBufferObject>(), 0); break;
         default: r->OnHeaderInfoResult(requestId, std::make_unique<QVN_dicom::TanDicomFileObjectInfo>()); break;
         }
-    });
+    }));
 }
 
 void TsgClientManager::Query(std::uint32_t requestId, const TabFiltersContainer& filters, std::uint32_t clientId,

@@ -24,9 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "sources/localdb/TabLocalDBFolders.h"
+#include "platform/Lifetime.h"
 #include "sources/clients/TsgClientBasis.h"
 #include "sources/clients/TsgRequester.h"
+#include "sources/localdb/TabLocalDBFolders.h"
 
 class TsgClientManager {
 public:
@@ -114,5 +115,5 @@ private:
     std::string FUser;
     std::string FPassword;
     std::string FLastError;
-    std::shared_ptr<bool> FAlive;
+    platform::Lifetime FLife;
 };

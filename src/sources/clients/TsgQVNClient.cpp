@@ -8,13 +8,13 @@
 #include "sources/protocol/TsgIPAddressList.h"
 
 TsgQVNClient::TsgQVNClient(const TanNetworkSettings& settings)
-    : FGate(std::make_unique<TanGate>(settings)), FRandom(std::random_device{}()), FAlive(std::make_shared<bool>(true))
+    : FGate(std::make_unique<TanGate>(settings)), FRandom(std::random_device{}())
 {
 }
 
 TsgQVNClient::~TsgQVNClient()
 {
-    *FAlive = false;
+    FLife.End();
     FGate->Stop();
 }
 
@@ -186,10 +186,7 @@ void TsgQVNClient::ForgetRead(std::uint32_t requestId)
 void TsgQVNClient::RefuseLater(std::uint32_t nonce, EmptyKind kind, const std::string& why)
 {
     netlog::Report("remote archive: request not sent (" + why + "); empty reply");
-    std::weak_ptr<bool> alive = FAlive;
-    platform::PostToMain([this, alive, nonce, kind] {
-        const auto token = alive.lock();
-        if (!token || !*token) return;
+    platform::PostToMain(FLife.Guard([this, nonce, kind] {
         const auto it = FNonces.find(nonce);
         if (it == FNonces.end()) return;
         const std::uint32_t id = it->second.requestId;
@@ -201,7 +198,7 @@ void TsgQVNClient::RefuseLater(std::uint32_t nonce, EmptyKind kind, const std::s
         case kEmptyHeader: FireHeaderInfoResult(id, std::make_unique<QVN_dicom::TanDicomFileObjectInfo>()); break;
         case kEmptyText: FireTextResult(id, std::string()); break;
         }
-    });
+    }));
 }
 
 void TsgQVNClient::Query(std::uint32_t requestId, const TabFiltersContainer& filters)

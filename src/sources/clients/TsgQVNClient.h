@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Lifetime.h"
 #include "sources/clients/TsgClientBasis.h"
 #include "sources/network/TanGate.h"
 
@@ -105,5 +106,5 @@ private:
     std::map<std::uint32_t, Pending> FNonces;
     std::vector<std::uint32_t> FQueryOrder;
     std::mt19937 FRandom;
-    std::shared_ptr<bool> FAlive;
+    platform::Lifetime FLife;
 };

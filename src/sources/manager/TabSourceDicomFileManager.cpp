@@ -126,7 +126,7 @@ struct TabSourceDicomFileManager::LocalDBPreparation {
 };
 
 TabSourceDicomFileManager::TabSourceDicomFileManager(TabSourceManagerParts parts)
-    : FParts(std::move(parts)), FAlive(std::make_shared<bool>(true))
+    : FParts(std::move(parts))
 {
     // The loading window, hidden until a view is asked for.
     const TvsLanguages* languages = FParts.languages;
@@ -137,27 +137,30 @@ TabSourceDicomFileManager::TabSourceDicomFileManager(TabSourceManagerParts parts
 
     // The patient-list window with its tab frame and the frame's events.
     FWindow = FParts.patientListWindows->CreatePatientListWindow();
-    FWindow->OnQuery = [this](std::uint32_t id, const TabFiltersContainer& filters, std::uint32_t client) {
-        Query(id, filters, client);
-    };
-    FWindow->OnClose = [this] { HidePatientList(); };
-    FWindow->OnSendToView = [this](const SeriesList& series, std::int32_t viewport, bool mpr) {
+    FLife.Bind(FWindow->OnQuery,
+               [this](std::uint32_t id, const TabFiltersContainer& filters, std::uint32_t client) {
+                   Query(id, filters, client);
+               });
+    FLife.Bind(FWindow->OnClose, [this] { HidePatientList(); });
+    FLife.Bind(FWindow->OnSendToView, [this](const SeriesList& series, std::int32_t viewport, bool mpr) {
         SendToView(series, viewport, mpr);
-    };
-    FWindow->OnSendToLocalizer = [this](const SeriesList& series, std::int32_t viewport) {
+    });
+    FLife.Bind(FWindow->OnSendToLocalizer, [this](const SeriesList& series, std::int32_t viewport) {
         SendToLocalizer(series, viewport);
-    };
-    FWindow->OnEdit = [this](const SeriesList& series, const TabEditContainer& edits,
-                             const TabFiltersContainer& filters, std::uint32_t id, std::uint32_t client) {
+    });
+    FLife.Bind(FWindow->OnEdit, [this](const SeriesList& series, const TabEditContainer& edits,
+                                       const TabFiltersContainer& filters, std::uint32_t id, std::uint32_t client) {
         Edit(series, edits, filters, id, client);
-    };
-    FWindow->OnDelete = [this](const SeriesList& series, const TabFiltersContainer& filters, std::uint32_t id,
-                               std::uint32_t client) { Delete(series, filters, id, client); };
-    FWindow->OnSendToBurn = [this](const SeriesList& series, std::int32_t kind) {
+    });
+    FLife.Bind(FWindow->OnDelete, [this](const SeriesList& series, const TabFiltersContainer& filters,
+                                         std::uint32_t id, std::uint32_t client) {
+        Delete(series, filters, id, client);
+    });
+    FLife.Bind(FWindow->OnSendToBurn, [this](const SeriesList& series, std::int32_t kind) {
         if (OnSendToBurn) OnSendToBurn(series, kind);
-    };
-    FWindow->OnSendToLocalDB = [this](const SeriesList& series) { SendToLocalDB(series); };
-    FWindow->OnBackupUpLoading = [this](const SeriesList& series) { Backup(series); };
+    });
+    FLife.Bind(FWindow->OnSendToLocalDB, [this](const SeriesList& series) { SendToLocalDB(series); });
+    FLife.Bind(FWindow->OnBackupUpLoading, [this](const SeriesList& series) { Backup(series); });
 
     // The client manager answers through the requesters of the ids.
     FClients = std::make_unique<TsgClientManager>();
@@ -178,17 +181,8 @@ TabSourceDicomFileManager::TabSourceDicomFileManager(TabSourceManagerParts parts
 
 TabSourceDicomFileManager::~TabSourceDicomFileManager()
 {
-    *FAlive = false;
     // Nothing the window does while it goes reaches this manager.
-    FWindow->OnQuery = nullptr;
-    FWindow->OnClose = nullptr;
-    FWindow->OnSendToView = nullptr;
-    FWindow->OnSendToLocalizer = nullptr;
-    FWindow->OnEdit = nullptr;
-    FWindow->OnDelete = nullptr;
-    FWindow->OnSendToBurn = nullptr;
-    FWindow->OnSendToLocalDB = nullptr;
-    FWindow->OnBackupUpLoading = nullptr;
+    FLife.End();
     if (FCDWatcher) FCDWatcher->Stop();
     FCDWatcher.reset();
     // Preparations close their ids before the client manager goes; the
@@ -500,15 +494,12 @@ std::size_t TabSourceDicomFileManager::RunningPreparations() const
 void TabSourceDicomFileManager::DropFinishedLater()
 {
     // Not inside the preparator's own done event: on the main loop's next turn.
-    std::weak_ptr<bool> alive = FAlive;
-    platform::PostToMain([this, alive] {
-        const auto token = alive.lock();
-        if (!token || !*token) return;
+    platform::PostToMain(FLife.Guard([this] {
         FViewPreparations.erase(std::remove_if(FViewPreparations.begin(), FViewPreparations.end(),
                                                [](const auto& p) { return p->Finished(); }),
                                 FViewPreparations.end());
         FLocalDBPreparations.erase(std::remove_if(FLocalDBPreparations.begin(), FLocalDBPreparations.end(),
                                                   [](const auto& p) { return p->preparator->Finished(); }),
                                    FLocalDBPreparations.end());
-    });
+    }));
 }

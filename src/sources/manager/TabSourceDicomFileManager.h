@@ -22,11 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/Lifetime.h"
 #include "records/runtime/TabExistsCD.h"
+#include "sources/clients/TsgClientManager.h"
 #include "sources/windows/TiaLogonWindow.h"
 #include "sources/windows/TiaPatientListWindow.h"
 #include "sources/windows/TiaQuestionBox.h"
-#include "sources/clients/TsgClientManager.h"
 #include "viewer/main/TiaSourceDicomFileManager.h"
 
 class TabFullScreenForm;
@@ -155,5 +156,5 @@ private:
     std::unique_ptr<ReadRequester> FReads;
     std::vector<std::unique_ptr<TabSendToViewPreparator>> FViewPreparations;
     std::vector<std::unique_ptr<LocalDBPreparation>> FLocalDBPreparations;
-    std::shared_ptr<bool> FAlive;
+    platform::Lifetime FLife;
 };

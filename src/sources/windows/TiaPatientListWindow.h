@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "sources/windows/TabSeriesListEvents.h"
+
 class TabEditContainer;
 class TabFiltersContainer;
 class TabPatientList;
 class TabSeriesContainerNode;
 
-class TiaPatientListWindow {
+class TiaPatientListWindow : public TabSeriesListEvents {
 public:
-    using SeriesList = std::vector<TabSeriesContainerNode*>;
-
     virtual ~TiaPatientListWindow() = default;
 
     // The window.
@@ -70,20 +70,10 @@ public:
     // viewport 1; false when there is no such row.
     virtual bool SendFirstSeriesToView() { return false; }
 
-    // The tab frame's events; the source manager binds them all.
+    // The tab frame's events (with the series events of the base); the
+    // source manager binds them all.
     std::function<void(std::uint32_t requestId, const TabFiltersContainer& filters, std::uint32_t clientId)> OnQuery;
     std::function<void()> OnClose;
-    std::function<void(const SeriesList& series, std::int32_t viewport, bool mpr)> OnSendToView;
-    std::function<void(const SeriesList& series, std::int32_t viewport)> OnSendToLocalizer;
-    std::function<void(const SeriesList& series, const TabEditContainer& edits, const TabFiltersContainer& filters,
-                       std::uint32_t requestId, std::uint32_t clientId)>
-        OnEdit;
-    std::function<void(const SeriesList& series, const TabFiltersContainer& filters, std::uint32_t requestId,
-                       std::uint32_t clientId)>
-        OnDelete;
-    std::function<void(const SeriesList& series, std::int32_t buttonKind)> OnSendToBurn;
-    std::function<void(const SeriesList& series)> OnSendToLocalDB;
-    std::function<void(const SeriesList& series)> OnBackupUpLoading;
 };
 
 // Makes the one patient-list window of a source manager.

@@ -172,15 +172,9 @@ void TPreselectFrame::FCreateTabSheet(const std::string& caption, const std::str
     m.OnQuery = [this](std::uint32_t requestId, const TabFiltersContainer& filters, std::uint32_t client) {
         Fire(OnQuery, requestId, filters, client);
     };
+    m.ForwardTo(*this);
+    // Viewing goes through the frame's own step first.
     m.OnSendToView = [this](const SeriesList& l, std::int32_t v, bool mpr) { FOnSendToView(l, v, mpr); };
-    m.OnSendToLocalizer = [this](const SeriesList& l, std::int32_t v) { Fire(OnSendToLocalizer, l, v); };
-    m.OnEdit = [this](const SeriesList& l, const TabEditContainer& e, const TabFiltersContainer& f,
-                      std::uint32_t requestId, std::uint32_t client) { Fire(OnEdit, l, e, f, requestId, client); };
-    m.OnDelete = [this](const SeriesList& l, const TabFiltersContainer& f, std::uint32_t requestId,
-                        std::uint32_t client) { Fire(OnDelete, l, f, requestId, client); };
-    m.OnSendToBurn = [this](const SeriesList& l, std::int32_t kind) { Fire(OnSendToBurn, l, kind); };
-    m.OnSendToLocalDB = [this](const SeriesList& l) { Fire(OnSendToLocalDB, l); };
-    m.OnBackupUpLoading = [this](const SeriesList& l) { Fire(OnBackupUpLoading, l); };
     m.OnActiveUserInterface = [this](bool flag) { FOnActiveUserInterface(flag); };
     m.SetUp(FFiltersForm.get(), buttonKind, FUserName, FPassword, FDialogs);
     // A tab made after the viewer told its slots' state starts with it.

@@ -16,15 +16,16 @@
 #include "platform/gui/PlatformControls.h"
 #include "platform/gui/PlatformPageControl.h"
 #include "platform/gui/PlatformToolButton.h"
+#include "sources/windows/TabSeriesListEvents.h"
 #include "ui/query/filters/TTelmoraFiltersForm.h"
 #include "ui/sourcelist/TPreselectFrameProgressBar.h"
 #include "ui/sourcelist/TabPatientListManager.h"
 
 class TabListDialogs;
 
-class TPreselectFrame : public platform::PlatformPanel {
+class TPreselectFrame : public platform::PlatformPanel, public TabSeriesListEvents {
 public:
-    using SeriesList = std::vector<TabSeriesContainerNode*>;
+    using TabSeriesListEvents::SeriesList;
     static constexpr std::int32_t kButtonPanelHeight = 41;
     // Days before today of the date-from of every tab but the remote ones.
     static constexpr std::int32_t kLocalDays = 14600;
@@ -103,16 +104,6 @@ public:
 
     std::function<void(std::uint32_t requestId, const TabFiltersContainer& filters, std::uint32_t clientId)> OnQuery;
     std::function<void()> OnClose;
-    std::function<void(const SeriesList&, std::int32_t viewport, bool mpr)> OnSendToView;
-    std::function<void(const SeriesList&, std::int32_t viewport)> OnSendToLocalizer;
-    std::function<void(const SeriesList&, const TabEditContainer&, const TabFiltersContainer&, std::uint32_t requestId,
-                       std::uint32_t clientId)>
-        OnEdit;
-    std::function<void(const SeriesList&, const TabFiltersContainer&, std::uint32_t requestId, std::uint32_t clientId)>
-        OnDelete;
-    std::function<void(const SeriesList&, std::int32_t buttonKind)> OnSendToBurn;
-    std::function<void(const SeriesList&)> OnSendToLocalDB;
-    std::function<void(const SeriesList&)> OnBackupUpLoading;
 
 private:
     struct Tab {

@@ -30,17 +30,7 @@ TSourceDicomFileUIForm::TSourceDicomFileUIForm(const TabFullScreenForm* area)
         Fire(OnQuery, requestId, filters, clientId);
     };
     FFrame->OnClose = [this] { Fire(TiaPatientListWindow::OnClose); };
-    FFrame->OnSendToView = [this](const SeriesList& l, std::int32_t v, bool mpr) { Fire(OnSendToView, l, v, mpr); };
-    FFrame->OnSendToLocalizer = [this](const SeriesList& l, std::int32_t v) { Fire(OnSendToLocalizer, l, v); };
-    FFrame->OnEdit = [this](const SeriesList& l, const TabEditContainer& e, const TabFiltersContainer& f,
-                            std::uint32_t requestId, std::uint32_t clientId) {
-        Fire(OnEdit, l, e, f, requestId, clientId);
-    };
-    FFrame->OnDelete = [this](const SeriesList& l, const TabFiltersContainer& f, std::uint32_t requestId,
-                              std::uint32_t clientId) { Fire(OnDelete, l, f, requestId, clientId); };
-    FFrame->OnSendToBurn = [this](const SeriesList& l, std::int32_t kind) { Fire(OnSendToBurn, l, kind); };
-    FFrame->OnSendToLocalDB = [this](const SeriesList& l) { Fire(OnSendToLocalDB, l); };
-    FFrame->OnBackupUpLoading = [this](const SeriesList& l) { Fire(OnBackupUpLoading, l); };
+    FFrame->ForwardTo(*this);
 
     FPanelPatient = std::make_unique<TabInfoPanelPatient>(FForm.get());
     FPanelStudy = std::make_unique<TabInfoPanelStudy>(FForm.get());

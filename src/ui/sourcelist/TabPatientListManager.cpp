@@ -54,13 +54,13 @@ TabPatientListManager::TabPatientListManager(platform::PlatformControl* sheet, b
 
     FWatchdog = std::make_unique<TabTimeOutTimer>(TabWidgetServices::NewTimer());
     FWatchdog->SetInterval(GetWatchdogInterval());
-    FWatchdog->OnTimeOut = [this] { WatchdogTimeOut(); };
+    FLife.Bind(FWatchdog->OnTimeOut, [this] { WatchdogTimeOut(); });
 }
 
 TabPatientListManager::~TabPatientListManager()
 {
     StopTimers();
-    FWatchdog->OnTimeOut = nullptr;
+    FLife.End();
     // The list frame holds rows of the patient list: it goes first.
     FUIFrame.reset();
     FWatchdog.reset();
@@ -84,10 +84,7 @@ void TabPatientListManager::PageChange(bool active)
     if (!active || FFiltersForm == nullptr) return;
     FFiltersForm->GetFilterFrame()->SetFilters(*FFilter);
     // The window outlives a closed tab: its apply reaches this tab only while it lives.
-    std::weak_ptr<int> life = FLife;
-    FFiltersForm->OnApplyFilters = [this, life](TabFiltersContainer& filters) {
-        if (!life.expired()) Query(filters);
-    };
+    FFiltersForm->OnApplyFilters = FLife.Guard([this](TabFiltersContainer& filters) { Query(filters); });
 }
 
 void TabPatientListManager::Query(const TabFiltersContainer& filters) { SendQuery(filters, false); }
@@ -96,9 +93,9 @@ void TabPatientListManager::SendQuery(const TabFiltersContainer& filters, bool r
 {
     const auto copy = filters.Clone();
     if (FFiltersForm) FFiltersForm->Close();
-    std::weak_ptr<int> life = FLife;
+    const auto life = FLife.Watch();
     platform::PlatformProgram::ProcessMessages();
-    if (life.expired()) return;
+    if (!life.Alive()) return;
     FFilter->Assign(*copy);
     ClearList();
     if (!resend) FRequestId = TabRequestIds::Next();

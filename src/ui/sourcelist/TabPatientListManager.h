@@ -12,20 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
 #include "platform/gui/PlatformControls.h"
 #include "records/patients/TabEditContainer.h"
 #include "records/patients/TabFiltersContainer.h"
 #include "records/patients/TabPatientList.h"
 #include "records/runtime/TabTimeOutTimer.h"
+#include "sources/windows/TabSeriesListEvents.h"
 #include "ui/sourcelist/TPatientListManagerUIFrame.h"
 
 class TTelmoraFiltersForm;
 class TabListDialogs;
 
-class TabPatientListManager {
+class TabPatientListManager : public TabSeriesListEvents {
 public:
-    using SeriesList = std::vector<TabSeriesContainerNode*>;
+    using TabSeriesListEvents::SeriesList;
     static constexpr std::int32_t kResends = 2;
     static constexpr std::int32_t kQueryLaterMs = 20;
     static constexpr std::int32_t kCloseLaterMs = 30;
@@ -81,16 +83,6 @@ public:
 
     std::function<void(std::uint32_t requestId)> OnClose;
     std::function<void(std::uint32_t requestId, const TabFiltersContainer& filters, std::uint32_t clientId)> OnQuery;
-    std::function<void(const SeriesList&, std::int32_t viewport, bool mpr)> OnSendToView;
-    std::function<void(const SeriesList&, std::int32_t viewport)> OnSendToLocalizer;
-    std::function<void(const SeriesList&, const TabEditContainer&, const TabFiltersContainer&, std::uint32_t requestId,
-                       std::uint32_t clientId)>
-        OnEdit;
-    std::function<void(const SeriesList&, const TabFiltersContainer&, std::uint32_t requestId, std::uint32_t clientId)>
-        OnDelete;
-    std::function<void(const SeriesList&, std::int32_t buttonKind)> OnSendToBurn;
-    std::function<void(const SeriesList&)> OnSendToLocalDB;
-    std::function<void(const SeriesList&)> OnBackupUpLoading;
     std::function<void(bool)> OnActiveUserInterface;
 
 private:
@@ -109,8 +101,8 @@ private:
     std::int32_t FButtonKind = 0;
     std::uint32_t FRequestId;
     bool FActive = false;
-    // Expires with the manager: handlers left in other objects test it.
-    std::shared_ptr<int> FLife = std::make_shared<int>(0);
+    // Ends with the manager: handlers left in other objects test it.
+    platform::Lifetime FLife;
     std::unique_ptr<platform::PlatformTimer> FQueryLaterTimer;
     std::unique_ptr<platform::PlatformTimer> FCloseLaterTimer;
 };

@@ -48,18 +48,17 @@ TDicomFileInfoFrame::TDicomFileInfoFrame(platform::PlatformControl* parent) : pl
     StrGr->SetDefaultRowHeight(kRowHeight);
     StrGr->SetFont("Arial", 8, false);
     StrGr->SetColor(kWhite);
-    StrGr->OnSelectRow = [this](std::int32_t row) { FSearchPosition = row + 1; };
+    FLife.Bind(StrGr->OnSelectRow, [this](std::int32_t row) { FSearchPosition = row + 1; });
     // The width of the cells' area is known only once the grid is laid out:
     // a size given while the frame is hidden (as it is while it is filled)
     // takes effect when it shows, and the value column follows it then.
-    StrGr->OnResize = [this] { FitValueColumn(); };
+    FLife.Bind(StrGr->OnResize, [this] { FitValueColumn(); });
     SetVisible(false);
 }
 
 TDicomFileInfoFrame::~TDicomFileInfoFrame()
 {
-    StrGr->OnSelectRow = nullptr;
-    StrGr->OnResize = nullptr;
+    FLife.End();
 }
 
 std::string TDicomFileInfoFrame::ShowInfo(QVN_dicom::TanDicomFileObjectInfo& table)

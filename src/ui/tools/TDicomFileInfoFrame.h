@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformStringGrid.h"
 
 namespace QVN_dicom {
@@ -43,4 +44,6 @@ private:
     void FitValueColumn();
     std::int32_t FSearchPosition = -1;
     std::string FSearchText;
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

@@ -71,10 +71,10 @@ TfmInfo::TfmInfo()
     Layout();
 
     sbSearch->OnClick = [this] { sbSearchClick(); };
-    EditSearch->OnChange = [this] { EditSearchChange(); };
-    EditSearch->OnKeyUp = [this](std::int32_t key) {
+    FLife.Bind(EditSearch->OnChange, [this] { EditSearchChange(); });
+    FLife.Bind(EditSearch->OnKeyUp, [this](std::int32_t key) {
         if (key == 13 && sbSearch->IsEnabled()) sbSearchClick();
-    };
+    });
     const std::pair<platform::PlatformPanel*, std::pair<bool, bool>> grips[] = {
         {PanelSizeW.get(), {true, false}}, {PanelSizeH.get(), {false, true}}, {PanelSizeWH.get(), {true, true}}};
     for (const auto& [panel, axes] : grips) {
@@ -90,8 +90,7 @@ TfmInfo::TfmInfo()
 
 TfmInfo::~TfmInfo()
 {
-    EditSearch->OnChange = nullptr;
-    EditSearch->OnKeyUp = nullptr;
+    FLife.End();
 }
 
 void TfmInfo::Layout()

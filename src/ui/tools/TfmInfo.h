@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformKeyEdit.h"
 #include "ui/tools/TDicomFileInfoFrame.h"
 #include "ui/viewer/TfmToolsBasis.h"
@@ -60,4 +61,6 @@ private:
     std::int32_t FGridHeight = 300;
     std::int32_t FFontCharset = 1;
     bool FShowing = false;
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

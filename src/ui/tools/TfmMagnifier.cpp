@@ -51,14 +51,13 @@ TfmMagnifier::TfmMagnifier()
 
     dbMagnifier->OnUpClick = [this] { dbMagnifierUpClick(); };
     dbMagnifier->OnDownClick = [this] { dbMagnifierDownClick(); };
-    rgSize->OnClick = [this] { rgSizeClick(); };
-    chbOptimization->OnClick = [this] { OnOptimization(chbOptimization->IsChecked()); };
+    FLife.Bind(rgSize->OnClick, [this] { rgSizeClick(); });
+    FLife.Bind(chbOptimization->OnClick, [this] { OnOptimization(chbOptimization->IsChecked()); });
 }
 
 TfmMagnifier::~TfmMagnifier()
 {
-    chbOptimization->OnClick = nullptr;
-    rgSize->OnClick = nullptr;
+    FLife.End();
 }
 
 void TfmMagnifier::SetFactor(std::int32_t factor)

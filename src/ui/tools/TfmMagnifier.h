@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformListControls.h"
 #include "platform/gui/PlatformRadio.h"
 #include "platform/gui/PlatformUpDown.h"
@@ -42,4 +43,6 @@ public:
 
 private:
     std::int32_t FFactor = 0;
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

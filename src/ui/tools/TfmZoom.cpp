@@ -55,14 +55,14 @@ TfmZoom::TfmZoom()
     Relayout();
 
     edZoom->OnKeyFilter = platform::DigitsOnly;
-    edZoom->OnKeyUp = [this](std::int32_t key) { edZoomKeyUp(key); };
+    FLife.Bind(edZoom->OnKeyUp, [this](std::int32_t key) { edZoomKeyUp(key); });
     sbZoom->OnClick = [this] { sbZoomClick(); };
     tbResetZoom->OnClick = [this] { OnZoom(1.0f); };
     tbZoomInFixed->OnClick = [this] { OnFixedZoom(GetFixedZoom()); };
     tbZoomOutFixed->OnClick = [this] { OnFixedZoom(GetFixedZoom()); };
 }
 
-TfmZoom::~TfmZoom() { edZoom->OnKeyUp = nullptr; }
+TfmZoom::~TfmZoom() { FLife.End(); }
 
 void TfmZoom::SetZoom(float factor)
 {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformKeyEdit.h"
 #include "platform/gui/PlatformMenu.h"
 #include "ui/viewer/TfmToolsBasis.h"
@@ -40,4 +41,8 @@ public:
     std::unique_ptr<platform::PlatformLabel> Label1;
     std::unique_ptr<platform::PlatformToolButton> sbZoom, tbZoomInFixed, tbZoomOutFixed, tbResetZoom;
     std::unique_ptr<platform::PlatformMenu> ppmZoom;
+
+private:
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

@@ -12,7 +12,7 @@ void TiaInfoInterface::Activate(bool on)
     TanIInfo* ui = Ui();
     if (!ui) return;
     ui->OnRefresh.Clear();
-    if (on) FLife.Bind(ui->OnRefresh, [this] { RequestInfo(); });
+    if (on) ui->OnRefresh = FLife.Guard([this] { RequestInfo(); });
 }
 
 void TiaInfoInterface::RequestInfo()

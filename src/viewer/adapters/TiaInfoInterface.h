@@ -4,9 +4,9 @@
 
 #include <functional>
 
+#include "platform/Lifetime.h"
 #include "viewer/TabQueueLoadFromFile.h"
 #include "viewer/adapters/TiaToolsInterface.h"
-#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TanIInfo;
 
@@ -28,6 +28,6 @@ public:
     std::function<void(TiaHeaderRowsTarget* requester)> OnRequestHeader;
 
 private:
-    TnaAdapterLifetime FLife;
+    platform::Lifetime FLife;
     TanIInfo* Ui() const;
 };

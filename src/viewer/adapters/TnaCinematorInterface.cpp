@@ -46,12 +46,12 @@ void TnaCinematorInterface::Activate(bool)
     }
     if (ui) {
         ui->SetEnabled(true);
-        FLife.Bind(ui->OnPlay, [this] { OnPlay(); });
-        FLife.Bind(ui->OnStop, [this] { Stop(); });
-        FLife.Bind(ui->OnDefaultSpeed, [this] { OnDefaultSpeed(); });
-        FLife.Bind(ui->OnScanDirection, [this](bool back) { OnScanDirection(back); });
-        FLife.Bind(ui->OnLoop, [this](bool loop) { OnLoop(loop); });
-        FLife.Bind(ui->OnInterval, [this](std::int32_t ms) { SetInterval(ms); });
+        ui->OnPlay = FLife.Guard([this] { OnPlay(); });
+        ui->OnStop = FLife.Guard([this] { Stop(); });
+        ui->OnDefaultSpeed = FLife.Guard([this] { OnDefaultSpeed(); });
+        ui->OnScanDirection = FLife.Guard([this](bool back) { OnScanDirection(back); });
+        ui->OnLoop = FLife.Guard([this](bool loop) { OnLoop(loop); });
+        ui->OnInterval = FLife.Guard([this](std::int32_t ms) { SetInterval(ms); });
     }
     FTimer->SetHandler([this] { OnTimer(); });
 }

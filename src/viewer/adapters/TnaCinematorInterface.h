@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
 #include "viewer/adapters/TiaToolsInterface.h"
-#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaDicomPackageBasis;
 class TnaNavigatorInterface;
@@ -60,7 +60,7 @@ public:
     std::function<void()> OnStopped;
 
 private:
-    TnaAdapterLifetime FLife;
+    platform::Lifetime FLife;
     TanICinemator* Ui() const;
     void RunTimer();
     void HaltTimer();

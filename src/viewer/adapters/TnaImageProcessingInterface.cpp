@@ -37,14 +37,14 @@ void TnaImageProcessingInterface::Activate(bool on)
     ui->OnResetOrientation.Clear();
     ui->OnPan.Clear();
     if (!on || !FProcessing) return;
-    FLife.Bind(ui->OnInvert, [this](bool b) { OnInvert(b); });
-    FLife.Bind(ui->OnLungCad, [this](bool b) { OnLungCad(b); });
-    FLife.Bind(ui->OnRotate180, [this] { OnRotate180(); });
-    FLife.Bind(ui->OnRotateMinus90, [this] { OnRotateMinus90(); });
-    FLife.Bind(ui->OnRotatePlus90, [this] { OnRotatePlus90(); });
-    FLife.Bind(ui->OnFlipHorizontal, [this] { OnFlipHorizontal(); });
-    FLife.Bind(ui->OnFlipVertical, [this] { OnFlipVertical(); });
-    FLife.Bind(ui->OnResetOrientation, [this] { OnResetOrientation(); });
+    ui->OnInvert = FLife.Guard([this](bool b) { OnInvert(b); });
+    ui->OnLungCad = FLife.Guard([this](bool b) { OnLungCad(b); });
+    ui->OnRotate180 = FLife.Guard([this] { OnRotate180(); });
+    ui->OnRotateMinus90 = FLife.Guard([this] { OnRotateMinus90(); });
+    ui->OnRotatePlus90 = FLife.Guard([this] { OnRotatePlus90(); });
+    ui->OnFlipHorizontal = FLife.Guard([this] { OnFlipHorizontal(); });
+    ui->OnFlipVertical = FLife.Guard([this] { OnFlipVertical(); });
+    ui->OnResetOrientation = FLife.Guard([this] { OnResetOrientation(); });
     ui->SetInvertDown(FProcessing->GetInvert());
     ui->SetLungCadDown(FProcessing->IsLungCadVisible());
 }

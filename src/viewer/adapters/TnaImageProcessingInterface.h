@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/Lifetime.h"
 #include "viewer/adapters/TiaToolsInterface.h"
-#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaImageProcessingManager;
 class TanIImageProcessing;
@@ -32,7 +32,7 @@ public:
     void OnPan(std::int32_t dx, std::int32_t dy);
 
 private:
-    TnaAdapterLifetime FLife;
+    platform::Lifetime FLife;
     TanIImageProcessing* Ui() const;
     // Before-change, the manager call, changed.
     template <typename F>

@@ -54,9 +54,9 @@ void TnaMPRInterface::Activate(bool on)
     ui->OnFrontSettingsChanged.Clear();
     ui->OnSideSettingsChanged.Clear();
     if (!on || !FMPR) return;
-    FLife.Bind(ui->OnTopSettingsChanged, [this] { OnTopSettingsChanged(); });
-    FLife.Bind(ui->OnFrontSettingsChanged, [this] { OnFrontSettingsChanged(); });
-    FLife.Bind(ui->OnSideSettingsChanged, [this] { OnSideSettingsChanged(); });
+    ui->OnTopSettingsChanged = FLife.Guard([this] { OnTopSettingsChanged(); });
+    ui->OnFrontSettingsChanged = FLife.Guard([this] { OnFrontSettingsChanged(); });
+    ui->OnSideSettingsChanged = FLife.Guard([this] { OnSideSettingsChanged(); });
     if (TsgMPRSingleAlgorithmContainer* top = FMPR->GetTopAlgorithm()) ui->ShowTopSettings(*top);
     if (TsgMPRSingleAlgorithmContainer* front = FMPR->GetFrontAlgorithm()) ui->ShowFrontSettings(*front);
     if (TsgMPRSingleAlgorithmContainer* side = FMPR->GetSideAlgorithm()) ui->ShowSideSettings(*side);

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/Lifetime.h"
 #include "viewer/adapters/TiaToolsInterface.h"
-#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaMPRManager;
 class TnaNavigatorManagerBasis;
@@ -40,7 +40,7 @@ public:
     void UpdateCrossLines();
 
 private:
-    TnaAdapterLifetime FLife;
+    platform::Lifetime FLife;
     TsgIMPRProcessing* Ui() const;
     void ClearCanvasEvents();
     void FillCanvasEvents();

@@ -22,7 +22,7 @@ void TnaMatrixInterface::Activate(bool on)
         return;
     }
     ui->SetMatrix(FNavigator->GetCount(), FNavigator->GetMaxTiles(), FNavigator->GetRows(), FNavigator->GetColumns());
-    FLife.Bind(ui->OnMatrix, [this](std::int32_t rows, std::int32_t columns) { OnMatrix(rows, columns); });
+    ui->OnMatrix = FLife.Guard([this](std::int32_t rows, std::int32_t columns) { OnMatrix(rows, columns); });
 }
 
 void TnaMatrixInterface::OnMatrix(std::int32_t rows, std::int32_t columns)

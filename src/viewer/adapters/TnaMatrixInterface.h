@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/Lifetime.h"
 #include "viewer/adapters/TiaToolsInterface.h"
-#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaNavigatorManagerBasis;
 class TanIMatrix;
@@ -27,7 +27,7 @@ public:
     std::function<void()> OnPageChanged;
 
 private:
-    TnaAdapterLifetime FLife;
+    platform::Lifetime FLife;
     TanIMatrix* Ui() const;
 
     TnaNavigatorManagerBasis* FNavigator = nullptr;

@@ -74,12 +74,12 @@ void TnaMeasurementInterface::Activate(bool on)
     ClearCanvasEvents(FCanvasManager);
     if (!on || !FMeasurement) return;
     if (TanIMeasurement* ui = Ui()) {
-        FLife.Bind(ui->OnMonochrome, [this](bool b) { OnMonochrome(b); });
-        FLife.Bind(ui->OnCalibrate, [this](float length, const std::string& unit) { OnCalibrate(length, unit); });
-        FLife.Bind(ui->OnTool, [this](std::int32_t code) { OnTool(code); });
-        FLife.Bind(ui->OnDeleteLast, [this] { OnDeleteLast(); });
-        FLife.Bind(ui->OnClearActive, [this] { OnClearActive(); });
-        FLife.Bind(ui->OnClearAll, [this] { OnClearAll(); });
+        ui->OnMonochrome = FLife.Guard([this](bool b) { OnMonochrome(b); });
+        ui->OnCalibrate = FLife.Guard([this](float length, const std::string& unit) { OnCalibrate(length, unit); });
+        ui->OnTool = FLife.Guard([this](std::int32_t code) { OnTool(code); });
+        ui->OnDeleteLast = FLife.Guard([this] { OnDeleteLast(); });
+        ui->OnClearActive = FLife.Guard([this] { OnClearActive(); });
+        ui->OnClearAll = FLife.Guard([this] { OnClearAll(); });
     }
     FillCanvasEvents();
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Lifetime.h"
 #include "viewer/adapters/TiaToolsInterface.h"
-#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaMeasurementManager;
 class TanIMeasurement;
@@ -41,7 +41,7 @@ public:
     bool IsPressed() const { return FPressed; }
 
 private:
-    TnaAdapterLifetime FLife;
+    platform::Lifetime FLife;
     TanIMeasurement* Ui() const;
     void ClearCanvasEvents(TabCanvasManagerBasis* canvasManager);
     void FillCanvasEvents();

@@ -62,10 +62,10 @@ void TnaWindowLevelInterface::Activate(bool on)
     const bool has = FWindowLevel->HasWindowLevel();
     ui->SetEnabled(has);
     if (!on || !has) return;
-    FLife.Bind(ui->OnWindow, [this](std::int32_t v) { OnWindow(v); });
-    FLife.Bind(ui->OnLevel, [this](std::int32_t v) { OnLevel(v); });
-    FLife.Bind(ui->OnPreset, [this](std::int32_t i) { OnPreset(i); });
-    FLife.Bind(ui->OnReset, [this] { OnReset(); });
+    ui->OnWindow = FLife.Guard([this](std::int32_t v) { OnWindow(v); });
+    ui->OnLevel = FLife.Guard([this](std::int32_t v) { OnLevel(v); });
+    ui->OnPreset = FLife.Guard([this](std::int32_t i) { OnPreset(i); });
+    ui->OnReset = FLife.Guard([this] { OnReset(); });
     if (auto* events = dynamic_cast<TabCanvasManagerProcess*>(FCanvasManager))
         events->OnWindowLevelDrag = [this](std::int32_t first, std::int32_t second) { OnDrag(first, second); };
     PushValues();

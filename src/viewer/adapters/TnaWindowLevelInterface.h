@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/Lifetime.h"
 #include "viewer/adapters/TiaToolsInterface.h"
-#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaWindowLevelManager;
 class TanIWindowLevel;
@@ -38,7 +38,7 @@ public:
                                   std::int32_t screen);
 
 private:
-    TnaAdapterLifetime FLife;
+    platform::Lifetime FLife;
     TanIWindowLevel* Ui() const;
     void ClearEvents();
     void PushValues();

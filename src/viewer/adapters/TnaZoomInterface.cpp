@@ -14,7 +14,7 @@ void TnaZoomInterface::SetManager(TnaZoomManager* manager)
     if (FZoom && FZoom != manager) FZoom->OnZoomChanged = nullptr;
     FZoom = manager;
     FManager = manager;
-    if (FZoom) FZoom->OnZoomChanged = FLife.Guard<>([this] { OnZoomChanged(); });
+    if (FZoom) FZoom->OnZoomChanged = FLife.Guard([this] { OnZoomChanged(); });
 }
 
 void TnaZoomInterface::SetCanvasManager(TabCanvasManagerBasis* canvasManager)
@@ -33,8 +33,8 @@ void TnaZoomInterface::Activate(bool on)
     ui->OnFixedZoom.Clear();
     ui->OnZoomDrag.Clear();
     if (!on || !FZoom) return;
-    FLife.Bind(ui->OnZoom, [this](float z) { OnZoom(z); });
-    FLife.Bind(ui->OnFixedZoom, [this](std::int32_t mode) { OnFixedZoom(mode); });
+    ui->OnZoom = FLife.Guard([this](float z) { OnZoom(z); });
+    ui->OnFixedZoom = FLife.Guard([this](std::int32_t mode) { OnFixedZoom(mode); });
     PushState();
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/Lifetime.h"
 #include "viewer/adapters/TiaToolsInterface.h"
-#include "viewer/adapters/TnaAdapterLifetime.h"
 
 class TnaZoomManager;
 class TanIImageProcessing;
@@ -28,7 +28,7 @@ public:
     void OnZoomChanged();
 
 private:
-    TnaAdapterLifetime FLife;
+    platform::Lifetime FLife;
     TanIImageProcessing* Ui() const;
 
     TnaZoomManager* FZoom = nullptr;

@@ -29,16 +29,15 @@ TfmEditSeries::TfmEditSeries(const std::string& folder)
     FFrame->SetTop(41);
     FApply = query::MakePressButton(Image1.get(), TabWidgetServices::Translate("Apply"), 15, 252);
     FCancel = query::MakePressButton(Image1.get(), TabWidgetServices::Translate("Cancel"), 75, 252);
-    FApply->OnClick = [this](TdpProxyButtonPress*) { FbtApplyClick(); };
-    FCancel->OnClick = [this](TdpProxyButtonPress*) { FbtCancelClick(); };
+    FLife.Bind(FApply->OnClick, [this](TdpProxyButtonPress*) { FbtApplyClick(); });
+    FLife.Bind(FCancel->OnClick, [this](TdpProxyButtonPress*) { FbtCancelClick(); });
     FDrag = std::make_unique<TabCaptionDrag>(*this, *pnlClose);
     FDrag->Bind();
 }
 
 TfmEditSeries::~TfmEditSeries()
 {
-    FApply->OnClick = nullptr;
-    FCancel->OnClick = nullptr;
+    FLife.End();
 }
 
 void TfmEditSeries::FbtApplyClick()

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformForm.h"
 #include "platform/gui/PlatformToolButton.h"
 #include "ui/patientlist/TdpProxyButtonPress.h"
@@ -32,4 +33,6 @@ public:
 private:
     std::unique_ptr<TabEditFrame> FFrame;
     std::unique_ptr<TabCaptionDrag> FDrag;
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

@@ -18,10 +18,10 @@ TViewerClientUserInterfaceForm::TViewerClientUserInterfaceForm()
     btCancel = std::make_unique<platform::PlatformToolButton>(this);
     btCancel->SetCaption("Cancel");
     btCancel->SetBounds(100, 150, 90, 28);
-    btCancel->OnClick = [this] { FOnCancelClick(); };
+    FLife.Bind(btCancel->OnClick, [this] { FOnCancelClick(); });
 }
 
-TViewerClientUserInterfaceForm::~TViewerClientUserInterfaceForm() { btCancel->OnClick = nullptr; }
+TViewerClientUserInterfaceForm::~TViewerClientUserInterfaceForm() { FLife.End(); }
 
 std::string TViewerClientUserInterfaceForm::Initialization(const std::string& user, const std::string& password)
 {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformForm.h"
 #include "platform/gui/PlatformToolButton.h"
 
@@ -18,4 +19,8 @@ public:
 
     std::unique_ptr<platform::PlatformLabel> lblConnecting, lblUserCaption, lblPasswordCaption, lblUser, lblPassword;
     std::unique_ptr<platform::PlatformToolButton> btCancel;
+
+private:
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

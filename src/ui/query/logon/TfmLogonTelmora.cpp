@@ -54,25 +54,22 @@ TfmLogonTelmora::TfmLogonTelmora(const std::string& folder) : FFolder(folder)
     button(Shape3, SpeedButton3, "SpeedButton3", tr("Cancel"), 492);
     button(Shape2, SpeedButton2, "SpeedButton2", tr("Do_not_Logon"), 592);
     SpeedButton3->SetEnabled(false);
-    SpeedButton1->OnClick = [this] { FOnOkClick(); };
-    SpeedButton2->OnClick = [this] { FOnCloseClick(); };
+    FLife.Bind(SpeedButton1->OnClick, [this] { FOnOkClick(); });
+    FLife.Bind(SpeedButton2->OnClick, [this] { FOnCloseClick(); });
     auto enter = [this](std::int32_t& c) {
         if (c != 13) return;
         c = 0;
         FOnOkClick();
     };
-    edUser->OnKeyPress = enter;
-    edPassword->OnKeyPress = enter;
+    FLife.Bind(edUser->OnKeyPress, enter);
+    FLife.Bind(edPassword->OnKeyPress, enter);
     SetTitle(tr("Logon"));
     Relayout();
 }
 
 TfmLogonTelmora::~TfmLogonTelmora()
 {
-    SpeedButton1->OnClick = nullptr;
-    SpeedButton2->OnClick = nullptr;
-    edUser->OnKeyPress = nullptr;
-    edPassword->OnKeyPress = nullptr;
+    FLife.End();
 }
 
 std::string TfmLogonTelmora::ReadSettings()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformPasswordEdit.h"
 #include "platform/gui/PlatformToolButton.h"
 #include "sources/windows/TiaLogonWindow.h"
@@ -56,6 +57,8 @@ private:
     std::uint16_t FPort = 0;
     std::string FUser;
     std::string FPassword;
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };
 
 // The logon windows for the source manager.
