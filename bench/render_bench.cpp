@@ -18,7 +18,14 @@
 //
 // Prepares: 512 x 512 and 2048 x 2048 16-bit frames delivered native, as RLE
 // and as lossless JPEG: reply copy, decoding and the bottom-up row order, no
-// render. Reported as time per frame and MB/s of decoded samples.
+// render. Reported as time per frame and MB/s of decoded samples. As in the
+// viewer, the buffer's block is allocated once and kept: each iteration is
+// the next frame of a two-frame image, requested by the frame change and
+// delivered into that block. The first frame of a new image lands in a block
+// just allocated, whose pages cost their first touch on top (a cost of the
+// memory, not of preparing; on a virtual machine with shadow page tables it
+// can exceed the whole preparation): viewer_load_bench times that, a series
+// loaded into blocks of its own against read() into populated mappings.
 //
 // Images are synthetic: smooth structure with noise, as real ones have.
 #include <benchmark/benchmark.h>
@@ -126,8 +133,9 @@ struct Loaded {
         record->FPhotometric = im.photometric;
         record->FPlanarConfiguration = 0;
         record->FCompression = compression;
-        record->FFrameCount = 1;
-        record->AllocateFrameTables(1);
+        // Two frames of the same bytes, so that a frame change asks for the next.
+        record->FFrameCount = 2;
+        record->AllocateFrameTables(2);
         TsgImageConverter codec;
         std::vector<std::uint8_t> stream;
         if (compression == 0) {
@@ -148,8 +156,10 @@ struct Loaded {
             stream.insert(stream.begin(), item.begin(), item.end());
         }
         const std::uint32_t header = compression == 0 ? 0 : 8 + (compression == 1 ? 64 : 0);
-        record->FFrameOffsets[0] = 1000 + header;
-        record->FFrameSizes[0] = std::uint32_t(stream.size()) - header;
+        for (std::size_t f = 0; f < 2; ++f) {
+            record->FFrameOffsets[f] = 1000 + header;
+            record->FFrameSizes[f] = std::uint32_t(stream.size()) - header;
+        }
         reply = std::move(stream);
         port = std::make_unique<Port>(record.get());
         buffer = TnaPixelsBuffer::Create(record.get(), port.get(), im.pixelRepresentation);
@@ -309,13 +319,14 @@ void Memcpy(benchmark::State& state, RenderCase c)
 void Prepare(benchmark::State& state, const Image& (*make)(), int compression)
 {
     Loaded l(make(), compression);
+    l.Deliver();
+    std::int32_t frame = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        l.buffer->ReleaseMainBuffer();
-        l.buffer->AllocateMainBuffer();
-        state.ResumeTiming();
+        frame ^= 1;
+        l.port->FFrames.SetFrame(frame);
         l.Deliver();
     }
+    if (l.buffer->GetState() != 2) state.SkipWithError("frame not prepared");
     if (l.buffer->IsBlank()) state.SkipWithError("frame blank");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(make().pixels.size()));
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "PixelsBufferFixture.h"
+#include "codecs/TsgImageConverter.h"
 #include "display/pixels/TnaYBRFullBuffer.h"
 
 using namespace pixeltest;
@@ -121,6 +124,69 @@ TEST(PixelsColour, CodedFramesInEveryState)
                 ASSERT_EQ(h.At(u, v, 0), 77) << ops;
             }
         EXPECT_FALSE(h.buffer->GetPixelValue(0, 0).has_value());
+    }
+}
+
+// Each frame, native (interleaved or planar) or RLE, becomes pixels in the
+// main buffer the memory manager allocated, not in a block of its own; and
+// frames of more pixels than one conversion run hold every pixel.
+TEST(PixelsColour, FramesArePreparedInTheirMainBuffer)
+{
+    constexpr std::int32_t W = 101, H = 61;  // more pixels than a run of the in-place conversion
+    constexpr std::size_t n = std::size_t(W) * H;
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> frames[2];  // interleaved triplets, top row first
+    for (auto& f : frames) {
+        f.resize(3 * n);
+        for (auto& v : f) v = std::uint8_t(random());
+    }
+    // The layout a frame is stored in: 0 interleaved, 1 planar, 2 RLE.
+    for (int layout : {0, 1, 2}) {
+        SCOPED_TRACE(layout);
+        auto record = NativeRecord(W, H, 1, 3, 2, 3);
+        record->FPlanarConfiguration = layout == 1 ? 1 : 0;
+        record->FCompression = layout == 2 ? 1 : 0;
+        std::vector<std::uint8_t> file(100, 0);
+        for (std::size_t f = 0; f < 2; ++f) {
+            std::vector<std::uint8_t> stored = frames[f];
+            if (layout == 1)
+                for (std::size_t i = 0; i < n; ++i)
+                    for (std::size_t c = 0; c < 3; ++c) stored[c * n + i] = frames[f][3 * i + c];
+            if (layout == 2) {
+                // One fragment item; the tables point past the RLE header.
+                TsgImageConverter codec;
+                std::vector<std::uint8_t> rle(8 * n + 4096);
+                const std::int32_t size = codec.RLEEncodeRGB(W, H, true, stored.data(), stored.size(), rle.data(),
+                                                             rle.size());
+                ASSERT_GT(size, 64);
+                rle.resize(std::size_t(size) + std::size_t(size % 2));
+                const std::size_t at = file.size();
+                file.resize(at + 8);
+                Put32(file, at, 0xE000FFFEu);
+                Put32(file, at + 4, std::uint32_t(rle.size()));
+                record->FFrameOffsets[f] = std::uint32_t(at + 8 + 64);
+                record->FFrameSizes[f] = std::uint32_t(rle.size() - 64);
+                stored = rle;
+            }
+            file.insert(file.end(), stored.begin(), stored.end());
+        }
+        Harness h(std::move(record));
+        h.file = std::move(file);
+        ASSERT_TRUE(h.buffer->GetRefusal().empty()) << h.buffer->GetRefusal();
+        ASSERT_GT(h.buffer->AllocateMainBuffer(), 0);
+        const std::uint8_t* allocated = h.buffer->GetBuffer();
+        for (std::int32_t f = 0; f < 2; ++f) {
+            SCOPED_TRACE(f);
+            h.port.FFrames.SetFrame(f);
+            ASSERT_TRUE(h.Draw(TnaPixelFormat::BGR24));
+            ASSERT_FALSE(h.buffer->IsBlank());
+            EXPECT_EQ(h.buffer->GetBuffer(), allocated);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::int32_t x = std::int32_t(i % W), y = std::int32_t(i / W);
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(h.At(x, y, 2 - c), frames[f][3 * i + std::size_t(c)]) << x << ", " << y;
+            }
+        }
     }
 }
 

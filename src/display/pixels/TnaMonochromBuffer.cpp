@@ -354,24 +354,34 @@ std::string TnaMonochromBuffer::DecodeAndMap()
         samples = FMain.Data();
     } else {
         if (stream == nullptr || streamSize == 0) return "no compressed frame delivered";
-        decoded.reset(new (std::nothrow) std::uint8_t[samplesBytes]);
-        if (!decoded) return "no memory for the decoded frame";
+        // The frame is decoded into the main buffer where it fits there (the
+        // usual case: the memory manager sized it for the decoded samples),
+        // not into a block of its own copied over afterwards. A failed decode
+        // leaves the buffer to be cleared as the blank frame it then is.
+        std::uint8_t* into = nullptr;
+        if (FMain.Size() == std::int64_t(samplesBytes)) {
+            into = FMain.Data();
+        } else {
+            decoded.reset(new (std::nothrow) std::uint8_t[samplesBytes]);
+            if (!decoded) return "no memory for the decoded frame";
+            into = decoded.get();
+        }
         bool ok = false;
         std::string reason;
         try {
             switch (FInfo->FCompression) {
             case 1:
-                ok = FConverter.RLEDecodeMonochrome(int(w), int(h), bps * 8, stream, streamSize, decoded.get(),
+                ok = FConverter.RLEDecodeMonochrome(int(w), int(h), bps * 8, stream, streamSize, into,
                                                     samplesBytes);
                 reason = "RLE frame cannot be decoded";
                 break;
             case 2:
-                ok = FConverter.LosslessDecode(int(w), int(h), bps * 8, stream, streamSize, decoded.get(),
+                ok = FConverter.LosslessDecode(int(w), int(h), bps * 8, stream, streamSize, into,
                                                samplesBytes, bps);
                 reason = "lossless JPEG frame cannot be decoded";
                 break;
             case 3:
-                reason = FJPEG.Decode(stream, streamSize, int(w), int(h), 1, false, decoded.get(), samplesBytes);
+                reason = FJPEG.Decode(stream, streamSize, int(w), int(h), 1, false, into, samplesBytes);
                 ok = reason.empty();
                 break;
             default: break;
@@ -380,7 +390,7 @@ std::string TnaMonochromBuffer::DecodeAndMap()
             ok = false;
         }
         if (!ok) return reason;
-        samples = decoded.get();
+        samples = into;
     }
 
     const TnaLUTProcessing* lut = Table();

@@ -243,15 +243,49 @@ std::string TnaThreeChanelGroup::DecodeAndMap()
         if (!ok) return reason;
         samples = decoded.get();
     }
-    // The conversion reads the samples and writes a new block of pixels.
-    TnaFrameBlock pixels = TnaFrameBlock::Zeroed(n * 4);
-    if (pixels.Empty()) return "MainBuffer = NULL!";
-    auto* out = reinterpret_cast<std::uint32_t*>(pixels.Data());
-    if (planar)
-        PlanarTo32(samples, out, n, rgb);
-    else
-        InterleavedTo32(samples, out, n, rgb);
-    FMain = std::move(pixels);
+    // The pixels are written into the main buffer, already sized for them,
+    // rather than a new block per frame; only a buffer of another size is
+    // replaced.
+    if (FMain.Size() != n * 4) {
+        TnaFrameBlock pixels = TnaFrameBlock::Zeroed(n * 4);
+        if (pixels.Empty()) return "MainBuffer = NULL!";
+        auto* out = reinterpret_cast<std::uint32_t*>(pixels.Data());
+        if (planar)
+            PlanarTo32(samples, out, n, rgb);
+        else
+            InterleavedTo32(samples, out, n, rgb);
+        FMain = std::move(pixels);
+        return {};
+    }
+    auto* out = reinterpret_cast<std::uint32_t*>(FMain.Data());
+    if (samples != FMain.Data()) {
+        if (planar)
+            PlanarTo32(samples, out, n, rgb);
+        else
+            InterleavedTo32(samples, out, n, rgb);
+        return {};
+    }
+    // Native samples at the start of the buffer they become pixels in.
+    if (planar) {
+        // A pixel's samples lie in all three planes: convert from a copy.
+        std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[triplets]);
+        if (!copy) return "no memory for the frame's planes";
+        std::memcpy(copy.get(), samples, triplets);
+        PlanarTo32(copy.get(), out, n, rgb);
+        return {};
+    }
+    // Interleaved: runs from the last pixels back, each run's triplets copied
+    // aside first. Pixel i goes to bytes 4i .. 4i + 3, none below 3i, where
+    // the triplets of the pixels before it end: a run overwrites only
+    // triplets that it or a later run has read.
+    constexpr std::int64_t kRun = 4096;
+    std::uint8_t aside[3 * kRun];
+    for (std::int64_t end = n; end > 0;) {
+        const std::int64_t start = std::max<std::int64_t>(end - kRun, 0);
+        std::memcpy(aside, samples + 3 * start, std::size_t(3 * (end - start)));
+        InterleavedTo32(aside, out + start, end - start, rgb);
+        end = start;
+    }
     return {};
 }
 
