@@ -39,19 +39,25 @@ FakeArchive::FakeArchive(const std::string& mode, const std::string& catalog,
                          const std::vector<std::string>& listen) {
   FCatalogPath = TempPath();
   std::ofstream(FCatalogPath) << catalog;
+  std::vector<std::string> arguments = {"/usr/bin/python3", FAKE_ARCHIVE, "--mode=" + mode, "--catalog=" + FCatalogPath};
+  arguments.insert(arguments.end(), listen.begin(), listen.end());
+  Start(arguments);
+}
+
+FakeArchive::FakeArchive(const Program& program) { Start(program.arguments); }
+
+void FakeArchive::Start(const std::vector<std::string>& arguments) {
   int in[2];
   int out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  std::vector<const char*> args;
+  for (const std::string& arg : arguments) args.push_back(arg.c_str());
+  args.push_back(nullptr);
   FPid = ::fork();
   if (FPid == 0) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
-    const std::string modeArg = "--mode=" + mode;
-    const std::string catalogArg = "--catalog=" + FCatalogPath;
-    std::vector<const char*> args = {"python3", FAKE_ARCHIVE, modeArg.c_str(), catalogArg.c_str()};
-    for (const std::string& arg : listen) args.push_back(arg.c_str());
-    args.push_back(nullptr);
-    ::execv("/usr/bin/python3", const_cast<char* const*>(args.data()));
+    ::execv(args[0], const_cast<char* const*>(args.data()));
     ::_exit(127);
   }
   ::close(in[0]);
@@ -81,7 +87,7 @@ FakeArchive::~FakeArchive() {
     }
   }
   if (FOut >= 0) ::close(FOut);
-  std::remove(FCatalogPath.c_str());
+  if (!FCatalogPath.empty()) std::remove(FCatalogPath.c_str());
 }
 
 void FakeArchive::Command(const std::string& json) {

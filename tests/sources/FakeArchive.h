@@ -14,10 +14,17 @@
 
 class FakeArchive {
  public:
+  // Another archive program that speaks the same lines: its arguments, the
+  // program first (tools/fast_archive, which serves file reads only).
+  struct Program {
+    std::vector<std::string> arguments;
+  };
+
   // `catalog` is the JSON text of the catalog file (root, patients, headers).
   // `listen` adds "--host=..." / "--port=..." arguments.
   explicit FakeArchive(const std::string& mode = "normal", const std::string& catalog = "{}",
                        const std::vector<std::string>& listen = {});
+  explicit FakeArchive(const Program& program);
   ~FakeArchive();
   FakeArchive(const FakeArchive&) = delete;
   FakeArchive& operator=(const FakeArchive&) = delete;
@@ -37,6 +44,7 @@ class FakeArchive {
 
  private:
   bool ReadLines(int waitMs);
+  void Start(const std::vector<std::string>& arguments);
 
   pid_t FPid = -1;
   int FIn = -1;

@@ -387,6 +387,53 @@ TEST_F(RemoteClientTest, ASeriesOfTheArchivePreparesWithPydicomsBytes)
     }
 }
 
+// The benchmarks' archive (tools/fast_archive, written apart from our codec)
+// answers through the client as the files hold: every frame at pydicom's
+// offsets with the first flag echoed, a whole file, a range running past the
+// file's end cut at the end, a file that is missing empty.
+TEST_F(RemoteClientTest, TheBenchmarksArchiveAnswersWithTheFilesBytes)
+{
+    RemoteSets& sets = Sets();
+    FakeArchive archive(FakeArchive::Program{{ToolPath("fast_archive"), "--root=" + sets.root.path.string()}});
+    const std::uint32_t client = AddClient(archive.Port(), {"127.0.0.1"});
+    const auto read = [&](const std::string& path, std::uint64_t offset, std::uint64_t size) {
+        const std::uint32_t id = TabRequestIds::Next();
+        manager.ReadFileRange(id, path, LoopbackRoute(client), offset, size, '1', '2', replies);
+        EXPECT_TRUE(WaitOnMain([&] { return !replies.ranges[id].empty(); })) << path;
+        if (replies.ranges[id].empty()) return std::vector<std::uint8_t>{};
+        EXPECT_EQ(replies.flags[id][0], '1') << "the range's first flag comes back";
+        return Bytes(replies.ranges[id][0].get());
+    };
+    const std::vector<std::string> files = {"be/MR_be.dcm", "le/CT_small.dcm", "le/brain_001.dcm", "le/brain_002.dcm"};
+    std::string arguments;
+    for (const std::string& file : files) arguments += " '" + (sets.root.path / file).string() + "'";
+    const auto oracle = testsupport::RunCommand("/usr/bin/python3 " + std::string(FRAME_OFFSETS) + arguments);
+    ASSERT_EQ(oracle.status, 0) << oracle.output;
+    const auto lines = Lines(oracle.output);
+    ASSERT_EQ(lines.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string full = (sets.root.path / files[i]).string();
+        char name[256];
+        unsigned long long offset = 0, size = 0, count = 0;
+        int representation = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "%255s %llu %llu %llu %d", name, &offset, &size, &count,
+                              &representation),
+                  5)
+            << lines[i];
+        for (unsigned long long f = 0; f < count; ++f)
+            EXPECT_EQ(read(files[i], offset + f * size, size), FileBytes(full, offset + f * size, size))
+                << files[i] << " frame " << f;
+    }
+    const std::string stat = (sets.root.path / "le/StatInfo.dat").string();
+    const std::uint64_t statSize = std::filesystem::file_size(stat);
+    EXPECT_EQ(read("le/StatInfo.dat", statSize - 10, 100), FileBytes(stat, statSize - 10, 10));
+    EXPECT_TRUE(read("le/missing.dcm", 0, 100).empty());
+    const std::uint32_t id = TabRequestIds::Next();
+    manager.ReadFile(id, "le/StatInfo.dat", LoopbackRoute(client), replies);
+    ASSERT_TRUE(WaitOnMain([&] { return !replies.files[id].empty(); }));
+    EXPECT_EQ(Bytes(replies.files[id][0].get()), FileBytes(stat, 0, statSize));
+}
+
 // No own address configured: the client asks the first archive's port 1024
 // (not the configured one) for it.
 TEST_F(RemoteClientTest, OwnAddressDiscoveryAsksTheFirstArchiveAtPort1024)
