@@ -490,21 +490,26 @@ TEST_F(ProgramTools, NoUsableWindowOpensOnTheMinMaxWindow)
         fs::remove(out);
         return image.convertToFormat(QImage::Format_RGB32);
     };
-    // Grabs until `expected` lies in the canvas container with every grey
-    // within one level (the orientation letters left out); the differing
+    // The differing pixels of the best place of `expected` in the canvas
+    // container of `screen`, every grey within one level (the orientation
+    // letters left out).
+    const auto differingNear = [&](const QImage& screen, const QImage& expected) {
+        const TnaLabelsOrientation::Rects letters =
+            TnaLabelsOrientation::ComputeRects(expected.width(), expected.height());
+        const auto near = [&](int x, int y, QRgb s) {
+            return std::abs(qGray(s) - qGray(expected.pixel(x, y))) <= 1 || (InLetterCell(letters, x, y) && IsGlyphPixel(s));
+        };
+        return testsupport::FindPicture(screen, expected, near, Container()).second;
+    };
+    // Grabs until `expected` lies in the canvas container so; the differing
     // pixels of the best place.
     const auto shownNear = [&](const QImage& expected, const std::string& shot) {
         if (expected.isNull()) return -1;
-        const TnaLabelsOrientation::Rects letters =
-            TnaLabelsOrientation::ComputeRects(expected.width(), expected.height());
         int differing = -1;
         for (int attempt = 0; attempt < 30 && differing != 0; ++attempt) {
             const QImage screen = Grab(shot);
             if (screen.isNull()) continue;
-            const auto near = [&](int x, int y, QRgb s) {
-                return std::abs(qGray(s) - qGray(expected.pixel(x, y))) <= 1 || (InLetterCell(letters, x, y) && IsGlyphPixel(s));
-            };
-            differing = testsupport::FindPicture(screen, expected, near, Container()).second;
+            differing = differingNear(screen, expected);
             if (differing != 0) testsupport::SleepMs(250);
         }
         return differing;
@@ -521,7 +526,16 @@ TEST_F(ProgramTools, NoUsableWindowOpensOnTheMinMaxWindow)
     ASSERT_GT(wl.width, 0);
     Drag(QPoint(200, 300), QPoint(200, 450));
     CloseToolWindow(wl);
-    EXPECT_NE(shownNear(volume, "minmax_2_dragged"), 0) << "the drag changed nothing";
+    // The picture once the program has drawn what the drag and the closed
+    // window asked for: two grabs in a row alike in the canvas container.
+    QImage dragged;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        const QImage screen = Grab("minmax_2_dragged");
+        if (!screen.isNull() && !dragged.isNull() && screen.copy(Container()) == dragged.copy(Container())) break;
+        dragged = screen;
+    }
+    ASSERT_FALSE(dragged.isNull());
+    EXPECT_NE(differingNear(dragged, volume), 0) << "the drag changed nothing";
     ClickToolBar(kResetButton);
     EXPECT_EQ(shownNear(volume, "minmax_3_reset"), 0);
     CloseProgram();
