@@ -3,8 +3,8 @@
 // an X server (Xvfb around the test program) and drive it from outside:
 // the child's start and stop with a private home, configuration and cache
 // folder; its windows found with xdotool (by name, by process); keys and
-// clicks sent with xdotool; the screen grabbed with ImageMagick's import; a
-// picture looked for in a grab.
+// clicks sent with xdotool; the screen grabbed from the X server; a picture
+// looked for in a grab.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,9 +17,12 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
+#include <QPixmap>
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
+#include <QScreen>
 
 #include <chrono>
 #include <cstdio>
@@ -272,33 +275,36 @@ inline bool ClickAt(int x, int y, int button = 1)
     return MoveMouse(x, y) && Xdotool("click " + std::to_string(button));
 }
 
-// The whole screen as ImageMagick's import grabs it, kept in `file` (its
-// ending gives the format); a null image when the grab failed.
-inline QImage GrabScreen(const std::string& file)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        // Fast compression (zlib level 1, no row filter): the grab is
-        // written for the record, and the default compression costs more than
-        // the grab itself.
-        if (RunCommand("import -window root -define png:compression-level=1 -define png:compression-filter=0 " +
-                       ShellQuote(file))
-                .status == 0) {
-            QImage image(QString::fromStdString(file));
-            if (!image.isNull()) return image.convertToFormat(QImage::Format_RGB32);
-        }
-        SleepMs(200);
-    }
-    return QImage();
-}
-
-// The application object that drawing text in the test process needs (fonts
-// come from the same X server as the program's); made once when none exists.
+// The application object that drawing text and grabbing the screen in the
+// test process need (fonts and screen come from the same X server as the
+// program's); made once when none exists.
 inline void EnsureGuiApplication()
 {
     static int argc = 1;
     static char name[] = "on_screen_tests";
     static char* argv[] = {name, nullptr};
     if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+}
+
+// The whole screen as the X server holds it (its root window read by this
+// process: a grab costs a tenth of an ImageMagick import run), kept in `file`
+// (its ending gives the format); a null image when the grab failed.
+inline QImage GrabScreen(const std::string& file)
+{
+    EnsureGuiApplication();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QImage image = screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+        if (!image.isNull()) {
+            // Written for the record with fast compression (zlib level 1).
+            QImageWriter writer(QString::fromStdString(file));
+            writer.setQuality(80);
+            writer.write(image);
+            return image;
+        }
+        SleepMs(200);
+    }
+    return QImage();
 }
 
 // One line of `text` in `font` from the top-left corner, `pen` on

@@ -3,7 +3,7 @@
 // file set made by our `fileset build` from copies of the 20-slice MR volume,
 // with a home, configuration and cache folder of its own. xdotool clicks the
 // tool bar's buttons and the tool windows' buttons and edits, drags on the
-// canvas and presses keys; ImageMagick's import grabs the screen (the grabs
+// canvas and presses keys; the test grabs the screen from the X server (the grabs
 // stay in the build folder). After each step the grab holds the render
 // harness's picture of the shown image with the same settings (window,
 // zoom, rotation, mirror, inversion, pan), found anywhere in the canvas
@@ -218,14 +218,7 @@ protected:
 
     // A Qt application of this process on the program's display, for the
     // label font (LabelPicture).
-    void UseLabelFont()
-    {
-        static int argc = 1;
-        static char name[] = "app_roads_tools_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) FFonts = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    std::unique_ptr<QGuiApplication> FFonts;
+    void UseLabelFont() { testsupport::EnsureGuiApplication(); }
 
     // The pixel spacing dcmdump reads: rows, columns.
     static std::pair<float, float> Spacing(const std::string& file)
@@ -557,10 +550,7 @@ TEST_F(ProgramTools, NoUsableWindowOpensOnTheMinMaxWindow)
 // standard error holds one line naming the file and why.
 TEST_F(ProgramTools, UnsupportedImagesSayWhyInsteadOfBlack)
 {
-    int argc = 1;
-    char name[] = "app_roads_tools_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication fonts(argc, argv);  // the label font, on the program's display
+    testsupport::EnsureGuiApplication();  // the label font, on the program's display
     const struct {
         const char* file;
         const char* why;
