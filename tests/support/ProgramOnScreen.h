@@ -287,8 +287,8 @@ inline void EnsureGuiApplication()
 }
 
 // The whole screen as the X server holds it (its root window read by this
-// process: a grab costs a tenth of an ImageMagick import run), kept in `file`
-// (its ending gives the format); a null image when the grab failed.
+// process, with no program started per grab), kept in `file` (its ending
+// gives the format); a null image when the grab failed.
 inline QImage GrabScreen(const std::string& file)
 {
     EnsureGuiApplication();
