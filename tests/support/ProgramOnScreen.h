@@ -3,8 +3,8 @@
 // an X server (Xvfb around the test program) and drive it from outside:
 // the child's start and stop with a private home, configuration and cache
 // folder; its windows found with xdotool (by name, by process); keys and
-// clicks sent with xdotool; the screen grabbed with ImageMagick's import; a
-// picture looked for in a grab.
+// clicks sent with xdotool; the screen grabbed from the X server; a picture
+// looked for in a grab.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,9 +17,12 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
+#include <QPixmap>
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
+#include <QScreen>
 
 #include <chrono>
 #include <cstdio>
@@ -272,28 +275,36 @@ inline bool ClickAt(int x, int y, int button = 1)
     return MoveMouse(x, y) && Xdotool("click " + std::to_string(button));
 }
 
-// The whole screen as ImageMagick's import grabs it, kept in `file` (its
-// ending gives the format); a null image when the grab failed.
-inline QImage GrabScreen(const std::string& file)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (RunCommand("import -window root " + ShellQuote(file)).status == 0) {
-            QImage image(QString::fromStdString(file));
-            if (!image.isNull()) return image.convertToFormat(QImage::Format_RGB32);
-        }
-        SleepMs(200);
-    }
-    return QImage();
-}
-
-// The application object that drawing text in the test process needs (fonts
-// come from the same X server as the program's); made once when none exists.
+// The application object that drawing text and grabbing the screen in the
+// test process need (fonts and screen come from the same X server as the
+// program's); made once when none exists.
 inline void EnsureGuiApplication()
 {
     static int argc = 1;
     static char name[] = "on_screen_tests";
     static char* argv[] = {name, nullptr};
     if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+}
+
+// The whole screen as the X server holds it (its root window read by this
+// process, with no program started per grab), kept in `file` (its ending
+// gives the format); a null image when the grab failed.
+inline QImage GrabScreen(const std::string& file)
+{
+    EnsureGuiApplication();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QImage image = screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+        if (!image.isNull()) {
+            // Written for the record with fast compression (zlib level 1).
+            QImageWriter writer(QString::fromStdString(file));
+            writer.setQuality(80);
+            writer.write(image);
+            return image;
+        }
+        SleepMs(200);
+    }
+    return QImage();
 }
 
 // One line of `text` in `font` from the top-left corner, `pen` on
@@ -324,9 +335,23 @@ inline QImage TextLine(const QFont& font, const std::string& text, QColor backgr
 // the area). Candidates come from one row of the picture with many distinct
 // values, matched exactly in the screen's rows outside ignored pixels.
 template <typename Ignore>
-std::pair<QPoint, int> FindPicture(const QImage& screen, const QImage& picture, const Ignore& ignore,
+std::pair<QPoint, int> FindPicture(const QImage& screenImage, const QImage& pictureImage, const Ignore& ignore,
                                    QRect area = QRect())
 {
+    // Both read through their rows in one format: a grab is searched at
+    // every place of the area, and QImage::pixel per pixel costs most of
+    // the search. The values are those QImage::pixel gives.
+    const auto words = [](const QImage& image) {
+        const QImage::Format f = image.format();
+        return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied
+                   ? image
+                   : image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage screen = words(screenImage), picture = words(pictureImage);
+    const auto row = [](const QImage& image, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); };
+    // QImage::pixel sets the alpha of RGB32 pixels.
+    const QRgb screenAlpha = screen.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
+    const QRgb pictureAlpha = picture.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
     if (area.isNull()) area = screen.rect();
     area = area.intersected(screen.rect());
     const int w = picture.width(), h = picture.height();
@@ -335,28 +360,31 @@ std::pair<QPoint, int> FindPicture(const QImage& screen, const QImage& picture, 
     // The key row: the one with the most changes between neighbours.
     int keyRow = h / 2, most = -1;
     for (int y = 0; y < h; ++y) {
+        const QRgb* p = row(picture, y);
         int changes = 0;
-        for (int x = 1; x < w; ++x) changes += picture.pixel(x, y) != picture.pixel(x - 1, y);
+        for (int x = 1; x < w; ++x) changes += (p[x] | pictureAlpha) != (p[x - 1] | pictureAlpha);
         if (changes > most) most = changes, keyRow = y;
     }
     auto differing = [&](int left, int top, int limit) {
         int n = 0;
-        for (int y = 0; y < h && n <= limit; ++y)
-            for (int x = 0; x < w; ++x) {
-                const QRgb s = screen.pixel(left + x, top + y);
-                if ((s & 0xFFFFFF) != (picture.pixel(x, y) & 0xFFFFFF) && !ignore(x, y, s)) ++n;
-            }
+        for (int y = 0; y < h && n <= limit; ++y) {
+            const QRgb* p = row(picture, y);
+            const QRgb* s = row(screen, top + y) + left;
+            for (int x = 0; x < w; ++x)
+                if ((s[x] & 0xFFFFFF) != (p[x] & 0xFFFFFF) && !ignore(x, y, s[x] | screenAlpha)) ++n;
+        }
         return n;
     };
+    const QRgb* key = row(picture, keyRow);
     for (int top = area.top(); top + h <= area.bottom() + 1; ++top) {
-        const int y = top + keyRow;
+        const QRgb* line = row(screen, top + keyRow);
         for (int left = area.left(); left + w <= area.right() + 1; ++left) {
-            bool row = true;
-            for (int x = 0; x < w && row; ++x) {
-                const QRgb s = screen.pixel(left + x, y);
-                row = (s & 0xFFFFFF) == (picture.pixel(x, keyRow) & 0xFFFFFF) || ignore(x, keyRow, s);
+            bool matches = true;
+            for (int x = 0; x < w && matches; ++x) {
+                const QRgb s = line[left + x];
+                matches = (s & 0xFFFFFF) == (key[x] & 0xFFFFFF) || ignore(x, keyRow, s | screenAlpha);
             }
-            if (!row) continue;
+            if (!matches) continue;
             const int n = differing(left, top, best.second < 0 ? w * h : best.second);
             if (best.second < 0 || n < best.second) best = {QPoint(left, top), n};
             if (n == 0) return best;

@@ -2,8 +2,8 @@
 // a child process on the X server of the test (Xvfb), in a data folder made a file
 // set by our `fileset build`, with a home, configuration and cache folder of
 // its own. It is driven from outside only: xdotool answers the start
-// question, ticks rows and clicks cells and buttons; ImageMagick's import
-// grabs the screen (the grabs stay in the build folder). Every run ends
+// question, ticks rows and clicks cells and buttons; the test grabs the
+// screen from the X server (the grabs stay in the build folder). Every run ends
 // through the program's own close button, and its exit code, standard error
 // and the sanitizers' silence are checked.
 //

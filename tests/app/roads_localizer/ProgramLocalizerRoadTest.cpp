@@ -3,7 +3,7 @@
 // `fileset build`) of the 20-slice MR volume and a scout of it made with
 // pydicom and numpy (Image Type ORIGINAL\PRIMARY\LOCALIZER, in the same
 // series). The program views the series and opens its localizer window by
-// itself; xdotool steps the stack, ImageMagick's import grabs the screen (the
+// itself; xdotool steps the stack, the test grabs the screen from the X server (the
 // grabs stay in the build folder).
 //
 // Where the scout lies on the screen is not asked of the program: render's

@@ -4,7 +4,7 @@
 // 20-slice MR volume and one CT image of another patient (so the patient list
 // stays up), with a home, configuration and cache folder of its own. xdotool
 // ticks the volume's patient and clicks the first cell of the M_P_R layout
-// picture; ImageMagick's import grabs the screen (the grabs stay in the build
+// picture; the test grabs the screen from the X server (the grabs stay in the build
 // folder). A window is typed into the window/level window first (the
 // volume's default leaves the planes almost black). Each of the three planes
 // is then the render harness's picture of that plane (`render --series`,
@@ -599,10 +599,7 @@ TEST_F(ProgramMPR, TiltedStackPlanesAsDeepAsThePositionsSay)
 // font.
 TEST_F(ProgramMPR, SettingsWindowRadioButtonsShowTheirCaptions)
 {
-    int argc = 1;
-    char name[] = "app_roads_mpr_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication fonts(argc, argv);  // the captions' font, on the program's display
+    testsupport::EnsureGuiApplication();  // the captions' font, on the program's display
     ASSERT_NO_FATAL_FAILURE(OpenMPR());
     const std::optional<WindowGeometry> settings = SettingsWindow();
     ASSERT_TRUE(settings) << "no MPR settings window";

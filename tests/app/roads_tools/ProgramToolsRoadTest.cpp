@@ -3,7 +3,7 @@
 // file set made by our `fileset build` from copies of the 20-slice MR volume,
 // with a home, configuration and cache folder of its own. xdotool clicks the
 // tool bar's buttons and the tool windows' buttons and edits, drags on the
-// canvas and presses keys; ImageMagick's import grabs the screen (the grabs
+// canvas and presses keys; the test grabs the screen from the X server (the grabs
 // stay in the build folder). After each step the grab holds the render
 // harness's picture of the shown image with the same settings (window,
 // zoom, rotation, mirror, inversion, pan), found anywhere in the canvas
@@ -218,14 +218,7 @@ protected:
 
     // A Qt application of this process on the program's display, for the
     // label font (LabelPicture).
-    void UseLabelFont()
-    {
-        static int argc = 1;
-        static char name[] = "app_roads_tools_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) FFonts = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    std::unique_ptr<QGuiApplication> FFonts;
+    void UseLabelFont() { testsupport::EnsureGuiApplication(); }
 
     // The pixel spacing dcmdump reads: rows, columns.
     static std::pair<float, float> Spacing(const std::string& file)
@@ -490,21 +483,26 @@ TEST_F(ProgramTools, NoUsableWindowOpensOnTheMinMaxWindow)
         fs::remove(out);
         return image.convertToFormat(QImage::Format_RGB32);
     };
-    // Grabs until `expected` lies in the canvas container with every grey
-    // within one level (the orientation letters left out); the differing
+    // The differing pixels of the best place of `expected` in the canvas
+    // container of `screen`, every grey within one level (the orientation
+    // letters left out).
+    const auto differingNear = [&](const QImage& screen, const QImage& expected) {
+        const TnaLabelsOrientation::Rects letters =
+            TnaLabelsOrientation::ComputeRects(expected.width(), expected.height());
+        const auto near = [&](int x, int y, QRgb s) {
+            return std::abs(qGray(s) - qGray(expected.pixel(x, y))) <= 1 || (InLetterCell(letters, x, y) && IsGlyphPixel(s));
+        };
+        return testsupport::FindPicture(screen, expected, near, Container()).second;
+    };
+    // Grabs until `expected` lies in the canvas container so; the differing
     // pixels of the best place.
     const auto shownNear = [&](const QImage& expected, const std::string& shot) {
         if (expected.isNull()) return -1;
-        const TnaLabelsOrientation::Rects letters =
-            TnaLabelsOrientation::ComputeRects(expected.width(), expected.height());
         int differing = -1;
         for (int attempt = 0; attempt < 30 && differing != 0; ++attempt) {
             const QImage screen = Grab(shot);
             if (screen.isNull()) continue;
-            const auto near = [&](int x, int y, QRgb s) {
-                return std::abs(qGray(s) - qGray(expected.pixel(x, y))) <= 1 || (InLetterCell(letters, x, y) && IsGlyphPixel(s));
-            };
-            differing = testsupport::FindPicture(screen, expected, near, Container()).second;
+            differing = differingNear(screen, expected);
             if (differing != 0) testsupport::SleepMs(250);
         }
         return differing;
@@ -521,7 +519,16 @@ TEST_F(ProgramTools, NoUsableWindowOpensOnTheMinMaxWindow)
     ASSERT_GT(wl.width, 0);
     Drag(QPoint(200, 300), QPoint(200, 450));
     CloseToolWindow(wl);
-    EXPECT_NE(shownNear(volume, "minmax_2_dragged"), 0) << "the drag changed nothing";
+    // The picture once the program has drawn what the drag and the closed
+    // window asked for: two grabs in a row alike in the canvas container.
+    QImage dragged;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        const QImage screen = Grab("minmax_2_dragged");
+        if (!screen.isNull() && !dragged.isNull() && screen.copy(Container()) == dragged.copy(Container())) break;
+        dragged = screen;
+    }
+    ASSERT_FALSE(dragged.isNull());
+    EXPECT_NE(differingNear(dragged, volume), 0) << "the drag changed nothing";
     ClickToolBar(kResetButton);
     EXPECT_EQ(shownNear(volume, "minmax_3_reset"), 0);
     CloseProgram();
@@ -543,10 +550,7 @@ TEST_F(ProgramTools, NoUsableWindowOpensOnTheMinMaxWindow)
 // standard error holds one line naming the file and why.
 TEST_F(ProgramTools, UnsupportedImagesSayWhyInsteadOfBlack)
 {
-    int argc = 1;
-    char name[] = "app_roads_tools_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication fonts(argc, argv);  // the label font, on the program's display
+    testsupport::EnsureGuiApplication();  // the label font, on the program's display
     const struct {
         const char* file;
         const char* why;

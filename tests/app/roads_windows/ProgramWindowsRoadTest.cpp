@@ -3,7 +3,7 @@
 // of the test (Xvfb), in a file set made by our `fileset build` from copies of the
 // 20-slice MR volume, with a home, configuration and cache folder of its own
 // (ProgramViewer.h). xdotool clicks the tool bar and the windows and drags on
-// the canvas; ImageMagick's import grabs the screen (the grabs stay in the
+// the canvas; the test grabs the screen from the X server (the grabs stay in the
 // build folder). What the screen shows is compared with the render
 // harness's pictures and with dcmdump's values.
 #include <gtest/gtest.h>
