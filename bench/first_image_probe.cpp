@@ -1,7 +1,8 @@
 // Starts a viewer on an X display and watches the screen from outside the
 // process, so that any viewer is timed the same way (bench/viewer_peer.sh).
 //
-//   first_image_probe [--answer TITLE]... [--idle] [--cells N] [--settle-ms MS]
+//   first_image_probe [--answer TITLE]... [--fill TITLE] [--idle] [--cells N]
+//                     [--settle-ms MS] [--server PID] [--smaps FILE]
 //                     [--timeout S] [--trace] -- PROGRAM [ARGS...]
 //
 // The root window is read (MIT-SHM) every few milliseconds from the start of
@@ -17,6 +18,10 @@
 // pixels). --answer presses Enter in the top-level window named TITLE as
 // soon as it is shown, as a user answers a start question or closes a
 // splash; given again, the next such window shown gets the next Enter.
+// --fill moves the top-level window named TITLE to the screen's corner and
+// sizes it to the whole screen as soon as it is shown (there is no window
+// manager to do so), so that a viewer whose window opens small draws as
+// much as one that opens full screen.
 // --idle waits for no image: the start is over when every answer is given
 // and another window is shown.
 // --trace prints the time, count and box of the image cells of each read
@@ -28,6 +33,12 @@
 //   answerK_ms (each Enter), first_image_ms, cells, cells_before (the read before it),
 //   at_image_* and idle_* memory from /proc/PID/smaps_rollup in KiB (rss,
 //   pss, anon, shmem = Pss_Shmem, private), idle_ms.
+// --server names the X server's process: what the program costs it is read
+// from its /proc/PID/smaps before the start and at idle, printed as
+// server_rss_kib (the growth of its resident set outside the shared memory
+// segments, which the clients map and count) and server_pss_kib (the growth
+// of its Pss, which splits those segments between server and client).
+// --smaps copies the program's /proc/PID/smaps at idle to FILE.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -68,6 +79,9 @@ double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std:
 
 struct Options {
     std::vector<std::string> answers;
+    std::string fill;
+    pid_t server = 0;
+    std::string smaps;
     bool idle = false;
     int cells = 192;
     bool trace = false;
@@ -91,6 +105,9 @@ Options Parse(int argc, char** argv)
             break;
         }
         if (a == "--answer") o.answers.emplace_back(value("--answer"));
+        else if (a == "--fill") o.fill = value("--fill");
+        else if (a == "--server") o.server = pid_t(std::atol(value("--server")));
+        else if (a == "--smaps") o.smaps = value("--smaps");
         else if (a == "--idle") o.idle = true;
         else if (a == "--cells") o.cells = std::atoi(value("--cells"));
         else if (a == "--trace") o.trace = true;
@@ -253,6 +270,34 @@ std::map<std::string, long> Rollup(pid_t pid)
     return fields;
 }
 
+// The X server's resident set outside the shared memory segments its
+// clients made (MIT-SHM through System V or memfd), and its Pss, in KiB.
+struct ServerMemory {
+    long rss = 0, pss = 0;
+};
+
+ServerMemory ReadServer(pid_t pid)
+{
+    ServerMemory m;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line;
+    bool segment = false;
+    while (std::getline(in, line)) {
+        const std::size_t space = line.find(' '), colon = line.find(':');
+        if (line.find('-') < space) {
+            // A mapping's first line: "start-end perms offset dev inode  path".
+            segment = line.find("/SYSV") != std::string::npos || line.find("/memfd:") != std::string::npos;
+            continue;
+        }
+        if (colon == std::string::npos) continue;
+        const std::string key = line.substr(0, colon);
+        const long kib = std::atol(line.c_str() + colon + 1);
+        if (key == "Rss" && !segment) m.rss += kib;
+        if (key == "Pss") m.pss += kib;
+    }
+    return m;
+}
+
 // Processor time of the process in clock ticks.
 long CpuTicks(pid_t pid)
 {
@@ -291,6 +336,7 @@ int main(int argc, char** argv)
     for (int y = 0; y < screen.Height(); ++y)
         for (int x = 0; x < screen.Width(); ++x) before[std::size_t(y) * screen.Width() + x] = screen.At(x, y);
 
+    const ServerMemory serverBefore = options.server ? ReadServer(options.server) : ServerMemory{};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -308,6 +354,7 @@ int main(int argc, char** argv)
     };
 
     std::vector<Window> answered;
+    bool filled = options.fill.empty();
     int last = 0;
     double firstImageMs = -1;
     for (;;) {
@@ -323,8 +370,17 @@ int main(int argc, char** argv)
                 answered.push_back(w);
             }
         }
+        if (!filled) {
+            if (Window w = ShownWindow(display, screen.Root(), options.fill)) {
+                XMoveResizeWindow(display, w, 0, 0, unsigned(screen.Width()), unsigned(screen.Height()));
+                XFlush(display);
+                filled = true;
+            }
+        }
         if (options.idle) {
-            if (answered.size() == options.answers.size() && ShownWindow(display, screen.Root(), "", answered)) break;
+            if (answered.size() == options.answers.size() && filled &&
+                ShownWindow(display, screen.Root(), "", answered))
+                break;
         } else {
             screen.Read();
             Box box;
@@ -363,5 +419,14 @@ int main(int argc, char** argv)
     }
     std::printf("idle_ms %.1f\n", MsSince(t0));
     SayMemory("idle", pid);
+    if (options.server) {
+        const ServerMemory after = ReadServer(options.server);
+        std::printf("server_rss_kib %ld\nserver_pss_kib %ld\n", after.rss - serverBefore.rss,
+                    after.pss - serverBefore.pss);
+    }
+    if (!options.smaps.empty()) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+        std::ofstream(options.smaps) << in.rdbuf();
+    }
     return end(0);
 }

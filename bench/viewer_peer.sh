@@ -6,7 +6,10 @@
 #             current folder and views its one patient); the start question
 #             is answered and the About splash closed with Enter as soon as
 #             each is shown
-#   aeskulap  started with the series' files as its arguments
+#   aeskulap  started with the series' files as its arguments; its viewer
+#             window, which opens at about 620 x 280 (no window manager),
+#             is moved and sized to the whole screen as soon as it is
+#             shown, as orvenix's viewer opens (1920 x 1080 in all)
 # first_image_probe starts each one and reads the root window from outside
 # the process every few milliseconds; "first image on screen" is the first
 # read holding at least 600 cells of 4 x 4 grey, noisy pixels that were not
@@ -15,9 +18,18 @@
 # 16,000). Timed from the spawn. Then the program is left until it is idle
 # and its memory is read from /proc/PID/smaps_rollup; it is also started
 # without a series (orvenix in an empty folder, aeskulap with no argument).
+# Each run has an X server of its own, started just before it, so that
+# what the program costs the server is its growth over the fresh server
+# (see --server in first_image_probe.cpp): orvenix draws into a shared
+# memory image that both map (counted once, in the program), aeskulap
+# (GTK 2) into pixmaps in the server.
 #
 # Fixed memory = resident set at idle less the frames held at their raw
-# size (512 x 512 x 2 bytes): aeskulap reads every file given and holds all
+# size (512 x 512 x 2 bytes), without the server ("client") and with the
+# server's growth outside the shared segments added ("client + server",
+# the like-for-like figure; the "Pss client + server" column adds the
+# Pss of both instead, shared libraries split with every other process of
+# the machine that maps them): aeskulap reads every file given and holds all
 # its frames (the resident set grows by about 512 KiB a slice, printed as
 # the slope between the two sizes); orvenix holds the frame shown (a slope
 # near zero). Rounds alternate the order of the programs; medians are
@@ -67,10 +79,17 @@ done
 
 display=90
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-taskset -c "$xvfb_cores" Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
 export DISPLAY=:$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_server() {
+  taskset -c "$xvfb_cores" Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return; sleep 0.1; done
+}
+stop_server() {
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+}
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 out=$work/runs.txt
@@ -80,12 +99,14 @@ run() {
   case "$name/$n" in
     orvenix/idle) cd "$work/empty"; options=(--idle --answer "$title" --answer "$title"); command=("$program") ;;
     orvenix/*) cd "$work/s$n"; options=(--cells 600 --answer "$title" --answer "$title"); command=("$program") ;;
-    aeskulap/idle) cd "$work"; options=(--idle); command=(aeskulap) ;;
-    aeskulap/*) cd "$work/s$n"; options=(--cells 600); command=(aeskulap "$work/s$n"/*.dcm) ;;
+    aeskulap/idle) cd "$work"; options=(--idle --fill "Aeskulap Viewer"); command=(aeskulap) ;;
+    aeskulap/*) cd "$work/s$n"; options=(--cells 600 --fill "Aeskulap Viewer"); command=(aeskulap "$work/s$n"/*.dcm) ;;
   esac
+  start_server
   # The viewer on cores of its own: taskset replaces itself with the program.
-  taskset -c "$probe_cores" "$probe" "${options[@]}" -- taskset -c "$viewer_cores" "${command[@]}" \
+  taskset -c "$probe_cores" "$probe" "${options[@]}" --server "$xvfb_pid" -- taskset -c "$viewer_cores" "${command[@]}" \
     | sed "s/^/$name $n $round /" >>"$out" || echo "viewer_peer: $name $n round $round failed" >&2
+  stop_server
 }
 
 for round in $(seq "$rounds"); do
@@ -106,23 +127,25 @@ for line in open(path):
 def med(name, n, key):
     v = runs.get((name, n, key))
     return statistics.median(v) if v else float("nan")
-frame_kib = 512 * 512 * 2 / 1024
-print(f"viewer_peer: {rounds} rounds, load average {before} before, {after} after; medians")
-print("| program | series | first image on screen | runs | resident at first image | resident when idle "
-      "| Pss | anonymous | shared memory | frames held | fixed (idle less frames) |")
-print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 def mib(kib):
     return f"{kib / 1024:.1f} MiB"
+frame_kib = 512 * 512 * 2 / 1024
+print(f"viewer_peer: {rounds} rounds, load average {before} before, {after} after; medians; "
+      "both viewers' windows 1920 x 1080, each run on a fresh X server")
+print("| program | series | first image on screen | runs | resident at first image | resident when idle "
+      "| frames held | fixed, client | server growth | fixed, client + server | Pss client + server, less frames |")
+print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 for name in ("orvenix", "aeskulap"):
     for n in ["idle"] + sizes:
         held = 0 if n == "idle" else (int(n) if name == "aeskulap" else 1)
-        rss = med(name, n, "idle_rss_kib")
+        rss, server = med(name, n, "idle_rss_kib"), med(name, n, "server_rss_kib")
+        frames = held * frame_kib
+        pss = med(name, n, "idle_pss_kib") + med(name, n, "server_pss_kib") - frames
         count = len(runs.get((name, n, "idle_rss_kib"), []))
         first = "-" if n == "idle" else f"{med(name, n, 'first_image_ms'):.0f} ms"
         at_image = "-" if n == "idle" else mib(med(name, n, "at_image_rss_kib"))
-        print(f"| {name} | {n} | {first} | {count} | {at_image} | {mib(rss)} | {mib(med(name, n, 'idle_pss_kib'))} "
-              f"| {mib(med(name, n, 'idle_anon_kib'))} | {mib(med(name, n, 'idle_shmem_kib'))} | {held} "
-              f"| {mib(rss - held * frame_kib)} |")
+        print(f"| {name} | {n} | {first} | {count} | {at_image} | {mib(rss)} | {held} | {mib(rss - frames)} "
+              f"| {mib(server)} | {mib(rss + server - frames)} | {mib(pss)} |")
     if len(sizes) >= 2:
         a, b = sizes[0], sizes[-1]
         slope = (med(name, b, "idle_rss_kib") - med(name, a, "idle_rss_kib")) / (int(b) - int(a))

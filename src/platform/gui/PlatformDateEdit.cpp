@@ -51,7 +51,9 @@ void PlatformDateEdit::SetDate(std::optional<DateTimeValue> date)
     }
     FQuiet = true;
     w->setDate(d);
-    if (d != kUnset && w->calendarWidget()) w->calendarWidget()->setSelectedDate(d);
+    // The calendar (half a megabyte a picker) is made when it first opens,
+    // at the date shown; one already made follows the date.
+    if (auto* calendar = w->findChild<QCalendarWidget*>(); calendar && d != kUnset) calendar->setSelectedDate(d);
     FQuiet = false;
 }
 

@@ -20,8 +20,6 @@ TfmAbout::TfmAbout(const std::string& folder)
     Image1 = std::make_unique<platform::PlatformImageView>(PanelTop.get());
     platform::SetControlName(*Image1, "Image1");
     Image1->SetBounds(0, 0, 640, 480);
-    Image1->SetImageSize(640, 480);
-    Image1->Fill(0x643C28);
     Image2 = std::make_unique<platform::PlatformPanel>(PanelTop.get());
     platform::SetControlName(*Image2, "Image2");
     Image2->SetBounds(0, 0, 640, 480);
@@ -61,8 +59,20 @@ TfmAbout::TfmAbout(const std::string& folder)
 
 TfmAbout::~TfmAbout() = default;
 
+void TfmAbout::HoldPlainPicture(bool hold)
+{
+    if (FAboutFile) return;
+    if (!hold) {
+        Image1->SetImageSize(1, 1);
+        return;
+    }
+    Image1->SetImageSize(640, 480);
+    Image1->Fill(kPicture);
+}
+
 void TfmAbout::FormShow()
 {
+    HoldPlainPicture(true);
     TfmToolsBasis::FormShow();
     FShown = true;
     const std::int32_t areaHeight = FullScreenForm ? FullScreenForm->GetHeight() : 0;
@@ -77,6 +87,7 @@ void TfmAbout::FormClose()
 {
     TfmToolsBasis::FormClose();
     FShown = false;
+    HoldPlainPicture(false);
 }
 
 void TfmAbout::FormDeactivate()

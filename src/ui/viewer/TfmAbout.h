@@ -14,6 +14,8 @@ class TfmAbout : public TfmToolsBasis {
 public:
     static constexpr std::uint32_t kBackground = 6570280;
     static constexpr std::uint32_t kGrey = 8421504;
+    // The plain picture's colour, without "About.jpg".
+    static constexpr std::uint32_t kPicture = 0x643C28;
 
     // `folder` is where "About.jpg" is looked for (the working folder when empty).
     explicit TfmAbout(const std::string& folder = std::string());
@@ -36,6 +38,9 @@ public:
     std::unique_ptr<platform::PlatformToolButton> btOk;
 
 private:
+    // The plain picture (640 x 480, 1.2 MB) is held only while the window
+    // is shown; a picture read from "About.jpg" is kept.
+    void HoldPlainPicture(bool hold);
     bool FShown = false;
     bool FAboutFile = false;
 };

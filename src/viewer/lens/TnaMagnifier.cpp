@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -169,10 +170,11 @@ void Steps(float inv, std::int32_t count, std::vector<std::int32_t>& offset, std
 }  // namespace
 
 TnaMagnifier::TnaMagnifier(std::int32_t displayBits)
-    : FOutput(new std::uint8_t[kOutputBytes]()),
+    : FOutput(static_cast<std::uint8_t*>(std::calloc(kOutputBytes, 1))),
       FDisplayBits(displayBits == 24 ? 24 : 8),
       FBytesPerPixel(displayBits == 24 ? 3 : 1)
 {
+    if (!FOutput) throw std::bad_alloc();
     FPicture.SetBitsPerPixel(FDisplayBits);
     if (FDisplayBits == 8) {
         platform::PlatformColorTable greys(256);

@@ -10,6 +10,7 @@
 // GetLensTop over the canvas image and shows GetPicture.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -147,7 +148,12 @@ private:
     bool FOptimization = true;
     std::vector<std::uint8_t> FTable;
     std::int32_t FTableFirst = 0;
-    std::unique_ptr<std::uint8_t[]> FOutput;
+    // Zeroed by calloc: the pages are taken when a lens is first drawn, not
+    // when the series opens.
+    struct FreeBytes {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<std::uint8_t[], FreeBytes> FOutput;
     std::int32_t FFoundMaximum = 0;
     std::int32_t FFoundMinimum = 0;
     std::int32_t FHigh = 0;

@@ -1,6 +1,9 @@
 // The entry controls of the query windows: the upper-case and password
 // entries, the sorted editable combo, and the date picker's unset state;
 // texts set by the program fire nothing, typed ones do.
+#include <QCalendarWidget>
+#include <QDateEdit>
+
 #include "QueryFixture.h"
 #include "platform/gui/PlatformComboBox.h"
 #include "platform/gui/PlatformDateEdit.h"
@@ -87,6 +90,22 @@ TEST_F(QueryControlsTest, DatePickerUnsetAndSet)
     picker.SetDate(std::nullopt);
     EXPECT_TRUE(picker.IsUnset());
     EXPECT_EQ(changes, 0);
+}
+
+// Setting dates makes no calendar; the calendar, when it opens, and after
+// that each date set, shows the picker's date.
+TEST_F(QueryControlsTest, DatePickerMakesItsCalendarWhenItOpens)
+{
+    platform::PlatformForm form;
+    platform::PlatformDateEdit picker(&form);
+    auto* edit = static_cast<QDateEdit*>(picker.Native());
+    picker.SetDate(Day(2024, 2, 29));
+    picker.SetDate(Day(2023, 7, 14));
+    EXPECT_EQ(edit->findChild<QCalendarWidget*>(), nullptr);
+    ASSERT_NE(edit->calendarWidget(), nullptr);  // as the drop-down arrow opens it
+    EXPECT_EQ(edit->calendarWidget()->selectedDate(), QDate(2023, 7, 14));
+    picker.SetDate(Day(2022, 1, 3));
+    EXPECT_EQ(edit->calendarWidget()->selectedDate(), QDate(2022, 1, 3));
 }
 
 }  // namespace

@@ -107,6 +107,32 @@ TEST_F(StartAndAboutTest, AboutClosesOnOkKeysAndPictureClick)
     }
 }
 
+// The plain picture is made for each showing and given back at closing; a
+// picture from "About.jpg" is kept.
+TEST_F(StartAndAboutTest, AboutHoldsItsPlainPictureOnlyWhileShown)
+{
+    TfmAbout about((FDir / "none").string());
+    EXPECT_EQ(about.Image1->ImageWidth() * about.Image1->ImageHeight(), 1);
+    for (int showing = 1; showing <= 2; ++showing) {
+        about.Show();
+        ASSERT_EQ(about.Image1->ImageWidth(), 640) << showing;
+        ASSERT_EQ(about.Image1->ImageHeight(), 480) << showing;
+        const std::uint8_t* px = about.Image1->ScanLine(479) + 639 * 4;
+        EXPECT_EQ(px[0] | px[1] << 8 | px[2] << 16, 0x283C64) << showing;  // blue, green, red bytes
+        about.Close();
+        EXPECT_EQ(about.Image1->ImageWidth() * about.Image1->ImageHeight(), 1) << showing;
+    }
+
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(picture.save(QString::fromStdString((FDir / "About.jpg").string()), "JPG"));
+    TfmAbout with(FDir.string());
+    with.Show();
+    with.Close();
+    EXPECT_EQ(with.Image1->ImageWidth(), 64);
+    EXPECT_NEAR(with.Image1->ScanLine(10)[1], 200, 8);
+}
+
 TEST_F(StartAndAboutTest, ModalAboutWhileTheSplashIsVisibleDoesNothing)
 {
     TfmAbout about((FDir / "none").string());
