@@ -43,7 +43,7 @@
 # Environment: XVFB_CORES, PROBE_CORES, VIEWER_CORES (taskset lists, default
 # 2, 3 and 4-7); KEEP=1 keeps the work folder with every run's output.
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
-ensure_packages "${ORVENIX_BENCH_PACKAGES[@]}"
+ensure_packages "${ORVENIX_BENCH_PACKAGES[@]}" >&2
 
 build=$(cd "${1:-$ROOT/build/release}" && pwd)
 rounds=${2:-7}
@@ -150,4 +150,19 @@ for name in ("orvenix", "aeskulap"):
         a, b = sizes[0], sizes[-1]
         slope = (med(name, b, "idle_rss_kib") - med(name, a, "idle_rss_kib")) / (int(b) - int(a))
         print(f"| {name} | slope {a} to {b} | | | | {slope:.0f} KiB a slice | | | | | |")
+# Targets, each series size: the first image on screen no later than
+# aeskulap's, and the fixed memory (client + server) at most aeskulap's.
+print()
+for n in sizes:
+    held = {"orvenix": 1, "aeskulap": int(n)}
+    first = {p: med(p, n, "first_image_ms") for p in held}
+    fixed = {p: med(p, n, "idle_rss_kib") + med(p, n, "server_rss_kib") - held[p] * frame_kib for p in held}
+    def verdict(ours, theirs):
+        if ours != ours or theirs != theirs:
+            return "not measured"
+        return "met" if ours <= theirs else "**missed**"
+    print(f"- {n} slices: first image {first['orvenix']:.0f} ms against {first['aeskulap']:.0f} ms "
+          f"({first['aeskulap'] / first['orvenix']:.2f}x faster; target at least as fast: "
+          f"{verdict(first['orvenix'], first['aeskulap'])}); fixed memory {mib(fixed['orvenix'])} against "
+          f"{mib(fixed['aeskulap'])} (target at most aeskulap's: {verdict(fixed['orvenix'], fixed['aeskulap'])})")
 PY
