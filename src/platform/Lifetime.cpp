@@ -15,6 +15,12 @@ void Lifetime::End()
     for (auto it = unbinds.rbegin(); it != unbinds.rend(); ++it) (*it)();
 }
 
+void Lifetime::Renew()
+{
+    End();
+    FAlive = std::make_shared<std::atomic<bool>>(true);
+}
+
 bool Lifetime::Alive() const { return FAlive->load(std::memory_order_acquire); }
 
 }  // namespace platform

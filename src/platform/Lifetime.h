@@ -61,6 +61,10 @@ public:
     // Ends the lifetime now: guarded handlers stop running and bound events
     // are emptied, the last bound first. Ending again does nothing.
     void End();
+    // Ends the lifetime and starts a new one: for the events of one binding
+    // that is replaced (a window bound to another button, a tool to another
+    // canvas). The old handlers stay dead; the old events are emptied.
+    void Renew();
     bool Alive() const;
 
 private:

@@ -51,22 +51,21 @@ TabQueueLoadFromFile::TabQueueLoadFromFile(TabSourceDicomFileManagerBasis* sourc
         platform::PlatformDialogs::ShowMessage(nullptr, title, text, platform::PlatformMessageIcon::Error);
     };
     if (FSource) {
-        FSource->OnFileRangeResult = [this](std::uint32_t id, std::unique_ptr<TanBufferObject> buffer,
-                                            std::uint8_t flag) { OnDataRead(id, std::move(buffer), flag); };
-        FSource->OnHeaderInfoResult = [this](std::uint32_t id,
-                                             std::unique_ptr<QVN_dicom::TanDicomFileObjectInfo> rows) {
-            OnHeaderRead(id, std::move(rows));
-        };
+        FLife.Bind(FSource->OnFileRangeResult,
+                   [this](std::uint32_t id, std::unique_ptr<TanBufferObject> buffer, std::uint8_t flag) {
+                       OnDataRead(id, std::move(buffer), flag);
+                   });
+        FLife.Bind(FSource->OnHeaderInfoResult,
+                   [this](std::uint32_t id, std::unique_ptr<QVN_dicom::TanDicomFileObjectInfo> rows) {
+                       OnHeaderRead(id, std::move(rows));
+                   });
     }
 }
 
 TabQueueLoadFromFile::~TabQueueLoadFromFile()
 {
+    FLife.End();
     FWatchdog->Stop();
-    if (FSource) {
-        FSource->OnFileRangeResult = nullptr;
-        FSource->OnHeaderInfoResult = nullptr;
-    }
 }
 
 void TabQueueLoadFromFile::RequestPixels(const std::string& path, std::uint64_t offset, std::uint64_t size,

@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "dicom/files/TanDicomFileObjectInfo.h"
+#include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
 #include "records/runtime/TabTimeOutTimer.h"
 
@@ -125,6 +126,8 @@ private:
     void Forget(const TabLoadFromFileContainer& request);
 
     TabSourceDicomFileManagerBasis* FSource;
+    // The source's reply events: ends first in the destructor.
+    platform::Lifetime FLife;
     std::unique_ptr<TabTimeOutTimer> FWatchdog;
     ErrorBox FErrorBox;
     TfmLoadingMPR* FLoadingWindow = nullptr;

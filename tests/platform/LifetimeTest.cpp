@@ -73,6 +73,30 @@ TEST(Lifetime, EndingEarlyStopsHandlersAndEmptiesEventsOnce)
     EXPECT_TRUE(button.OnClick);
 }
 
+TEST(Lifetime, RenewingEmptiesTheOldBindingAndKeepsTheNewOneTillTheEnd)
+{
+    Button first, second;
+    Owner owner;
+    Owner* o = &owner;
+    owner.life.Bind(first.OnClick, [o] { ++o->clicks; });
+    auto oldGuard = first.OnClick;
+    owner.life.Renew();
+    EXPECT_TRUE(owner.life.Alive());
+    EXPECT_FALSE(first.OnClick);
+    oldGuard();
+    EXPECT_EQ(owner.clicks, 0);
+    owner.life.Bind(second.OnClick, [o] { ++o->clicks; });
+    second.OnClick();
+    EXPECT_EQ(owner.clicks, 1);
+    // Rebinding the same event: emptied, then filled again.
+    owner.life.Renew();
+    owner.life.Bind(second.OnClick, [o] { o->clicks += 10; });
+    second.OnClick();
+    EXPECT_EQ(owner.clicks, 11);
+    owner.life.End();
+    EXPECT_FALSE(second.OnClick);
+}
+
 TEST(Lifetime, AWatcherOutlivesItsOwnerAndTellsItIsGone)
 {
     auto owner = std::make_unique<Owner>();

@@ -16,15 +16,20 @@ auto FireOf(const Event& next)
     };
 }
 
+template <class Events>
+void Forward(Events& events, const Events& next)
+{
+    events.OnSendToView = FireOf(next.OnSendToView);
+    events.OnSendToLocalizer = FireOf(next.OnSendToLocalizer);
+    events.OnEdit = FireOf(next.OnEdit);
+    events.OnDelete = FireOf(next.OnDelete);
+    events.OnSendToBurn = FireOf(next.OnSendToBurn);
+    events.OnSendToLocalDB = FireOf(next.OnSendToLocalDB);
+    events.OnBackupUpLoading = FireOf(next.OnBackupUpLoading);
+}
+
 }  // namespace
 
-void TabSeriesListEvents::ForwardTo(const TabSeriesListEvents& next)
-{
-    OnSendToView = FireOf(next.OnSendToView);
-    OnSendToLocalizer = FireOf(next.OnSendToLocalizer);
-    OnEdit = FireOf(next.OnEdit);
-    OnDelete = FireOf(next.OnDelete);
-    OnSendToBurn = FireOf(next.OnSendToBurn);
-    OnSendToLocalDB = FireOf(next.OnSendToLocalDB);
-    OnBackupUpLoading = FireOf(next.OnBackupUpLoading);
-}
+void TabSeriesListFrameEvents::ForwardTo(const TabSeriesListFrameEvents& next) { Forward(*this, next); }
+
+void TabSeriesListEvents::ForwardTo(const TabSeriesListEvents& next) { Forward(*this, next); }

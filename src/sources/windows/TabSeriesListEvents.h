@@ -1,7 +1,9 @@
 // What the user does with the series chosen in a patient list, as events:
 // view, localizer, edit, delete, burn, send to the local database, backup.
-// The list frames, the tab frame and the patient-list window raise them
-// alike, each passing its own on to the next holder whole.
+// A tab's series list and the frame around it raise the short set (the
+// series and what the user typed); the tab adds its filters, request and
+// client and raises the full set, which the tab frame and the patient-list
+// window pass on alike. Each holder passes its own set on to the next whole.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,21 @@
 class TabEditContainer;
 class TabFiltersContainer;
 class TabSeriesContainerNode;
+
+struct TabSeriesListFrameEvents {
+    using SeriesList = std::vector<TabSeriesContainerNode*>;
+
+    std::function<void(const SeriesList& series, std::int32_t viewport, bool mpr)> OnSendToView;
+    std::function<void(const SeriesList& series, std::int32_t viewport)> OnSendToLocalizer;
+    std::function<void(const SeriesList& series, const TabEditContainer& edits)> OnEdit;
+    std::function<void(const SeriesList& series)> OnDelete;
+    std::function<void(const SeriesList& series)> OnSendToBurn;
+    std::function<void(const SeriesList& series)> OnSendToLocalDB;
+    std::function<void(const SeriesList& series)> OnBackupUpLoading;
+
+    // As TabSeriesListEvents::ForwardTo.
+    void ForwardTo(const TabSeriesListFrameEvents& next);
+};
 
 struct TabSeriesListEvents {
     using SeriesList = std::vector<TabSeriesContainerNode*>;

@@ -69,13 +69,7 @@ TContainsFrameViewer::~TContainsFrameViewer()
 {
     if (FSingleTimer) FSingleTimer->Stop();
     FList.reset();
-    OnSendToView = nullptr;
-    OnSendToLocalizer = nullptr;
-    OnEdit = nullptr;
-    OnDelete = nullptr;
-    OnSendToBurn = nullptr;
-    OnSendToLocalDB = nullptr;
-    OnBackupUpLoading = nullptr;
+    static_cast<TabSeriesListFrameEvents&>(*this) = {};
     OnActiveUserInterface = nullptr;
     FManager.reset();
 }

@@ -13,15 +13,16 @@
 
 #include "platform/PlatformTimer.h"
 #include "platform/gui/PlatformControls.h"
+#include "sources/windows/TabSeriesListEvents.h"
 #include "ui/patientlist/TabButtonsManager.h"
 #include "ui/patientlist/TabContainsFrame.h"
 #include "ui/patientlist/TabListDialogs.h"
 #include "ui/patientlist/TabProxyButtonsPanel.h"
 #include "ui/patientlist/TdpProxyButtonPress.h"
 
-class TContainsFrameViewer {
+class TContainsFrameViewer : public TabSeriesListFrameEvents {
 public:
-    using SeriesList = std::vector<TabSeriesContainerNode*>;
+    using TabSeriesListFrameEvents::SeriesList;
     enum PictureKind : std::int32_t { kViewPicture, kMPRPicture, kLocalizerPicture };
 
     explicit TContainsFrameViewer(platform::PlatformControl* owner);
@@ -54,14 +55,6 @@ public:
     // The screen cursor the frame last set (0 default, 14 busy).
     std::int32_t GetScreenCursor() const { return FScreenCursor; }
 
-    std::function<void(const SeriesList&, std::int32_t viewport, bool mpr)> OnSendToView;
-    std::function<void(const SeriesList&, std::int32_t viewport)> OnSendToLocalizer;
-    std::function<void(const SeriesList&, const TabEditContainer&)> OnEdit;
-    std::function<void(const SeriesList&)> OnDelete;
-    std::function<void(const SeriesList&)> OnSendToBurn;
-    // The handler takes the list.
-    std::function<void(SeriesList)> OnSendToLocalDB;
-    std::function<void(const SeriesList&)> OnBackupUpLoading;
     std::function<void(bool)> OnActiveUserInterface;
 
 private:

@@ -22,21 +22,15 @@ TPatientListManagerUIFrame::TPatientListManagerUIFrame(platform::PlatformControl
     platform::SetControlName(*sbClose, "sbClose");
     sbClose->SetBounds(std::max(width - 24, 0), 2, 21, 21);
     sbClose->SetVisible(closeButton);
-    sbClose->OnClick = [this] { Fire(OnClose); };
+    FLife.Bind(sbClose->OnClick, [this] { Fire(OnClose); });
 
     FViewer = std::make_unique<TContainsFrameViewer>(this);
-    FViewer->OnSendToView = [this](const SeriesList& l, std::int32_t v, bool mpr) { Fire(OnSendToView, l, v, mpr); };
-    FViewer->OnSendToLocalizer = [this](const SeriesList& l, std::int32_t v) { Fire(OnSendToLocalizer, l, v); };
-    FViewer->OnEdit = [this](const SeriesList& l, const TabEditContainer& e) { Fire(OnEdit, l, e); };
-    FViewer->OnDelete = [this](const SeriesList& l) { Fire(OnDelete, l); };
-    FViewer->OnSendToBurn = [this](const SeriesList& l) { Fire(OnSendToBurn, l); };
-    FViewer->OnSendToLocalDB = [this](SeriesList l) { Fire(OnSendToLocalDB, l); };
-    FViewer->OnBackupUpLoading = [this](const SeriesList& l) { Fire(OnBackupUpLoading, l); };
+    FViewer->ForwardTo(*this);
     FViewer->OnActiveUserInterface = [this](bool flag) { Fire(OnActiveUserInterface, flag); };
 }
 
 TPatientListManagerUIFrame::~TPatientListManagerUIFrame()
 {
-    if (sbClose) sbClose->OnClick = nullptr;
+    FLife.End();
     FViewer.reset();
 }

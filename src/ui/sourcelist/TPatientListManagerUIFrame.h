@@ -6,18 +6,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformControls.h"
 #include "platform/gui/PlatformToolButton.h"
-#include "records/patients/TabEditContainer.h"
+#include "sources/windows/TabSeriesListEvents.h"
 #include "ui/patientlist/TContainsFrameViewer.h"
 
-class TabSeriesContainerNode;
-
-class TPatientListManagerUIFrame : public platform::PlatformPanel {
+class TPatientListManagerUIFrame : public platform::PlatformPanel, public TabSeriesListFrameEvents {
 public:
-    using SeriesList = std::vector<TabSeriesContainerNode*>;
+    using TabSeriesListFrameEvents::SeriesList;
 
     TPatientListManagerUIFrame(platform::PlatformControl* sheet, bool closeButton);
     ~TPatientListManagerUIFrame() override;
@@ -27,16 +25,11 @@ public:
     std::unique_ptr<platform::PlatformPanel> Panel1;
     std::unique_ptr<platform::PlatformToolButton> sbClose;
 
-    std::function<void(const SeriesList&, std::int32_t viewport, bool mpr)> OnSendToView;
-    std::function<void(const SeriesList&, std::int32_t viewport)> OnSendToLocalizer;
-    std::function<void(const SeriesList&, const TabEditContainer&)> OnEdit;
-    std::function<void(const SeriesList&)> OnDelete;
-    std::function<void(const SeriesList&)> OnSendToBurn;
-    std::function<void(const SeriesList&)> OnSendToLocalDB;
-    std::function<void(const SeriesList&)> OnBackupUpLoading;
     std::function<void()> OnClose;
     std::function<void(bool)> OnActiveUserInterface;
 
 private:
     std::unique_ptr<TContainsFrameViewer> FViewer;
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

@@ -38,8 +38,8 @@ TPreselectFrame::TPreselectFrame(platform::PlatformControl* parent) : platform::
     FPageControl->SetBounds(0, 0, width, std::max(height - kButtonPanelHeight, 0));
     FPageControl->SetMultiLine(true);
     FPageControl->SetFont("Arial", 9, false);
-    FPageControl->OnChanging = [this] { FPageControlChanging(); };
-    FPageControl->OnChange = [this] { FPageControlChange(); };
+    FLife.Bind(FPageControl->OnChanging, [this] { FPageControlChanging(); });
+    FLife.Bind(FPageControl->OnChange, [this] { FPageControlChange(); });
 
     pnlButton = std::make_unique<platform::PlatformPanel>(this);
     platform::SetControlName(*pnlButton, "pnlButton");
@@ -118,9 +118,8 @@ void TPreselectFrame::UpdateNotice() { FNoticePanel->SetVisible(NoticeShown()); 
 
 TPreselectFrame::~TPreselectFrame()
 {
+    FLife.End();
     FClosedTimer->Stop();
-    FPageControl->OnChanging = nullptr;
-    FPageControl->OnChange = nullptr;
     FFiltersForm.reset();
     FProgress.reset();
     for (Tab& tab : FClosed) Destroy(tab);

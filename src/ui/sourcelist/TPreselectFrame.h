@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
 #include "platform/gui/PlatformControls.h"
 #include "platform/gui/PlatformPageControl.h"
@@ -135,4 +136,6 @@ private:
     // Tabs taken off, destroyed on the next turn.
     std::vector<Tab> FClosed;
     std::unique_ptr<platform::PlatformTimer> FClosedTimer;
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

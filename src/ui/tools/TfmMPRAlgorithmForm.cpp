@@ -25,15 +25,15 @@ TfmMPRAlgorithmForm::TfmMPRAlgorithmForm()
     FrontMPRAlgorithmInitializationFrame->SetName(ui::Tr("Front") + " ");
     SideMPRAlgorithmInitializationFrame->SetName(ui::Tr("Side") + " ");
     TopMPRAlgorithmInitializationFrame->SetName(" ");
-    TopMPRAlgorithmInitializationFrame->OnChanged = [this] {
+    FLife.Bind(TopMPRAlgorithmInitializationFrame->OnChanged, [this] {
         TsgMPRSingleAlgorithmContainer* top = TopMPRAlgorithmInitializationFrame->GetRecord();
         for (TfrmMPRAlgorithmInitializationFrame* f :
              {FrontMPRAlgorithmInitializationFrame.get(), SideMPRAlgorithmInitializationFrame.get()})
             if (top && f->GetRecord() && f->GetRecord() != top) *f->GetRecord() = *top;
         OnTopChanged();
-    };
-    FrontMPRAlgorithmInitializationFrame->OnChanged = [this] { OnFrontChanged(); };
-    SideMPRAlgorithmInitializationFrame->OnChanged = [this] { OnSideChanged(); };
+    });
+    FLife.Bind(FrontMPRAlgorithmInitializationFrame->OnChanged, [this] { OnFrontChanged(); });
+    FLife.Bind(SideMPRAlgorithmInitializationFrame->OnChanged, [this] { OnSideChanged(); });
     SetExpandable(false);
     SetTitle(" " + ui::Tr("MPR_View"));
     TopMPRAlgorithmInitializationFrame->BackSpeedButton->SetHint(ui::Tr("Undo_last"));
@@ -44,10 +44,7 @@ TfmMPRAlgorithmForm::TfmMPRAlgorithmForm()
 
 TfmMPRAlgorithmForm::~TfmMPRAlgorithmForm()
 {
-    for (TfrmMPRAlgorithmInitializationFrame* f : {TopMPRAlgorithmInitializationFrame.get(),
-                                                   FrontMPRAlgorithmInitializationFrame.get(),
-                                                   SideMPRAlgorithmInitializationFrame.get()})
-        f->OnChanged.Clear();
+    FLife.End();
 }
 
 void TfmMPRAlgorithmForm::ForgetRecords()

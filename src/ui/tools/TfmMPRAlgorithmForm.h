@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/Lifetime.h"
 #include "ui/tools/TfrmMPRAlgorithmInitializationFrame.h"
 #include "ui/viewer/TfmToolsBasis.h"
 #include "viewer/ui/UiEvent.h"
@@ -31,4 +32,8 @@ public:
     std::unique_ptr<TfrmMPRAlgorithmInitializationFrame> TopMPRAlgorithmInitializationFrame;
     std::unique_ptr<TfrmMPRAlgorithmInitializationFrame> SideMPRAlgorithmInitializationFrame;
     std::unique_ptr<TfrmMPRAlgorithmInitializationFrame> FrontMPRAlgorithmInitializationFrame;
+
+private:
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

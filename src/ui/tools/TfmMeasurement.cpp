@@ -89,19 +89,17 @@ TfmMeasurement::TfmMeasurement()
     sbMaximize->OnClick = [this] { sbMaximizeClick(); };
     sbMinimize->OnClick = [this] { sbMinimizeClick(); };
     edCalibr->OnKeyFilter = [this](char32_t c) { return platform::DigitsAndOnePoint(edCalibr->GetText(), c); };
-    edCalibr->OnKeyUp = [this](std::int32_t key) {
+    FLife.Bind(edCalibr->OnKeyUp, [this](std::int32_t key) {
         if (key == 13) btApplyClick();
-    };
-    edCalibr->OnChange = [this] { btApply->SetEnabled(!edCalibr->GetText().empty()); };
+    });
+    FLife.Bind(edCalibr->OnChange, [this] { btApply->SetEnabled(!edCalibr->GetText().empty()); });
     btApply->OnClick = [this] { btApplyClick(); };
 }
 
 TfmMeasurement::~TfmMeasurement()
 {
-    edCalibr->OnKeyUp = nullptr;
-    edCalibr->OnChange = nullptr;
-    for (platform::PlatformMenuItem* item : FItems)
-        if (item) item->OnClick = nullptr;
+    FLife.End();
+    for (platform::Lifetime& life : FItemLives) life.End();
 }
 
 platform::PlatformToolButton* TfmMeasurement::ButtonOf(std::int32_t code) const
@@ -135,7 +133,9 @@ void TfmMeasurement::ToolClick(std::int32_t code)
 void TfmMeasurement::BindItem(std::int32_t code, platform::PlatformMenuItem* item)
 {
     FItems[code - kLine] = item;
-    if (item) item->OnClick = [this, code] { ToolClick(code); };
+    platform::Lifetime& life = FItemLives[code - kLine];
+    life.Renew();
+    if (item) life.Bind(item->OnClick, [this, code] { ToolClick(code); });
 }
 
 void TfmMeasurement::BindLineItem(platform::PlatformMenuItem* item)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformComboBox.h"
 #include "platform/gui/PlatformKeyEdit.h"
 #include "ui/viewer/TfmToolsBasis.h"
@@ -65,4 +66,8 @@ private:
     void BindItem(std::int32_t code, platform::PlatformMenuItem* item);
     platform::PlatformToolButton* ButtonOf(std::int32_t code) const;
     platform::PlatformMenuItem* FItems[4] = {nullptr, nullptr, nullptr, nullptr};
+    // One per tool's menu item: binding another item lets go of the last.
+    platform::Lifetime FItemLives[4];
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

@@ -147,10 +147,10 @@ TfmNavigator::TfmNavigator(TimerFactory timers)
 
 TfmNavigator::~TfmNavigator()
 {
+    FCineButtonLife.End();
+    FCineMenuItemLife.End();
     FHoldingTimer->Stop();
     FHoldingTimer->SetHandler(nullptr);
-    if (FCineButton) FCineButton->OnClick = nullptr;
-    if (FCineMenuItem) FCineMenuItem->OnClick = nullptr;
     Indicator.reset();
 }
 
@@ -219,14 +219,16 @@ void TfmNavigator::SetStopped(bool stopped)
 void TfmNavigator::BindCineButton(platform::PlatformToolButton* button)
 {
     FCineButton = button;
-    if (button) button->OnClick = [this, button] { CineToggle(button->IsDown()); };
+    FCineButtonLife.Renew();
+    if (button) FCineButtonLife.Bind(button->OnClick, [this, button] { CineToggle(button->IsDown()); });
     sbCinemator->OnClick = [this] { CineToggle(sbCinemator->IsDown()); };
 }
 
 void TfmNavigator::BindCineMenuItem(platform::PlatformMenuItem* item)
 {
     FCineMenuItem = item;
-    if (item) item->OnClick = [this, item] { CineToggle(!item->IsChecked()); };
+    FCineMenuItemLife.Renew();
+    if (item) FCineMenuItemLife.Bind(item->OnClick, [this, item] { CineToggle(!item->IsChecked()); });
 }
 
 void TfmNavigator::CineToggle(bool expand)

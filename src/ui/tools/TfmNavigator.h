@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
 #include "platform/gui/PlatformTrackBar.h"
 #include "ui/viewer/TfmToolsBasis.h"
@@ -83,5 +84,8 @@ private:
     void AttachIndicator();
     platform::PlatformToolButton* FCineButton = nullptr;
     platform::PlatformMenuItem* FCineMenuItem = nullptr;
+    // The bound button's and menu item's events: binding another lets go of
+    // the last; both end first in the destructor.
+    platform::Lifetime FCineButtonLife, FCineMenuItemLife;
     std::int32_t FHoldTag = 0;
 };

@@ -66,8 +66,8 @@ TfmWindowLevel::TfmWindowLevel(const std::string& presetFolder)
     for (platform::PlatformKeyEdit* ed : {edWindow.get(), edLevel.get()}) {
         const std::int32_t tag = ed == edWindow.get() ? 1 : 2;
         ed->OnKeyFilter = platform::DigitsOnly;
-        ed->OnKeyUp = [this, tag](std::int32_t key) { edKeyUp(tag, key); };
-        ed->OnExit = [this, tag] { edExit(tag); };
+        FLife.Bind(ed->OnKeyUp, [this, tag](std::int32_t key) { edKeyUp(tag, key); });
+        FLife.Bind(ed->OnExit, [this, tag] { edExit(tag); });
     }
     tbResetWL->OnClick = [this] { OnReset(); };
     pnlPreset->OnMouseDown = [this](platform::PlatformButton b, std::int32_t, std::int32_t) {
@@ -78,10 +78,7 @@ TfmWindowLevel::TfmWindowLevel(const std::string& presetFolder)
 
 TfmWindowLevel::~TfmWindowLevel()
 {
-    for (platform::PlatformKeyEdit* ed : {edWindow.get(), edLevel.get()}) {
-        ed->OnKeyUp = nullptr;
-        ed->OnExit = nullptr;
-    }
+    FLife.End();
 }
 
 void TfmWindowLevel::SetEnabled(bool enabled)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformKeyEdit.h"
 #include "ui/tools/TabPopupMenuPresetWL.h"
 #include "ui/viewer/TfmToolsBasis.h"
@@ -47,4 +48,6 @@ public:
 private:
     void Apply(std::int32_t tag);
     std::unique_ptr<TabPopupMenuPresetWL> FPresets;
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

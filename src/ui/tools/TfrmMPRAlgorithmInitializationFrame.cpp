@@ -103,20 +103,15 @@ TfrmMPRAlgorithmInitializationFrame::TfrmMPRAlgorithmInitializationFrame(platfor
     SetDefaultSpeedButton->OnClick = [this] { SetDefaultSpeedButtonClick(); };
     for (platform::PlatformRadioButton* r : {UniformButton.get(), TriangleButton.get(), AverageButton.get(),
                                              MaximalButton.get()})
-        r->OnKeyUp = [this](std::int32_t key) { FKeyProcess(key); };
+        FLife.Bind(r->OnKeyUp, [this](std::int32_t key) { FKeyProcess(key); });
     for (platform::PlatformKeyEdit* e : {DepthEdit.get(), StepEdit.get()})
-        e->OnKeyUp = [this](std::int32_t key) { FKeyProcess(key); };
-    MPRAlgorithmEnabled->OnClick = [this] { MPRAlgorithmEnabledClick(); };
+        FLife.Bind(e->OnKeyUp, [this](std::int32_t key) { FKeyProcess(key); });
+    FLife.Bind(MPRAlgorithmEnabled->OnClick, [this] { MPRAlgorithmEnabledClick(); });
 }
 
 TfrmMPRAlgorithmInitializationFrame::~TfrmMPRAlgorithmInitializationFrame()
 {
-    MPRAlgorithmEnabled->OnClick = nullptr;
-    for (platform::PlatformRadioButton* r : {UniformButton.get(), TriangleButton.get(), AverageButton.get(),
-                                             MaximalButton.get()})
-        r->OnKeyUp = nullptr;
-    DepthEdit->OnKeyUp = nullptr;
-    StepEdit->OnKeyUp = nullptr;
+    FLife.End();
 }
 
 void TfrmMPRAlgorithmInitializationFrame::SetRecord(TsgMPRSingleAlgorithmContainer* record)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformKeyEdit.h"
 #include "platform/gui/PlatformListControls.h"
 #include "platform/gui/PlatformRadio.h"
@@ -48,4 +49,6 @@ public:
 private:
     void ShowRecord();
     TsgMPRSingleAlgorithmContainer* FRecord = nullptr;
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

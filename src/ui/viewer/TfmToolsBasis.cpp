@@ -79,8 +79,8 @@ TfmToolsBasis::~TfmToolsBasis()
     OnPaint = nullptr;
     OnKeyDown = nullptr;
     OnMouseWheel = nullptr;
-    if (FBoundButton) FBoundButton->OnClick = nullptr;
-    if (FBoundMenuItem) FBoundMenuItem->OnClick = nullptr;
+    FButtonLife.End();
+    FMenuItemLife.End();
 }
 
 void TfmToolsBasis::BaseSetUp()
@@ -127,13 +127,15 @@ void TfmToolsBasis::Relayout()
 void TfmToolsBasis::BindButton(platform::PlatformToolButton* button)
 {
     FBoundButton = button;
-    if (button) button->OnClick = [this, button] { OpenOrClose(button); };
+    FButtonLife.Renew();
+    if (button) FButtonLife.Bind(button->OnClick, [this, button] { OpenOrClose(button); });
 }
 
 void TfmToolsBasis::BindMenuItem(platform::PlatformMenuItem* item)
 {
     FBoundMenuItem = item;
-    if (item) item->OnClick = [this, item] { OpenOrClose(item); };
+    FMenuItemLife.Renew();
+    if (item) FMenuItemLife.Bind(item->OnClick, [this, item] { OpenOrClose(item); });
 }
 
 void TfmToolsBasis::OpenOrClose(const void* sender)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformCursorPosition.h"
 #include "platform/gui/PlatformForm.h"
 #include "platform/gui/PlatformMenu.h"
@@ -74,6 +75,9 @@ private:
     platform::PlatformScreenPoint FDragPoint;
     platform::PlatformToolButton* FBoundButton = nullptr;
     platform::PlatformMenuItem* FBoundMenuItem = nullptr;
+    // The bound button's and menu item's click events: binding another lets
+    // go of the last; both are emptied when the window goes.
+    platform::Lifetime FButtonLife, FMenuItemLife;
     bool FExpandable = true;
     bool FShownOnce = false;
 };

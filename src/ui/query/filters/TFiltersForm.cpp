@@ -28,9 +28,9 @@ TFiltersForm::TFiltersForm()
     FFrame->SetBounds(12, 21, 340, 318);
     FApply = query::MakePressButton(Image1.get(), "Apply", 10, 342);
     FClear = query::MakePressButton(Image1.get(), "Clear", 70, 342);
-    FApply->OnClick = [this](TdpProxyButtonPress*) { FbtApplyClick(); };
-    FClear->OnClick = [this](TdpProxyButtonPress*) { FbtClearClick(); };
-    FFrame->OnKeyPress = [this](std::int32_t c) { FOnKeyPressFIlterFrame(c); };
+    FLife.Bind(FApply->OnClick, [this](TdpProxyButtonPress*) { FbtApplyClick(); });
+    FLife.Bind(FClear->OnClick, [this](TdpProxyButtonPress*) { FbtClearClick(); });
+    FLife.Bind(FFrame->OnKeyPress, [this](std::int32_t c) { FOnKeyPressFIlterFrame(c); });
     FDrag = std::make_unique<TabCaptionDrag>(*this, *pnlClose);
     FDrag->Bind();
     sbClose->OnClick = [this] { Close(); };
@@ -40,10 +40,8 @@ TFiltersForm::TFiltersForm()
 
 TFiltersForm::~TFiltersForm()
 {
+    FLife.End();
     OnApplyFilters = nullptr;
-    FFrame->OnKeyPress = nullptr;
-    FApply->OnClick = nullptr;
-    FClear->OnClick = nullptr;
 }
 
 void TFiltersForm::FbtApplyClick()

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Lifetime.h"
 #include "platform/gui/PlatformForm.h"
 #include "platform/gui/PlatformToolButton.h"
 #include "ui/patientlist/TdpProxyButtonPress.h"
@@ -40,4 +41,6 @@ private:
     std::unique_ptr<TabFilterFrame> FFrame;
     std::unique_ptr<TabCaptionDrag> FDrag;
     bool FInterfaceEnabled = true;
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

@@ -21,11 +21,11 @@ TTelmoraFiltersForm::TTelmoraFiltersForm()
     FFrame = std::make_unique<TabTelmoraFilterFrame>(Shape1.get());
     FFrame->SetBounds(4, 4, 336, 377);
     FFrame->Clear();
-    FFrame->OnKeyPress = [this](std::int32_t c) {
+    FLife.Bind(FFrame->OnKeyPress, [this](std::int32_t c) {
         if (c == 13) Apply();
-    };
-    FFrame->btApply->OnClick = [this] { Apply(); };
-    FFrame->btClear->OnClick = [this] { ClearFilters(); };
+    });
+    FLife.Bind(FFrame->btApply->OnClick, [this] { Apply(); });
+    FLife.Bind(FFrame->btClear->OnClick, [this] { ClearFilters(); });
 
     if (platform::PlatformScreens::ActiveDepth() >= 24) {
         FHeaderColour = Rgb(121, 172, 243);
@@ -63,8 +63,8 @@ TTelmoraFiltersForm::TTelmoraFiltersForm()
 
 TTelmoraFiltersForm::~TTelmoraFiltersForm()
 {
+    FLife.End();
     OnApplyFilters = nullptr;
-    if (FFrame) FFrame->OnKeyPress = nullptr;
 }
 
 void TTelmoraFiltersForm::ApplyColours()

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Lifetime.h"
+
 #include "ui/query/filters/TabTelmoraFilterFrame.h"
 #include "ui/viewer/TfmToolsBasis.h"
 
@@ -32,4 +34,6 @@ public:
 private:
     void ApplyColours();
     std::unique_ptr<TabTelmoraFilterFrame> FFrame;
+    // Ends first in the destructor: the events it filled are emptied.
+    platform::Lifetime FLife;
 };

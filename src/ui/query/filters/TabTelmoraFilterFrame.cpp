@@ -50,9 +50,3 @@ TabTelmoraFilterFrame::TabTelmoraFilterFrame(platform::PlatformControl* parent)
     button(Shape3, btApply, "btApply", "Apply", 8);
     button(Shape4, btClear, "btClear", "Clear", 80);
 }
-
-TabTelmoraFilterFrame::~TabTelmoraFilterFrame()
-{
-    if (btApply) btApply->OnClick = nullptr;
-    if (btClear) btClear->OnClick = nullptr;
-}

@@ -9,7 +9,6 @@
 class TabTelmoraFilterFrame : public TabFilterFrameBasis {
 public:
     explicit TabTelmoraFilterFrame(platform::PlatformControl* parent);
-    ~TabTelmoraFilterFrame() override;
 
     std::unique_ptr<platform::PlatformPanel> Shape3, Shape4;
     std::unique_ptr<platform::PlatformToolButton> btApply, btClear;
