@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/MainThread.h"
+#include "platform/ThreadCache.h"
 #include "sources/network/TanPDUServer.h"
 
 namespace {
@@ -49,27 +50,17 @@ void TanPDUClient::Send(std::uint8_t type, std::unique_ptr<TanBufferObject> body
     const bool main = FBusy.load() == 0;
     if (main) FBusy.fetch_add(1);
     FPending.fetch_add(1);
-    std::lock_guard<std::mutex> guard(FLock);
-    const std::uint64_t id = FNextId++;
-    FThreads.emplace(id, std::thread([this, id, main, type, body = std::move(body)]() mutable {
-                         const int result = main ? MainSend(type, std::move(body)) : ExtraSend(type, std::move(body));
-                         platform::PostToMain([this, id, result, main] { OnSendDone(id, result, main); });
-                     }));
+    // The thread goes back to the cache afterwards: its last touch of this
+    // client is OnSendDone's (run on it directly when there is no event
+    // loop), which the destructor waits for.
+    platform::ThreadCache::Shared().Run([this, main, type, body = std::move(body)]() mutable {
+        const int result = main ? MainSend(type, std::move(body)) : ExtraSend(type, std::move(body));
+        platform::PostToMain([this, result, main] { OnSendDone(result, main); });
+    });
 }
 
-void TanPDUClient::OnSendDone(std::uint64_t id, int result, bool main)
+void TanPDUClient::OnSendDone(int result, bool main)
 {
-    std::thread t;
-    {
-        std::lock_guard<std::mutex> guard(FLock);
-        auto it = FThreads.find(id);
-        if (it != FThreads.end()) {
-            t = std::move(it->second);
-            FThreads.erase(it);
-        }
-    }
-    if (t.get_id() == std::this_thread::get_id()) t.detach();  // ran without an event loop
-    else if (t.joinable()) t.join();
     if (result != 0 && OnFailure) OnFailure(FHost, FPort);
     if (main) FBusy.fetch_sub(1);
     FPending.fetch_sub(1);

@@ -3,19 +3,18 @@
 // connection, and the map that finds or creates the client of a destination.
 //
 // Send runs on the main thread and returns at once; one sending thread per
-// message delivers it: on the persistent connection when no other message is
-// using it, else on a one-shot connection. A thread's end is handed to the
-// main thread, where a failure raises the failure event. Messages to one
-// destination may therefore arrive out of order.
+// message (from the process-wide thread cache) delivers it: on the
+// persistent connection when no other message is using it, else on a
+// one-shot connection. A send's end is handed to the main thread, where a
+// failure raises the failure event. Messages to one destination may
+// therefore arrive out of order.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/TcpSocket.h"
 #include "records/patients/TanBufferObject.h"
@@ -37,7 +36,7 @@ public:
     // The body belongs to the send path from here on.
     void Send(std::uint8_t type, std::unique_ptr<TanBufferObject> body);
     // On the main thread: waits, running the main thread's hand-overs, until
-    // every sending thread of this client has ended.
+    // every send of this client has ended.
     void WaitForSends();
 
     int Busy() const { return FBusy.load(); }
@@ -51,7 +50,7 @@ public:
 private:
     int MainSend(std::uint8_t type, std::unique_ptr<TanBufferObject> body);
     int ExtraSend(std::uint8_t type, std::unique_ptr<TanBufferObject> body);
-    void OnSendDone(std::uint64_t id, int result, bool main);
+    void OnSendDone(int result, bool main);
 
     platform::SocketHandle FConnection = platform::kNoSocket;  // used by one main sending thread at a time
     std::uint16_t FPort = 0;
@@ -59,9 +58,6 @@ private:
     std::atomic<int> FBusy{0};
     std::atomic<int> FPending{0};
     bool FInitialized = false;
-    std::mutex FLock;
-    std::map<std::uint64_t, std::thread> FThreads;
-    std::uint64_t FNextId = 1;
 };
 
 class TanPDUClients {
