@@ -44,6 +44,8 @@
 # 2, 3 and 4-7); KEEP=1 keeps the work folder with every run's output.
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 ensure_packages "${ORVENIX_BENCH_PACKAGES[@]}" >&2
+# Both viewers draw on the private X server, whatever platform the caller set.
+export QT_QPA_PLATFORM=xcb
 
 build=$(cd "${1:-$ROOT/build/release}" && pwd)
 rounds=${2:-7}
