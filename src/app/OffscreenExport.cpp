@@ -126,7 +126,10 @@ void OffscreenExport::BeforePaint(const void* widget)
     for (const auto& [place, slot] : ShownViewports()) {
         TnaShowDicomPackage* controller = ShowDicomPackageManager->GetController(slot);
         TnaAvailableDicomObjectBasis* image = controller->GetPackage()->GetCurrentObject();
-        if (!FrameDrawn(controller, image) || widget != image->GetShowPort()->GetCanvas()->GetImage()->Native())
+        // Most paints are of other widgets: the pointer is compared first.
+        const TiaShowPortBasis* port = image->GetShowPort();
+        if (!port || !port->GetCanvas() || widget != port->GetCanvas()->GetImage()->Native() ||
+            !FrameDrawn(controller, image))
             continue;
         FPainted[std::size_t(place)] = image;
         // Queued behind the paint itself.
