@@ -218,10 +218,12 @@ void TabQueueLoadFromFile::CopyPixels(const TabLoadFromFileContainer& request, c
     }
     const std::uint8_t* bytes = buffer ? buffer->FBuffer : nullptr;
     std::size_t count = buffer && bytes ? buffer->FSize : 0;
-    if (count < std::uint64_t(request.size))
-        ViewerLog("Frame reply short: " + std::to_string(count) + " of " + std::to_string(request.size) +
-                  " bytes (" + request.path + ")");
+    // The request may reach past the frame (a compressed frame's slack for
+    // its item headers): only a reply that ends inside the frame is short.
     target->CopyReply(bytes, count);
+    if (target->IsReplyShort())
+        ViewerLog("Frame reply short: " + std::to_string(count) + " of " +
+                  std::to_string(target->GetReplyFrameBytes()) + " bytes (" + request.path + ")");
     request.port->OnFrameLoaded();
 }
 

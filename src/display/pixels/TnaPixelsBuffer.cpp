@@ -302,10 +302,13 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
     FBlank = false;
     if (bytes == nullptr) count = 0;
     if (count > FRequestLength) count = std::size_t(FRequestLength);
+    FReplyShort = count < FRequestLength;
+    FReplyFrameBytes = FRequestLength;
     if (FRequestGather) {
         // Walk the fragment items from the first one's header and gather
         // their values, up to the frame's size.
         const std::uint64_t need = FRequestFrameBytes;
+        FReplyShort = false;
         if (need == 0 || need > std::uint64_t(kMaxFrameBytes)) {
             MarkBlank("compressed frame of " + std::to_string(need) + " bytes");
             return;
@@ -315,17 +318,35 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
             MarkBlank("MainBuffer = NULL!");
             return;
         }
-        std::size_t got = 0, p = 0;
-        while (got < need && p + 8 <= count) {
+        // The request's slack reaches past the frame's items: the reply is
+        // short only when it ends before they do. The frame's own bytes are
+        // its values and the headers of its items (of those that came, and
+        // of the one whose header was cut off).
+        std::size_t got = 0, p = 0, items = 0;
+        bool ranOut = false;
+        while (got < need) {
+            if (p + 8 > count) {
+                ranOut = true;
+                ++items;
+                break;
+            }
             if (ReadLE32(bytes + p) != kItemTag) break;
             std::uint32_t length = ReadLE32(bytes + p + 4);
             p += 8;
-            std::size_t take = std::min<std::size_t>({length, std::size_t(need - got), count - p});
+            ++items;
+            std::size_t want = std::min<std::size_t>(length, std::size_t(need - got));
+            std::size_t take = std::min<std::size_t>(want, count - p);
             std::memcpy(block.get() + got, bytes + p, take);
             got += take;
+            if (take < want) {
+                ranOut = true;
+                break;
+            }
             if (take < length) break;
             p += length;
         }
+        FReplyShort = ranOut;
+        FReplyFrameBytes = 8 * std::uint64_t(items) + need;
         if (got == 0) {
             MarkBlank("reply of " + std::to_string(count) + " bytes holds no fragment of the frame");
             return;

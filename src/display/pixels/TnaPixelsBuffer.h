@@ -121,6 +121,12 @@ public:
     // The reply of the request in flight: keeps a compressed frame (gathered
     // over its fragment items), copies a native one into the main buffer.
     void CopyReply(const std::uint8_t* bytes, std::size_t count);
+    // Whether the last reply ended before the frame's own bytes did (a native
+    // frame's range; a compressed frame's fragment items, headers included),
+    // and those bytes: exact for a native frame, for a compressed one what
+    // the items that did arrive show at the least.
+    bool IsReplyShort() const { return FReplyShort; }
+    std::uint64_t GetReplyFrameBytes() const { return FReplyFrameBytes; }
     // The frame has arrived: state 1, as delivered (top row first, unturned).
     // False when there is no main buffer to hold it.
     bool MarkFrameLoaded();
@@ -174,6 +180,8 @@ protected:
     std::unique_ptr<std::uint8_t[]> FCompressed;
     std::size_t FCompressedSize = 0;
     std::size_t FNativeReceived = 0;
+    bool FReplyShort = false;
+    std::uint64_t FReplyFrameBytes = 0;
     std::int32_t FFrameIndex = 0;
     bool FRotatedLeft = false;
     bool FRotatedRight = false;

@@ -67,15 +67,16 @@ std::vector<std::string> Names(const std::string& folder)
 }
 
 // A file set of the sample files given (copied as IM000001, ...), built by
-// our `fileset build`.
-void MakeFileSet(const std::string& folder, const std::vector<std::string>& samples)
+// our `fileset build`; `from` is the samples' folder.
+void MakeFileSet(const std::string& folder, const std::vector<std::string>& samples,
+                 const std::string& from = std::string(ORVENIX_TESTDATA) + "/files/")
 {
     fs::create_directories(folder);
     int n = 0;
     for (const std::string& sample : samples) {
         char name[16];
         std::snprintf(name, sizeof name, "IM%06d", ++n);
-        fs::copy_file(std::string(ORVENIX_TESTDATA) + "/files/" + sample, folder + "/" + name);
+        fs::copy_file(from + sample, folder + "/" + name);
     }
     const testsupport::CommandResult built = testsupport::RunCommand(Tool("fileset") + " build " + Quote(folder));
     ASSERT_EQ(built.status, 0) << built.output;
@@ -196,6 +197,81 @@ TEST(RunCommandExport, SeriesStillLoadingIsSavedOnceItsFirstSliceIsDrawn)
     EXPECT_GT(WorstDifference(ours, harness("ct_001.dcm")), 0);
 }
 
+// The items of the one frame of a compressed file as pydicom walks them:
+// "FIRST OWN END COUNT", the file offset of the frame's first item header,
+// the bytes of its items with their headers, the file offset where the last
+// one ends, and their number.
+const char* const kFrameItemsOracle = R"(
+import sys, pydicom
+from pydicom.filebase import DicomBytesIO
+from pydicom.encaps import get_frame_offsets, generate_pixel_data_fragment
+raw = open(sys.argv[1], 'rb').read()
+value = pydicom.dcmread(sys.argv[1]).PixelData
+at = raw.find(value)
+fp = DicomBytesIO(value)
+fp.is_little_endian = True
+get_frame_offsets(fp)
+first = fp.tell()
+ends = [fp.tell() for _ in generate_pixel_data_fragment(fp)]
+print(at + first, ends[-1] - first, at + ends[-1], len(ends))
+)";
+
+// Compressed frames read by the run command, whose read of a frame asks for
+// more than the frame's items hold (room for their headers): a frame that
+// ends its file comes back shorter than asked, yet whole, and is drawn with
+// nothing said. The same file cut inside its frame's last item is a real cut:
+// the standard error says how many of the frame's own bytes (its items with
+// their headers, as pydicom counts them) came. One item (the demo's first
+// image) and fifteen of 1 KiB (dcmcjpeg's fragments).
+TEST(RunCommandExport, OnlyAFrameCutShortIsLoggedShort)
+{
+    Scratch made;
+    fs::create_directories(made / "samples");
+    const testsupport::CommandResult fragmented = testsupport::RunCommand(
+        "dcmcjpeg +el +fs 1 " + Quote(std::string(ORVENIX_TESTDATA) + "/files/pydicom__test_files_CT_small.dcm") +
+        " " + Quote(made / "samples/ct_fragments.dcm"));
+    ASSERT_EQ(fragmented.status, 0) << fragmented.output;
+    fs::copy_file(std::string(ORVENIX_TESTDATA) + "/files/pydicom__test_files_SC_jpeg_no_color_transform.dcm",
+                  made / "samples/one_item.dcm");
+    const struct {
+        const char* sample;
+        int items;
+    } cases[] = {{"one_item.dcm", 1}, {"ct_fragments.dcm", 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sample);
+        const testsupport::CommandResult oracle =
+            testsupport::RunPythonScript(kFrameItemsOracle, made / ("samples/" + std::string(c.sample)));
+        ASSERT_EQ(oracle.status, 0) << oracle.output;
+        std::uint64_t first = 0, own = 0, end = 0;
+        int items = 0;
+        std::istringstream(oracle.output) >> first >> own >> end >> items;
+        ASSERT_EQ(items, c.items) << oracle.output;
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(cut ? "cut" : "whole");
+            Scratch s;
+            const std::string data = s / "data";
+            ASSERT_NO_FATAL_FAILURE(MakeFileSet(data, {c.sample}, made / "samples/"));
+            const std::string image = data + "/IM000001";
+            // 16 bytes before the end of the last item, after the file set
+            // was made of the whole file.
+            if (cut) fs::resize_file(image, end - 16);
+            const testsupport::SplitResult r = testsupport::RunCommandSplit(
+                "cd " + Quote(ORVENIX_SOURCE_DIR) + " && env XDG_CONFIG_HOME=" + Quote(s / "config") +
+                " XDG_CACHE_HOME=" + Quote(s / "cache") + " ORVENIX_RUN_BUILD=" + Quote(ORVENIX_BINARY_DIR) +
+                " ORVENIX_EXPORT_WAIT=2 bash scripts/run --data " + Quote(data) + " --offscreen --out " +
+                Quote(s / "out"));
+            if (!cut) {
+                EXPECT_EQ(r.status, 0) << r.out << r.err;
+                EXPECT_EQ(r.err.find("Frame reply short"), std::string::npos) << r.err;
+                continue;
+            }
+            const std::string said = "Frame reply short: " + std::to_string(end - 16 - first) + " of " +
+                                     std::to_string(own) + " bytes (" + image + ")";
+            EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
+        }
+    }
+}
+
 TEST(RunCommandExport, DemoFolderIsMadeOnceAndItsFirstSeriesSaved)
 {
     Scratch s;
@@ -208,6 +284,8 @@ TEST(RunCommandExport, DemoFolderIsMadeOnceAndItsFirstSeriesSaved)
     EXPECT_TRUE(fs::is_directory(s / "cache/orvenix/demo-refused"));
     const std::string saved = s / "cache/orvenix/views/viewport_1.bmp";
     EXPECT_NE(r.output.find("\n" + saved + "\n"), std::string::npos) << r.output;
+    // Its first image is a compressed frame that ends its file, read whole.
+    EXPECT_EQ(r.output.find("Frame reply short"), std::string::npos) << r.output;
     const QImage picture(QString::fromStdString(saved));
     ASSERT_FALSE(picture.isNull());
     // Something was drawn: not one flat colour.
