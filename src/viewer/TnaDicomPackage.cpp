@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/view/TnaDicomProcessingBasis.h"
+#include "display/view/TnaWindowLevel.h"
 #include "records/images/TabDICOMFileInfo.h"
 #include "records/patients/TabPatientList.h"
 #include "viewer/TnaViewerLog.h"
@@ -109,6 +110,8 @@ void TnaDicomPackageBasis::CreateObjects(const TnaRecordList& records,
 {
     for (TsgDICOMFileInfoWithPixelRepresentation* record : records) {
         if (record == nullptr) continue;
+        // The window of the image's first frame view, which the others share.
+        TnaWindowLevel* imageWindow = nullptr;
         for (std::int32_t i = 0; i < record->FFrameCount; ++i) {
             const TsgDICOMFileInfoWithPixelRepresentation* frameRecord = record;
             if (i > 0) {
@@ -117,6 +120,12 @@ void TnaDicomPackageBasis::CreateObjects(const TnaRecordList& records,
             }
             auto object = std::make_unique<Object>(frameRecord);
             if (TnaMultiFrame* frames = object->GetShowPort()->GetMultiFrame()) frames->SetFrame(i);
+            if (TnaWindowLevel* window = object->GetShowPort()->GetWindowLevel()) {
+                if (imageWindow)
+                    window->ShareFrameRange(*imageWindow);
+                else
+                    imageWindow = window;
+            }
             BindReads(*object);
             object->RequestLUTData();
             into.push_back(std::move(object));

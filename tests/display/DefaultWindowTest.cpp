@@ -183,3 +183,45 @@ TEST(DefaultWindow, FrameRangeTakesOnlyTheUntouchedDefault)
     EXPECT_EQ(preset.GetPreset(), 0);
     EXPECT_EQ(preset.GetWindow(), 350);
 }
+
+// The views of the frames of one image take the range of the first of their
+// frames that comes in, whichever it is; a window set on one of them, or a
+// preset, stays; a reset, or a view joined later, reaches the shared range.
+TEST(DefaultWindow, FramesOfOneImageShareTheFirstFramesRange)
+{
+    TabDICOMFileInfo record;
+    TwelveBitCT(record);
+    TnaDicomProcessingUsual view(16, 16, false);
+    TnaWindowLevel frames[4];
+    for (TnaWindowLevel& wl : frames) wl.Attach(&record, &view, nullptr);
+    for (int i = 1; i < 3; ++i) frames[i].ShareFrameRange(frames[0]);
+    frames[1].SetWindow(400);
+    frames[1].SetLevel(40);
+
+    // Frame 2 comes in first, then frame 0 with another range.
+    frames[2].SetFrameRange(100, 1100);
+    frames[0].SetFrameRange(0, 3000);
+    for (int i : {0, 2}) {
+        EXPECT_TRUE(frames[i].IsFrameRangeShown()) << i;
+        EXPECT_EQ(frames[i].GetWindow(), 1000) << i;
+        EXPECT_EQ(frames[i].GetLevel(), -1024 + 600) << i;
+        std::int32_t low = 0, high = 0;
+        frames[i].GetStoredRange(low, high);
+        EXPECT_EQ(low, 100) << i;
+        EXPECT_EQ(high, 1100) << i;
+    }
+    EXPECT_EQ(frames[1].GetWindow(), 400);
+    EXPECT_EQ(frames[1].GetLevel(), 40);
+    frames[1].SetFrameRange(7, 8);
+    frames[1].SetDefault();
+    EXPECT_EQ(frames[1].GetWindow(), 1000);
+
+    // A view of another image keeps its own; one joined later takes the
+    // image's.
+    frames[3].SetFrameRange(0, 3000);
+    EXPECT_EQ(frames[3].GetWindow(), 3000);
+    TnaWindowLevel later;
+    later.Attach(&record, &view, nullptr);
+    later.ShareFrameRange(frames[2]);
+    EXPECT_EQ(later.GetWindow(), 1000);
+}

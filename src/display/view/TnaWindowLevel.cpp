@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "display/view/SaturatingTrunc.h"
 #include "display/view/TnaColorTable.h"
@@ -19,7 +20,20 @@ std::int64_t TruncFar(long double value) { return std::clamp(SaturatingTrunc<std
 
 }  // namespace
 
-TnaWindowLevel::~TnaWindowLevel() { TnaColorTable::DestroyShared(); }
+struct TnaWindowLevel::ImageFrames {
+    std::vector<TnaWindowLevel*> views;
+    bool known = false;
+    // Whether the range is in the values after a lookup table.
+    bool throughTable = false;
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+};
+
+TnaWindowLevel::~TnaWindowLevel()
+{
+    if (FImage) std::erase(FImage->views, this);
+    TnaColorTable::DestroyShared();
+}
 
 void TnaWindowLevel::Attach(const TabDICOMFileInfo* record, const TnaDicomProcessingBasis* view,
                             const TnaLUTProcessing* lut)
@@ -30,6 +44,7 @@ void TnaWindowLevel::Attach(const TabDICOMFileInfo* record, const TnaDicomProces
     // The frame's values change meaning with the table: they are taken again.
     FFrameRangeKnown = false;
     SetDefault();
+    TakeImageRange();
 }
 
 std::int32_t TnaWindowLevel::GetBitsStored() const
@@ -143,6 +158,42 @@ void TnaWindowLevel::SetDefault()
 void TnaWindowLevel::SetFrameRange(std::int32_t lowest, std::int32_t highest)
 {
     if (FFrameRangeKnown) return;
+    if (!FImage) {
+        TakeFrameRange(lowest, highest);
+        return;
+    }
+    // The first frame of the image in (since the lookup table, if any, came)
+    // gives the range to all of its frames: a multi-frame image keeps one
+    // window while it is stepped through.
+    ImageFrames& image = *FImage;
+    image.known = true;
+    image.throughTable = FLUT != nullptr;
+    image.low = lowest;
+    image.high = highest;
+    for (TnaWindowLevel* view : image.views) view->TakeImageRange();
+}
+
+void TnaWindowLevel::ShareFrameRange(TnaWindowLevel& other)
+{
+    if (&other == this || (FImage && FImage == other.FImage)) return;
+    if (FImage) std::erase(FImage->views, this);
+    if (!other.FImage) {
+        other.FImage = std::make_shared<ImageFrames>();
+        other.FImage->views.push_back(&other);
+    }
+    FImage = other.FImage;
+    FImage->views.push_back(this);
+    TakeImageRange();
+}
+
+void TnaWindowLevel::TakeImageRange()
+{
+    if (FFrameRangeKnown || !FImage || !FImage->known || FImage->throughTable != (FLUT != nullptr)) return;
+    TakeFrameRange(FImage->low, FImage->high);
+}
+
+void TnaWindowLevel::TakeFrameRange(std::int32_t lowest, std::int32_t highest)
+{
     FFrameRangeKnown = true;
     FFrameLow = std::min(lowest, highest);
     FFrameHigh = std::max(lowest, highest);

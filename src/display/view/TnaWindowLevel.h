@@ -11,6 +11,7 @@
 // holds, while presets, defaults and read-back stay in the record's units.
 
 #include <cstdint>
+#include <memory>
 
 class TabDICOMFileInfo;
 class TnaLUTProcessing;
@@ -57,8 +58,12 @@ public:
 
     // The smallest and largest value of the first frame that came in, in
     // stored units (after the lookup table): taken once per attach, and made
-    // the window at once while the default without presets is shown.
+    // the window at once while the default without presets is shown. The
+    // views of the frames of one image (ShareFrameRange) all take the range
+    // of the first of their frames that comes in.
     void SetFrameRange(std::int32_t lowest, std::int32_t highest);
+    // Makes this view one more frame of the image of `other`'s view.
+    void ShareFrameRange(TnaWindowLevel& other);
     bool HasFrameRange() const { return FFrameRangeKnown; }
     // Whether the window is the frame's range (the default without presets).
     bool IsFrameRangeShown() const { return FFrameRangeShown; }
@@ -83,6 +88,13 @@ private:
     bool FFrameRangeShown = false;
     std::int32_t FFrameLow = 0;
     std::int32_t FFrameHigh = 0;
+    // The views of the frames of one image and the range they take.
+    struct ImageFrames;
+    std::shared_ptr<ImageFrames> FImage;
 
+    void TakeFrameRange(std::int32_t lowest, std::int32_t highest);
+    // Takes the image's range, when one came in with the same lookup-table
+    // state and this view has none yet.
+    void TakeImageRange();
     void ShowFrameRange();
 };
