@@ -431,6 +431,27 @@ protected:
         return differing;
     }
 
+    // Sends the series whose file names hold `part` to the first viewport
+    // and waits until it is shown there, the About window closed.
+    void ViewInFirst(const char* part, bool mpr = false)
+    {
+        ASSERT_TRUE(sources->View(part, 1, mpr));
+        ASSERT_TRUE(PumpUntil([&] { return Show(1) && Show(1)->GetPackage(); }, 10000));
+        ASSERT_TRUE(PumpUntil([] { return fmUserInterfaceShowForm->IsVisible(); }, 5000));
+        CloseAbout();
+    }
+
+    // Plays cine by the navigator's cine row (opened when closed).
+    static void PlayCine(TnaShowDicomPackage& show)
+    {
+        if (!fmNavigator->IsVisible()) ClickOn(*fmUserInterfaceShowForm->tbStackNavigator);
+        ASSERT_TRUE(PumpUntil([] { return fmNavigator->IsVisible(); }, 3000));
+        if (!fmNavigator->sbResumeForward->IsVisible()) ClickOn(*fmNavigator->sbCinemator);
+        ASSERT_TRUE(PumpUntil([] { return fmNavigator->sbResumeForward->IsVisible(); }, 3000));
+        ClickOn(*fmNavigator->sbResumeForward);
+        EXPECT_TRUE(PumpUntil([&] { return show.IsCinePlaying(); }, 3000));
+    }
+
     SetFolder set;
     std::atomic<bool> started{false};
     apptest::FileSetSources* sources = nullptr;
@@ -446,10 +467,7 @@ TEST_F(AppOnScreen, TwoSeriesShownSteppedByKeysAndClosed)
     const int code = RunProgram([&] {
         reached = true;
         ASSERT_FALSE(fmUserInterfaceShowForm->IsVisible()) << "the patient list first";
-        ASSERT_TRUE(sources->View(kMR, 1));
-        ASSERT_TRUE(PumpUntil([&] { return Show(1) && Show(1)->GetPackage(); }, 10000));
-        ASSERT_TRUE(PumpUntil([] { return fmUserInterfaceShowForm->IsVisible(); }, 5000));
-        CloseAbout();
+        ASSERT_NO_FATAL_FAILURE(ViewInFirst(kMR));
         // The windows hidden by now (the start question, the About window, the
         // patient list) hold no picture of the screen.
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -583,10 +601,7 @@ TEST_F(AppOnScreen, ToolWindowsOnTheCtSeries)
     bool reached = false;
     const int code = RunProgram([&] {
         reached = true;
-        ASSERT_TRUE(sources->View(kCT, 1));
-        ASSERT_TRUE(PumpUntil([&] { return Show(1) && Show(1)->GetPackage(); }, 10000));
-        ASSERT_TRUE(PumpUntil([] { return fmUserInterfaceShowForm->IsVisible(); }, 5000));
-        CloseAbout();
+        ASSERT_NO_FATAL_FAILURE(ViewInFirst(kCT));
         TnaShowDicomPackage* show = Show(1);
         ASSERT_EQ(show->GetPackage()->GetCount(), 5);
         TnaNavigatorManagerBasis* navigator = show->GetNavigator();
@@ -716,10 +731,7 @@ TEST_F(AppOnScreen, ClosingAnMPRViewportWhileItsSettingsShow)
     bool reached = false;
     const int code = RunProgram([&] {
         reached = true;
-        ASSERT_TRUE(sources->View(kMR, 1, true));
-        ASSERT_TRUE(PumpUntil([&] { return Show(1) && Show(1)->GetPackage(); }, 10000));
-        ASSERT_TRUE(PumpUntil([] { return fmUserInterfaceShowForm->IsVisible(); }, 5000));
-        CloseAbout();
+        ASSERT_NO_FATAL_FAILURE(ViewInFirst(kMR, true));
         ASSERT_TRUE(Show(1)->GetPackage()->IsMPR());
         // The settings window comes up with the MPR series.
         ASSERT_TRUE(PumpUntil([] { return fmMPRAlgorithmForm->IsVisible(); }, 5000));
@@ -741,20 +753,12 @@ TEST_F(AppOnScreen, CineOnTheRealTimerAndAWindowLevelDrag)
     bool reached = false;
     const int code = RunProgram([&] {
         reached = true;
-        ASSERT_TRUE(sources->View(kCT, 1));
-        ASSERT_TRUE(PumpUntil([&] { return Show(1) && Show(1)->GetPackage(); }, 10000));
-        ASSERT_TRUE(PumpUntil([] { return fmUserInterfaceShowForm->IsVisible(); }, 5000));
-        CloseAbout();
+        ASSERT_NO_FATAL_FAILURE(ViewInFirst(kCT));
         TnaShowDicomPackage* show = Show(1);
         EXPECT_EQ(ShownAsRendered(1, "cine_before"), 0);
 
         // The navigator's cine row: play, a second on the real timer, stop.
-        if (!fmNavigator->IsVisible()) ClickOn(*fmUserInterfaceShowForm->tbStackNavigator);
-        ASSERT_TRUE(PumpUntil([] { return fmNavigator->IsVisible(); }, 3000));
-        if (!fmNavigator->sbResumeForward->IsVisible()) ClickOn(*fmNavigator->sbCinemator);
-        ASSERT_TRUE(PumpUntil([] { return fmNavigator->sbResumeForward->IsVisible(); }, 3000));
-        ClickOn(*fmNavigator->sbResumeForward);
-        EXPECT_TRUE(PumpUntil([&] { return show->IsCinePlaying(); }, 3000));
+        ASSERT_NO_FATAL_FAILURE(PlayCine(*show));
         std::set<std::int32_t> seen;
         std::int32_t steps = 0, last = show->GetNavigator()->GetIndex();
         QElapsedTimer t;
@@ -826,10 +830,7 @@ TEST_F(AppOnScreen, MultiFrameImageKeepsItsFirstFramesWindow)
     bool reached = false;
     const int code = RunProgram([&] {
         reached = true;
-        ASSERT_TRUE(sources->View(kMultiFrame, 1));
-        ASSERT_TRUE(PumpUntil([&] { return Show(1) && Show(1)->GetPackage(); }, 10000));
-        ASSERT_TRUE(PumpUntil([] { return fmUserInterfaceShowForm->IsVisible(); }, 5000));
-        CloseAbout();
+        ASSERT_NO_FATAL_FAILURE(ViewInFirst(kMultiFrame));
         TnaShowDicomPackage* show = Show(1);
         ASSERT_EQ(show->GetPackage()->GetCount(), 10);
         TnaNavigatorManagerBasis* navigator = show->GetNavigator();
@@ -844,12 +845,7 @@ TEST_F(AppOnScreen, MultiFrameImageKeepsItsFirstFramesWindow)
 
         // Cine: every frame shown has the first frame's window, and so has
         // the window/level window once it stops.
-        if (!fmNavigator->IsVisible()) ClickOn(*fmUserInterfaceShowForm->tbStackNavigator);
-        ASSERT_TRUE(PumpUntil([] { return fmNavigator->IsVisible(); }, 3000));
-        if (!fmNavigator->sbResumeForward->IsVisible()) ClickOn(*fmNavigator->sbCinemator);
-        ASSERT_TRUE(PumpUntil([] { return fmNavigator->sbResumeForward->IsVisible(); }, 3000));
-        ClickOn(*fmNavigator->sbResumeForward);
-        EXPECT_TRUE(PumpUntil([&] { return show->IsCinePlaying(); }, 3000));
+        ASSERT_NO_FATAL_FAILURE(PlayCine(*show));
         std::set<std::int32_t> seen;
         std::set<std::string> windows;
         QElapsedTimer t;
