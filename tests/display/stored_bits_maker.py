@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+"""Writes monochrome images whose samples carry bits outside Bits Stored.
+
+    stored_bits_maker.py FOLDER
+    stored_bits_maker.py --volume RAW EXTENDED
+
+None has a window, so that each is shown on its values' smallest to largest.
+
+overlay12.dcm    12 of 16 bits, unsigned; bits 12-15 set on alternate bands
+                 of rows (an overlay plane kept in the unused bits)
+signed12.dcm     12 of 16 bits, signed; negatives not sign-extended
+signed12ext.dcm  the values of signed12.dcm, sign-extended
+signed12lut.dcm  signed12.dcm with a Modality LUT Sequence of 4096 entries
+                 from -2048
+bits8of16.dcm    8 of 16 bits, unsigned; the high byte holds a pattern
+high13.dcm       12 of 16 bits at High Bit 13 (bits 2-13), signed, the bits
+                 below and above them holding a pattern
+bits6of8.dcm     6 of 8 bits, unsigned; bits 6-7 set on alternate bands
+
+--volume writes the slices s0.dcm .. s5.dcm of one series of signed 12-bit
+samples twice: into RAW with the negatives not sign-extended, into EXTENDED
+sign-extended.
+"""
+import os
+import sys
+
+import numpy as np
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+
+ROWS, COLUMNS = 48, 64
+
+
+def image(raw, allocated, stored, high, signed):
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
+    meta.MediaStorageSOPInstanceUID = generate_uid()
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    d = Dataset()
+    d.file_meta = meta
+    d.SOPClassUID = meta.MediaStorageSOPClassUID
+    d.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    d.StudyInstanceUID = generate_uid()
+    d.SeriesInstanceUID = generate_uid()
+    d.Modality = "OT"
+    d.PatientName = "BITS^TEST"
+    d.PatientID = "BITS"
+    d.Rows, d.Columns = raw.shape
+    d.SamplesPerPixel = 1
+    d.PhotometricInterpretation = "MONOCHROME2"
+    d.BitsAllocated = allocated
+    d.BitsStored = stored
+    d.HighBit = high
+    d.PixelRepresentation = 1 if signed else 0
+    d.PixelData = raw.astype("<u2" if allocated == 16 else "u1").tobytes()
+    return d
+
+
+def save(d, path):
+    try:
+        d.save_as(path, enforce_file_format=True)
+    except TypeError:
+        d.is_little_endian = True
+        d.is_implicit_VR = False
+        d.save_as(path, write_like_original=False)
+
+
+def values(low, high):
+    """A picture of values low..high: a ramp across, waves down, a disc."""
+    y, x = np.mgrid[0:ROWS, 0:COLUMNS]
+    f = 0.5 + 0.3 * (x / (COLUMNS - 1) - 0.5) + 0.15 * np.sin(y / 3.0)
+    f = np.where((x - 40) ** 2 + (y - 20) ** 2 < 120, 0.95 - 0.9 * f, f)
+    return np.round(low + np.clip(f, 0, 1) * (high - low)).astype(np.int64)
+
+
+def bands():
+    """True on alternate bands of 6 rows."""
+    y, _ = np.mgrid[0:ROWS, 0:COLUMNS]
+    return (y // 6) % 2 == 1
+
+
+def main(folder):
+    v = values(100, 3900)
+    save(image(np.where(bands(), v | 0xF000, v), 16, 12, 11, False), folder + "/overlay12.dcm")
+
+    v = values(-1800, 1700)
+    raw = v & 0x0FFF
+    save(image(raw, 16, 12, 11, True), folder + "/signed12.dcm")
+    save(image(v & 0xFFFF, 16, 12, 11, True), folder + "/signed12ext.dcm")
+    d = image(raw, 16, 12, 11, True)
+    item = Dataset()
+    item.add_new(0x00283002, "SS", [4096, -2048, 16])
+    item.add_new(0x00283004, "LO", "TEST")
+    i = np.arange(4096)
+    # A curve: the stored value's square root, scaled to 16 bits.
+    item.add_new(0x00283006, "OW", np.round(np.sqrt(i / 4095.0) * 65535).astype("<u2").tobytes())
+    d.ModalityLUTSequence = [item]
+    save(d, folder + "/signed12lut.dcm")
+
+    v = values(20, 235)
+    _, x = np.mgrid[0:ROWS, 0:COLUMNS]
+    save(image(v | (((x * 37) % 256) << 8), 16, 8, 7, False), folder + "/bits8of16.dcm")
+
+    v = values(-1500, 1900)
+    junk = np.where(bands(), 0xC003, 0x4001)
+    save(image(((v & 0x0FFF) << 2) | junk, 16, 12, 13, True), folder + "/high13.dcm")
+
+    v = values(3, 60)
+    save(image(np.where(bands(), v | 0xC0, v), 8, 6, 5, False), folder + "/bits6of8.dcm")
+
+
+def volume(raw_folder, extended_folder):
+    study, series = generate_uid(), generate_uid()
+    for folder in (raw_folder, extended_folder):
+        os.makedirs(folder, exist_ok=True)
+    for k in range(6):
+        v = values(-1800 + 150 * k, 1700 - 100 * k)
+        for folder, samples in ((raw_folder, v & 0x0FFF), (extended_folder, v & 0xFFFF)):
+            d = image(samples, 16, 12, 11, True)
+            d.Modality = "CT"
+            d.StudyInstanceUID, d.SeriesInstanceUID = study, series
+            d.SeriesNumber = 1
+            d.InstanceNumber = k + 1
+            d.ImagePositionPatient = ["0", "0", "%.1f" % (3.0 * k)]
+            d.ImageOrientationPatient = ["1", "0", "0", "0", "1", "0"]
+            d.PixelSpacing = ["1", "1"]
+            d.SliceThickness = "3"
+            d.SliceLocation = "%.1f" % (3.0 * k)
+            save(d, os.path.join(folder, "s%d.dcm" % k))
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "--volume":
+        volume(sys.argv[2], sys.argv[3])
+    else:
+        main(sys.argv[1])
