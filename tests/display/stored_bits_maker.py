@@ -3,6 +3,7 @@
 
     stored_bits_maker.py FOLDER
     stored_bits_maker.py --volume RAW EXTENDED
+    stored_bits_maker.py --screen FILE
 
 None has a window, so that each is shown on its values' smallest to largest.
 
@@ -20,6 +21,8 @@ bits6of8.dcm     6 of 8 bits, unsigned; bits 6-7 set on alternate bands
 --volume writes the slices s0.dcm .. s5.dcm of one series of signed 12-bit
 samples twice: into RAW with the negatives not sign-extended, into EXTENDED
 sign-extended.
+
+--screen writes FILE: overlay12.dcm drawn 256 x 192, for the screen.
 """
 import os
 import sys
@@ -65,18 +68,18 @@ def save(d, path):
         d.save_as(path, write_like_original=False)
 
 
-def values(low, high):
+def values(low, high, rows=ROWS, columns=COLUMNS):
     """A picture of values low..high: a ramp across, waves down, a disc."""
-    y, x = np.mgrid[0:ROWS, 0:COLUMNS]
+    y, x = np.mgrid[0:rows, 0:columns] * (ROWS / rows)
     f = 0.5 + 0.3 * (x / (COLUMNS - 1) - 0.5) + 0.15 * np.sin(y / 3.0)
     f = np.where((x - 40) ** 2 + (y - 20) ** 2 < 120, 0.95 - 0.9 * f, f)
     return np.round(low + np.clip(f, 0, 1) * (high - low)).astype(np.int64)
 
 
-def bands():
-    """True on alternate bands of 6 rows."""
-    y, _ = np.mgrid[0:ROWS, 0:COLUMNS]
-    return (y // 6) % 2 == 1
+def bands(rows=ROWS, columns=COLUMNS):
+    """True on alternate bands of rows (6 rows of the small pictures)."""
+    y, _ = np.mgrid[0:rows, 0:columns]
+    return (y * ROWS // rows // 6) % 2 == 1
 
 
 def main(folder):
@@ -129,8 +132,18 @@ def volume(raw_folder, extended_folder):
             save(d, os.path.join(folder, "s%d.dcm" % k))
 
 
+def screen(path):
+    rows, columns = 192, 256
+    v = values(100, 3900, rows, columns)
+    d = image(np.where(bands(rows, columns), v | 0xF000, v), 16, 12, 11, False)
+    d.StudyDate, d.StudyTime, d.SeriesNumber, d.InstanceNumber = "20240101", "101010", 1, 1
+    save(d, path)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "--volume":
         volume(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "--screen":
+        screen(sys.argv[2])
     else:
         main(sys.argv[1])
