@@ -28,44 +28,26 @@ import os
 import sys
 
 import numpy as np
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+from pydicom.dataset import Dataset
+from pydicom.uid import generate_uid
+
+sys.dont_write_bytecode = True  # the tests' source folder stays as it is
+import lut_files_maker  # noqa: E402
+from lut_files_maker import save  # noqa: E402
 
 ROWS, COLUMNS = 48, 64
 
 
 def image(raw, allocated, stored, high, signed):
-    meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
-    meta.MediaStorageSOPInstanceUID = generate_uid()
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
-    d = Dataset()
-    d.file_meta = meta
-    d.SOPClassUID = meta.MediaStorageSOPClassUID
-    d.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
-    d.StudyInstanceUID = generate_uid()
-    d.SeriesInstanceUID = generate_uid()
-    d.Modality = "OT"
+    d = lut_files_maker.image(raw)
     d.PatientName = "BITS^TEST"
     d.PatientID = "BITS"
-    d.Rows, d.Columns = raw.shape
-    d.SamplesPerPixel = 1
-    d.PhotometricInterpretation = "MONOCHROME2"
     d.BitsAllocated = allocated
     d.BitsStored = stored
     d.HighBit = high
     d.PixelRepresentation = 1 if signed else 0
     d.PixelData = raw.astype("<u2" if allocated == 16 else "u1").tobytes()
     return d
-
-
-def save(d, path):
-    try:
-        d.save_as(path, enforce_file_format=True)
-    except TypeError:
-        d.is_little_endian = True
-        d.is_implicit_VR = False
-        d.save_as(path, write_like_original=False)
 
 
 def values(low, high, rows=ROWS, columns=COLUMNS):

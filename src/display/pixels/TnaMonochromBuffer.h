@@ -2,9 +2,9 @@
 // The buffer of MONOCHROME1 and MONOCHROME2 images of 8- or 16-bit samples.
 // Each load decodes the frame (native, RLE, lossless or baseline JPEG), takes
 // each sample's value from its stored bits (TnaStoredBits), maps the values
-// through the image's lookup table when it has one, and keeps them otherwise: MONOCHROME1 is inverted by the grey ramp at the
-// output, never on the samples. Renders map the samples through the view's
-// grey ramp.
+// through the image's lookup table when it has one, and keeps them otherwise:
+// MONOCHROME1 is inverted by the grey ramp at the output, never on the
+// samples. Renders map the samples through the view's grey ramp.
 
 #include <vector>
 
