@@ -32,13 +32,20 @@ std::string ReadAll(const std::string& path)
 
 // Through the show port (the viewer's display engine, with its lookup table
 // and its default window from the prepared frame) and through the render
-// harness, each file against dcmj2pnm +Wm.
+// harness, each file against dcmj2pnm +Wm; copies made by DCMTK carry the
+// same bits RLE-compressed (decoded samples) and big endian (bytes swapped
+// on arrival).
 TEST(StoredBits, BitsOutsideBitsStoredAreNotPartOfTheValue)
 {
-    const char* const files[] = {"overlay12.dcm", "signed12.dcm", "signed12lut.dcm",
-                                 "bits8of16.dcm", "high13.dcm",   "bits6of8.dcm"};
+    const char* const files[] = {"overlay12.dcm",  "signed12.dcm",   "signed12lut.dcm", "bits8of16.dcm",
+                                 "high13.dcm",     "bits6of8.dcm",   "signed12rle.dcm", "bits6of8rle.dcm",
+                                 "overlay12be.dcm"};
     oracle::ScratchDir dir;
-    const testsupport::CommandResult made = testsupport::RunCommand(kMaker + " " + oracle::Quote(dir.Path()));
+    const std::string copies = "dcmcrle {signed12,signed12rle}.dcm && dcmcrle {bits6of8,bits6of8rle}.dcm && "
+                               "dcmconv +tb {overlay12,overlay12be}.dcm";
+    const testsupport::CommandResult made = testsupport::RunCommand(
+        kMaker + " " + oracle::Quote(dir.Path()) + " && cd " + oracle::Quote(dir.Path()) + " && bash -c " +
+        oracle::Quote(copies));
     ASSERT_EQ(made.status, 0) << made.output;
     for (const char* file : files) {
         const std::string path = dir.File(file), theirs = dir.File("dcmtk.pgm");
