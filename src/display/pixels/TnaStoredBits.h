@@ -30,7 +30,7 @@ public:
     // The value of one sample of raw bits `raw` (the low 8 or 16 bits).
     std::int32_t ValueOf(std::uint32_t raw) const
     {
-        const std::int32_t v = std::int32_t((raw >> FShift) & FMask);
+        const std::int32_t v = std::int32_t((raw >> FShift) & std::uint32_t(FMask));
         return FSigned ? (v ^ FSign) - FSign : v;
     }
 
