@@ -18,7 +18,9 @@
 //
 // Prepares: 512 x 512 and 2048 x 2048 16-bit frames delivered native, as RLE
 // and as lossless JPEG: reply copy, decoding and the bottom-up row order, no
-// render. Reported as time per frame and MB/s of decoded samples. As in the
+// render. The "12" cases hold 12 of their 16 bits (a signed 512 x 512 CT
+// native, the 2048 x 2048 CR native and lossless), whose samples are also
+// cut to their stored bits. Reported as time per frame and MB/s of decoded samples. As in the
 // viewer, the buffer's block is allocated once and kept: each iteration is
 // the next frame of a two-frame image, requested by the frame change and
 // delivered into that block. The first frame of a new image lands in a block
@@ -337,6 +339,12 @@ const Image& CT2048()
     return im;
 }
 
+const Image& CT12()
+{
+    static const Image im = Synthetic(512, 512, 1, 2, 2, 1, 12, -1024, 2000, 5);
+    return im;
+}
+
 void Register()
 {
     struct Named {
@@ -370,6 +378,7 @@ void Register()
     } prepares[] = {
         {"512/Native", CT, 0}, {"512/RLE", CT, 1}, {"512/Lossless", CT, 2},
         {"2048/Native", CT2048, 0}, {"2048/RLE", CT2048, 1}, {"2048/Lossless", CT2048, 2},
+        {"512/Native12", CT12, 0}, {"2048/Native12", CR, 0}, {"2048/Lossless12", CR, 2},
     };
     for (const Prep& p : prepares)
         benchmark::RegisterBenchmark((std::string("Prepare/") + p.name).c_str(), Prepare, p.make, p.compression)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "display/view/TnaColorTable.h"
@@ -13,6 +14,7 @@
 #include "display/view/TnaLUTProcessing.h"
 #include "display/view/TnaWindowLevel.h"
 #include "display/pixels/TnaResampling.h"
+#include "display/pixels/TnaStoredBits.h"
 #include "records/images/TabDICOMFileInfo.h"
 #include "platform/CpuClones.h"
 
@@ -265,16 +267,17 @@ ORVENIX_AVX2_CLONES void RangeOf(const std::int16_t* p, std::int64_t n,
     RangeOfAny(p, n, lo, hi);
 }
 
-// Maps n samples of type S (read little endian) through the lookup table into
-// elements of type D.
+// Maps n samples of the unsigned type S (read little endian) through the
+// lookup table into elements of type D: each sample by its value, as `bits`
+// takes it from the sample's bits.
 template <class S, class D>
-void MapThrough(const std::uint8_t* src, std::uint8_t* dst, std::int64_t n, const TnaLUTProcessing& lut)
+void MapThrough(const std::uint8_t* src, std::uint8_t* dst, std::int64_t n, const TnaLUTProcessing& lut,
+                const TnaStoredBits& bits)
 {
-    constexpr std::int64_t lo = std::numeric_limits<S>::min();
-    constexpr std::int64_t hi = std::numeric_limits<S>::max();
-    std::vector<D> map(std::size_t(hi - lo + 1));
-    for (std::int64_t s = lo; s <= hi; ++s) map[std::size_t(s - lo)] = D(lut.Map(std::int32_t(s)));
-    const D* m = map.data() - lo;
+    constexpr std::int64_t count = std::int64_t(std::numeric_limits<S>::max()) + 1;
+    std::vector<D> map(static_cast<std::size_t>(count));
+    for (std::int64_t s = 0; s < count; ++s) map[std::size_t(s)] = D(lut.Map(bits.ValueOf(std::uint32_t(s))));
+    const D* m = map.data();
     // Source and destination may be the same block when S and D are of one size.
     for (std::int64_t i = 0; i < n; ++i) {
         S s;
@@ -337,9 +340,22 @@ std::int32_t TnaMonochromBuffer::GetBytesPerPixel() const
     return (e == Element::U16 || e == Element::S16) ? 2 : 1;
 }
 
+void TnaMonochromBuffer::TakeNative(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes)
+{
+    const TnaStoredBits bits = TnaStoredBits::Of(*FInfo, FPixelRepresentation);
+    FValuesTaken = !bits.IsWhole();
+    if (FValuesTaken) bits.Copy(to, from, bytes);
+    else TnaPixelsBuffer::TakeNative(to, from, bytes);
+}
+
 std::string TnaMonochromBuffer::DecodeAndMap()
 {
     FValueRangeKnown = false;
+    // How the samples give their values: native ones may have become them on
+    // arrival already; decoded ones become them here.
+    const bool taken = std::exchange(FValuesTaken, false) && FInfo->FCompression == 0;
+    const TnaStoredBits bits = taken ? TnaStoredBits::Whole(FInfo->FBytesPerSample, FPixelRepresentation != 0)
+                                     : TnaStoredBits::Of(*FInfo, FPixelRepresentation);
     const Element wanted = WantedElement();
     FPrepared = wanted;
     const std::int64_t w = FInfo->FColumns, h = FInfo->FRows, n = w * h;
@@ -400,11 +416,14 @@ std::string TnaMonochromBuffer::DecodeAndMap()
     if (!mapped) {
         if (samples != FMain.Data()) {
             if (FMain.Size() != outSize && !ReplaceMainBuffer(outSize)) return "MainBuffer = NULL!";
-            std::memcpy(FMain.Data(), samples, samplesBytes);
+            if (bits.IsWhole()) std::memcpy(FMain.Data(), samples, samplesBytes);
+            else bits.Copy(FMain.Data(), samples, samplesBytes);
+        } else if (!bits.IsWhole()) {
+            bits.Cut(FMain.Data(), samplesBytes);
         }
         return {};
     }
-    // With a table the samples are read by the image's sign rule and become
+    // With a table the samples' values (by the image's sign rule) become
     // unsigned table entries.
     std::uint8_t* dst = FMain.Data();
     TnaFrameBlock fresh;
@@ -413,17 +432,11 @@ std::string TnaMonochromBuffer::DecodeAndMap()
         if (fresh.Empty()) return "MainBuffer = NULL!";
         dst = fresh.Data();
     }
-    const bool sign = FPixelRepresentation != 0;
     if (bps == 1) {
-        if (outBytes == 1)
-            sign ? MapThrough<std::int8_t, std::uint8_t>(samples, dst, n, *lut)
-                 : MapThrough<std::uint8_t, std::uint8_t>(samples, dst, n, *lut);
-        else
-            sign ? MapThrough<std::int8_t, std::uint16_t>(samples, dst, n, *lut)
-                 : MapThrough<std::uint8_t, std::uint16_t>(samples, dst, n, *lut);
+        if (outBytes == 1) MapThrough<std::uint8_t, std::uint8_t>(samples, dst, n, *lut, bits);
+        else MapThrough<std::uint8_t, std::uint16_t>(samples, dst, n, *lut, bits);
     } else {
-        sign ? MapThrough<std::int16_t, std::uint16_t>(samples, dst, n, *lut)
-             : MapThrough<std::uint16_t, std::uint16_t>(samples, dst, n, *lut);
+        MapThrough<std::uint16_t, std::uint16_t>(samples, dst, n, *lut, bits);
     }
     if (!fresh.Empty()) FMain = std::move(fresh);
     return {};

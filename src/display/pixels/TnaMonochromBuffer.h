@@ -1,10 +1,10 @@
 #pragma once
 // The buffer of MONOCHROME1 and MONOCHROME2 images of 8- or 16-bit samples.
-// Each load decodes the frame (native, RLE, lossless or baseline JPEG), maps
-// every sample through the image's lookup table when it has one, and keeps
-// the stored values otherwise: MONOCHROME1 is inverted by the grey ramp at the
-// output, never on the samples. Renders map the samples through the view's
-// grey ramp.
+// Each load decodes the frame (native, RLE, lossless or baseline JPEG), takes
+// each sample's value from its stored bits (TnaStoredBits), maps the values
+// through the image's lookup table when it has one, and keeps them otherwise:
+// MONOCHROME1 is inverted by the grey ramp at the output, never on the
+// samples. Renders map the samples through the view's grey ramp.
 
 #include <vector>
 
@@ -42,6 +42,8 @@ protected:
     void Render(const TnaRenderSink& sink) override;
     Element GetElement() const override;
     std::string CheckRecord() const override;
+    // A native frame's samples become their values as they arrive.
+    void TakeNative(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) override;
 
     // The render with its own scales of the output's horizontal and vertical
     // axes (output pixels per buffer pixel); the zoom of the view on both
@@ -65,6 +67,9 @@ private:
     std::int32_t FWindowUsed = 1;
     std::int32_t FCenterUsed = 0;
     TsgImageConverter FConverter;
+    // The main buffer holds the delivered native samples as their values
+    // (TakeNative), not as they were stored.
+    bool FValuesTaken = false;
     bool FValueRangeKnown = false;
     std::int32_t FValueMin = 0;
     std::int32_t FValueMax = 0;

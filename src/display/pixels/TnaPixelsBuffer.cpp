@@ -372,9 +372,10 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
         n = std::min<std::uint64_t>({count > lead ? count - lead : 0, FRequestFrameBytes, std::uint64_t(FMain.Size())});
         if (n > 0 && ((lead + n - 1) ^ 1u) >= count) --n;  // the last byte's partner word was cut off
         for (std::size_t i = 0; i < n; ++i) FMain.Data()[i] = bytes[(lead + i) ^ 1u];
+        TakeNative(FMain.Data(), FMain.Data(), n);
     } else {
         n = std::min<std::uint64_t>({count, FRequestFrameBytes, std::uint64_t(FMain.Size())});
-        if (n > 0) std::memcpy(FMain.Data(), bytes, n);
+        TakeNative(FMain.Data(), bytes, n);
     }
     FNativeReceived = n;
     if (std::int64_t(n) < NativeImageBytes()) {
@@ -382,6 +383,11 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
                   " bytes");
         return;
     }
+}
+
+void TnaPixelsBuffer::TakeNative(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes)
+{
+    if (bytes > 0 && to != from) std::memcpy(to, from, bytes);
 }
 
 const std::uint8_t* TnaPixelsBuffer::Delivered() const { return FCompressed ? FCompressed.get() : FMain.Data(); }

@@ -150,6 +150,10 @@ protected:
     virtual Element GetElement() const = 0;
     // Whether this buffer can show the record (empty) or why not.
     virtual std::string CheckRecord() const;
+    // Puts `bytes` delivered bytes of a native frame into the main buffer at
+    // `to` (`from` may be `to`: bytes put there already); as they are unless
+    // the buffer takes its samples' values on the way.
+    virtual void TakeNative(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes);
     // The main buffer holds a new frame of the view's frame index as it came:
     // state 1, top row first, unturned.
     void HoldNewFrame();

@@ -463,4 +463,42 @@ TEST_F(ProgramRoads, BadInput)
             << fs::path(bad).filename() << " is not named in:\n" << err;
 }
 
+// An image whose samples keep an overlay plane in the bits above High Bit
+// (stored_bits_maker.py), without a window: the viewer shows it on its
+// values' smallest to largest value as render draws it, and render's picture
+// is DCMTK's (dcmj2pnm +Wm) within a grey level: the overlay's bands are not
+// drawn.
+TEST_F(ProgramRoads, BitsAboveHighBitNotDrawn)
+{
+    const std::string file = Data() + "/" + CopyName(1);
+    const testsupport::CommandResult made =
+        testsupport::RunCommand("/usr/bin/python3 " + ShellQuote(std::string(ORVENIX_SOURCE_DIR) +
+                                                                 "/tests/display/stored_bits_maker.py") +
+                                " --screen " + ShellQuote(file));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const testsupport::CommandResult set = testsupport::RunCommand(Tool("fileset") + " build " + ShellQuote(Data()));
+    ASSERT_EQ(set.status, 0) << set.output;
+
+    const std::string theirs = (FRoot / "dcmtk.pgm").string();
+    const testsupport::CommandResult dcmtk =
+        testsupport::RunCommand("dcmj2pnm -q +Wm " + ShellQuote(file) + " " + ShellQuote(theirs));
+    ASSERT_EQ(dcmtk.status, 0) << dcmtk.output;
+    const QImage expected = QImage(QString::fromStdString(theirs)).convertToFormat(QImage::Format_RGB32);
+    const QImage rendered = Rendered(file);
+    ASSERT_EQ(rendered.size(), expected.size());
+    int worst = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            worst = std::max(worst, std::abs(qGray(rendered.pixel(x, y)) - qGray(expected.pixel(x, y))));
+    EXPECT_LE(worst, 1);
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const std::optional<WindowGeometry> toolBar = WaitForToolBar(60000);
+    ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+    CloseAbout();
+    EXPECT_EQ(ShownAsRendered(*toolBar, file, "bits_above_high_bit"), 0);
+    EXPECT_EQ(CloseFromToolBar(*toolBar), 0) << FProgram.Stderr();
+    ExpectCleanStandardError();
+}
+
 }  // namespace

@@ -69,10 +69,11 @@ std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path)
 }
 
 // The lens of a package's manager, pressed at (x, y) of the canvas image,
-// against the numpy reference render of the same file, window and place.
+// against the numpy reference render of the same file (or of `reference`,
+// the same picture stored otherwise), window and place.
 void CheckAgainstReference(const std::string& folder, const std::string& name, const std::string& modality,
                            TnaPixelsBuffer::Element element, float factor, std::int32_t size, bool optimize,
-                           bool negative)
+                           bool negative, const std::string& reference = {})
 {
     SCOPED_TRACE(name);
     ShownSeries shown(folder, name, modality);
@@ -106,7 +107,8 @@ void CheckAgainstReference(const std::string& folder, const std::string& name, c
                               std::to_string(wl ? wl->GetWindow() : 256) + "," +
                               std::to_string(wl ? wl->GetLevel() : 128);
     const std::string command = "/usr/bin/python3 '" ORVENIX_SOURCE_DIR "/tests/viewer/magnifier_lens_reference.py' '" +
-                                folder + name + "' 0 '" + dir.string() + "' '" + cases + "'";
+                                folder + (reference.empty() ? name : reference) + "' 0 '" + dir.string() + "' '" +
+                                cases + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<std::uint8_t> expected = ReadAll(dir / "ref_0.bin");
     std::filesystem::remove_all(dir);
@@ -140,6 +142,24 @@ TEST(MagnifierManager, LensOfTheShownImageEqualsTheReference)
                           false, true);
     CheckAgainstReference(derived, "derived__RG3__native_el.dcm", "CR", TnaPixelsBuffer::Element::U16, 2.0f, 200, true, false);
     CheckAgainstReference(derived, "derived__US1__rle.dcm", "US", TnaPixelsBuffer::Element::Pixel32, 2.0f, 100, true, true);
+}
+
+// Signed 12-bit samples whose negatives are not sign-extended: the lens
+// shows the values, as the reference shows the same values stored
+// sign-extended (stored_bits_maker.py), at the image's default window.
+TEST(MagnifierManager, LensShowsTheStoredBitsValues)
+{
+    char name[] = "/tmp/lens_bits_XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::string dir = std::string(name) + "/";
+    const testsupport::CommandResult made = testsupport::RunCommand(
+        "/usr/bin/python3 '" ORVENIX_SOURCE_DIR "/tests/display/stored_bits_maker.py' '" + dir + "'");
+    ASSERT_EQ(made.status, 0) << made.output;
+    CheckAgainstReference(dir, "signed12.dcm", "OT", TnaPixelsBuffer::Element::S16, 2.0f, 100, true, false,
+                          "signed12ext.dcm");
+    CheckAgainstReference(dir, "signed12.dcm", "OT", TnaPixelsBuffer::Element::S16, 3.0f, 100, false, false,
+                          "signed12ext.dcm");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(MagnifierManager, PackagesOwnALensOfTheirKind)
