@@ -53,10 +53,13 @@ void TanPDUClient::Send(std::uint8_t type, std::unique_ptr<TanBufferObject> body
     // The thread goes back to the cache afterwards: its last touch of this
     // client is OnSendDone's (run on it directly when there is no event
     // loop), which the destructor waits for.
-    platform::ThreadCache::Shared().Run([this, main, type, body = std::move(body)]() mutable {
+    const bool started = platform::ThreadCache::Shared().Run([this, main, type, body = std::move(body)]() mutable {
         const int result = main ? MainSend(type, std::move(body)) : ExtraSend(type, std::move(body));
         platform::PostToMain([this, result, main] { OnSendDone(result, main); });
     });
+    // Refused while the program ends: the body went with the task; the send
+    // failed.
+    if (!started) OnSendDone(-1, main);
 }
 
 void TanPDUClient::OnSendDone(int result, bool main)
