@@ -22,7 +22,6 @@ line on standard input) {"event": "report", "opened": N, "closed": C,
 """
 
 import argparse
-import errno
 import json
 import os
 import selectors
