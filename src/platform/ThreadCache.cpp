@@ -24,16 +24,23 @@ ThreadCache::~ThreadCache()
     for (Worker& worker : ended) worker.thread.join();
 }
 
-void ThreadCache::Start(std::unique_ptr<Task> task)
+bool ThreadCache::Start(std::unique_ptr<Task> task)
 {
     JoinEnded();
-    std::lock_guard<std::mutex> guard(FLock);
+    std::unique_lock<std::mutex> guard(FLock);
+    if (FStopping) {
+        // The destructor has taken the workers it joins: a worker started
+        // now would never be joined.
+        guard.unlock();
+        task.reset();  // what it holds goes outside the lock
+        return false;
+    }
     if (!FIdle.empty()) {
         Worker* worker = FIdle.back();
         FIdle.pop_back();
         worker->task = std::move(task);
         worker->wake.notify_one();
-        return;
+        return true;
     }
     // The thread starts under the lock: it finds its node only once the
     // node holds it.
@@ -45,6 +52,7 @@ void ThreadCache::Start(std::unique_ptr<Task> task)
         FWorkers.pop_back();
         throw;
     }
+    return true;
 }
 
 void ThreadCache::Loop(Worker* worker)

@@ -4,7 +4,9 @@
 // milliseconds on virtual machines, far more than a short task.
 //
 // A worker that finishes its task waits a while for another, then ends. The
-// cache's destructor lets the running tasks finish and joins every worker.
+// cache's destructor lets the running tasks finish and joins every worker;
+// once it has begun, no task is taken any more (a running task that hands
+// on work finds it refused).
 #pragma once
 
 #include <chrono>
@@ -28,12 +30,14 @@ public:
     ThreadCache& operator=(const ThreadCache&) = delete;
 
     // Hands the task to a waiting worker, or to a new one when none waits;
-    // returns at once. A task must not throw (as on a plain std::thread, an
-    // escaping exception ends the program). The task may be move-only.
+    // returns at once, true. False when the cache is being destroyed: the
+    // task is then released without running. A task must not throw (as on
+    // a plain std::thread, an escaping exception ends the program). The
+    // task may be move-only.
     template <class F>
-    void Run(F&& task)
+    bool Run(F&& task)
     {
-        Start(std::make_unique<Callable<std::decay_t<F>>>(std::forward<F>(task)));
+        return Start(std::make_unique<Callable<std::decay_t<F>>>(std::forward<F>(task)));
     }
 
     // The workers alive, and those among them waiting for a task.
@@ -62,7 +66,7 @@ private:
         std::condition_variable wake;
     };
 
-    void Start(std::unique_ptr<Task> task);
+    bool Start(std::unique_ptr<Task> task);
     void Loop(Worker* worker);
     // Joins the workers that ended on their own.
     void JoinEnded();

@@ -113,4 +113,34 @@ TEST(ThreadCache, DestructorLetsBusyWorkersFinishAndJoinsIdleOnes)
     EXPECT_EQ(held.use_count(), 1);
 }
 
+// A task that hands on work while the cache is being destroyed: the work is
+// refused (released without running) instead of starting a worker that the
+// destructor would never join, which ended the program.
+TEST(ThreadCache, WorkHandedOnDuringDestructionIsRefused)
+{
+    Gate leaving;
+    std::atomic<bool> refused{false};
+    std::atomic<int> ranLate{0};
+    auto held = std::make_shared<int>(0);
+    {
+        ThreadCache cache(1h);
+        cache.Run([&] {
+            if (!leaving.Wait()) return;
+            // Keeps handing on work until the destructor, which has begun
+            // or is about to, refuses it.
+            const auto until = std::chrono::steady_clock::now() + 10s;
+            while (std::chrono::steady_clock::now() < until) {
+                if (!cache.Run([&ranLate, held] { ranLate.fetch_add(1); })) {
+                    refused = true;
+                    return;
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        leaving.Open();
+    }
+    EXPECT_TRUE(refused.load());
+    EXPECT_EQ(held.use_count(), 1) << "a refused task is released";
+}
+
 }  // namespace

@@ -105,6 +105,18 @@ TEST_F(TanBufferObjectTest, GrowthKeepsBytesAndPosition)
     ASSERT_TRUE(b.Append(4, b.FBuffer));
     EXPECT_EQ(Bytes(b), (std::vector<unsigned char>{1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
     ExpectConsistent(b);
+
+    // Room for bytes written next (a body growing as it arrives): what was
+    // there stays, and the size limit holds as for Append.
+    ASSERT_TRUE(b.AppendForWriting(100000));
+    EXPECT_EQ(b.FSize, 100014u);
+    EXPECT_EQ(b.FPosition, 3u);
+    EXPECT_EQ(std::vector<unsigned char>(b.FBuffer, b.FBuffer + 14),
+              (std::vector<unsigned char>{1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
+    ExpectConsistent(b);
+    EXPECT_FALSE(b.AppendForWriting(0xFFFFFFFFu));
+    EXPECT_EQ(b.FSize, 100014u);
+    EXPECT_EQ(TanBufferObject::LiveBlocks(), blocks + 1);
 }
 
 TEST_F(TanBufferObjectTest, SeekStaysInside)

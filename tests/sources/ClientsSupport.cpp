@@ -78,6 +78,24 @@ void Replies::OnTextResult(std::uint32_t id, std::string text)
     ++count;
 }
 
+std::unique_ptr<TanBufferObject> LoopbackRoute(std::uint32_t client)
+{
+    auto route = std::make_unique<TanBufferObject>();
+    const unsigned char hop[4] = {127, 0, 0, 1};
+    route->Append(4, hop);
+    TsgClientBasis::AppendClientId(*route, client);
+    return route;
+}
+
+long StatusKiB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+    return -1;
+}
+
 std::vector<std::uint8_t> Bytes(const TanBufferObject* buffer)
 {
     if (buffer == nullptr || buffer->FBuffer == nullptr) return {};

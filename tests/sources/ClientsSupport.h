@@ -49,6 +49,12 @@ struct Replies : TsgRequester {
     void OnTextResult(std::uint32_t id, std::string text) override;
 };
 
+// The route of a series the archive on 127.0.0.1 served through the client.
+std::unique_ptr<TanBufferObject> LoopbackRoute(std::uint32_t client);
+// A field of this process's /proc/self/status in KiB (VmRSS, VmHWM), -1
+// when it is missing.
+long StatusKiB(const std::string& field);
+
 std::vector<std::uint8_t> Bytes(const TanBufferObject* buffer);
 std::vector<std::uint8_t> FileBytes(const std::string& path, std::uint64_t offset, std::uint64_t size);
 std::vector<std::string> Lines(const std::string& text);

@@ -106,7 +106,11 @@ bool TanBufferObject::Assign(std::uint32_t n, unsigned char* block, bool zeroed)
     return true;
 }
 
-bool TanBufferObject::Append(std::uint32_t n, const void* source)
+bool TanBufferObject::Append(std::uint32_t n, const void* source) { return Append(n, source, true); }
+
+bool TanBufferObject::AppendForWriting(std::uint32_t n) { return Append(n, nullptr, false); }
+
+bool TanBufferObject::Append(std::uint32_t n, const void* source, bool zeroed)
 {
     if (n == 0) return true;
     const std::uint64_t newSize = static_cast<std::uint64_t>(FSize) + n;
@@ -122,14 +126,14 @@ bool TanBufferObject::Append(std::uint32_t n, const void* source)
         block = static_cast<unsigned char*>(std::realloc(FBuffer, newSize));
         if (!block) return false;
     } else {
-        block = AllocBlock(newSize);
+        block = AllocBlock(newSize, zeroed);
         if (!block) return false;
         if (FSize) std::memcpy(block, FBuffer, FSize);
     }
     if (fromSelf) src = block + selfOffset;
     if (src)
         std::memmove(block + FSize, src, n);
-    else
+    else if (zeroed)
         std::memset(block + FSize, 0, n);
     FBuffer = block;
     FOwnsBuffer = true;

@@ -47,6 +47,10 @@ public:
     // False, with the buffer unchanged, when the size would pass 2^32 - 1 or
     // the allocation fails. Appending 0 bytes changes nothing.
     bool Append(std::uint32_t n, const void* source = nullptr);
+    // As Append without a source, but the new bytes are left as the
+    // allocator gives them: for a caller that writes them all next (a body
+    // growing as its bytes arrive), saving the zero-fill.
+    bool AppendForWriting(std::uint32_t n);
     // Removes the last n bytes. When n is at least the size the buffer is
     // emptied and false returned; false, with the buffer unchanged, when the
     // smaller block cannot be allocated.
@@ -72,5 +76,6 @@ public:
 private:
     unsigned char* AllocBlock(std::size_t n, bool zeroed = true);
     bool Assign(std::uint32_t n, unsigned char* block, bool zeroed);
+    bool Append(std::uint32_t n, const void* source, bool zeroed);
     void FreeBlock(unsigned char* block);
 };

@@ -24,6 +24,9 @@ TanGate::TanGate(const TanNetworkSettings& settings) : FSettings(settings), FCli
     FListener.OnPduReceived = [this](std::uint8_t type, std::uint32_t length, Buffer lead, Buffer body) {
         OnPduReceived(type, length, std::move(lead), std::move(body));
     };
+    // The archives are the destinations of the requests: their replies'
+    // connections give way last when the listener makes room.
+    FListener.IsArchive = [this](const std::string& address) { return FClients.Holds(address); };
     BindDecoder();
 }
 

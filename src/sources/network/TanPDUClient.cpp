@@ -53,10 +53,13 @@ void TanPDUClient::Send(std::uint8_t type, std::unique_ptr<TanBufferObject> body
     // The thread goes back to the cache afterwards: its last touch of this
     // client is OnSendDone's (run on it directly when there is no event
     // loop), which the destructor waits for.
-    platform::ThreadCache::Shared().Run([this, main, type, body = std::move(body)]() mutable {
+    const bool started = platform::ThreadCache::Shared().Run([this, main, type, body = std::move(body)]() mutable {
         const int result = main ? MainSend(type, std::move(body)) : ExtraSend(type, std::move(body));
         platform::PostToMain([this, result, main] { OnSendDone(result, main); });
     });
+    // Refused while the program ends: the body went with the task; the send
+    // failed.
+    if (!started) OnSendDone(-1, main);
 }
 
 void TanPDUClient::OnSendDone(int result, bool main)
@@ -111,13 +114,24 @@ int TanPDUClient::ExtraSend(std::uint8_t type, std::unique_ptr<TanBufferObject> 
     return result;
 }
 
-TanPDUClient& TanPDUClients::GetClient(const std::string& host, std::uint16_t port)
+namespace {
+
+// The 32-bit value of a dotted address (0 for any other text).
+std::uint32_t AddressValue(const std::string& host)
 {
     std::array<std::uint8_t, 4> bytes{};
     platform::ParseIPv4(host, bytes);
-    const std::uint32_t address = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-                                  (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-    std::unique_ptr<TanPDUClient>& client = FClients[address][port];
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
+}
+
+}  // namespace
+
+bool TanPDUClients::Holds(const std::string& host) const { return FClients.count(AddressValue(host)) > 0; }
+
+TanPDUClient& TanPDUClients::GetClient(const std::string& host, std::uint16_t port)
+{
+    std::unique_ptr<TanPDUClient>& client = FClients[AddressValue(host)][port];
     if (!client) {
         client = std::make_unique<TanPDUClient>(FSettings);
         client->Initialization(port, host);

@@ -10,9 +10,14 @@
 // every other message to the main thread (RunOnMain), where the received-PDU
 // event runs; what that event throws is reported as the program's exception
 // barrier reports it, and the thread serves on. A connection that sends
-// nothing for the settings' idle bound is closed; when the connection cap is
-// reached, the one longest without a message is closed for the new one. A
-// listener runs at most once: StopAccepting is final.
+// nothing for the settings' idle bound is closed. From its first byte a
+// message must arrive by its deadline, and while it arrives its connection
+// is never closed to make room: at the connection cap only connections idle
+// between messages give way (those of peers that are not archives first),
+// and one such peer address holds at most its share of the places. A body
+// is received into a block that grows as its bytes arrive, within the body
+// budget all connections share. A listener runs at most once: StopAccepting
+// is final.
 
 #include <atomic>
 #include <cstdint>
@@ -76,9 +81,16 @@ public:
     void StopAccepting();
     bool Stopped() const { return FStopped; }
     int LiveReceivingThreads() const;
+    // The bytes the bodies being received by every listener of the program
+    // hold now, and the most they held at once since the last reset.
+    static std::uint64_t BodyBytesHeld();
+    static std::uint64_t BodyBytesPeak(bool reset = false);
 
     // The received-PDU event (main thread); the handler owns the body.
     PduEvent OnPduReceived;
+    // Whether a peer address is an archive (main thread): its connections
+    // give way last at the cap, and it has no share limit. Unbound: none is.
+    std::function<bool(const std::string& address)> IsArchive;
     // Observes the size of every send call (for tests and measurements).
     std::function<void(std::size_t)> OnSendCall;
 
@@ -90,11 +102,14 @@ private:
     void AcceptLoop();
     void OnAccepted(platform::SocketHandle socket);
     void ReceiveLoop(platform::SocketHandle socket, platform::SocketHandle shadow, std::uint64_t id);
+    struct Arrival;
     std::unique_ptr<TanBufferObject> AllocateBody(std::uint32_t length);
-    // Receives a body of `length` bytes on the connection into blocks from
-    // AllocateBody; false when it failed (the connection is then closed or
-    // to be closed).
-    bool ReceiveMessageBody(TanPDUServer& connection, std::uint8_t type, std::uint32_t length,
+    // Receives the rest of a message whose header has arrived and hands it
+    // on; false when the connection is to be closed.
+    bool ServeMessage(Arrival& arrival, std::uint8_t type, std::uint32_t length);
+    // Receives a body of `length` bytes into blocks from AllocateBody, the
+    // body's growing as its bytes arrive; false when it failed.
+    bool ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::uint32_t length,
                             std::unique_ptr<TanBufferObject>& lead, std::unique_ptr<TanBufferObject>& body);
     void OnPdu(std::uint8_t type, std::uint32_t length, std::unique_ptr<TanBufferObject> lead,
                std::unique_ptr<TanBufferObject> body);

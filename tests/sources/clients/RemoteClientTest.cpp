@@ -41,16 +41,6 @@ std::string OwnLoopback(int salt)
 
 using wire::Hex;
 
-// The route of a series the archive on 127.0.0.1 served through the client.
-std::unique_ptr<TanBufferObject> LoopbackRoute(std::uint32_t client)
-{
-    auto route = std::make_unique<TanBufferObject>();
-    const unsigned char hop[4] = {127, 0, 0, 1};
-    route->Append(4, hop);
-    TsgClientBasis::AppendClientId(*route, client);
-    return route;
-}
-
 std::string Rows(const std::string& file)
 {
     return testsupport::RunCommandOrMarkFailure("/usr/bin/python3 " + std::string(HEADER_ROWS) + " --meta '" + file +
@@ -213,16 +203,6 @@ TEST_F(RemoteClientTest, WrongAndRepeatedRepliesAreDropped)
         EXPECT_EQ(mine.count, std::string(mode) == "twice" ? 3 : 0);
         EXPECT_EQ(log.size(), 3u);
     }
-}
-
-// Resident memory of this process (KiB) as /proc/self/status gives it.
-long StatusKiB(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-    return -1;
 }
 
 // Hostile archives, each a separate process on 127.0.0.1 (fake_archive.py's

@@ -447,6 +447,33 @@ TEST_F(ListenerTest, AtTheConnectionCapTheLongestSilentOneMakesRoom) {
   for (platform::SocketHandle s : {a, b, c}) platform::CloseSocket(s);
 }
 
+// At the cap, a connection on which a message is arriving is not closed to
+// make room, however long ago the message began: the idle one gives way,
+// and the message, once whole, is delivered.
+TEST_F(ListenerTest, AtTheConnectionCapAMessageArrivingIsNeverClosedForRoom) {
+  TanNetworkSettings settings;
+  settings.maxConnections = 2;
+  Start(settings);
+  std::vector<std::string> texts;
+  gate->OnTextResult = [&](std::unique_ptr<TanBufferObject>, std::string text) { texts.push_back(text); };
+  const auto message = TextResult(1, "whole");
+  const std::vector<std::uint8_t> begun(message.begin(), message.begin() + 16);
+  const std::vector<std::uint8_t> rest(message.begin() + 16, message.end());
+  const platform::SocketHandle arriving = Connect();
+  ASSERT_TRUE(SendAll(arriving, begun));
+  WaitOnMain([] { return false; }, 100);
+  const platform::SocketHandle idle = Connect();
+  WaitOnMain([] { return false; }, 100);
+  const platform::SocketHandle late = Connect();
+  EXPECT_TRUE(ClosedByPeer(idle));
+  ASSERT_TRUE(SendAll(arriving, rest));
+  ASSERT_TRUE(SendAll(late, TextResult(1, "late")));
+  EXPECT_TRUE(WaitOnMain([&] { return texts.size() == 2; }, 5000));
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"late", "whole"}));
+  for (platform::SocketHandle s : {arriving, idle, late}) platform::CloseSocket(s);
+}
+
 // A connection that sends nothing for its bound of receive time-outs is
 // closed; one that keeps sending is not.
 TEST_F(ListenerTest, AConnectionSilentPastItsBoundIsClosed) {

@@ -1,0 +1,162 @@
+// The remote-archive client's listener under a hostile peer that can reach
+// its port (hostile_peer.py, a separate process whose connections come from
+// loopback addresses of its own, 127.0.0.5 to 127.0.0.8), while the
+// benchmarks' archive (tools/fast_archive, on 127.0.0.1, written apart from
+// our code) answers range reads sent through the client manager and the
+// gate: every read is answered with the file's bytes, and what the bodies
+// being received hold stays within its budget.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "ClientsSupport.h"
+#include "FakeArchive.h"
+#include "records/runtime/TabRequestIds.h"
+#include "sources/clients/TsgQVNClient.h"
+#include "sources/network/TanPDUServer.h"
+#include "sources/protocol/NetworkLog.h"
+
+using namespace clientstest;
+
+namespace {
+
+const char* const kPeerSources = "127.0.0.5,127.0.0.6,127.0.0.7,127.0.0.8";
+constexpr std::uint32_t kMiB = 1u << 20;
+
+class HostilePeerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Reads at every offset differ: bytes of a seeded generator.
+        std::mt19937 random(20261215);
+        std::vector<char> bytes(5 * kMiB);
+        for (char& b : bytes) b = static_cast<char>(random());
+        std::ofstream(root / "frames.bin", std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+        netlog::SetSink([this](std::string_view line) { log.emplace_back(line); }, true);
+    }
+    void TearDown() override { netlog::SetSink({}); }
+
+    // The client over the archive, with the listener's settings given.
+    void Start(const TanNetworkSettings& settings)
+    {
+        archive = std::make_unique<FakeArchive>(
+            FakeArchive::Program{{ToolPath("fast_archive"), "--root=" + root.path.string()}});
+        auto remote = std::make_unique<TsgQVNClient>(settings);
+        ASSERT_EQ(remote->Initialization(archive->Port(), "127.0.0.1", &servers, "doctor", "pw"), "");
+        listening = remote->ListeningPort();
+        client = manager.AddClient(std::move(remote));
+    }
+    // The hostile peer against the client's listener.
+    std::unique_ptr<FakeArchive> Peer(const std::vector<std::string>& options)
+    {
+        std::vector<std::string> arguments = {"/usr/bin/python3", HOSTILE_PEER, "--port=" + std::to_string(listening),
+                                              std::string("--sources=") + kPeerSources, "--seconds=60"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return std::make_unique<FakeArchive>(FakeArchive::Program{arguments});
+    }
+    // Range reads of `count` bytes, one after the other; how many were
+    // answered with the file's bytes, each within `timeoutMs`.
+    int Reads(int reads, std::uint32_t count, int timeoutMs)
+    {
+        const std::string file = (root.path / "frames.bin").string();
+        int whole = 0;
+        for (int i = 0; i < reads; ++i) {
+            const std::uint32_t offset = static_cast<std::uint32_t>(i) * 4099;
+            const std::uint32_t id = TabRequestIds::Next();
+            manager.ReadFileRange(id, "frames.bin", LoopbackRoute(client), offset, count, '1', '2', replies);
+            if (!WaitOnMain([&] { return !replies.ranges[id].empty(); }, timeoutMs)) continue;
+            whole += Bytes(replies.ranges[id][0].get()) == FileBytes(file, offset, count) ? 1 : 0;
+            replies.ranges.erase(id);
+        }
+        return whole;
+    }
+    std::size_t Logged(const std::string& part) const
+    {
+        return static_cast<std::size_t>(std::count_if(
+            log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    }
+
+    sourcestest::TempFolder root{"hostile_peer"};
+    std::vector<std::string> servers{"127.0.0.1"};
+    std::unique_ptr<FakeArchive> archive;
+    TsgClientManager manager;
+    Replies replies;
+    std::uint32_t client = 0;
+    std::uint16_t listening = 0;
+    std::vector<std::string> log;
+};
+
+// The peer keeps 64 connections chattering (a ping each every 5 ms) and
+// opens a new one every 5 ms, so the listener is at its cap and makes room
+// all the time; a connection on which a 4 MiB reply is arriving is never
+// the one closed, nor is the archive's connection kept between replies
+// while the peer's are idle: all 8 reads arrive whole.
+TEST_F(HostilePeerTest, EveryArchiveReplyArrivesWhileAPeerChattersAtTheCap)
+{
+    Start({});
+    auto peer = Peer({"--mode=chatter", "--per-source=16", "--every-ms=5", "--new-every-ms=5", "--max-open=200"});
+    const auto start = std::chrono::steady_clock::now();
+    const int whole = Reads(8, 4 * kMiB, 10000);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    peer->Command(R"({"cmd": "report"})");
+    const QJsonObject report = peer->WaitFor("report");
+    std::printf("figures: %d of 8 reads of 4 MiB whole in %.2f s; the peer opened %d connections, %d of them "
+                "closed or refused by the listener\n",
+                whole, seconds, report.value("opened").toInt(), report.value("closed").toInt());
+    EXPECT_EQ(whole, 8);
+    EXPECT_GT(report.value("closed").toInt(), 0) << "the listener never had to make room";
+}
+
+// 64 connections of the peer each announce a body of 64 MiB, send 4 MiB of
+// it at once, then a byte every 50 ms. With a body budget of 32 MiB and a
+// message deadline of 1 s plus the length at 64 MiB/s, the bodies being
+// received never hold more than the budget, this process's peak resident
+// memory grows by less than 192 MiB (the peer's bytes alone are 256 MiB;
+// under AddressSanitizer freed blocks stay resident a while), every one of
+// the peer's connections is closed within 12 s of its opening although it
+// still sends, and 8 reads of 1 MiB arrive whole meanwhile.
+TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
+{
+    constexpr std::uint64_t kBudget = 32 * kMiB;
+    constexpr long kBoundKiB = 192 * 1024;
+    TanNetworkSettings settings;
+    settings.bodyBudgetBytes = kBudget;
+    settings.messageFloorMs = 1000;
+    settings.messageMinBytesPerSecond = 64 * kMiB;
+    Start(settings);
+    ASSERT_EQ(Reads(1, kMiB, 10000), 1);
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const long before = StatusKiB("VmRSS");
+    TanPDUServer::BodyBytesPeak(true);
+    auto peer = Peer({"--mode=slow", "--per-source=16", "--every-ms=50", "--length=" + std::to_string(64 * kMiB),
+                      "--prefix=" + std::to_string(4 * kMiB)});
+    const int whole = Reads(8, kMiB, 10000);
+    const bool allClosed = WaitOnMain(
+        [&] {
+            peer->Poll();
+            return peer->Count("closed") == 64;
+        },
+        20000);
+    int latest = 0;
+    while (true) {
+        const QJsonObject closed = peer->WaitFor("closed", 0);
+        if (closed.isEmpty()) break;
+        latest = std::max(latest, closed.value("ms").toInt());
+    }
+    const long grown = StatusKiB("VmHWM") - before;
+    const std::uint64_t peak = TanPDUServer::BodyBytesPeak();
+    std::printf("figures: %d of 8 reads of 1 MiB whole; %d of 64 slow connections closed, the last after %d ms; "
+                "bodies held at most %llu bytes; peak resident memory grew by %ld KiB\n",
+                whole, peer->Count("closed"), latest, static_cast<unsigned long long>(peak), grown);
+    EXPECT_EQ(whole, 8);
+    EXPECT_TRUE(allClosed) << peer->Count("closed") << " of 64 closed";
+    EXPECT_LT(latest, 12000);
+    EXPECT_LE(peak, kBudget);
+    EXPECT_LT(grown, kBoundKiB);
+    EXPECT_GT(Logged("no room for a body") + Logged("was not whole within"), 0u);
+}
+
+}  // namespace
