@@ -24,7 +24,11 @@ std::string CreateFreeFolder(const std::string& folder, const std::string& name)
 // Moves a file into `folder` under its own name or a free variant of it
 // (creating the folder when missing). The destination, or "" when the file
 // stayed where it was.
+// The entry itself is moved: a link as a link, never what it points at.
 std::string MoveToFreeName(const std::string& file, const std::string& folder);
+// The same for the file at `relative` beneath the folder open as `baseFd`,
+// whose folders are reached from that descriptor without following a link.
+std::string MoveToFreeNameAt(int baseFd, const std::string& relative, const std::string& folder);
 
 // Whether `folder` is a real folder (not a link) strictly inside `root`, with
 // no link on the way, whose last component is `id`; the folder the kernel

@@ -63,6 +63,9 @@ public:
     // Rewrites one file; false when it was moved aside (or left) unchanged.
     bool RewriteFile(const std::string& path, const TEditTexts& texts);
 
+    // The file operations of the edits and deletes.
+    TiaFileManager& FileManager() { return FFileManager; }
+
     // Texts of the failures not yet taken, oldest first (also sent to the log).
     const std::vector<std::string>& Reports() const { return FReports; }
     // Hands the texts over and forgets them.

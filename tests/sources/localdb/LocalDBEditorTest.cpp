@@ -259,6 +259,33 @@ TEST_F(LocalDBEditor, FoldersOutsideTheRulesAreLeftAlone)
     }
 }
 
+// A folder on the way to a series folder swapped for a link out of the
+// database after the series folder was found deletable, just before it is
+// deleted: nothing outside the database goes, and the record stays.
+TEST_F(LocalDBEditor, AFolderSwappedForALinkBeforeTheDeleteIsNotFollowed)
+{
+    const fs::path year = db / "2024", kept = db / "2024.kept", outside = work->path / "outside" / "2024";
+    fs::create_directories(year);
+    const fs::path image = ImageFiles(ctId).front();
+    fs::rename(db / ctId, year / ctId);
+    std::optional<platform::IniFile> ini = platform::IniFile::Load(Table(), nullptr, 1 << 24);
+    ini->WriteString(ctId, "FILE_NAME", (year / ctId / image.filename()).string());
+    ASSERT_TRUE(ini->Save(Table()));
+    fs::create_directories(outside / ctId);
+    fs::copy_file(year / ctId / image.filename(), outside / ctId / "image.dcm");
+    int swaps = 0;
+    editor.FileManager().FBeforeRemove = [&](const std::string&) {
+        fs::rename(year, kept);
+        fs::create_directory_symlink(outside, year);
+        ++swaps;
+    };
+    editor.DeleteSeries({ctId});
+    EXPECT_EQ(swaps, 1);
+    EXPECT_TRUE(fs::exists(outside / ctId / "image.dcm"));
+    EXPECT_TRUE(TableRecords(Table()).count(ctId));
+    EXPECT_TRUE(fs::exists(kept / ctId / image.filename()));
+}
+
 TEST_F(LocalDBEditor, FailedSaveKeepsTheOriginal)
 {
     // A file the rewrite cannot save: its folder refuses new files for an
