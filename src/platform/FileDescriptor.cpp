@@ -17,15 +17,6 @@ namespace {
 // Set once the kernel has said it has no openat2.
 std::atomic<bool> gNoOpenat2{false};
 
-int Retried(auto call)
-{
-    int result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
-}
-
 // Whether a name of the path is "." or "..", or the path is absolute or empty.
 bool Refused(const std::string& relative)
 {

@@ -7,6 +7,7 @@
 // from the folder's descriptor and refuses every step out of it.
 #pragma once
 
+#include <cerrno>
 #include <string>
 
 namespace platform {
@@ -35,6 +36,17 @@ public:
 private:
     int FFd = -1;
 };
+
+// A system call made again while a signal interrupts it (-1 with EINTR).
+template <class Call>
+int Retried(Call call)
+{
+    int result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
 
 // Which links a path beneath a folder may pass.
 enum class LinksBeneath {

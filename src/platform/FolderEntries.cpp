@@ -15,15 +15,6 @@ namespace platform {
 
 namespace {
 
-int Retried(auto call)
-{
-    int result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
-}
-
 // The names in the folder open as `folderFd` ("." and ".." left out); false
 // when it cannot be read.
 bool NamesIn(int folderFd, std::vector<std::string>& names)
