@@ -70,6 +70,19 @@ std::string CreateFreeFile(const std::string& folder, const std::string& name)
     return {};
 }
 
+std::string CreateFreeFileAt(int folderFd, const std::string& name, platform::FileDescriptor& file)
+{
+    for (int n = 0; n < kMaxTries; ++n) {
+        const std::string candidate = Candidate(std::string(), name, n);
+        file = platform::FileDescriptor(platform::Retried([&] {
+            return ::openat(folderFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        }));
+        if (file.IsOpen()) return candidate;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
 std::string CreateFreeFolder(const std::string& folder, const std::string& name)
 {
     std::error_code ec;
