@@ -166,7 +166,7 @@ platform::FileDescriptor TsgBasisLocalGate::OpenChecked(const std::string& path)
     const std::string relative = std::filesystem::path(*native).lexically_relative(realRoot).string();
     platform::FileDescriptor file =
         platform::OpenBeneath(root.Get(), relative, O_RDONLY | O_NONBLOCK, platform::LinksBeneath::None);
-    if (!file.IsOpen() && errno != ENOENT)
+    if (!file.IsOpen() && (errno == ELOOP || errno == EXDEV || errno == ENOTDIR))
         netlog::Report("local source: \"" + path + "\" changed since it was checked; empty reply");
     return file;
 }
