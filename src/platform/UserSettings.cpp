@@ -32,4 +32,9 @@ std::string FindSettingsFile(const std::string& name)
     return IniFile::FindInFolder(UserSettingsFolder(), name);
 }
 
+std::string SettingsFileIn(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? FindSettingsFile(name) : IniFile::FindInFolder(folder, name);
+}
+
 }  // namespace platform

@@ -17,4 +17,8 @@ std::string UserSettingsFolder();
 // or not a file lies there.
 std::string FindSettingsFile(const std::string& name);
 
+// The settings file `name` of `folder` when a folder is given (a caller's
+// own settings folder), else FindSettingsFile(name).
+std::string SettingsFileIn(const std::string& folder, const std::string& name);
+
 }  // namespace platform

@@ -565,6 +565,48 @@ TEST(FileSetHarness, BuildThenListPatientsFiltered)
     EXPECT_NE(RunCommand(list + " NOT_A_FIELD=1 2>/dev/null", &out), 0);
 }
 
+// A link to a file outside the folder is refused (its target is no DICOM
+// file) and moved into the error folder as the link it is: renamed, or made
+// again as a link when the error folder lies on another file system. The
+// target's bytes never land in the error folder, and the target stays.
+TEST(FileSetHarness, RefusedLinkIsMovedAsALinkNeverItsTarget)
+{
+    TempDir set, outside, sameDevice;
+    Make(set.Path(), R"([{"path":"IM1"}])");
+    testbytes::WriteBytes(outside.File("secret"), testbytes::Text("root:x:0:0:secret"));
+    // Another file system where the machine has one (a memory file system).
+    char shm[] = "/dev/shm/orvenix-errors-XXXXXX";
+    const char* otherDevice = ::mkdtemp(shm);
+    struct Case {
+        const char* name;
+        std::string errors;
+    };
+    std::vector<Case> cases = {{"same file system", sameDevice.Path() + "/errors"}};
+    if (otherDevice) cases.push_back({"another file system", std::string(otherDevice) + "/errors"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::symlink(outside.File("secret").c_str(), set.File("LINK").c_str()), 0);
+        std::string out;
+        EXPECT_EQ(RunCommand(std::string(FILESET_EXE) + " build " + Quote(set.Path()) + " --errors " + Quote(c.errors) +
+                                 " 2>/dev/null",
+                             &out),
+                  1);
+        const std::string moved = c.errors + "/LINK";
+        EXPECT_NE(out.find("refused\tLINK\t"), std::string::npos) << out;
+        EXPECT_NE(out.find("\tmoved\t" + moved + "\n"), std::string::npos) << out;
+        struct stat st {};
+        EXPECT_NE(::lstat(set.File("LINK").c_str(), &st), 0);
+        ASSERT_EQ(::lstat(moved.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(fs::read_symlink(moved).string(), outside.File("secret"));
+        EXPECT_EQ(ReadText(outside.File("secret")), "root:x:0:0:secret");
+        // No file of the error folder holds the target's bytes.
+        for (const auto& entry : fs::directory_iterator(c.errors))
+            if (!entry.is_symlink()) EXPECT_EQ(ReadText(entry.path().string()).find("secret"), std::string::npos);
+    }
+    if (otherDevice) fs::remove_all(otherDevice);
+}
+
 // A file without one of the UIDs that tell studies, series and instances
 // apart is refused with the missing attribute and the file named, and goes to
 // the error folder; it joins no record of another file.

@@ -6,20 +6,20 @@
 
 #include "display/view/TnaDisplayLog.h"
 #include "platform/IniFile.h"
+#include "platform/UserSettings.h"
 #include "platform/gui/PlatformScreens.h"
 
 TabFullScreenForm* FullScreenForm = nullptr;
 
-void TabFullScreenForm::Load()
-{
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::current_path(error);
-    LoadFrom(error ? std::string(".") : folder.string());
-}
+void TabFullScreenForm::Load() { LoadFile(platform::FindSettingsFile(kFileName)); }
 
 void TabFullScreenForm::LoadFrom(const std::string& folder)
 {
-    const std::string path = platform::IniFile::FindInFolder(folder, kFileName);
+    LoadFile(platform::IniFile::FindInFolder(folder, kFileName));
+}
+
+void TabFullScreenForm::LoadFile(const std::string& path)
+{
     if (std::optional<platform::IniFile> ini = platform::IniFile::Load(path)) {
         FMonitorCount = std::clamp(ini->ReadInteger("Qvnqrclient", "CountMonitors", 0), 1, kMaxMonitors);
         for (std::int32_t i = 0; i < FMonitorCount; ++i)

@@ -1,7 +1,7 @@
 #pragma once
 // The display area of the workstation window: which monitors it spans and
-// its rectangle, read from "QVNQRClient.ini" in the current folder
-// ([Qvnqrclient] CountMonitors, [Monitors] NumberMonitor0.., [Display] Left,
+// its rectangle, read from "QVNQRClient.ini" where the settings files are
+// found (the current folder's, else the user's settings folder's) ([Qvnqrclient] CountMonitors, [Monitors] NumberMonitor0.., [Display] Left,
 // Top, Width, Height) and completed from the monitors: a zero left takes the
 // first monitor's left, a zero width the sum of the monitors' widths, a zero
 // height the smallest monitor height.
@@ -27,7 +27,8 @@ public:
     static constexpr std::int32_t kMaxMonitors = 5;
     static constexpr const char* kFileName = "QVNQRClient.ini";
 
-    // Reads "QVNQRClient.ini" of the current folder, then completes.
+    // Reads "QVNQRClient.ini" where the settings files are found (the
+    // current folder's, else the user's settings folder's), then completes.
     void Load();
     // Reads "QVNQRClient.ini" of the given folder, then completes.
     void LoadFrom(const std::string& folder);
@@ -44,6 +45,7 @@ public:
     }
 
 private:
+    void LoadFile(const std::string& path);
     void KeepOnScreens(const std::vector<platform::PlatformMonitor>& monitors);
 
     std::int32_t FMonitorCount = 1;

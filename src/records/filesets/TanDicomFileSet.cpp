@@ -18,6 +18,7 @@
 #include "dicom/files/TanDicomFileObject.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/FileIdPath.h"
+#include "platform/FolderEntries.h"
 #include "records/images/TabDICOMFileWriteRead.h"
 #include "records/patients/TabFiltersContainer.h"
 #include "records/patients/TabPatientList.h"
@@ -303,14 +304,18 @@ std::string TanDicomFileSet::MoveToErrorFolder(const std::string& name, bool nat
     const std::size_t dot = base.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
     const std::string extension = stem.size() == base.size() ? std::string() : base.substr(stem.size());
-    std::string destination = FErrorFolder + "/" + base;
-    for (int n = 1; Exists(destination); ++n) destination = FErrorFolder + "/" + stem + "_" + std::to_string(n) + extension;
-    TiaFileManager manager;
-    if (!manager.MoveFile(source, destination)) {
-        if (!Exists(source)) return destination;
-        return std::string();
+    std::error_code ec;
+    fs::create_directories(FErrorFolder, ec);
+    for (int n = 0; n < 10000; ++n) {
+        const std::string destination =
+            FErrorFolder + "/" + (n == 0 ? base : stem + "_" + std::to_string(n) + extension);
+        if (Exists(destination)) continue;
+        // The entry itself moves: a link goes as a link, never with the
+        // content of what it points at.
+        if (platform::MoveEntry(source, destination)) return destination;
+        if (errno != EEXIST) break;
     }
-    return destination;
+    return std::string();
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/FileDescriptor.h"
+#include "platform/FolderEntries.h"
 #include "platform/OpticalDrives.h"
 
 namespace fs = std::filesystem;
@@ -244,16 +246,16 @@ bool TiaFileManager::WriteWholeFile(std::vector<std::uint8_t>&& bytes, const std
     return ok && done == block.size();
 }
 
-bool TiaFileManager::MayDelete(const std::string& folder) const
+std::optional<TiaFileManager::Place> TiaFileManager::DeletablePlace(const std::string& folder) const
 {
-    if (folder.empty() || folder.front() != kDelimiter) return false;  // empty or relative
+    if (folder.empty() || folder.front() != kDelimiter) return std::nullopt;  // empty or relative
     std::error_code ec;
     fs::path target = fs::path(WithoutDelimiter(folder)).lexically_normal();
-    if (target == target.root_path()) return false;
+    if (target == target.root_path()) return std::nullopt;
     struct stat st;
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;  // links are not followed
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;  // links are not followed
     fs::path real = fs::canonical(target, ec);
-    if (ec) return false;
+    if (ec) return std::nullopt;
     for (const std::string& rootText : FDeleteRoots) {
         if (rootText.empty() || rootText.front() != kDelimiter) continue;
         fs::path root = fs::canonical(fs::path(rootText), ec);
@@ -262,18 +264,30 @@ bool TiaFileManager::MayDelete(const std::string& folder) const
         auto r = root.begin();
         auto t = real.begin();
         for (; r != root.end() && t != real.end() && *r == *t; ++r, ++t) {}
-        if (r == root.end() && t != real.end()) return true;
+        if (r == root.end() && t != real.end()) return Place{root, real};
     }
-    return false;
+    return std::nullopt;
 }
 
 bool TiaFileManager::DeleteFolder(const std::string& folder)
 {
-    if (!MayDelete(folder)) return false;
-    std::error_code ec;
-    // remove_all removes links themselves, never what they point at.
-    fs::remove_all(fs::path(WithoutDelimiter(folder)), ec);
-    return !ec;
+    const std::optional<Place> place = DeletablePlace(folder);
+    if (!place) return false;
+    if (FBeforeRemove) FBeforeRemove(folder);
+    // Removed beneath the root's descriptor by the path that was checked,
+    // every link on it resolved: a folder on the way put in its place since
+    // (a link among them) fails the walk instead of leading out of the root.
+    // Inside the folder no link is followed; links are removed themselves.
+    const fs::path relative = place->real.lexically_relative(place->root);
+    const platform::FileDescriptor root = platform::OpenFolder(place->root.string());
+    if (!root.IsOpen() || relative.empty()) return false;
+    platform::FileDescriptor parent;
+    if (relative.has_parent_path()) {
+        parent = platform::OpenBeneath(root.Get(), relative.parent_path().string(), O_RDONLY | O_DIRECTORY,
+                                       platform::LinksBeneath::None);
+        if (!parent.IsOpen()) return false;
+    }
+    return platform::RemoveTreeAt(parent.IsOpen() ? parent.Get() : root.Get(), relative.filename().string());
 }
 
 int TiaFileManager::ShellMoveFolder(const std::string& source, const std::string& destination)

@@ -7,6 +7,7 @@
 // vectors of paths.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ public:
     std::function<int(const char* from, const char* to)> FRename;
     // The delete of a moved file's source (tests inject failures).
     std::function<void(const std::string& path)> FDeleteSource;
+    // Called by DeleteFolder with the folder after it was found deletable,
+    // just before it is deleted (tests change the folders there).
+    std::function<void(const std::string& folder)> FBeforeRemove;
 
     TiaFileManager();
 
@@ -73,7 +77,15 @@ public:
     static void ListCDDrives(TStringList& list);
 
 private:
-    bool MayDelete(const std::string& folder) const;
+    // A deletable folder: the root it lies in and the folder itself, both
+    // with every link resolved.
+    struct Place {
+        std::filesystem::path root;
+        std::filesystem::path real;
+    };
+    // Where the folder lies when it may be deleted: a real folder (not a
+    // link) strictly inside one of FDeleteRoots; nothing otherwise.
+    std::optional<Place> DeletablePlace(const std::string& folder) const;
     // False, with the reason in FLastError, when both names are one file.
     bool DistinctFiles(const std::string& source, const std::string& destination);
 

@@ -116,19 +116,12 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, 
 {
     auto buffer = std::make_unique<TanBufferObject>();
     if (!WaitForVolume()) return buffer;
-    const auto native = Resolve(path);
-    if (!native) return buffer;
-    // The path that was checked, and nothing put in its place since: no link
-    // is followed, and a pipe or device does not hold the open up.
-    int fd;
-    do {
-        fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return buffer;
+    const platform::FileDescriptor file = OpenChecked(path);
+    if (!file.IsOpen()) return buffer;
+    const int fd = file.Get();
     struct stat info{};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         netlog::Report("local source: \"" + path + "\" is not a regular file; empty reply");
-        ::close(fd);
         return buffer;
     }
     if (offset < static_cast<std::uint64_t>(info.st_size)) {
@@ -153,8 +146,29 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, 
             }
         }
     }
-    ::close(fd);
     return buffer;
+}
+
+platform::FileDescriptor TsgBasisLocalGate::OpenChecked(const std::string& path) const
+{
+    const auto native = Resolve(path);
+    if (!native) return {};
+    if (FBeforeOpen) FBeforeOpen(*native);
+    // Opened beneath the root's descriptor by the path that was checked,
+    // every link on it already resolved: a folder on the way put in its place
+    // since (a link among them) fails the open instead of leading out of the
+    // root. A pipe or device does not hold the open up.
+    std::error_code ec;
+    const std::filesystem::path realRoot = std::filesystem::canonical(FRoot, ec);
+    if (ec) return {};
+    const platform::FileDescriptor root = platform::OpenFolder(realRoot.string());
+    if (!root.IsOpen()) return {};
+    const std::string relative = std::filesystem::path(*native).lexically_relative(realRoot).string();
+    platform::FileDescriptor file =
+        platform::OpenBeneath(root.Get(), relative, O_RDONLY | O_NONBLOCK, platform::LinksBeneath::None);
+    if (!file.IsOpen() && (errno == ELOOP || errno == EXDEV || errno == ENOTDIR))
+        netlog::Report("local source: \"" + path + "\" changed since it was checked; empty reply");
+    return file;
 }
 
 TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadWholeFile(const std::string& path)

@@ -14,7 +14,9 @@
 // the root (the resolved file must lie inside the resolved root) and anything
 // but a regular file (a named pipe would hold the open up for good). A
 // refused path is answered like a file that does not open (an empty reply),
-// and logged.
+// and logged. The file is opened beneath the root's descriptor by the path
+// that was checked, so that a folder swapped for a link in between leads
+// nowhere.
 //
 // Removable media: before each disk read the root is checked; when it can no
 // longer be read (the CD was taken out) the medium question is asked, "Check
@@ -30,6 +32,7 @@
 #include <string>
 
 #include "dicom/files/TanDicomFileObjectInfo.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
 #include "records/patients/TabFiltersContainer.h"
@@ -73,6 +76,10 @@ public:
     // none past it or when the file does not open or lies outside the root.
     Buffer ReadRange(const std::string& path, std::uint64_t size, std::uint64_t offset);
     Buffer ReadWholeFile(const std::string& path);
+    // The regular file of the path, opened for reading (see Resolve) beneath
+    // the root's descriptor without following any link there, so that the
+    // file checked is the file read; closed when it does not open.
+    platform::FileDescriptor OpenChecked(const std::string& path) const;
     // The native path of a regular file under the root, every link resolved;
     // nothing for a file that is not there, and nothing (logged) for a path
     // outside the root, a link out of it, or what is not a regular file.
@@ -93,6 +100,10 @@ public:
     std::function<void(std::uint32_t, Buffer)> OnFileResult;
     std::function<void(std::uint32_t, Buffer, std::uint8_t)> OnFileRangeResult;
     std::function<void(std::uint32_t, HeaderRows)> OnHeaderInfoResult;
+
+    // Called with the file's path after the file was found and checked, just
+    // before it is opened (tests change the folder there).
+    std::function<void(const std::string& path)> FBeforeOpen;
 
 protected:
     // Delivers the reply later (see above); `reply` fires the event.

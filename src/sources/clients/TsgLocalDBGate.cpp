@@ -64,12 +64,11 @@ void TsgLocalDBGate::ReadFileRange(std::uint32_t requestId, const std::string& p
 void TsgLocalDBGate::ReadHeaderInfo(std::uint32_t requestId, const std::string& path)
 {
     auto rows = std::make_unique<QVN_dicom::TanDicomFileObjectInfo>();
-    if (WaitForVolume()) {
-        if (const auto native = Resolve(path)) {
-            QVN_dicom::TanDicomFileObject file;
-            if (file.ReadFile(*native).empty()) file.Dump(*rows);
-        }
-    }
+    // The whole file read as any other read, then parsed.
+    const Buffer bytes = ReadWholeFile(path);
+    QVN_dicom::TanDicomFileObject file;
+    if (bytes->FSize > 0 && file.ReadBytes(bytes->FBuffer, bytes->FSize, path, false, false).empty())
+        file.Dump(*rows);
     ReplyHeaderInfo(requestId, std::move(rows));
 }
 

@@ -61,11 +61,9 @@ void TsgLocalGate::ReadFileRange(std::uint32_t requestId, const std::string& pat
 void TsgLocalGate::ReadHeaderInfo(std::uint32_t requestId, const std::string& path)
 {
     auto rows = std::make_unique<QVN_dicom::TanDicomFileObjectInfo>();
-    if (WaitForVolume()) {
-        if (const auto native = Resolve(path)) {
-            QVN_dicom::TanDicomFileObject file;
-            if (file.ReadHeader(*native, false).empty()) file.Dump(*rows);
-        }
-    }
+    // The header window of the file read as any other read, then parsed.
+    const Buffer bytes = ReadRange(path, QVN_dicom::TanDicomFileObject::kHeaderWindow, 0);
+    QVN_dicom::TanDicomFileObject file;
+    if (bytes->FSize > 0 && file.ReadBytes(bytes->FBuffer, bytes->FSize, path, true, false).empty()) file.Dump(*rows);
     ReplyHeaderInfo(requestId, std::move(rows));
 }

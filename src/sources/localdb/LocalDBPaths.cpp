@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "platform/DateTime.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileIdPath.h"
+#include "platform/FolderEntries.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +70,19 @@ std::string CreateFreeFile(const std::string& folder, const std::string& name)
     return {};
 }
 
+std::string CreateFreeFileAt(int folderFd, const std::string& name, platform::FileDescriptor& file)
+{
+    for (int n = 0; n < kMaxTries; ++n) {
+        const std::string candidate = Candidate(std::string(), name, n);
+        file = platform::FileDescriptor(platform::Retried([&] {
+            return ::openat(folderFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        }));
+        if (file.IsOpen()) return candidate;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
 std::string CreateFreeFolder(const std::string& folder, const std::string& name)
 {
     std::error_code ec;
@@ -82,29 +97,34 @@ std::string CreateFreeFolder(const std::string& folder, const std::string& name)
 
 std::string MoveToFreeName(const std::string& file, const std::string& folder)
 {
+    const std::string from = FolderOf(file);
+    const platform::FileDescriptor fromFd = platform::OpenFolder(from.empty() ? std::string(".") : from);
+    if (!fromFd.IsOpen()) return {};
+    return MoveToFreeNameAt(fromFd.Get(), LastComponentOf(file), folder);
+}
+
+std::string MoveToFreeNameAt(int baseFd, const std::string& relative, const std::string& folder)
+{
     if (folder.empty()) return {};
+    // The file's folder is reached from the base without following a link.
+    const std::string parentPart = FolderOf(relative);
+    platform::FileDescriptor parent;
+    if (!parentPart.empty()) {
+        parent = platform::OpenBeneath(baseFd, parentPart, O_RDONLY | O_DIRECTORY, platform::LinksBeneath::None);
+        if (!parent.IsOpen()) return {};
+    }
+    const int fromFd = parent.IsOpen() ? parent.Get() : baseFd;
+    const std::string name = LastComponentOf(relative);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const std::string name = LastComponentOf(file);
+    const platform::FileDescriptor to = platform::OpenFolder(folder);
+    if (!to.IsOpen()) return {};
     for (int n = 0; n < kMaxTries; ++n) {
         const std::string path = Candidate(folder, name, n);
-        // A hard link claims the name only when it is free; across file
-        // systems the file is copied to an exclusively created name.
-        if (::link(file.c_str(), path.c_str()) == 0) {
-            if (::unlink(file.c_str()) == 0) return path;
-            ::unlink(path.c_str());
-            return {};
-        }
-        if (errno == EEXIST) continue;
-        if (errno != EXDEV && errno != EPERM && errno != EMLINK) return {};
-        const std::string reserved = CreateFreeFile(folder, name);
-        if (reserved.empty()) return {};
-        fs::copy_file(file, reserved, fs::copy_options::overwrite_existing, ec);
-        if (ec || ::unlink(file.c_str()) != 0) {
-            ::unlink(reserved.c_str());
-            return {};
-        }
-        return reserved;
+        // The entry itself moves under a name that is free (never replacing
+        // one): a link as a link, across file systems a copy of a regular file.
+        if (platform::MoveEntryAt(fromFd, name, to.Get(), LastComponentOf(path))) return path;
+        if (errno != EEXIST) return {};
     }
     return {};
 }

@@ -1,6 +1,10 @@
 #include "sources/localdb/TCheckLocalDBForSeries.h"
 
+#include <fcntl.h>
+
 #include <filesystem>
+
+#include "platform/FileDescriptor.h"
 
 #include "records/patients/TabPatientList.h"
 #include "sources/localdb/LocalDBPaths.h"
@@ -48,13 +52,29 @@ void TCheckLocalDBForSeries::CheckSeries(TabSeriesContainerNode& series, const s
 
     TiaFileManager::TStringList files;
     FFileManager.ListFilesRecursive(files, older);
+    if (FBeforeMove) FBeforeMove(older);
+    // The older folder opened beneath the database root by the path that was
+    // checked, its files moved from that descriptor: a folder put in the place
+    // of one on the way (a link among them) stops the move instead of leading
+    // out of the database.
+    std::error_code ec;
+    const std::filesystem::path realRoot = std::filesystem::canonical(FDatabaseRoot, ec);
+    const platform::FileDescriptor root = platform::OpenFolder(ec ? std::string() : realRoot.string());
+    platform::FileDescriptor folder;
+    if (root.IsOpen())
+        folder = platform::OpenBeneath(root.Get(), std::filesystem::path(resolved).lexically_relative(realRoot).string(),
+                                       O_RDONLY | O_DIRECTORY, platform::LinksBeneath::None);
+    if (!folder.IsOpen()) {
+        FLastError = "\"" + older + "\" changed since it was checked; the older copy stays";
+        return;
+    }
     bool allMoved = true;
     for (const std::string& file : files) {
         // Sub-folders keep their place under the destination.
         const std::string relative = file.substr(older.size());
         const std::string subfolder = localdb::FolderOf(relative);
         const std::string target = subfolder.empty() ? destination : localdb::WithSlash(destination) + subfolder;
-        if (localdb::MoveToFreeName(file, target).empty()) allMoved = false;
+        if (localdb::MoveToFreeNameAt(folder.Get(), relative, target).empty()) allMoved = false;
     }
     if (!allMoved) {
         FLastError = "\"" + older + "\": not every file could be moved; the older copy stays";

@@ -4,6 +4,7 @@
 // deletes the older folder and erases its record.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "records/runtime/TiaFileManager.h"
@@ -26,6 +27,10 @@ public:
     std::string FindSeries(const std::string& patientId, const std::string& studyUid, const std::string& seriesUid);
     // The text without apostrophes and grave accents.
     static std::string EscapeQuotes(const std::string& text);
+
+    // Called with the older folder after its files were listed, just before
+    // they are moved (tests change the folders there).
+    std::function<void(const std::string& folder)> FBeforeMove;
 
     // Why the last merge did not happen ("" when it did or was not needed).
     const std::string& LastError() const { return FLastError; }

@@ -1,13 +1,20 @@
 #include "sources/localdb/TLocalDBEditor.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 
 #include "dicom/encoding/TanDDEFactory.h"
 #include "dicom/files/TanDicomFileObject.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileIdPath.h"
 #include "records/filesets/TanDicomFileSet.h"
 #include "records/patients/TabConvertDateTimeDicomLibrary.h"
 #include "records/runtime/TdpLogFile.h"
@@ -34,6 +41,42 @@ constexpr EditedElement kEdited[] = {
     {0x0010, 0x0030, 2},  // birth date
     {0x0010, 0x0040, 3},  // sex
 };
+
+// The bytes of the regular file `name` of the folder open as `folderFd`,
+// never through a link; none when it does not open.
+void ReadEntry(int folderFd, const std::string& name, std::vector<unsigned char>& bytes)
+{
+    const platform::FileDescriptor file(platform::Retried(
+        [&] { return ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+    struct stat st {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    try {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        return;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(file.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+}
+
+bool WriteAll(int fd, const std::vector<unsigned char>& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 bool AllEmpty(const TLocalDBEditor::TEditTexts& texts)
 {
@@ -146,19 +189,35 @@ void TLocalDBEditor::RemoveIndexFiles(TiaFileManager::TStringList& files)
     });
 }
 
-void TLocalDBEditor::MoveAside(const std::string& path)
+void TLocalDBEditor::MoveAside(int folderFd, const std::string& name, const std::string& path)
 {
-    if (localdb::MoveToFreeName(path, FErrorFiles).empty())
+    if (localdb::MoveToFreeNameAt(folderFd, name, FErrorFiles).empty())
         Report("LocalDB", "\"" + path + "\" stays where it is: it cannot be moved to \"" + FErrorFiles + "\"");
 }
 
 bool TLocalDBEditor::RewriteFile(const std::string& path, const TEditTexts& texts)
 {
+    const std::string folder = localdb::FolderOf(path);
+    const platform::FileDescriptor at = platform::OpenFolder(folder.empty() ? std::string(".") : folder);
+    if (!at.IsOpen()) {
+        Report("dfo->Initialization", "Unable to open the file \"" + path + "\" to read.");
+        return false;
+    }
+    return RewriteEntry(at.Get(), localdb::LastComponentOf(path), path, texts);
+}
+
+bool TLocalDBEditor::RewriteEntry(int folderFd, const std::string& name, const std::string& path,
+                                  const TEditTexts& texts)
+{
+    // Read, written and deleted from the folder's descriptor; the file
+    // itself is never a link followed.
+    std::vector<unsigned char> bytes;
+    ReadEntry(folderFd, name, bytes);
     TanDicomFileObject dfo;
-    const std::string error = dfo.ReadFile(path);
+    const std::string error = dfo.ReadBytes(bytes.data(), bytes.size(), path, false, false);
     if (!error.empty()) {
         Report("dfo->Initialization", error);
-        MoveAside(path);
+        MoveAside(folderFd, name, path);
         return false;
     }
     TanDDEFactory factory(dfo.GetTransferSyntaxType());
@@ -177,40 +236,86 @@ bool TLocalDBEditor::RewriteFile(const std::string& path, const TEditTexts& text
         if (!made || !dfo.FData.InsertSorted(made)) {
             delete made;
             Report("dfo->edit", "cannot add an element to \"" + path + "\"");
-            MoveAside(path);
+            MoveAside(folderFd, name, path);
             return false;
         }
     }
-    const std::string target = localdb::CreateFreeFile(localdb::FolderOf(path), localdb::NowText("yyyymmddhhnnsszzz"));
-    if (target.empty() || !dfo.Save(target)) {
-        if (!target.empty()) ::unlink(target.c_str());
+    platform::FileDescriptor file;
+    const std::string target = localdb::CreateFreeFileAt(folderFd, localdb::NowText("yyyymmddhhnnsszzz"), file);
+    std::vector<unsigned char> out;
+    const bool saved = !target.empty() && dfo.SaveBytes(out, localdb::WithSlash(localdb::FolderOf(path)) + target) &&
+                       WriteAll(file.Get(), out) && ::fsync(file.Get()) == 0 && ::close(file.Release()) == 0;
+    if (!saved) {
+        if (!target.empty()) ::unlinkat(folderFd, target.c_str(), 0);
         Report("dfo->save", "Cannot save file " + path + (target.empty() ? std::string() : ": " + dfo.GetSaveError()));
-        MoveAside(path);
+        MoveAside(folderFd, name, path);
         return false;
     }
-    TiaFileManager::DeleteFile(path);
+    ::unlinkat(folderFd, name.c_str(), 0);
     return true;
+}
+
+platform::FileDescriptor TLocalDBEditor::OpenSeriesFolder(const std::string& folder) const
+{
+    // Beneath the root by the path as given (a checked folder has every link
+    // resolved), the root taken resolved and as given.
+    const std::filesystem::path target = std::filesystem::path(localdb::WithSlash(folder)).lexically_normal().parent_path();
+    std::error_code ec;
+    const std::string root = DatabaseRoot();
+    const std::filesystem::path real = std::filesystem::canonical(root, ec);
+    for (const std::filesystem::path& base : {real, std::filesystem::path(localdb::WithSlash(root)).lexically_normal().parent_path()}) {
+        if (base.empty() || !platform::IsStrictlyInside(target, base)) continue;
+        const platform::FileDescriptor rootFd = platform::OpenFolder(base.string());
+        if (!rootFd.IsOpen()) continue;
+        return platform::OpenBeneath(rootFd.Get(), target.lexically_relative(base).string(), O_RDONLY | O_DIRECTORY,
+                                     platform::LinksBeneath::None);
+    }
+    return {};
 }
 
 void TLocalDBEditor::RewriteFiles(const std::string& folder, const TEditTexts& texts)
 {
-    TiaFileManager::TStringList files;
-    FFileManager.ListFilesRecursive(files, localdb::WithSlash(folder));
-    RemoveIndexFiles(files);
-    for (std::string path : files) {
-        while (!path.empty() && path.front() == ' ') path.erase(0, 1);
-        while (!path.empty() && path.back() == ' ') path.pop_back();
-        RewriteFile(path, texts);
+    // The folder is opened beneath the database root by the path that was
+    // checked, and every file is reached from that descriptor: a folder put in
+    // the place of one on the way (a link among them) leads nowhere.
+    const platform::FileDescriptor base = OpenSeriesFolder(folder);
+    if (!base.IsOpen()) {
+        Report("LocalDB", "\"" + folder + "\" cannot be opened inside the database root; its files stay");
+        return;
     }
-    RebuildFileSet(folder);
+    const std::string prefix = localdb::WithSlash(folder);
+    TiaFileManager::TStringList files;
+    FFileManager.ListFilesRecursive(files, prefix);
+    RemoveIndexFiles(files);
+    if (FBeforeRewrite) FBeforeRewrite(folder);
+    for (const std::string& path : files) {
+        std::string relative = path.substr(std::min(prefix.size(), path.size()));
+        while (!relative.empty() && relative.front() == ' ') relative.erase(0, 1);
+        while (!relative.empty() && relative.back() == ' ') relative.pop_back();
+        const std::string parentPart = localdb::FolderOf(relative);
+        platform::FileDescriptor parent;
+        if (!parentPart.empty()) {
+            parent = platform::OpenBeneath(base.Get(), parentPart, O_RDONLY | O_DIRECTORY, platform::LinksBeneath::None);
+            if (!parent.IsOpen()) {
+                Report("LocalDB", "\"" + path + "\" is no longer reached inside its series folder; it stays");
+                continue;
+            }
+        }
+        RewriteEntry(parent.IsOpen() ? parent.Get() : base.Get(), localdb::LastComponentOf(relative), prefix + relative,
+                     texts);
+    }
+    // The file set of the folder as its descriptor reaches it.
+    RebuildFileSet("/proc/self/fd/" + std::to_string(base.Get()), folder);
 }
 
-bool TLocalDBEditor::RebuildFileSet(const std::string& folder)
+bool TLocalDBEditor::RebuildFileSet(const std::string& folder) { return RebuildFileSet(folder, folder); }
+
+bool TLocalDBEditor::RebuildFileSet(const std::string& folder, const std::string& shown)
 {
     QVN_dicom::TanDicomFileSet set(FArchiveErrors);
     set.BuildFromFolder(localdb::WithSlash(folder));
     const bool saved = set.SaveDicomDir() && set.SaveStatInfo();
-    if (!saved) Report("LocalDB", "cannot rebuild the file set of \"" + folder + "\": " + set.LastError());
+    if (!saved) Report("LocalDB", "cannot rebuild the file set of \"" + shown + "\": " + set.LastError());
     return saved;
 }
 

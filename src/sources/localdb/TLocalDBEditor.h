@@ -5,14 +5,19 @@
 // A series is found by its record's ID; its folder is the folder of the
 // record's FILE_NAME and is used only when it lies strictly inside the
 // database root and is named as the ID. Rewritten files get new names; an
-// original goes only after its rewritten copy is saved.
+// original goes only after its rewritten copy is saved. The folder is then
+// opened beneath the database root's descriptor and its files are read,
+// written, moved aside and deleted from there, never through a link, so that
+// a folder swapped for a link after the check leads nowhere.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "records/patients/TabEditContainer.h"
 #include "records/runtime/TiaFileManager.h"
 
@@ -62,6 +67,17 @@ public:
     bool RewriteRecord(const std::string& id, const TEditTexts& texts);
     // Rewrites one file; false when it was moved aside (or left) unchanged.
     bool RewriteFile(const std::string& path, const TEditTexts& texts);
+    // The same for the file `name` of the folder open as `folderFd` (`path`
+    // names it in reports): read, saved under a new name and deleted from
+    // that descriptor, never through a link.
+    bool RewriteEntry(int folderFd, const std::string& name, const std::string& path, const TEditTexts& texts);
+
+    // Called by RewriteFiles with the folder after its files were listed,
+    // just before they are rewritten (tests change the folders there).
+    std::function<void(const std::string& folder)> FBeforeRewrite;
+
+    // The file operations of the edits and deletes.
+    TiaFileManager& FileManager() { return FFileManager; }
 
     // Texts of the failures not yet taken, oldest first (also sent to the log).
     const std::vector<std::string>& Reports() const { return FReports; }
@@ -70,7 +86,11 @@ public:
 
 private:
     void Report(const std::string& location, const std::string& message);
-    void MoveAside(const std::string& path);
+    void MoveAside(int folderFd, const std::string& name, const std::string& path);
+    // `shown` names the folder in the report.
+    bool RebuildFileSet(const std::string& folder, const std::string& shown);
+    // The series folder opened beneath the database root, no link on the way.
+    platform::FileDescriptor OpenSeriesFolder(const std::string& folder) const;
 
     TiaFileManager FFileManager;
     TabIniDataSet* FTable = nullptr;

@@ -6,6 +6,7 @@
 
 #include "display/mpr/TfmLoadingMPR.h"
 #include "platform/IniFile.h"
+#include "platform/UserSettings.h"
 #include "platform/MainThread.h"
 #include "platform/PlatformTimer.h"
 #include "records/patients/TabPatientListTools.h"
@@ -215,14 +216,14 @@ std::string TabSourceDicomFileManager::InFolder(const std::string& name) const
 
 std::string TabSourceDicomFileManager::FindLocalDBPath(const char* iniName) const
 {
-    const std::optional<platform::IniFile> ini = platform::IniFile::Load(InFolder(iniName));
+    const std::optional<platform::IniFile> ini = platform::IniFile::Load(platform::SettingsFileIn(FParts.folder, iniName));
     const std::string path = ini ? ini->ReadString("LocalDB", "LocalDBPath", "") : std::string();
     return IsFile(path) ? path : std::string();
 }
 
 TabLocalDBFolders TabSourceDicomFileManager::LocalDBFolders(const char* iniName) const
 {
-    const std::string path = InFolder(iniName);
+    const std::string path = platform::SettingsFileIn(FParts.folder, iniName);
     const std::optional<platform::IniFile> ini = platform::IniFile::Load(path);
     return TabLocalDBFolders::Read(ini ? &*ini : nullptr, std::filesystem::path(path).parent_path().string());
 }

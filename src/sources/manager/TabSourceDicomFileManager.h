@@ -45,7 +45,9 @@ struct TabSourceManagerParts {
     std::shared_ptr<TiaQuestionBox> questionBox;
     const TvsLanguages* languages = nullptr;
     // Where "StatInfo.dat", "QVNQRClient.ini" and "WorkStation.ini" are
-    // looked for (the current folder when empty).
+    // looked for. Empty: "StatInfo.dat" in the current folder, the settings
+    // files where all settings files are found (the current folder's, else
+    // the user's settings folder's).
     std::string folder;
     // The CD watcher (the machine's optical drives when empty).
     std::function<std::unique_ptr<TabExistsCD>()> cdWatcher;

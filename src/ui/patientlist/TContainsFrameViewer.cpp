@@ -1,5 +1,6 @@
 #include "ui/patientlist/TContainsFrameViewer.h"
 
+#include "platform/UserSettings.h"
 #include "platform/gui/PlatformAnimatedCursor.h"
 #include "platform/gui/PlatformListControls.h"
 #include "records/patients/TabPatientList.h"
@@ -86,7 +87,7 @@ std::string TContainsFrameViewer::Initialization(std::int32_t kind, const std::s
         TabButtonsManager::Buttons buttons{};
         for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i] = FButtons[i].get();
         FManager->Bind({FPictures[0].get(), FPictures[1].get(), FPictures[2].get()}, buttons, userName, rightsText,
-                       kind == 2 || kind == 3 ? TabRightsWords::Load(settingsPath) : TabRightsWords{});
+                       kind == 2 || kind == 3 ? TabRightsWords::Load(settingsPath.empty() ? platform::FindSettingsFile("QVNQRClient.ini") : settingsPath) : TabRightsWords{});
     }
     return std::string();
 }

@@ -31,9 +31,11 @@ public:
     TContainsFrameViewer& operator=(const TContainsFrameViewer&) = delete;
 
     // Installs the busy cursor, stores the kind (0-3) and binds its buttons
-    // manager; the rights words come from the settings file. Returns "".
+    // manager; the rights words come from the settings file at
+    // `settingsPath` ("QVNQRClient.ini" where all settings files are found
+    // when empty). Returns "".
     std::string Initialization(std::int32_t kind, const std::string& userName, const std::string& rightsText,
-                               const std::string& settingsPath = "QVNQRClient.ini");
+                               const std::string& settingsPath = std::string());
     void SetParametersForButtons(const std::string& text);
     void FillContainer(TabPatientList* list);
     void AnalizeSelection();

@@ -27,8 +27,9 @@ public:
     static constexpr std::int32_t kButtonWidth = 39;
     static constexpr std::int32_t kButtonHeight = 35;
 
-    // `folder`: where "QVNQRClient.ini" is read (the current folder when
-    // empty); the viewer manager gets `viewer` when the start is answered Yes.
+    // `folder`: where "QVNQRClient.ini" is read (when empty, where all
+    // settings files are found: the current folder's, else the user's
+    // settings folder's); the viewer manager gets `viewer` when the start is answered Yes.
     TUserInterface(TanStartQuestion::Factory question, TabViewerFactories viewer);
     ~TUserInterface() override;
 

@@ -2,6 +2,7 @@
 
 #include "display/mpr/TfmLoadingMPR.h"
 #include "platform/IniFile.h"
+#include "platform/UserSettings.h"
 #include "platform/ProcessExit.h"
 #include "platform/gui/PlatformAnimatedCursor.h"
 #include "platform/gui/PlatformControls.h"
@@ -133,7 +134,7 @@ std::string TabViewerManager::Start()
 
     // 8. The response time-out setting.
     std::int32_t timeOut = 0;
-    if (auto ini = platform::IniFile::Load(InFolder(FFactories.folder, "QVNQRClient.ini")))
+    if (auto ini = platform::IniFile::Load(platform::SettingsFileIn(FFactories.folder, "QVNQRClient.ini")))
         timeOut = ini->ReadInteger("Qvnqrclient", "BuffersTimeOutResponce", 0);
 
     // 9. The load queue over the sources.

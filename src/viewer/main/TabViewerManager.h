@@ -33,8 +33,9 @@ struct TabViewerFactories {
     TnaTimerFactory timers;
     // One pass over the pending window events (the platform's when empty).
     std::function<void()> processMessages;
-    // Where "QVNQRClient.ini" and "Hourglas.ani" lie (the current folder
-    // when empty).
+    // Where "QVNQRClient.ini" and "Hourglas.ani" lie. Empty: "Hourglas.ani"
+    // in the current folder, "QVNQRClient.ini" where all settings files are
+    // found (the current folder's, else the user's settings folder's).
     std::string folder;
     const TvsLanguages* languages = nullptr;
 };

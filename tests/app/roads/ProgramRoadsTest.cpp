@@ -310,24 +310,29 @@ TEST_F(ProgramRoads, SentToViewFromTheList)
 
 // The patient-list window's place: centred on the work area, its top 120
 // below the area's; the area is the screen, or the display area that
-// "QVNQRClient.ini" in the current folder gives (the current folder's file
-// set still opens no logon and no other tab).
+// "QVNQRClient.ini" gives, read where the other settings are: the current
+// folder's file, else the one in the user's settings folder (the current
+// folder's file set still opens no logon and no other tab).
 TEST_F(ProgramRoads, PatientListPlace)
 {
     ASSERT_NO_FATAL_FAILURE(MakeFileSet({"pydicom__test_files_MR_small.dcm", "pydicom__test_files_CT_small.dcm"}));
+    const fs::path here = FRoot / "data", settingsFolder = FRoot / "user/config/OrveNix";
     const struct {
         const char* what;
         const char* settings;  // "QVNQRClient.ini", none when empty
+        fs::path folder;       // where it lies
         int left, top, width;  // the work area
     } cases[] = {
-        {"screen", "", 0, 0, kScreenWidth},
-        {"display_area", "[Display]\nLeft=100\nTop=40\nWidth=1001\nHeight=900\n", 100, 40, 1001},
+        {"screen", "", here, 0, 0, kScreenWidth},
+        {"display_area", "[Display]\nLeft=100\nTop=40\nWidth=1001\nHeight=900\n", here, 100, 40, 1001},
+        {"display_area_of_the_settings_folder", "[Display]\nLeft=60\nTop=30\nWidth=1101\nHeight=880\n",
+         settingsFolder, 60, 30, 1101},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path settings = FRoot / "data/QVNQRClient.ini";
-        fs::remove(settings);
-        if (*c.settings) std::ofstream(settings, std::ios::binary) << c.settings;
+        for (const fs::path& folder : {here, settingsFolder}) fs::remove(folder / "QVNQRClient.ini");
+        fs::create_directories(c.folder);
+        if (*c.settings) std::ofstream(c.folder / "QVNQRClient.ini", std::ios::binary) << c.settings;
         ASSERT_NO_FATAL_FAILURE(StartProgram(c.what));
         const std::optional<WindowGeometry> list = WaitForPatientList(60000);
         ASSERT_TRUE(list) << "no patient list; standard error:\n" << FProgram.Stderr();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -376,6 +377,56 @@ TEST_F(LocalClientTest, LinksOutOfTheRootAndNamedPipesGetEmptyRepliesAtOnce)
     const std::uint32_t client = manager.AddLocalClient((dir.path / "set").string() + "/", "OrveNix");
     ExpectLinksOutAndPipesRefused(manager, client, (dir.path / "set").string(), (dir.path / "outside").string(),
                                   (dir.path / "set" / "CT_small.dcm").string(), log);
+}
+
+// A folder of the set swapped for a link out of it after the gate found and
+// checked the file, before it opens it: no read follows the link (range,
+// whole-file and header reads all get the empty reply), and the file of the
+// same name outside is never read.
+TEST_F(LocalClientTest, AFolderSwappedForALinkBeforeTheOpenIsNotFollowed)
+{
+    namespace fs = std::filesystem;
+    sourcestest::TempFolder dir("clients_swap");
+    const fs::path sub = dir.path / "set" / "sub", kept = dir.path / "set" / "kept", outside = dir.path / "outside" / "sub";
+    fs::create_directories(sub);
+    fs::create_directories(outside);
+    fs::copy_file(DemoSet().root + "CT_small.dcm", sub / "CT_small.dcm");
+    fs::copy_file(DemoSet().root + "MR_unsigned.dcm", outside / "CT_small.dcm");
+    const std::uint32_t client = manager.AddLocalClient((dir.path / "set").string() + "/", "OrveNix");
+    TsgLocalGate& gate = static_cast<TsgLocalClient*>(manager.Client(client))->Gate();
+    int swaps = 0;
+    gate.FBeforeOpen = [&](const std::string&) {
+        fs::rename(sub, kept);
+        fs::create_directory_symlink(outside, sub);
+        ++swaps;
+    };
+    const std::string path = sub.string() + "/CT_small.dcm";
+    const auto route = [client] { return Route(client); };
+    const std::function<bool()> reads[] = {
+        [&] {
+            const std::uint32_t id = TabRequestIds::Next();
+            manager.ReadFileRange(id, path, route(), 0, 132, 1, 2, replies);
+            return WaitOnMain([&] { return !replies.ranges[id].empty(); }) && replies.ranges[id][0]->FSize == 0;
+        },
+        [&] {
+            const std::uint32_t id = TabRequestIds::Next();
+            manager.ReadFile(id, path, route(), replies);
+            return WaitOnMain([&] { return !replies.files[id].empty(); }) && replies.files[id][0]->FSize == 0;
+        },
+        [&] {
+            const std::uint32_t id = TabRequestIds::Next();
+            manager.ReadHeaderInfo(id, path, route(), replies);
+            return WaitOnMain([&] { return !replies.headers[id].empty(); }) &&
+                   replies.headers[id][0]->GetRowCount() == 0;
+        },
+    };
+    for (std::size_t i = 0; i < std::size(reads); ++i) {
+        SCOPED_TRACE("read " + std::to_string(i));
+        EXPECT_TRUE(reads[i]()) << "the file outside was read";
+        EXPECT_EQ(swaps, static_cast<int>(i + 1));
+        fs::remove(sub);
+        fs::rename(kept, sub);
+    }
 }
 
 TEST_F(LocalClientTest, HeaderRowsEqualDicomlistsWithinTheHeaderWindow)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "LocalDBFixture.h"
@@ -256,6 +257,61 @@ TEST_F(LocalDBEditor, FoldersOutsideTheRulesAreLeftAlone)
         std::error_code ec;
         EXPECT_EQ(std::distance(fs::directory_iterator(outside, ec), fs::directory_iterator()), 1) << c.what;
         EXPECT_FALSE(editor.Reports().empty()) << c.what;
+    }
+}
+
+// A folder on the way to a series folder swapped for a link out of the
+// database after the series folder was found (and its files listed), just
+// before it is changed: nothing outside the database is written, moved or
+// deleted, not even a file of the same name. A delete then leaves the series and its record.
+TEST_F(LocalDBEditor, AFolderSwappedForALinkBeforeTheChangeIsNotFollowed)
+{
+    const fs::path year = db / "2024", kept = db / "2024.kept", outside = work->path / "outside" / "2024";
+    const fs::path image = ImageFiles(ctId).front();
+    const std::string bytes = ReadAll(image);
+    const std::function<void()> swap = [&] {
+        fs::rename(year, kept);
+        fs::create_directory_symlink(outside, year);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(int& swaps)> act;
+    };
+    const Case cases[] = {
+        {"edit",
+         [&](int& swaps) {
+             editor.FBeforeRewrite = [&](const std::string&) { swap(), ++swaps; };
+             editor.EditSeries({ctId}, Texts("Changed", "", "", "", "", "", ""));
+             editor.FBeforeRewrite = nullptr;
+         }},
+        {"delete",
+         [&](int& swaps) {
+             editor.FileManager().FBeforeRemove = [&](const std::string&) { swap(), ++swaps; };
+             editor.DeleteSeries({ctId});
+             editor.FileManager().FBeforeRemove = nullptr;
+             EXPECT_TRUE(TableRecords(Table()).count(ctId));
+             EXPECT_FALSE(fs::is_empty(kept / ctId));
+         }},
+    };
+    fs::create_directories(year);
+    fs::rename(db / ctId, year / ctId);
+    std::optional<platform::IniFile> ini = platform::IniFile::Load(Table(), nullptr, 1 << 24);
+    ini->WriteString(ctId, "FILE_NAME", (year / ctId / image.filename()).string());
+    ASSERT_TRUE(ini->Save(Table()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(outside / ctId);
+        WriteAll(outside / ctId / image.filename(), bytes);
+        int swaps = 0;
+        c.act(swaps);
+        EXPECT_EQ(swaps, 1);
+        EXPECT_TRUE(ReadAll(outside / ctId / image.filename()) == bytes) << "the file outside changed";
+        std::error_code ec;
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside / ctId, ec), fs::directory_iterator()), 1);
+        // The database as it was before the swap.
+        fs::remove(year);
+        fs::rename(kept, year);
+        fs::remove_all(outside);
     }
 }
 

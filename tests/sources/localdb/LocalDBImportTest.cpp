@@ -8,6 +8,10 @@
 #include <set>
 
 #include "LocalDBFixture.h"
+#include "records/filesets/TanDicomFileSet.h"
+#include "records/patients/TabPatientList.h"
+#include "sources/localdb/TCheckLocalDBForSeries.h"
+#include "sources/localdb/TabIniDataSet.h"
 #include "sources/localdb/LocalDBColumns.h"
 #include "platform/IniFile.h"
 #include "support/RunCommand.h"
@@ -269,6 +273,53 @@ TEST(LocalDBImportMerge, SecondImportMergesTheOlderCopy)
     for (const auto& entry : fs::recursive_directory_iterator(work.path / "db" / "Errors"))
         if (entry.is_regular_file() && entry.path().extension() == ".dcm") ++displaced;
     EXPECT_EQ(displaced, 3);
+}
+
+// A folder inside an older copy swapped for a link out of the database after
+// the merge listed the older copy's files, before it moves them: nothing is
+// moved through the link (the file of the same name outside stays where it
+// is), and the older copy and its record stay.
+TEST(LocalDBImportMerge, AFolderSwappedForALinkBeforeTheMoveIsNotFollowed)
+{
+    TempFolder work("localdb_merge_swap");
+    const fs::path db = work.path / "db";
+    ASSERT_EQ(ImportSamples(work.path, {SampleSeriesList()[1]}), "");
+    const auto records = TableRecords((db / "LocalDB.ini").string());
+    ASSERT_EQ(records.size(), 1u);
+    const std::string olderId = records.begin()->first;
+    const fs::path sub = db / olderId / "sub", kept = db / olderId / "kept", outside = work.path / "outside" / "sub";
+    fs::create_directories(sub);
+    WriteAll(sub / "note.txt", "inside");
+    fs::create_directories(outside);
+    WriteAll(outside / "note.txt", "outside");
+
+    // The same series arriving again, as the loader meets it.
+    TabPatientList list(3);
+    QVN_dicom::TanDicomFileSet set;
+    set.BuildFromFolder((work.path / "samples" / SampleSeriesList()[1].tag).string() + "/");
+    set.FillPatientList(list);
+    ASSERT_EQ(list.FPatients.size(), 1u);
+    TabSeriesContainerNode& series = *list.FPatients[0]->FStudies[0]->FSeriesList[0];
+    TabIniDataSet table;
+    ASSERT_TRUE(table.Open((db / "LocalDB.ini").string()));
+    TCheckLocalDBForSeries check;
+    check.SetDataSet(&table);
+    check.SetDatabaseRoot(db.string());
+    int swaps = 0;
+    check.FBeforeMove = [&](const std::string&) {
+        fs::rename(sub, kept);
+        fs::create_directory_symlink(outside, sub);
+        ++swaps;
+    };
+    const fs::path destination = work.path / "new";
+    fs::create_directories(destination);
+    check.CheckSeries(series, destination.string());
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(ReadAll(outside / "note.txt"), "outside");
+    EXPECT_FALSE(fs::exists(destination / "sub" / "note.txt"));
+    EXPECT_NE(check.LastError(), "");
+    EXPECT_TRUE(fs::exists(kept / "note.txt"));
+    EXPECT_EQ(TableRecords((db / "LocalDB.ini").string()).count(olderId), 1u);
 }
 
 // A marker whose name points outside the incoming folder imports nothing and

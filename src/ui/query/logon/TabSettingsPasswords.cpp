@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/IniFile.h"
+#include "platform/UserSettings.h"
 #include "platform/PasswordHash.h"
 #include "platform/PasswordWord.h"
 
@@ -18,7 +19,7 @@ std::string SettingsFolder(const std::string& folder)
 TabSettingsPasswords TabSettingsPasswords::Load(const std::string& folder)
 {
     TabSettingsPasswords passwords;
-    const std::string path = platform::IniFile::FindInFolder(SettingsFolder(folder), kFileName);
+    const std::string path = platform::SettingsFileIn(folder, kFileName);
     const std::optional<platform::IniFile> ini = platform::IniFile::Load(path);
     if (!ini) return passwords;
     static const char* logonKeys[] = {"Logon1", "Logon2", "Logon3"};

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/IniFile.h"
+#include "platform/UserSettings.h"
 #include "ui/query/AnsiText.h"
 #include "widgets/TabWidgetServices.h"
 
@@ -74,7 +75,7 @@ TfmLogonTelmora::~TfmLogonTelmora()
 
 std::string TfmLogonTelmora::ReadSettings()
 {
-    const std::string path = platform::IniFile::FindInFolder(SettingsFolder(FFolder), TabSettingsPasswords::kFileName);
+    const std::string path = platform::SettingsFileIn(FFolder, TabSettingsPasswords::kFileName);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return "Can not file QVNQRClient.ini";
     std::string error;
@@ -122,7 +123,7 @@ void TfmLogonTelmora::FOnOkClick()
 void TfmLogonTelmora::WriteSettings()
 {
     // The file the settings were read from, whatever the case of its name.
-    const std::string path = platform::IniFile::FindInFolder(SettingsFolder(FFolder), "Qvnqrclient.ini");
+    const std::string path = platform::SettingsFileIn(FFolder, TabSettingsPasswords::kFileName);
     {
         std::ofstream probe(path, std::ios::app);
         if (!probe) return;

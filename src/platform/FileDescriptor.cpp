@@ -1,0 +1,100 @@
+#include "platform/FileDescriptor.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+// Set once the kernel has said it has no openat2.
+std::atomic<bool> gNoOpenat2{false};
+
+// Whether a name of the path is "." or "..", or the path is absolute or empty.
+bool Refused(const std::string& relative)
+{
+    if (relative.empty() || relative.front() == '/') return true;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string_view name(relative.data() + start, end - start);
+        if (name == "." || name == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+FileDescriptor::~FileDescriptor()
+{
+    if (FFd >= 0) ::close(FFd);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (FFd >= 0) ::close(FFd);
+        FFd = other.FFd;
+        other.FFd = -1;
+    }
+    return *this;
+}
+
+FileDescriptor OpenFolder(const std::string& path)
+{
+    return FileDescriptor(Retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+}
+
+FileDescriptor OpenBeneath(int folderFd, const std::string& relative, int flags, LinksBeneath links)
+{
+    if (Refused(relative)) {
+        errno = EXDEV;
+        return FileDescriptor();
+    }
+    if (!gNoOpenat2.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        if (links == LinksBeneath::None) how.resolve |= RESOLVE_NO_SYMLINKS;
+        const int fd = Retried([&] {
+            return static_cast<int>(::syscall(SYS_openat2, folderFd, relative.c_str(), &how, sizeof how));
+        });
+        if (fd >= 0 || errno != ENOSYS) return FileDescriptor(fd);
+        gNoOpenat2 = true;
+    }
+    return OpenBeneathByWalk(folderFd, relative, flags);
+}
+
+FileDescriptor OpenBeneathByWalk(int folderFd, const std::string& relative, int flags)
+{
+    if (Refused(relative)) {
+        errno = EXDEV;
+        return FileDescriptor();
+    }
+    FileDescriptor folder;
+    int at = folderFd;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = relative.find('/', start);
+        const std::string name = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        start = slash == std::string::npos ? relative.size() : slash + 1;
+        while (start < relative.size() && relative[start] == '/') ++start;
+        const bool last = start >= relative.size();
+        const int openFlags = last ? flags | O_CLOEXEC | O_NOFOLLOW : O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+        FileDescriptor next(Retried([&] { return ::openat(at, name.c_str(), openFlags); }));
+        if (!next.IsOpen() || last) return next;
+        folder = std::move(next);
+        at = folder.Get();
+    }
+}
+
+}  // namespace platform
