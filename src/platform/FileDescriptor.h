@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -47,6 +49,14 @@ int Retried(Call call)
     } while (result < 0 && errno == EINTR);
     return result;
 }
+
+// Writes all `size` bytes to `fd`; false (errno set) when one write fails.
+bool WriteAll(int fd, const void* data, std::size_t size);
+
+// Reads the whole regular file open as `fd` from its start; false (and
+// `bytes` empty) when it is no regular file, does not fit in memory, or ends
+// before the size it had when the read began.
+bool ReadWholeRegular(int fd, std::vector<unsigned char>& bytes);
 
 // Which links a path beneath a folder may pass.
 enum class LinksBeneath {

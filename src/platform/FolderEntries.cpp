@@ -45,13 +45,7 @@ bool CopyBytes(int from, int to)
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) return true;
-        ssize_t done = 0;
-        while (done < got) {
-            const ssize_t put = ::write(to, block + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
-            done += put;
-        }
+        if (!WriteAll(to, block, static_cast<std::size_t>(got))) return false;
     }
 }
 
@@ -87,7 +81,8 @@ bool MakeAgain(int fromFd, const std::string& name, int toFd, const std::string&
                         (opened.st_mode & 0777) | S_IWUSR);
     }));
     if (!out.IsOpen()) return false;
-    bool ok = CopyBytes(in.Get(), out.Get());
+    // On the disk before the caller removes the original.
+    bool ok = CopyBytes(in.Get(), out.Get()) && ::fsync(out.Get()) == 0;
     if (::close(out.Release()) != 0) ok = false;
     if (!ok) {
         const int error = errno;

@@ -136,3 +136,27 @@ TEST_F(FileDescriptorTest, MoveEntryMovesTheLinkItselfAndReplacesNothing)
     EXPECT_EQ(fs::read_symlink(root / "relative_out"), "../outside/file");
     if (other) fs::remove_all(other);
 }
+
+// A whole read gives the file's bytes; what is no regular file gives none.
+TEST_F(FileDescriptorTest, ReadWholeRegularTakesOnlyARegularFileWhole)
+{
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        int flags;
+        bool read;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {root / "sub" / "file", O_RDONLY, true, "inside"},
+        {root / "sub", O_RDONLY | O_DIRECTORY, false, ""},
+        {root / "pipe", O_RDONLY | O_NONBLOCK, false, ""},
+    };
+    for (const Case& c : cases) {
+        const platform::FileDescriptor fd(::open(c.path.c_str(), c.flags | O_CLOEXEC));
+        ASSERT_TRUE(fd.IsOpen()) << c.path;
+        std::vector<unsigned char> bytes{'x'};
+        EXPECT_EQ(platform::ReadWholeRegular(fd.Get(), bytes), c.read) << c.path;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.path;
+    }
+}

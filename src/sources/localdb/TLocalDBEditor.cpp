@@ -1,14 +1,12 @@
 #include "sources/localdb/TLocalDBEditor.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <new>
 
 #include "dicom/encoding/TanDDEFactory.h"
 #include "dicom/files/TanDicomFileObject.h"
@@ -43,39 +41,14 @@ constexpr EditedElement kEdited[] = {
 };
 
 // The bytes of the regular file `name` of the folder open as `folderFd`,
-// never through a link; none when it does not open.
+// never through a link; none when it does not open or is not read whole (a
+// part of a file must never be taken for the file and rewritten).
 void ReadEntry(int folderFd, const std::string& name, std::vector<unsigned char>& bytes)
 {
+    bytes.clear();
     const platform::FileDescriptor file(platform::Retried(
         [&] { return ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
-    struct stat st {};
-    if (!file.IsOpen() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    try {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-    } catch (const std::bad_alloc&) {
-        bytes.clear();
-        return;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(file.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-}
-
-bool WriteAll(int fd, const std::vector<unsigned char>& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    if (file.IsOpen()) platform::ReadWholeRegular(file.Get(), bytes);
 }
 
 bool AllEmpty(const TLocalDBEditor::TEditTexts& texts)
@@ -244,7 +217,7 @@ bool TLocalDBEditor::RewriteEntry(int folderFd, const std::string& name, const s
     const std::string target = localdb::CreateFreeFileAt(folderFd, localdb::NowText("yyyymmddhhnnsszzz"), file);
     std::vector<unsigned char> out;
     const bool saved = !target.empty() && dfo.SaveBytes(out, localdb::WithSlash(localdb::FolderOf(path)) + target) &&
-                       WriteAll(file.Get(), out) && ::fsync(file.Get()) == 0 && ::close(file.Release()) == 0;
+                       platform::WriteAll(file.Get(), out.data(), out.size()) && ::fsync(file.Get()) == 0 && ::close(file.Release()) == 0;
     if (!saved) {
         if (!target.empty()) ::unlinkat(folderFd, target.c_str(), 0);
         Report("dfo->save", "Cannot save file " + path + (target.empty() ? std::string() : ": " + dfo.GetSaveError()));
