@@ -58,6 +58,12 @@ bool MappedFile::OpenInto(const std::string& path, unsigned char* buffer, std::u
   return Load(path, capacity, buffer);
 }
 
+bool MappedFile::OpenDescriptor(int fd, std::uint64_t limit) {
+  Close();
+  FErrorText.clear();
+  return LoadFrom(fd, limit, nullptr);
+}
+
 bool MappedFile::Load(const std::string& path, std::uint64_t limit, unsigned char* buffer) {
   Close();
   FErrorText.clear();
@@ -71,15 +77,19 @@ bool MappedFile::Load(const std::string& path, std::uint64_t limit, unsigned cha
     FErrorText = SystemText("open", errno);
     return false;
   }
+  const bool loaded = LoadFrom(fd, limit, buffer);
+  ::close(fd);  // a mapping stays valid without the descriptor
+  return loaded;
+}
+
+bool MappedFile::LoadFrom(int fd, std::uint64_t limit, unsigned char* buffer) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     FErrorText = SystemText("fstat", errno);
-    ::close(fd);
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
     FErrorText = "not a regular file";
-    ::close(fd);
     return false;
   }
   FFileSize = static_cast<std::uint64_t>(st.st_size);
@@ -87,13 +97,9 @@ bool MappedFile::Load(const std::string& path, std::uint64_t limit, unsigned cha
   if (size > std::numeric_limits<std::size_t>::max()) {
     FErrorText = "file too large for the address space";
     FFileSize = 0;
-    ::close(fd);
     return false;
   }
-  if (size == 0) {
-    ::close(fd);
-    return true;
-  }
+  if (size == 0) return true;
   // A few pages are read faster than they are mapped and unmapped.
   void* view = buffer || size <= kReadLimit
                    ? MAP_FAILED
@@ -109,14 +115,12 @@ bool MappedFile::Load(const std::string& path, std::uint64_t limit, unsigned cha
       if (!buffer) delete[] copy;
       FErrorText = SystemText("read", error);
       FFileSize = 0;
-      ::close(fd);
       return false;
     }
     FData = copy;
     FOwned = !buffer;
   }
   FSize = size;
-  ::close(fd);  // the mapping stays valid without the descriptor
   return true;
 }
 

@@ -22,6 +22,10 @@ class MappedFile {
   // Opening again releases what the object held before.
   bool Open(const std::string& path, std::uint64_t limit = kWholeFile) { return Load(path, limit, nullptr); }
 
+  // The same for a file already open as `fd` (kept open: the caller's), for
+  // a file opened by a road of the caller's own (beneath a folder, say).
+  bool OpenDescriptor(int fd, std::uint64_t limit = kWholeFile);
+
   // Reads at most `capacity` bytes from the start of a regular file into the
   // caller's buffer, which Data() then points to (the buffer must outlive the
   // use of Data()). Saves the allocation of Open for a small first part.
@@ -41,6 +45,7 @@ class MappedFile {
 
  private:
   bool Load(const std::string& path, std::uint64_t limit, unsigned char* buffer);
+  bool LoadFrom(int fd, std::uint64_t limit, unsigned char* buffer);
 
   const unsigned char* FData = nullptr;
   std::uint64_t FSize = 0;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "dicom/files/TanDicomFileObject.h"
+#include "platform/MappedFile.h"
 #include "sources/localdb/LocalDBPaths.h"
 #include "sources/localdb/LocalDBQuery.h"
 #include "sources/localdb/TLocalDBEditor.h"
@@ -64,11 +65,16 @@ void TsgLocalDBGate::ReadFileRange(std::uint32_t requestId, const std::string& p
 void TsgLocalDBGate::ReadHeaderInfo(std::uint32_t requestId, const std::string& path)
 {
     auto rows = std::make_unique<QVN_dicom::TanDicomFileObjectInfo>();
-    // The whole file read as any other read, then parsed.
-    const Buffer bytes = ReadWholeFile(path);
-    QVN_dicom::TanDicomFileObject file;
-    if (bytes->FSize > 0 && file.ReadBytes(bytes->FBuffer, bytes->FSize, path, false, false).empty())
-        file.Dump(*rows);
+    // The file opened as any other read (beneath the root, no link
+    // followed), mapped and parsed whole.
+    if (WaitForVolume()) {
+        const platform::FileDescriptor fd = OpenChecked(path);
+        platform::MappedFile bytes;
+        QVN_dicom::TanDicomFileObject file;
+        if (fd.IsOpen() && bytes.OpenDescriptor(fd.Get()) && bytes.Size() > 0 &&
+            file.ReadBytes(bytes.Data(), bytes.Size(), path, false, false).empty())
+            file.Dump(*rows);
+    }
     ReplyHeaderInfo(requestId, std::move(rows));
 }
 
