@@ -16,8 +16,26 @@ namespace platform {
 
 namespace {
 
-// Set once the kernel has said it has no openat2.
+// Set once openat2 is known to be refused here (see Openat2Refused).
 std::atomic<bool> gNoOpenat2{false};
+
+// Whether openat2, failing with `error`, is refused as a call: the kernel
+// lacks it (ENOSYS), or a sandbox's seccomp filter that does not know it
+// answers EPERM. An EPERM of one open (one the caller may not make) leaves
+// openat2 itself working: a harmless open of "/" then succeeds.
+bool Openat2Refused(int error)
+{
+    if (error == ENOSYS) return true;
+    if (error != EPERM) return false;
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    const int fd = Retried([&] { return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how)); });
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EPERM || errno == ENOSYS;
+}
 
 // Whether a name of the path is "." or "..", or the path is absolute or empty.
 bool Refused(const std::string& relative)
@@ -106,7 +124,12 @@ FileDescriptor OpenBeneath(int folderFd, const std::string& relative, int flags,
         const int fd = Retried([&] {
             return static_cast<int>(::syscall(SYS_openat2, folderFd, relative.c_str(), &how, sizeof how));
         });
-        if (fd >= 0 || errno != ENOSYS) return FileDescriptor(fd);
+        if (fd >= 0) return FileDescriptor(fd);
+        const int error = errno;
+        if (!Openat2Refused(error)) {
+            errno = error;
+            return FileDescriptor();
+        }
         gNoOpenat2 = true;
     }
     return OpenBeneathByWalk(folderFd, relative, flags);

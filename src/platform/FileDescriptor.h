@@ -73,7 +73,7 @@ FileDescriptor OpenFolder(const std::string& path);
 // errno set): an absolute path, a "." or ".." name, a link out of it or
 // to an absolute target, a /proc "magic" link, and with LinksBeneath::None
 // any link. Uses openat2(2) with RESOLVE_BENEATH; where the kernel lacks it,
-// OpenBeneathByWalk.
+// or a sandbox refuses it with EPERM, OpenBeneathByWalk.
 FileDescriptor OpenBeneath(int folderFd, const std::string& relative, int flags, LinksBeneath links);
 
 // The same by a walk from the folder's descriptor, one name at a time, each
