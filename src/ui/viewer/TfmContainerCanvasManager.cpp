@@ -38,9 +38,10 @@ TfmContainerCanvasManager::~TfmContainerCanvasManager()
 void TfmContainerCanvasManager::Place()
 {
     const std::int32_t left = FullScreenForm ? FullScreenForm->GetLeft() : 0;
+    const std::int32_t top = FullScreenForm ? FullScreenForm->GetTop() : 0;
     const std::int32_t width = FullScreenForm ? FullScreenForm->GetWidth() : 800;
     const std::int32_t height = FullScreenForm ? FullScreenForm->GetHeight() : 600;
-    SetBounds(left, kToolBarHeight, width, height - kToolBarHeight);
+    SetBounds(left, top + kToolBarHeight, width, height - kToolBarHeight);
 }
 
 TabCanvasManagerProcess* TfmContainerCanvasManager::GetViewport(std::int32_t number) const

@@ -1,6 +1,7 @@
 #pragma once
-// The full-screen window below the tool bar holding up to four viewports,
-// placed by one of nine layouts and a four-digit slot text. It gives every
+// The window below the tool bar, down to the display area's bottom, holding
+// up to four viewports placed by one of nine layouts and a four-digit slot
+// text. It gives every
 // new viewport the canvas pop-up menu and a default wiring of its mouse
 // gestures, passes mouse modes on, turns the mouse wheel into image steps and
 // reports a viewport's close button.

@@ -159,8 +159,9 @@ void TfmUserInterfaceShowForm::Bind(TppmFrame* popup)
     PanelTitle->SetColor(colour ? kTitleColour : kTitleGrey);
 
     const std::int32_t left = FullScreenForm ? FullScreenForm->GetLeft() : 0;
+    const std::int32_t top = FullScreenForm ? FullScreenForm->GetTop() : 0;
     const std::int32_t width = FullScreenForm ? FullScreenForm->GetWidth() : 965;
-    SetBounds(left, 0, width, kHeight);
+    SetBounds(left, top, width, kHeight);
     Panel5->SetLeft(width - Panel5->Width());
 
     auto bind = [](TfmToolsBasis* window, PlatformToolButton* button, platform::PlatformMenuItem* item) {
@@ -227,7 +228,7 @@ void TfmUserInterfaceShowForm::tbSaveToFileClick()
     if (const auto path = platform::PlatformDialogs::RunSave(request)) OnSaveToFile(*path);
 }
 
-void TfmUserInterfaceShowForm::sbHelpClick() { ppmHelp.Popup(Left() + Width(), Height()); }
+void TfmUserInterfaceShowForm::sbHelpClick() { ppmHelp.Popup(Left() + Width(), Top() + Height()); }
 
 void TfmUserInterfaceShowForm::mTopicsClick() { platform::PlatformApplication::OpenDocument("OperatingGuide.htm"); }
 

@@ -10,8 +10,8 @@
 // Where a viewport's image area lies is not asked of the program: the
 // render harness's picture of the image (at the image area's size and view)
 // is looked for in the grab, inside the canvas container below the tool bar
-// (the tool bar's window at the work area's left, top 0, its width, 37 high;
-// the container below it). The image area is the picture's size because
+// (the tool bar's window at the work area's left and top, its width, 37
+// high; the container below it). The image area is the picture's size because
 // each image here fits its canvas at zoom 1, so the viewer shows it whole and
 // unscaled; the orientation letters' cells of that area are left out of the
 // comparison.
@@ -172,9 +172,11 @@ protected:
     }
 
     // Grabs the screen until render's picture of `file` lies whole in the
-    // canvas container below `toolBar` (at most 20 s); the differing pixels of
-    // the best place of the last grab (-1: no place matched at all).
-    int ShownAsRendered(const WindowGeometry& toolBar, const std::string& file, const std::string& shot)
+    // canvas container below `toolBar`, down to `bottom` (at most 20 s); the
+    // differing pixels of the best place of the last grab (-1: no place
+    // matched at all).
+    int ShownAsRendered(const WindowGeometry& toolBar, const std::string& file, const std::string& shot,
+                        int bottom = kScreenHeight)
     {
         const QImage expected = Rendered(file);
         if (expected.isNull()) return -1;
@@ -186,7 +188,8 @@ protected:
         EXPECT_GE(drawn * 100, expected.width() * expected.height()) << file << " renders nearly blank";
         const TnaLabelsOrientation::Rects letters = TnaLabelsOrientation::ComputeRects(expected.width(), expected.height());
         const auto ignore = [&](int x, int y, QRgb s) { return InLetterCell(letters, x, y) && IsGlyphPixel(s); };
-        const QRect container(toolBar.x, toolBar.y + kToolBarHeight, toolBar.width, kScreenHeight - kToolBarHeight);
+        const QRect container(toolBar.x, toolBar.y + kToolBarHeight, toolBar.width,
+                              bottom - toolBar.y - kToolBarHeight);
         int differing = -1;
         for (int attempt = 0; attempt < 40; ++attempt) {
             const QImage screen = Grab(shot);
@@ -343,6 +346,45 @@ TEST_F(ProgramRoads, PatientListPlace)
         EXPECT_EQ(CloseFromMainForm(c.left, c.top), 0) << FProgram.Stderr();
         ExpectCleanStandardError();
     }
+}
+
+// The viewer inside the display area of "QVNQRClient.ini": the tool bar
+// along the area's top, the canvas container below it down to the area's
+// bottom with the series' image in it, and the tool bar's Help menu dropped
+// from its bottom right corner.
+TEST_F(ProgramRoads, ViewerInTheDisplayArea)
+{
+    constexpr int left = 60, top = 50, width = 1200, height = 800;
+    ASSERT_NO_FATAL_FAILURE(MakeFileSet({"pydicom__test_files_CT_small.dcm"}));
+    std::ofstream(FRoot / "data" / "QVNQRClient.ini", std::ios::binary)
+        << "[Display]\nLeft=" << left << "\nTop=" << top << "\nWidth=" << width << "\nHeight=" << height << "\n";
+    ASSERT_NO_FATAL_FAILURE(StartProgram("viewer_display_area"));
+    const std::optional<WindowGeometry> toolBar =
+        WaitForWindow([](const WindowGeometry& g) { return g.height == kToolBarHeight && g.width == width; }, 60000);
+    ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+    CloseAbout();
+    EXPECT_EQ(toolBar->x, left);
+    EXPECT_EQ(toolBar->y, top);
+    const std::optional<WindowGeometry> container = WaitForWindow(
+        [](const WindowGeometry& g) { return g.width == width && g.height == height - kToolBarHeight; }, 10000);
+    ASSERT_TRUE(container) << "no canvas container " << width << " x " << height - kToolBarHeight;
+    EXPECT_EQ(container->x, left);
+    EXPECT_EQ(container->y, top + kToolBarHeight);
+    EXPECT_EQ(ShownAsRendered(*toolBar, Data() + "/" + CopyName(1), "display_area_viewed", top + height), 0);
+
+    // Help: the second row of the right-hand column, 35 x 17 at (2, 18); its
+    // menu is the window that the click shows.
+    const std::vector<long> before = testsupport::FindWindows(FProgram.Pid());
+    testsupport::ClickAt(toolBar->x + toolBar->width - 39 + 2 + 17, toolBar->y + 18 + 8);
+    const std::optional<WindowGeometry> menu = WaitForWindow(
+        [&](const WindowGeometry& g) { return std::find(before.begin(), before.end(), g.id) == before.end(); },
+        10000);
+    Grab("display_area_help");
+    ASSERT_TRUE(menu) << "no Help menu";
+    EXPECT_EQ(menu->y, top + kToolBarHeight);
+    testsupport::KeyPress("Escape");
+    EXPECT_EQ(CloseFromToolBar(*toolBar), 0) << FProgram.Stderr();
+    ExpectCleanStandardError();
 }
 
 // A line of the patient list's notice as it draws one: `text` in 9-point
