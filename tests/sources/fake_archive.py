@@ -28,7 +28,9 @@ Commands, one JSON object per line on standard input:
 --mode changes every reply: silent (none), twice, late (after 300 ms),
 changed_block (request id + 1), close_mid_body, wrong_magic, huge_length
 (announces 0xFFFFFFFF), truncated_field (the last field cut, the header
-counting what is sent), ping_first (a ping on the reply connection first).
+counting what is sent), ping_first (a ping on the reply connection first),
+steady (the header at once, then the body at --rate bytes a second, a piece
+every 20 ms).
 --ranges N answers the first N range requests (215) and no later one, each
 of which is printed as withheld: an archive that stops in the middle of a
 series' frames.
@@ -244,8 +246,9 @@ def receive_exactly(conn, n):
 
 
 class Archive:
-    def __init__(self, catalog, mode, host="127.0.0.1", port=0, ranges=None, count=100):
+    def __init__(self, catalog, mode, host="127.0.0.1", port=0, ranges=None, count=100, rate=131072):
         self.host = host
+        self.rate = max(1, rate)
         self.count = count
         self.idle = []
         self.ranges_left = ranges
@@ -470,6 +473,12 @@ class Archive:
                 elif mode == "truncated_field":
                     cut = body[:-1]
                     conn.sendall(header(msg_type, len(cut)) + cut)
+                elif mode == "steady":
+                    conn.sendall(header(msg_type, len(body)))
+                    piece = max(1, self.rate // 50)
+                    for at in range(0, len(body), piece):
+                        time.sleep(0.02)
+                        conn.sendall(body[at:at + piece])
                 else:
                     conn.sendall(header(msg_type, len(body)) + body)
                 conn.shutdown(socket.SHUT_WR)
@@ -512,12 +521,13 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="port to listen on (0: any free one)")
     parser.add_argument("--ranges", type=int, default=None, help="range requests answered before it stops")
     parser.add_argument("--count", type=int, default=100, help="size of the hostile modes")
+    parser.add_argument("--rate", type=int, default=131072, help="bytes a second of the steady mode")
     args = parser.parse_args()
     catalog = {}
     if args.catalog:
         with open(args.catalog, encoding="utf-8") as f:
             catalog = json.load(f)
-    archive = Archive(catalog, args.mode, args.host, args.port, args.ranges, args.count)
+    archive = Archive(catalog, args.mode, args.host, args.port, args.ranges, args.count, args.rate)
     threading.Thread(target=archive.serve, daemon=True).start()
     archive.emit({"event": "ready", "port": archive.port})
     for line in sys.stdin:

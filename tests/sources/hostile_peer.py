@@ -12,11 +12,14 @@ Modes:
            --max-open held at once).
   slow     --per-source connections from each source, each announcing a body
            of --length bytes (type 216), sending --prefix bytes of it at
-           once and then one byte every --every-ms.
+           once and then --chunk bytes (default 1) every --every-ms.
+  half     --per-source connections from each source, each sending the first
+           5 bytes of a header and nothing more.
 
 It prints {"event": "ready", "port": P} once the first connections are up,
-{"event": "closed", "ms": T} for each connection the listener closed (T: ms
-since it was opened; slow mode only), and on the command "report" (one JSON
+{"event": "closed", "ms": T, "sent": S} for each connection the listener
+closed (T: ms since it was opened, S: bytes of the message sent before;
+slow and half modes), and on the command "report" (one JSON
 line on standard input) {"event": "report", "opened": N, "closed": C,
 "open": O}. A "quit" command, the end of input or --seconds end it.
 """
@@ -70,7 +73,12 @@ class Peer:
         state = {"opened": now, "due": now, "pending": b""}
         if self.args.mode == "slow":
             state["pending"] = header(216, self.args.length) + os.urandom(min(self.args.prefix, self.args.length))
+            state["first"] = state["pending"]
             state["due"] = now + self.args.every_ms / 1000.0
+        elif self.args.mode == "half":
+            state["pending"] = header(216, self.args.length)[:5]
+            state["first"] = state["pending"]
+            state["due"] = float("inf")
         self.conns[s] = state
         self.selector.register(s, selectors.EVENT_READ, "peer")
         self.opened += 1
@@ -83,8 +91,9 @@ class Peer:
         self.selector.unregister(s)
         s.close()
         self.closed += 1
-        if self.args.mode == "slow":
-            emit("closed", ms=int((time.monotonic() - state["opened"]) * 1000))
+        if self.args.mode in ("slow", "half"):
+            emit("closed", ms=int((time.monotonic() - state["opened"]) * 1000),
+                 sent=len(state.get("first", b"")) + state.get("sent", 0))
 
     def flush(self, s, state):
         while state["pending"]:
@@ -123,9 +132,11 @@ class Peer:
                 if now >= state["due"]:
                     if self.args.mode == "chatter":
                         state["pending"] += header(201, 0)
-                    elif self.args.length > self.args.prefix + state.get("sent", 0):
-                        state["pending"] += b"\x01"
-                        state["sent"] = state.get("sent", 0) + 1
+                    else:
+                        left = self.args.length - self.args.prefix - state.get("sent", 0)
+                        n = max(0, min(self.args.chunk, left))
+                        state["pending"] += b"\x01" * n
+                        state["sent"] = state.get("sent", 0) + n
                     state["due"] = now + self.args.every_ms / 1000.0
                     if not self.flush(s, state):
                         self.drop(s)
@@ -165,7 +176,7 @@ class Peer:
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--mode", choices=["chatter", "slow"], required=True)
+    parser.add_argument("--mode", choices=["chatter", "slow", "half"], required=True)
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--sources", default="127.0.0.1")
@@ -175,6 +186,7 @@ def main():
     parser.add_argument("--max-open", type=int, default=200)
     parser.add_argument("--length", type=int, default=64 << 20)
     parser.add_argument("--prefix", type=int, default=0)
+    parser.add_argument("--chunk", type=int, default=1)
     parser.add_argument("--seconds", type=float, default=60)
     args = parser.parse_args()
     args.per_source = max(0, min(args.per_source, 256))

@@ -284,6 +284,7 @@ void TsgQVNClient::DeleteSeries(std::uint32_t requestId, Names names, const TabF
 
 void TsgQVNClient::BindGate()
 {
+    FGate->AwaitsReply = [this](std::uint32_t nonce) { return nonce != 0 && FNonces.count(nonce) != 0; };
     FGate->OnPatientList = [this](Buffer block, Buffer route, std::unique_ptr<TabPatientList> list) {
         std::uint32_t id = 0;
         if (!TakeListNonce(block.get(), route.get(), id)) return;

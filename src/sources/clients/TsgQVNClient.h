@@ -14,6 +14,8 @@
 // (known by the list's route, whose top address is the archive's) and closes
 // when all have answered, when the caller queries again with the same request
 // id, or when too many are open.
+// The gate's listener asks whether a nonce is open to tell an archive's reply
+// from a stranger's message as soon as the reply's leading fields arrive.
 //
 // The user name and password go into every query as typed; the password is
 // never logged.

@@ -84,6 +84,12 @@ public:
     TanQVNProtocolDecoder::DeleteSeriesEvent OnDeleteSeries;      // 233
     TanQVNProtocolDecoder::NameListEvent OnNameList;              // 235
 
+    // Whether a request id is one this program sent and still waits for the
+    // reply to (main thread). A message that carries such an id is an
+    // archive's reply: its connection is kept and it is heard out however
+    // slowly it arrives. Unbound: no message is.
+    std::function<bool(std::uint32_t requestId)> AwaitsReply;
+
     // The listener's received-message entry (main thread).
     void OnPduReceived(std::uint8_t type, std::uint32_t length, Buffer lead, Buffer body);
 

@@ -12,20 +12,22 @@ struct TanNetworkSettings {
     std::uint32_t maxBodyBytes = 64u * 1024u * 1024u;
     // What one received message may decode into.
     TanDecodeLimits decodeLimits;
-    // Accepted connections served at once; when all are taken, one idle
-    // between messages (a peer's that is not an archive the gate sends to
-    // first, then the one idle longest) is closed for the new one. A
-    // connection on which a message is arriving is never closed for room.
+    // Accepted connections served at once. Connections that have carried no
+    // reply to a request of ours (strangers') hold at most three quarters;
+    // when a new one finds no place, the oldest stranger's is closed for it,
+    // else an archive's idle between messages. A connection on which such a
+    // reply is arriving is never closed for room.
     int maxConnections = 64;
-    // What one peer address that is not such an archive may hold of them;
-    // all such peers together hold at most three quarters.
+    // What one address may hold of the strangers' places; past it the
+    // address's own oldest gives way.
     int maxConnectionsPerPeer = 16;
-    // The bodies being received by all connections hold at most this many
-    // bytes together; those of peers that are not archives at most half.
-    // A body that finds no room waits for it within its deadline.
+    // Each message takes room for its whole length in this many bytes before
+    // its body is received, those of strangers at most half; one that finds
+    // no room waits in line, holding nothing.
     std::uint64_t bodyBudgetBytes = 256u * 1024u * 1024u;
-    // A whole message, from its first byte, arrives within this floor plus
-    // its length at the minimum rate, or its connection is closed.
+    // A stranger's whole message, from its first byte, arrives within this
+    // floor plus its length at the minimum rate, or its connection is
+    // closed. A reply to a request of ours is cut only by silence.
     int messageFloorMs = 30000;
     std::uint32_t messageMinBytesPerSecond = 256u * 1024u;
     // SO_RCVBUF / SO_SNDBUF of the layer's connections; 0 keeps the kernel's

@@ -127,8 +127,6 @@ std::uint32_t AddressValue(const std::string& host)
 
 }  // namespace
 
-bool TanPDUClients::Holds(const std::string& host) const { return FClients.count(AddressValue(host)) > 0; }
-
 TanPDUClient& TanPDUClients::GetClient(const std::string& host, std::uint16_t port)
 {
     std::unique_ptr<TanPDUClient>& client = FClients[AddressValue(host)][port];

@@ -67,9 +67,6 @@ public:
 
     // The client of that destination, created and initialised when new.
     TanPDUClient& GetClient(const std::string& host, std::uint16_t port);
-    // Whether a client of that address (any port) is held: a destination
-    // messages were sent to.
-    bool Holds(const std::string& host) const;
     // Destroys every client (each first waiting for its sends).
     void Clear();
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -18,6 +19,10 @@
 namespace {
 
 constexpr std::uint32_t kChunk = 8192;
+// The first bytes of a body, read before anything is allocated for it: its
+// leading fields, which tell whether it answers a request of ours (the
+// length of the return block and the request id that leads it).
+constexpr std::uint32_t kProofBytes = 8;
 // The first bytes of a file or range reply read apart: the fields in front
 // of its file bytes (a return block of a request id and an address, and the
 // byte count) fit well within them.
@@ -27,98 +32,129 @@ constexpr int kStopWaitMs = 20;
 constexpr std::uint32_t kFirstBlock = 64 * 1024;
 
 using Clock = std::chrono::steady_clock;
+// The deadline of a reply to a request of ours: none, only silence cuts it.
+constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
 
-// The bytes held by the bodies being received, program-wide, and those of
-// them received from peers that are not archives.
+// The room the bodies being received have taken, program-wide, and that of
+// them taken by messages of strangers (not shown to answer a request of
+// ours). Changed under gRoomLock.
 std::atomic<std::uint64_t> gBodyBytes{0};
 std::atomic<std::uint64_t> gStrangerBodyBytes{0};
 std::atomic<std::uint64_t> gBodyBytesPeak{0};
 
-// Adds n to `held` unless that passes `limit`.
-bool TakeWithin(std::atomic<std::uint64_t>& held, std::uint64_t n, std::uint64_t limit)
-{
-    std::uint64_t now = held.load();
-    do {
-        if (n > limit || now > limit - n) return false;
-    } while (!held.compare_exchange_weak(now, now + n));
-    return true;
-}
-
-// Told whenever room is given back.
+// Guards the room and the queues of the messages waiting for it (tickets in
+// the order they came); told whenever room is given back or a waiting
+// message leaves its queue.
 std::mutex gRoomLock;
 std::condition_variable gRoomFreed;
+std::deque<std::uint64_t> gAnswerQueue;
+std::deque<std::uint64_t> gStrangerQueue;
+std::uint64_t gNextTicket = 0;
 
-// The room a body being received takes in the budget, given back when the
-// body has been handed on or dropped.
+// The room a message takes in the budget: its whole announced length, taken
+// before its body is received and given back when the body has been handed
+// on or dropped. A body never waits for room while it holds some, so the
+// bodies in progress can always finish. The waiting are served in the order
+// they came, replies to our requests before strangers' messages; a
+// stranger's messages together take at most half of the budget.
 class BodyRoom {
 public:
-    BodyRoom(bool archive, std::uint64_t budget, const std::atomic<int>& stop)
-        : FArchive(archive), FBudget(budget), FStop(stop)
+    enum class Outcome { Taken, Never, GaveUp };
+
+    BodyRoom(std::uint64_t budget, const std::atomic<int>& stop, const std::atomic<bool>& closing)
+        : FBudget(budget), FStop(stop), FClosing(closing)
     {
     }
     ~BodyRoom()
     {
         if (FBytes == 0) return;
-        gBodyBytes.fetch_sub(FBytes);
-        if (!FArchive) gStrangerBodyBytes.fetch_sub(FBytes);
-        { std::lock_guard<std::mutex> guard(gRoomLock); }
+        {
+            std::lock_guard<std::mutex> guard(gRoomLock);
+            gBodyBytes.fetch_sub(FBytes);
+            if (!FAnswer) gStrangerBodyBytes.fetch_sub(FBytes);
+        }
         gRoomFreed.notify_all();
     }
     BodyRoom(const BodyRoom&) = delete;
     BodyRoom& operator=(const BodyRoom&) = delete;
 
-    // Takes n more bytes, waiting while they do not fit for other bodies to
-    // be handed on; false, taking nothing, when they can never fit, or at
-    // the deadline or the listener's stop.
-    bool Take(std::uint64_t n, Clock::time_point deadline)
+    // Takes room for n bytes, `answer` telling whether the message answers a
+    // request of ours. Never: n can never fit. GaveUp: the deadline passed,
+    // the listener stopped or the connection is being closed while the
+    // message waited. `onWait` runs once, when the message starts to wait.
+    Outcome Take(std::uint64_t n, bool answer, Clock::time_point deadline, const std::function<void()>& onWait)
     {
-        const std::uint64_t limit = FArchive ? FBudget : FBudget / 2;
-        if (n > limit || FBytes > limit - n) return false;
-        if (TryTake(n)) return true;
+        if (n > (answer ? FBudget : FBudget / 2)) return Outcome::Never;
+        if (n == 0) return Outcome::Taken;
         std::unique_lock<std::mutex> guard(gRoomLock);
+        std::deque<std::uint64_t>& queue = answer ? gAnswerQueue : gStrangerQueue;
+        const std::uint64_t ticket = ++gNextTicket;
+        queue.push_back(ticket);
+        bool told = false;
         for (;;) {
-            if (TryTake(n)) return true;
-            if (FStop.load() != 0 || Clock::now() >= deadline) return false;
-            gRoomFreed.wait_until(guard, std::min(deadline, Clock::now() + std::chrono::milliseconds(kStopWaitMs)));
+            if (queue.front() == ticket && Fits(n, answer)) {
+                queue.pop_front();
+                FBytes = n;
+                FAnswer = answer;
+                gBodyBytes.fetch_add(n);
+                if (!answer) gStrangerBodyBytes.fetch_add(n);
+                std::uint64_t peak = gBodyBytesPeak.load();
+                while (gBodyBytes.load() > peak && !gBodyBytesPeak.compare_exchange_weak(peak, gBodyBytes.load())) {
+                }
+                guard.unlock();
+                gRoomFreed.notify_all();  // the next in the queue may fit too
+                return Outcome::Taken;
+            }
+            if (FStop.load() != 0 || FClosing.load() || Clock::now() >= deadline) {
+                queue.erase(std::find(queue.begin(), queue.end(), ticket));
+                guard.unlock();
+                gRoomFreed.notify_all();
+                return Outcome::GaveUp;
+            }
+            if (!told && onWait) {
+                told = true;
+                guard.unlock();
+                onWait();
+                guard.lock();
+                continue;
+            }
+            const Clock::time_point poll = Clock::now() + std::chrono::milliseconds(kStopWaitMs);
+            gRoomFreed.wait_until(guard, std::min(deadline, poll));
         }
     }
 
 private:
-    bool TryTake(std::uint64_t n)
+    // Under gRoomLock.
+    bool Fits(std::uint64_t n, bool answer) const
     {
-        if (!FArchive && !TakeWithin(gStrangerBodyBytes, n, FBudget / 2)) return false;
-        if (!TakeWithin(gBodyBytes, n, FBudget)) {
-            if (!FArchive) gStrangerBodyBytes.fetch_sub(n);
-            return false;
-        }
-        FBytes += n;
-        const std::uint64_t held = gBodyBytes.load();
-        std::uint64_t peak = gBodyBytesPeak.load();
-        while (held > peak && !gBodyBytesPeak.compare_exchange_weak(peak, held)) {
-        }
-        return true;
+        if (gBodyBytes.load() + n > FBudget) return false;
+        return answer || (gAnswerQueue.empty() && gStrangerBodyBytes.load() + n <= FBudget / 2);
     }
 
-    const bool FArchive;
     const std::uint64_t FBudget;
     const std::atomic<int>& FStop;
+    const std::atomic<bool>& FClosing;
     std::uint64_t FBytes = 0;
+    bool FAnswer = false;
 };
 
 // Receives exactly n bytes before the deadline, lowering the socket's
 // receive time-out (its current value in `timeoutMs`) as the deadline nears:
-// a byte now and then does not keep a message alive. False when the peer
-// closed, the receive failed or the deadline passed.
+// a byte now and then does not keep a message alive. Without a deadline the
+// receive time-out alone bounds each wait. False when the peer closed, the
+// receive failed or the deadline passed.
 bool ReceiveBefore(platform::SocketHandle socket, unsigned char* into, std::uint32_t n, Clock::time_point deadline,
                    int& timeoutMs)
 {
     std::uint32_t got = 0;
     while (got < n) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        if (timeoutMs <= 0 || left < timeoutMs) {  // 0: no time-out set
-            timeoutMs = static_cast<int>(left);
-            platform::SetReceiveTimeout(socket, timeoutMs);
+        if (deadline != kNoDeadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            if (timeoutMs <= 0 || left < timeoutMs) {  // 0: no time-out set
+                timeoutMs = static_cast<int>(left);
+                platform::SetReceiveTimeout(socket, timeoutMs);
+            }
         }
         int error = 0;
         const long r = platform::ReceiveSome(socket, into + got, std::min(n - got, kChunk), &error);
@@ -127,7 +163,6 @@ bool ReceiveBefore(platform::SocketHandle socket, unsigned char* into, std::uint
     }
     return true;
 }
-
 // Runs the work on the main thread. What the work throws comes back here,
 // on a network thread where nothing above would catch it: it is reported
 // as the program's exception barrier reports what reaches the event loop,
@@ -157,11 +192,19 @@ struct TanPDUServer::ListenerState {
     // through which a stop or an eviction shuts it down (the receiving
     // thread closes its own).
     struct Connection {
-        Clock::time_point idleSince;  // when its last message ended, or it was accepted
+        Clock::time_point since;  // when its last message ended, or it was accepted
         std::string peer;
+        // Set when the connection is closed for room; its receiving thread
+        // watches it while the thread waits for room for a body.
+        std::shared_ptr<std::atomic<bool>> closing;
+        // It has carried a reply to a request of ours: it is an archive's,
+        // whatever its address. Until then it is a stranger's.
         bool archive = false;
-        bool arriving = false;  // a message is arriving: it is not closed for room
-        bool evicted = false;   // being closed to make room
+        bool arriving = false;  // a message is arriving
+        // The leading fields of the message arriving are being looked at: a
+        // short wait, which the connection is not closed during.
+        bool proving = false;
+        bool evicted = false;  // being closed to make room
     };
     std::map<platform::SocketHandle, Connection> connections;
     std::uint64_t nextId = 1;
@@ -170,14 +213,25 @@ struct TanPDUServer::ListenerState {
     std::atomic<bool> acceptEnded{false};
 
     // A message begins on the connection; false when it is being closed.
-    // `archive`: whether its peer is an archive.
-    bool BeginMessage(platform::SocketHandle shadow, bool& archive)
+    bool BeginMessage(platform::SocketHandle shadow)
     {
         std::lock_guard<std::mutex> guard(lock);
         const auto it = connections.find(shadow);
         if (it == connections.end() || it->second.evicted) return false;
         it->second.arriving = true;
-        archive = it->second.archive;
+        return true;
+    }
+    // The leading fields of the message arriving are being looked at (from
+    // `proving` true until false); when they answer a request of ours
+    // (`answer`), the connection is an archive's from then on. False when
+    // it is being closed.
+    bool Proving(platform::SocketHandle shadow, bool proving, bool answer = false)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = connections.find(shadow);
+        if (it == connections.end() || it->second.evicted) return false;
+        it->second.proving = proving;
+        if (answer) it->second.archive = true;
         return true;
     }
     void EndMessage(platform::SocketHandle shadow)
@@ -186,17 +240,20 @@ struct TanPDUServer::ListenerState {
         const auto it = connections.find(shadow);
         if (it == connections.end()) return;
         it->second.arriving = false;
-        it->second.idleSince = Clock::now();
+        it->second.since = Clock::now();
     }
-    // Under the lock: whether a new connection from `peer` may be served.
-    // A peer that is not an archive holds at most its share of the places,
-    // and such peers together three quarters of them: the rest are kept for
-    // the archives' replies. When the new connection finds no place, one
-    // connection idle between messages is shut down to make room: one of a
-    // peer that is not an archive, the one idle longest first; for an
-    // archive's connection, an archive's when no other is idle. "" when the
-    // new connection may be served, else why not.
-    std::string MakeRoom(const std::string& peer, bool archive, int cap, int share)
+    // Under the lock: makes a place for a new connection from `peer`, which
+    // is a stranger's until a reply to a request of ours arrives on it.
+    // Strangers' connections hold at most three quarters of the `cap`
+    // places, the rest being kept for the archives', and one address at
+    // most `share` of them; past either bound, or when no place is free,
+    // a stranger's connection gives way, the oldest first (the address's
+    // own past its share), whether or not a message is arriving on it, but
+    // not while its message's leading fields are being looked at. An
+    // archive's connection gives way only when idle between messages and
+    // no stranger's is left. "" when the new connection may be served,
+    // else why not.
+    std::string MakeRoom(const std::string& peer, int cap, int share)
     {
         int serving = 0;
         int strangers = 0;
@@ -204,29 +261,40 @@ struct TanPDUServer::ListenerState {
         for (const auto& [s, c] : connections) {
             if (c.evicted) continue;
             ++serving;
-            if (!c.archive) ++strangers;
+            if (c.archive) continue;
+            ++strangers;
             if (c.peer == peer) ++peers;
         }
-        if (!archive && share > 0 && share < cap && peers >= share)
-            return "its address already holds " + std::to_string(peers) + " connections";
-        if (serving < cap && (archive || strangers < cap - cap / 4)) return "";
+        const bool overShare = share > 0 && share < cap && peers >= share;
+        if (!overShare && serving < cap && strangers < cap - cap / 4) return "";
+        // The oldest stranger's connection (of the address past its share),
+        // else the archive's idle longest.
         auto chosen = connections.end();
+        const auto before = [&](const Connection& c) {
+            if (chosen == connections.end()) return true;
+            const Connection& o = chosen->second;
+            if (o.archive != c.archive) return o.archive;
+            return c.since < o.since;
+        };
         for (auto it = connections.begin(); it != connections.end(); ++it) {
             const Connection& c = it->second;
-            if (c.evicted || c.arriving || (c.archive && !archive)) continue;
-            if (chosen == connections.end() || (chosen->second.archive && !c.archive) ||
-                (chosen->second.archive == c.archive && c.idleSince < chosen->second.idleSince))
-                chosen = it;
+            if (c.evicted || c.proving || (c.archive && c.arriving) || (overShare && (c.archive || c.peer != peer)))
+                continue;
+            if (before(c)) chosen = it;
         }
         if (chosen == connections.end())
             return "no place of the " + std::to_string(cap) + " is free and none of the connections can give way";
-        netlog::Report("connection from " + chosen->second.peer + " closed: no place of the " + std::to_string(cap) +
-                       " was free; a connection idle between messages makes room for a new one");
+        netlog::Report("connection from " + chosen->second.peer + " closed: " +
+                       (chosen->second.archive
+                            ? "no place of the " + std::to_string(cap) +
+                                  " was free; an archive's connection idle between messages makes room for a new one"
+                            : std::string("a connection that has shown no reply to a request of ours makes room for "
+                                          "a new one")));
         chosen->second.evicted = true;
+        if (chosen->second.closing != nullptr) chosen->second.closing->store(true);
         platform::ShutdownSocket(chosen->first);
         return "";
     }
-
     void Reap(std::uint64_t id)
     {
         std::thread t;
@@ -414,11 +482,9 @@ void TanPDUServer::OnAccepted(platform::SocketHandle socket)
         return;
     }
     const std::string peer = platform::PeerAddress(socket);
-    const bool archive = !peer.empty() && IsArchive && IsArchive(peer);
     {
         std::lock_guard<std::mutex> guard(state->lock);
-        const std::string refused =
-            state->MakeRoom(peer, archive, FSettings.maxConnections, FSettings.maxConnectionsPerPeer);
+        const std::string refused = state->MakeRoom(peer, FSettings.maxConnections, FSettings.maxConnectionsPerPeer);
         if (!refused.empty()) {
             netlog::Report("connection from " + peer + " refused: " + refused);
             platform::ShutdownSocket(socket);
@@ -441,10 +507,12 @@ void TanPDUServer::OnAccepted(platform::SocketHandle socket)
     }
     std::lock_guard<std::mutex> guard(state->lock);
     const std::uint64_t id = state->nextId++;
-    state->connections[shadow] = ListenerState::Connection{Clock::now(), peer, archive};
+    auto closing = std::make_shared<std::atomic<bool>>(false);
+    state->connections[shadow] = ListenerState::Connection{Clock::now(), peer, closing};
     state->live.fetch_add(1);
     try {
-        state->receivers.emplace(id, std::thread([this, socket, shadow, id] { ReceiveLoop(socket, shadow, id); }));
+        state->receivers.emplace(
+            id, std::thread([this, socket, shadow, id, closing] { ReceiveLoop(socket, shadow, id, *closing); }));
     } catch (...) {
         state->connections.erase(shadow);
         state->live.fetch_sub(1);
@@ -477,12 +545,15 @@ void TanPDUServer::OnPdu(std::uint8_t type, std::uint32_t length, std::unique_pt
 }
 
 // The message arriving on a connection: where it is received, by when it
-// must be whole, and the room its body takes.
+// must be whole, whether it answers a request of ours, and the room its body
+// takes.
 struct TanPDUServer::Arrival {
     TanPDUServer& connection;
+    platform::SocketHandle shadow;
     Clock::time_point deadline;
     int& timeoutMs;  // the socket's receive time-out now
     BodyRoom room;
+    bool answer = false;
 
     bool Receive(unsigned char* into, std::uint32_t n)
     {
@@ -491,6 +562,7 @@ struct TanPDUServer::Arrival {
 };
 
 bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::uint32_t length,
+                                      unsigned char* probe, std::uint32_t probed,
                                       std::unique_ptr<TanBufferObject>& lead, std::unique_ptr<TanBufferObject>& body)
 {
     // A file or range reply is nearly all file bytes, which its owner takes
@@ -498,26 +570,38 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
     // hold the fields in front of the file bytes, those go into a lead block
     // and the file bytes are received straight to the start of the body's
     // block, where they are handed on without being moved.
-    unsigned char probe[kLeadProbe];
-    std::uint32_t probed = 0;
     std::uint32_t leadSize = 0;
     if (type == pdu::kFileData || type == pdu::kFileRangeData) {
-        probed = std::min(length, kLeadProbe);
-        if (!arrival.Receive(probe, probed)) return false;
+        const std::uint32_t more = std::min(length, kLeadProbe) - probed;
+        if (more > 0 && !arrival.Receive(probe + probed, more)) return false;
+        probed += more;
         leadSize = TanQVNProtocolDecoder::DataOffset(type, probe, probed);
     }
     const std::uint32_t total = length - leadSize;
-    const auto noRoom = [&] {
-        if (Clock::now() < arrival.deadline)
-            netlog::Report("connection closed: no room for a body of " + std::to_string(length) + " bytes among the " +
-                           std::to_string(FSettings.bodyBudgetBytes) + " that bodies being received may hold");
-        return false;
+    const auto held = [&] {
+        return std::to_string(gBodyBytes.load()) + " of the " + std::to_string(FSettings.bodyBudgetBytes) +
+               " bytes that bodies being received may hold";
     };
-    // The block grows as the bytes arrive: a peer that announces much and
-    // sends little holds little. While the budget is taken, the body waits
-    // (and its peer with it) for others to be handed on.
+    // The message takes room for all of its body before any of it is
+    // allocated; the blocks still grow only as the bytes arrive.
+    const BodyRoom::Outcome room = arrival.room.Take(length, arrival.answer, arrival.deadline, [&] {
+        netlog::Report("a message of " + std::to_string(length) + " bytes waits for room: " +
+                       (arrival.answer ? std::string() : std::string("from a stranger, ")) + held() + " are taken");
+    });
+    if (room == BodyRoom::Outcome::Never) {
+        netlog::Report("connection closed: a message of " + std::to_string(length) + " bytes can never fit the " +
+                       std::to_string(arrival.answer ? FSettings.bodyBudgetBytes : FSettings.bodyBudgetBytes / 2) +
+                       " bytes that bodies being received " +
+                       (arrival.answer ? "may hold" : "from strangers may hold"));
+        return false;
+    }
+    if (room == BodyRoom::Outcome::GaveUp) {
+        if (Clock::now() >= arrival.deadline)
+            netlog::Report("connection closed: a message of " + std::to_string(length) +
+                           " bytes found no room before its deadline; " + held() + " are taken");
+        return false;
+    }
     const std::uint32_t first = std::min(total, kFirstBlock);
-    if (!arrival.room.Take(first, arrival.deadline)) return noRoom();
     HandOver([&] {
         body = AllocateBody(first);
         if (body && leadSize > 0) lead = AllocateBody(leadSize);
@@ -534,21 +618,25 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
         if (got == body->FSize) {
             const std::uint32_t grown =
                 static_cast<std::uint32_t>(std::min<std::uint64_t>(total, std::uint64_t{body->FSize} * 2));
-            const std::uint32_t more = grown - body->FSize;
-            if (!arrival.room.Take(more, arrival.deadline)) return noRoom();
-            if (!body->AppendForWriting(more)) {
+            if (!body->AppendForWriting(grown - body->FSize)) {
                 netlog::Report("connection closed: no memory for a body of " + std::to_string(length) + " bytes");
                 return false;
             }
         }
         const std::uint32_t part = body->FSize - got;
-        if (!arrival.Receive(body->FBuffer + got, part)) return false;
+        if (!arrival.Receive(body->FBuffer + got, part)) {
+            if (arrival.answer)
+                netlog::Report("connection closed: a reply of " + std::to_string(length) + " bytes broke off after " +
+                               std::to_string(leadSize + got) + ": its peer closed the connection or sent nothing for " +
+                               std::to_string(FSettings.receiveTimeoutMs) + " ms");
+            return false;
+        }
         got += part;
     }
     return true;
 }
 
-bool TanPDUServer::ServeMessage(Arrival& arrival, std::uint8_t type, std::uint32_t length)
+bool TanPDUServer::ServeMessage(Arrival& arrival, ListenerState& state, std::uint8_t type, std::uint32_t length)
 {
     TanPDUServer& connection = arrival.connection;
     if (type == pdu::kPing) {
@@ -564,17 +652,38 @@ bool TanPDUServer::ServeMessage(Arrival& arrival, std::uint8_t type, std::uint32
                        " allowed");
         return false;
     }
-    // The whole message has the floor and its length at the minimum rate.
+    // Until its fields show otherwise the message is a stranger's: the whole
+    // of it has the floor and its length at the minimum rate.
     if (FSettings.messageMinBytesPerSecond > 0)
         arrival.deadline += std::chrono::milliseconds(std::uint64_t{length} * 1000 / FSettings.messageMinBytesPerSecond);
+    // Its leading fields: a reply that carries the id of a request this
+    // program sent and still waits for is an archive's. It is cut only by
+    // silence (the receive time-out), and its connection is never closed
+    // for room.
+    unsigned char probe[kLeadProbe];
+    const std::uint32_t probed = std::min(length, kProofBytes);
+    if (probed > 0 && !arrival.Receive(probe, probed)) return false;
+    if (AnswersRequest && probed > 0) {
+        if (!state.Proving(arrival.shadow, true)) return false;
+        HandOver([&] { arrival.answer = AnswersRequest(type, probe, probed); });
+        if (!state.Proving(arrival.shadow, false, arrival.answer)) return false;
+    }
+    if (arrival.answer) {
+        arrival.deadline = kNoDeadline;
+        if (arrival.timeoutMs != FSettings.receiveTimeoutMs) {
+            arrival.timeoutMs = FSettings.receiveTimeoutMs;
+            connection.SetReceiveTimeout(arrival.timeoutMs);
+        }
+    }
     std::unique_ptr<TanBufferObject> lead, body;
-    if (!ReceiveMessageBody(arrival, type, length, lead, body)) return false;
+    if (!ReceiveMessageBody(arrival, type, length, probe, probed, lead, body)) return false;
     // A handler that throws loses its message; the connection serves on.
     HandOver([&] { OnPdu(type, length, std::move(lead), std::move(body)); });
     return true;
 }
 
-void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHandle shadow, std::uint64_t id)
+void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHandle shadow, std::uint64_t id,
+                               const std::atomic<bool>& closing)
 {
     const std::shared_ptr<ListenerState> state = FState;
     TanPDUServer connection(socket, FSettings);
@@ -597,14 +706,12 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
             continue;
         }
         if (first <= 0) break;
-        // A message is arriving: from its first byte it has its deadline,
-        // and its connection is not closed to make room until it is served.
-        bool archive = false;
-        if (!state->BeginMessage(shadow, archive)) break;
+        // A message is arriving: from its first byte it has its deadline.
+        if (!state->BeginMessage(shadow)) break;
         silent = 0;
         const Clock::time_point start = Clock::now();
-        Arrival arrival{connection, start + std::chrono::milliseconds(FSettings.messageFloorMs), timeoutMs,
-                        BodyRoom(archive, FSettings.bodyBudgetBytes, state->stop)};
+        Arrival arrival{connection, shadow, start + std::chrono::milliseconds(FSettings.messageFloorMs), timeoutMs,
+                        BodyRoom(FSettings.bodyBudgetBytes, state->stop, closing)};
         std::uint8_t type = 0;
         std::uint32_t length = 0;
         const bool headed = arrival.Receive(header + first, pdu::kHeaderSize - static_cast<std::uint32_t>(first));
@@ -612,7 +719,7 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
             netlog::Report("connection closed: a header without the magic");
             break;
         }
-        if (headed && ServeMessage(arrival, type, length)) {
+        if (headed && ServeMessage(arrival, *state, type, length)) {
             state->EndMessage(shadow);
             continue;
         }

@@ -10,14 +10,21 @@
 // every other message to the main thread (RunOnMain), where the received-PDU
 // event runs; what that event throws is reported as the program's exception
 // barrier reports it, and the thread serves on. A connection that sends
-// nothing for the settings' idle bound is closed. From its first byte a
-// message must arrive by its deadline, and while it arrives its connection
-// is never closed to make room: at the connection cap only connections idle
-// between messages give way (those of peers that are not archives first),
-// and one such peer address holds at most its share of the places. A body
-// is received into a block that grows as its bytes arrive, within the body
-// budget all connections share. A listener runs at most once: StopAccepting
-// is final.
+// nothing for the settings' idle bound is closed.
+//
+// A connection is a stranger's, whatever its address, until a message on it
+// shows in its leading fields that it answers a request this program sent
+// and still waits for (AnswersRequest); from then on it is an archive's.
+// Such a reply is cut only by silence (the receive time-out), and while it
+// arrives its connection is never closed to make room. A stranger's message
+// must be whole by its deadline, from its first byte; strangers' connections
+// hold at most three quarters of the places, one address at most its share,
+// and they give way to new connections, the oldest first, even while a
+// message arrives on them. Before its body is received a message takes room
+// for all of it in the body budget all connections share (a stranger's at
+// most half of it), waiting, holding nothing, in the order of arrival while
+// there is none; the body's block still grows only as its bytes arrive. A
+// listener runs at most once: StopAccepting is final.
 
 #include <atomic>
 #include <cstdint>
@@ -81,16 +88,18 @@ public:
     void StopAccepting();
     bool Stopped() const { return FStopped; }
     int LiveReceivingThreads() const;
-    // The bytes the bodies being received by every listener of the program
-    // hold now, and the most they held at once since the last reset.
+    // The room the bodies being received by every listener of the program
+    // have taken now (what they may grow to), and the most they took at
+    // once since the last reset.
     static std::uint64_t BodyBytesHeld();
     static std::uint64_t BodyBytesPeak(bool reset = false);
 
     // The received-PDU event (main thread); the handler owns the body.
     PduEvent OnPduReceived;
-    // Whether a peer address is an archive (main thread): its connections
-    // give way last at the cap, and it has no share limit. Unbound: none is.
-    std::function<bool(const std::string& address)> IsArchive;
+    // Whether a message answers a request this program sent and still waits
+    // for, from its type and its body's first `size` bytes (at most 8: the
+    // leading fields). Main thread. Unbound: none does.
+    std::function<bool(std::uint8_t type, const unsigned char* head, std::uint32_t size)> AnswersRequest;
     // Observes the size of every send call (for tests and measurements).
     std::function<void(std::size_t)> OnSendCall;
 
@@ -101,16 +110,20 @@ private:
 
     void AcceptLoop();
     void OnAccepted(platform::SocketHandle socket);
-    void ReceiveLoop(platform::SocketHandle socket, platform::SocketHandle shadow, std::uint64_t id);
+    void ReceiveLoop(platform::SocketHandle socket, platform::SocketHandle shadow, std::uint64_t id,
+                     const std::atomic<bool>& closing);
     struct Arrival;
     std::unique_ptr<TanBufferObject> AllocateBody(std::uint32_t length);
     // Receives the rest of a message whose header has arrived and hands it
     // on; false when the connection is to be closed.
-    bool ServeMessage(Arrival& arrival, std::uint8_t type, std::uint32_t length);
-    // Receives a body of `length` bytes into blocks from AllocateBody, the
-    // body's growing as its bytes arrive; false when it failed.
-    bool ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::uint32_t length,
-                            std::unique_ptr<TanBufferObject>& lead, std::unique_ptr<TanBufferObject>& body);
+    bool ServeMessage(Arrival& arrival, ListenerState& state, std::uint8_t type, std::uint32_t length);
+    // Takes room for a body of `length` bytes whose first `probed` bytes are
+    // in `probe` (which holds 256), then receives it into blocks from
+    // AllocateBody, the body's growing as its bytes arrive; false when it
+    // failed.
+    bool ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::uint32_t length, unsigned char* probe,
+                            std::uint32_t probed, std::unique_ptr<TanBufferObject>& lead,
+                            std::unique_ptr<TanBufferObject>& body);
     void OnPdu(std::uint8_t type, std::uint32_t length, std::unique_ptr<TanBufferObject> lead,
                std::unique_ptr<TanBufferObject> body);
 

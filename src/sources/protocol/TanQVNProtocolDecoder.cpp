@@ -159,6 +159,26 @@ std::uint32_t TanQVNProtocolDecoder::DataOffset(std::uint8_t type, const unsigne
     return size - r.Left();
 }
 
+bool TanQVNProtocolDecoder::ReplyRequestId(std::uint8_t type, const unsigned char* head, std::uint32_t size,
+                                           std::uint32_t& id)
+{
+    switch (type) {
+    case pdu::kPatientList:
+    case pdu::kFileData:
+    case pdu::kFileRangeData:
+    case pdu::kHeaderInfo:
+    case pdu::kSendToBurnResult: break;
+    default: return false;
+    }
+    TanFieldReader r(head, head != nullptr ? size : 0);
+    std::uint32_t blockSize = 0;
+    std::uint8_t b[4] = {};
+    if (!r.Long(blockSize) || blockSize < 4 || !r.Byte(b[0]) || !r.Byte(b[1]) || !r.Byte(b[2]) || !r.Byte(b[3]))
+        return false;
+    id = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+    return true;
+}
+
 namespace {
 
 // The fields of a file or range reply around its bytes: the return block

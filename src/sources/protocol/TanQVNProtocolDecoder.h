@@ -91,6 +91,12 @@ public:
     // and the byte count. 0 for other types, or when those fields run past
     // the `size` bytes.
     static std::uint32_t DataOffset(std::uint8_t type, const unsigned char* head, std::uint32_t size);
+    // The request id a reply (212, 214, 216, 218, 222) carries: the first 4
+    // bytes of the return block that leads its body, least significant
+    // first, read from the body's first `size` bytes. False for other types,
+    // or when those bytes hold no return block length of at least 4 and the
+    // id after it.
+    static bool ReplyRequestId(std::uint8_t type, const unsigned char* head, std::uint32_t size, std::uint32_t& id);
 
     TanDecodeLimits FLimits;
 

@@ -1,12 +1,13 @@
 // The remote-archive client's listener under a hostile peer that can reach
 // its port (hostile_peer.py, a separate process whose connections come from
-// loopback addresses of its own, 127.0.0.5 to 127.0.0.8), while the
-// benchmarks' archive (tools/fast_archive, on 127.0.0.1, written apart from
-// our code) answers range reads sent through the client manager and the
-// gate: every read is answered with the file's bytes, and what the bodies
-// being received hold stays within its budget.
+// loopback addresses of its own, 127.0.0.5 to 127.0.0.8, or from the
+// archive's own, 127.0.0.1), while the benchmarks' archive (tools/fast_archive,
+// on 127.0.0.1, written apart from our code) answers range reads sent through
+// the client manager and the gate: every read is answered with the file's
+// bytes, and what the bodies being received hold stays within its budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -39,21 +40,28 @@ protected:
     }
     void TearDown() override { netlog::SetSink({}); }
 
-    // The client over the archive, with the listener's settings given.
-    void Start(const TanNetworkSettings& settings)
+    // The benchmarks' archive over the test's folder.
+    std::unique_ptr<FakeArchive> FastArchive(const std::vector<std::string>& options = {})
     {
-        archive = std::make_unique<FakeArchive>(
-            FakeArchive::Program{{ToolPath("fast_archive"), "--root=" + root.path.string()}});
+        std::vector<std::string> arguments = {ToolPath("fast_archive"), "--root=" + root.path.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return std::make_unique<FakeArchive>(FakeArchive::Program{arguments});
+    }
+    // The client over the archive (the benchmarks' when none is given), with
+    // the listener's settings given.
+    void Start(const TanNetworkSettings& settings, std::unique_ptr<FakeArchive> with = nullptr)
+    {
+        archive = with ? std::move(with) : FastArchive();
         auto remote = std::make_unique<TsgQVNClient>(settings);
         ASSERT_EQ(remote->Initialization(archive->Port(), "127.0.0.1", &servers, "doctor", "pw"), "");
         listening = remote->ListeningPort();
         client = manager.AddClient(std::move(remote));
     }
     // The hostile peer against the client's listener.
-    std::unique_ptr<FakeArchive> Peer(const std::vector<std::string>& options)
+    std::unique_ptr<FakeArchive> Peer(const std::vector<std::string>& options, const std::string& sources = kPeerSources)
     {
         std::vector<std::string> arguments = {"/usr/bin/python3", HOSTILE_PEER, "--port=" + std::to_string(listening),
-                                              std::string("--sources=") + kPeerSources, "--seconds=60"};
+                                              "--sources=" + sources, "--seconds=60"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return std::make_unique<FakeArchive>(FakeArchive::Program{arguments});
     }
@@ -69,6 +77,35 @@ protected:
             manager.ReadFileRange(id, "frames.bin", LoopbackRoute(client), offset, count, '1', '2', replies);
             if (!WaitOnMain([&] { return !replies.ranges[id].empty(); }, timeoutMs)) continue;
             whole += Bytes(replies.ranges[id][0].get()) == FileBytes(file, offset, count) ? 1 : 0;
+            replies.ranges.erase(id);
+        }
+        return whole;
+    }
+    // Range reads of `count` bytes, `reads` of them sent at once; how many
+    // were answered with the file's bytes within `timeoutMs` in all.
+    int ReadsAtOnce(int reads, std::uint32_t count, int timeoutMs)
+    {
+        const std::string file = (root.path / "frames.bin").string();
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> sent;  // request id, offset
+        for (int i = 0; i < reads; ++i) {
+            const std::uint32_t offset = static_cast<std::uint32_t>(i) * 4099;
+            const std::uint32_t id = TabRequestIds::Next();
+            manager.ReadFileRange(id, "frames.bin", LoopbackRoute(client), offset, count, '1', '2', replies);
+            sent.emplace_back(id, offset);
+        }
+        WaitOnMain(
+            [&] {
+                return std::all_of(sent.begin(), sent.end(), [&](const auto& s) {
+                    const auto it = replies.ranges.find(s.first);
+                    return it != replies.ranges.end() && !it->second.empty();
+                });
+            },
+            timeoutMs);
+        int whole = 0;
+        for (const auto& [id, offset] : sent) {
+            const auto it = replies.ranges.find(id);
+            if (it != replies.ranges.end() && !it->second.empty())
+                whole += Bytes(it->second[0].get()) == FileBytes(file, offset, count) ? 1 : 0;
             replies.ranges.erase(id);
         }
         return whole;
@@ -110,9 +147,11 @@ TEST_F(HostilePeerTest, EveryArchiveReplyArrivesWhileAPeerChattersAtTheCap)
     EXPECT_GT(report.value("closed").toInt(), 0) << "the listener never had to make room";
 }
 
-// 64 connections of the peer each announce a body of 64 MiB, send 4 MiB of
-// it at once, then a byte every 50 ms. With a body budget of 32 MiB and a
-// message deadline of 1 s plus the length at 64 MiB/s, the bodies being
+// 64 connections of the peer each announce a body of 8 MiB, send 4 MiB of
+// it at once, then a byte every 50 ms. With a body budget of 32 MiB (the
+// peer's bodies take room in the strangers' half, two at a time, the others
+// waiting for it holding nothing) and a message deadline of 1 s plus the
+// length at 64 MiB/s, the bodies being
 // received never hold more than the budget, this process's peak resident
 // memory grows by less than 192 MiB (the peer's bytes alone are 256 MiB;
 // under AddressSanitizer freed blocks stay resident a while), every one of
@@ -131,7 +170,7 @@ TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     const long before = StatusKiB("VmRSS");
     TanPDUServer::BodyBytesPeak(true);
-    auto peer = Peer({"--mode=slow", "--per-source=16", "--every-ms=50", "--length=" + std::to_string(64 * kMiB),
+    auto peer = Peer({"--mode=slow", "--per-source=16", "--every-ms=50", "--length=" + std::to_string(8 * kMiB),
                       "--prefix=" + std::to_string(4 * kMiB)});
     const int whole = Reads(8, kMiB, 10000);
     const bool allClosed = WaitOnMain(
@@ -156,7 +195,119 @@ TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
     EXPECT_LT(latest, 12000);
     EXPECT_LE(peak, kBudget);
     EXPECT_LT(grown, kBoundKiB);
-    EXPECT_GT(Logged("no room for a body") + Logged("was not whole within"), 0u);
+    EXPECT_GT(Logged("can never fit") + Logged("found no room") + Logged("was not whole within"), 0u);
+}
+
+// Replies that together pass the bodies' budget: each message takes room
+// for its whole announced length before its body is received, and one that
+// finds none waits, holding nothing, until others are handed on. At a budget
+// of 1 MiB: 8 range reads of 400 KiB sent at once to the benchmarks' archive;
+// 2 reads of 700 KiB from an archive that sends both replies side by side at
+// 2 MiB/s, so that each has grown to 512 KiB before either is whole; 2 of
+// 400 KiB from it while a peer that is no archive holds the strangers' half
+// of the budget with bodies that arrive a byte at a time. Every reply
+// arrives whole, the bodies never hold more than the budget, and the log
+// names the wait for room.
+TEST_F(HostilePeerTest, RepliesPastTheBudgetWaitTheirTurnHoldingNothing)
+{
+    constexpr std::uint64_t kBudget = kMiB;
+    TanNetworkSettings settings;
+    settings.bodyBudgetBytes = kBudget;
+    settings.messageFloorMs = 3000;
+    settings.messageMinBytesPerSecond = 64 * kMiB;
+    const std::string catalog = "{\"root\": \"" + root.path.string() + "\"}";
+    struct Case {
+        bool steady;
+        int reads;
+        std::uint32_t count;
+        std::vector<std::string> peer;
+    };
+    const Case cases[] = {
+        {false, 8, 400 * 1024, {}},
+        {true, 2, 700 * 1024, {}},
+        {true, 2, 400 * 1024,
+         {"--mode=slow", "--per-source=2", "--every-ms=20", "--length=" + std::to_string(256 * 1024),
+          "--prefix=" + std::to_string(128 * 1024)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reads) + " reads of " + std::to_string(c.count) + " bytes" +
+                     (c.steady ? ", side by side" : "") + (c.peer.empty() ? "" : ", beside a slow peer"));
+        Start(settings, c.steady ? std::make_unique<FakeArchive>("steady", catalog,
+                                                                 std::vector<std::string>{"--rate=2097152"})
+                                 : FastArchive());
+        TanPDUServer::BodyBytesPeak(true);
+        std::unique_ptr<FakeArchive> peer;
+        if (!c.peer.empty()) {
+            peer = Peer(c.peer);
+            WaitOnMain([] { return false; }, 300);  // the peer's bodies take their room first
+        }
+        const int whole = ReadsAtOnce(c.reads, c.count, 20000);
+        const std::uint64_t peak = TanPDUServer::BodyBytesPeak();
+        std::printf("figures: %d of %d reads at once whole; bodies held at most %llu bytes\n", whole, c.reads,
+                    static_cast<unsigned long long>(peak));
+        EXPECT_EQ(whole, c.reads);
+        EXPECT_LE(peak, kBudget);
+    }
+    EXPECT_GT(Logged("waits for room"), 0u);
+}
+
+// A process at the archive's own address (127.0.0.1, where the archive runs
+// too) does not pass for the archive: its connections have shown no reply to
+// a request of ours, so they give way to new connections, oldest first, and
+// what they announce takes at most the strangers' half of the budget. While
+// it holds 64 half headers, then 64 slow bodies, every read arrives whole
+// from the archive, which opens a connection for every reply.
+TEST_F(HostilePeerTest, AProcessAtTheArchivesAddressDoesNotPassForTheArchive)
+{
+    TanNetworkSettings settings;
+    settings.bodyBudgetBytes = 8 * kMiB;
+    settings.maxConnectionsPerPeer = 64;  // the peer holds all the places strangers may
+    Start(settings, FastArchive({"--connection-per-reply"}));
+    ASSERT_EQ(Reads(1, kMiB, 10000), 1);  // the gate has sent to the archive's address
+    const std::vector<std::string> cases[] = {
+        {"--mode=half", "--per-source=64"},
+        {"--mode=slow", "--per-source=64", "--every-ms=50", "--length=" + std::to_string(kMiB),
+         "--prefix=" + std::to_string(256 * 1024)},
+    };
+    for (const auto& options : cases) {
+        SCOPED_TRACE(options[0]);
+        auto peer = Peer(options, "127.0.0.1");
+        WaitOnMain([] { return false; }, 300);  // the listener takes the peer's 64 connections
+        const int whole = Reads(8, kMiB, 5000);
+        peer->Poll();
+        std::printf("figures: %d of 8 reads of 1 MiB whole; %d of the peer's 64 connections closed\n", whole,
+                    peer->Count("closed"));
+        EXPECT_EQ(whole, 8);
+        EXPECT_GT(peer->Count("closed"), 0) << "the peer's connections never gave way";
+    }
+}
+
+// A reply that answers a request of ours and arrives steadily is cut by
+// silence only, not by a minimum rate. With a floor of 200 ms and a minimum
+// rate of 1 MiB/s, an archive sending a range reply of 256 KiB at 128 KiB/s
+// (some 2 s) is heard out, while a peer at the archive's address sending a
+// body of that length at that rate is still cut by its deadline before it is
+// whole.
+TEST_F(HostilePeerTest, ASteadyReplyBelowTheMinimumRateArrivesWhileAStrangerAtThatRateIsCut)
+{
+    TanNetworkSettings settings;
+    settings.messageFloorMs = 200;
+    settings.messageMinBytesPerSecond = kMiB;
+    const std::string catalog = "{\"root\": \"" + root.path.string() + "\"}";
+    Start(settings, std::make_unique<FakeArchive>("steady", catalog, std::vector<std::string>{"--rate=131072"}));
+    constexpr std::uint32_t kLength = 256 * 1024;
+    auto peer = Peer({"--mode=slow", "--per-source=1", "--every-ms=20", "--chunk=2622",
+                      "--length=" + std::to_string(kLength)},
+                     "127.0.0.1");
+    const int whole = Reads(1, kLength, 15000);
+    const QJsonObject closed = peer->WaitFor("closed", 5000);
+    std::printf("figures: %d of 1 steady reply whole; the steady peer was closed after %d ms, %d of its %u bytes "
+                "sent\n",
+                whole, closed.value("ms").toInt(), closed.value("sent").toInt(), kLength + 12);
+    EXPECT_EQ(whole, 1);
+    ASSERT_FALSE(closed.isEmpty()) << "the peer's body was never cut";
+    EXPECT_LT(closed.value("sent").toInt(), static_cast<int>(kLength + 12));
+    EXPECT_GT(Logged("was not whole within"), 0u);
 }
 
 }  // namespace

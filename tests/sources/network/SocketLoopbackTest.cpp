@@ -447,31 +447,42 @@ TEST_F(ListenerTest, AtTheConnectionCapTheLongestSilentOneMakesRoom) {
   for (platform::SocketHandle s : {a, b, c}) platform::CloseSocket(s);
 }
 
-// At the cap, a connection on which a message is arriving is not closed to
-// make room, however long ago the message began: the idle one gives way,
-// and the message, once whole, is delivered.
-TEST_F(ListenerTest, AtTheConnectionCapAMessageArrivingIsNeverClosedForRoom) {
-  TanNetworkSettings settings;
-  settings.maxConnections = 2;
-  Start(settings);
-  std::vector<std::string> texts;
-  gate->OnTextResult = [&](std::unique_ptr<TanBufferObject>, std::string text) { texts.push_back(text); };
-  const auto message = TextResult(1, "whole");
-  const std::vector<std::uint8_t> begun(message.begin(), message.begin() + 16);
-  const std::vector<std::uint8_t> rest(message.begin() + 16, message.end());
-  const platform::SocketHandle arriving = Connect();
-  ASSERT_TRUE(SendAll(arriving, begun));
-  WaitOnMain([] { return false; }, 100);
-  const platform::SocketHandle idle = Connect();
-  WaitOnMain([] { return false; }, 100);
-  const platform::SocketHandle late = Connect();
-  EXPECT_TRUE(ClosedByPeer(idle));
-  ASSERT_TRUE(SendAll(arriving, rest));
-  ASSERT_TRUE(SendAll(late, TextResult(1, "late")));
-  EXPECT_TRUE(WaitOnMain([&] { return texts.size() == 2; }, 5000));
-  std::sort(texts.begin(), texts.end());
-  EXPECT_EQ(texts, (std::vector<std::string>{"late", "whole"}));
-  for (platform::SocketHandle s : {arriving, idle, late}) platform::CloseSocket(s);
+// At the cap, a connection on which a reply to a request of ours is arriving
+// (its request id, right after the header, is one the gate awaits) is not
+// closed to make room, however long ago the reply began: the idle one gives
+// way, and the reply, once whole, is delivered. A message whose id is not
+// awaited is a stranger's: its connection, the oldest, gives way instead.
+TEST_F(ListenerTest, AtTheConnectionCapAReplyArrivingIsNeverClosedForRoom) {
+  for (const std::uint32_t id : {1u, 7u}) {
+    SCOPED_TRACE(id);
+    const bool awaited = id == 1;
+    TanNetworkSettings settings;
+    settings.maxConnections = 2;
+    Start(settings);
+    gate->AwaitsReply = [](std::uint32_t requestId) { return requestId == 1; };
+    std::vector<std::string> texts;
+    gate->OnTextResult = [&](std::unique_ptr<TanBufferObject>, std::string text) { texts.push_back(text); };
+    const auto message = TextResult(id, "whole");
+    const std::vector<std::uint8_t> begun(message.begin(), message.begin() + 20);  // the header and the request id
+    const std::vector<std::uint8_t> rest(message.begin() + 20, message.end());
+    const platform::SocketHandle arriving = Connect();
+    ASSERT_TRUE(SendAll(arriving, begun));
+    WaitOnMain([] { return false; }, 100);
+    const platform::SocketHandle idle = Connect();
+    WaitOnMain([] { return false; }, 100);
+    const platform::SocketHandle late = Connect();
+    EXPECT_TRUE(ClosedByPeer(awaited ? idle : arriving));
+    SendAll(arriving, rest);
+    ASSERT_TRUE(SendAll(late, TextResult(1, "late")));
+    const std::vector<std::string> expected =
+        awaited ? std::vector<std::string>{"late", "whole"} : std::vector<std::string>{"late"};
+    EXPECT_TRUE(WaitOnMain([&] { return texts.size() == expected.size(); }, 5000));
+    WaitOnMain([] { return false; }, 100);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, expected);
+    for (platform::SocketHandle s : {arriving, idle, late}) platform::CloseSocket(s);
+    gate.reset();
+  }
 }
 
 // A connection that sends nothing for its bound of receive time-outs is
