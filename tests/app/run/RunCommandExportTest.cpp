@@ -318,29 +318,21 @@ TEST(RunCommandExport, NothingToShowEndsWithTheReasonAndKeepsTheUsersSettings)
     EXPECT_EQ(ReadText(s / "config/OrveNix/presetwl.ini"), mine);
 }
 
-// A native RGB image of 16-bit samples, written by pydicom to the path given.
+// A native RGB image of 16-bit samples, written by pydicom to the path given
+// (the lookup-table tests' maker, whose folder comes second, gives the rest).
 const char* const kRgb16Maker = R"(
 import sys
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv[2])
 import numpy as np
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
-meta = FileMetaDataset()
-meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
-meta.MediaStorageSOPInstanceUID = generate_uid()
-meta.TransferSyntaxUID = ExplicitVRLittleEndian
-d = Dataset()
-d.file_meta = meta
-d.SOPClassUID, d.SOPInstanceUID = meta.MediaStorageSOPClassUID, meta.MediaStorageSOPInstanceUID
-d.StudyInstanceUID, d.SeriesInstanceUID = generate_uid(), generate_uid()
-d.PatientName, d.PatientID, d.Modality = "RGB^SIXTEEN", "RGB16", "OT"
-d.StudyDate, d.StudyTime, d.SeriesNumber, d.InstanceNumber = "20240101", "101010", 1, 1
-d.Rows, d.Columns, d.SamplesPerPixel, d.PhotometricInterpretation = 30, 40, 3, "RGB"
-d.PlanarConfiguration = 0
-d.BitsAllocated, d.BitsStored, d.HighBit, d.PixelRepresentation = 16, 16, 15, 0
+from lut_files_maker import image, save
 y, x = np.mgrid[0:30, 0:40]
+d = image(np.zeros((30, 40)))
+d.PatientName, d.PatientID = "RGB^SIXTEEN", "RGB16"
+d.StudyDate, d.StudyTime, d.SeriesNumber, d.InstanceNumber = "20240101", "101010", 1, 1
+d.SamplesPerPixel, d.PhotometricInterpretation, d.PlanarConfiguration = 3, "RGB", 0
 d.PixelData = np.stack([x * 1600, y * 2200, (x + y) * 900], axis=-1).astype("<u2").tobytes()
-d.is_little_endian, d.is_implicit_VR = True, False
-d.save_as(sys.argv[1], write_like_original=False)
+save(d, sys.argv[1])
 )";
 
 // Images the viewer does not show, each the only image of its file set: the
@@ -352,7 +344,8 @@ TEST(RunCommandExport, ViewportShowingNoImageIsNotSaved)
     Scratch made;
     fs::create_directories(made / "samples");
     const testsupport::CommandResult rgb = testsupport::RunCommand(
-        "/usr/bin/python3 -c " + Quote(kRgb16Maker) + " " + Quote(made / "samples/rgb16.dcm"));
+        "/usr/bin/python3 -c " + Quote(kRgb16Maker) + " " + Quote(made / "samples/rgb16.dcm") + " " +
+        Quote(std::string(ORVENIX_SOURCE_DIR) + "/tests/display"));
     ASSERT_EQ(rgb.status, 0) << rgb.output;
     const struct {
         std::string file;
