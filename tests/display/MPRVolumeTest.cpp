@@ -182,7 +182,8 @@ TEST_P(MPRVolume, PlanesMatchNumpyByteForByte)
 {
     const VolumeSpec& v = GetParam();
     TempDir dir(v.name);
-    const std::filesystem::path slices = MakeVolume(dir, v.bits, v.isSigned, v.count, v.rows, v.columns, v.order, 11, "MONOCHROME2", v.lut);
+    const std::filesystem::path slices =
+        MakeVolume(dir, v.bits, v.isSigned, v.count, v.rows, v.columns, v.order, 11, "MONOCHROME2", v.lut);
     ASSERT_FALSE(HasFailure());
 
     const std::vector<PlaneCase> cases = CasesFor(v);

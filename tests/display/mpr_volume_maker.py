@@ -9,7 +9,7 @@ Also writes OUTDIR/volume.raw (the samples in slice order, little endian) next
 to the slice folder OUTDIR/slices.
 
 With "lut" every slice carries a Modality LUT Sequence of 4096 entries from
--2048 (a square-root curve up to 65535, so that half of the entries read
+-2048 (a square-root curve up to 65535, so that most entries would read
 negative as signed 16-bit numbers); the stored values lie around the table's
 range, a few beyond either end, and volume.raw holds what pydicom's
 apply_modality_lut makes of each slice as written (unsigned 16-bit).

@@ -352,7 +352,8 @@ TEST(RunCommandExport, ViewportShowingNoImageIsNotSaved)
         const char* why;
     } cases[] = {
         {made / "samples/rgb16.dcm", "colour samples of 16 bits"},
-        {std::string(ORVENIX_TESTDATA) + "/derived/derived__PAL__jpll_sv1.dcm", "palette colour (PALETTE COLOR) images"},
+        {std::string(ORVENIX_TESTDATA) + "/derived/derived__PAL__jpll_sv1.dcm",
+         "palette colour (PALETTE COLOR) images"},
         {std::string(ORVENIX_TESTDATA) + "/files/pydicom__test_files_SC_ybr_full_422_uncompressed.dcm",
          "YBR_FULL_422 frames other than baseline JPEG"},
     };
