@@ -258,6 +258,18 @@ void OffscreenExport::Tick()
 
 bool OffscreenExport::SaveAll(const std::vector<std::pair<int, int>>& shown)
 {
+    // A viewport that shows why its image is not shown holds no view of the
+    // image: none is saved.
+    for (const auto& [place, slot] : shown) {
+        const TiaShowPortBasis* port =
+            ShowDicomPackageManager->GetController(slot)->GetPackage()->GetCurrentObject()->GetShowPort();
+        const std::string refusal = port ? port->GetRefusal() : std::string();
+        if (!refusal.empty()) {
+            Fail("no view could be saved: viewport " + std::to_string(place) +
+                 " shows no image: " + TiaShowPortBasis::RefusalText(refusal));
+            return false;
+        }
+    }
     std::vector<std::string> paths;
     for (const auto& [place, slot] : shown) {
         TnaAvailableDicomObjectBasis* image = ShowDicomPackageManager->GetController(slot)->GetPackage()->GetCurrentObject();

@@ -6,8 +6,9 @@
 // is idle, and saves each viewport's view through the view export to
 // FOLDER/viewport_K.bmp (K: its place on the screen, 1-4). The paths go to
 // standard output, one a line, and the program ends with code 0; when
-// nothing could be shown within the wait, the reason goes to standard error
-// and it ends with kNothingShown.
+// nothing could be shown within the wait, or a viewport shows no image but
+// only why it is not shown ("Not shown: ..."), the reason goes to standard
+// error, nothing is saved and it ends with kNothingShown.
 //
 // The save follows the paint that completes the view: once the canvas of
 // every shown viewport has been painted with its current image's loaded,

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "MPRVolumeFixture.h"
+#include "RenderOracle.h"
 #include "display/mpr/TabCanvasProcessMPR.h"
 #include "display/mpr/TiaShowPortMPR.h"
 #include "display/mpr/TnaAvailableDicomObjectMPR.h"
@@ -51,6 +52,7 @@ struct VolumeSpec {
     int count, rows, columns;
     const char* order;   // ascending, descending or time (see mpr_volume_maker.py)
     bool reduced;        // fewer slab cases (the long stacks)
+    bool lut = false;    // slices with a Modality LUT Sequence (see mpr_volume_maker.py)
 };
 
 std::ostream& operator<<(std::ostream& os, const VolumeSpec& v) { return os << v.name; }
@@ -90,13 +92,14 @@ private:
 };
 
 std::filesystem::path MakeVolume(const TempDir& dir, int bits, int isSigned, int count, int rows, int columns,
-                                 const std::string& order, int seed, const std::string& photometric = "MONOCHROME2")
+                                 const std::string& order, int seed, const std::string& photometric = "MONOCHROME2",
+                                 bool lut = false)
 {
     const std::string command = kPython + " " + Quote(kTests + "/mpr_volume_maker.py") + " " +
                                 Quote(dir.Path().string()) + " " + std::to_string(bits) + " " +
                                 std::to_string(isSigned) + " " + std::to_string(count) + " " + std::to_string(rows) +
                                 " " + std::to_string(columns) + " " + order + " " + std::to_string(seed) + " " +
-                                photometric;
+                                photometric + (lut ? " lut" : "");
     const testsupport::CommandResult r = testsupport::RunCommand(command);
     EXPECT_EQ(r.status, 0) << command << "\n" << r.output;
     return dir.Path() / "slices";
@@ -172,12 +175,15 @@ std::string PlaneSamples(const TnaPixelsBuffer& buffer)
 
 // Every case is drawn through the plane show ports of one loaded volume (the
 // slices prepared once, as the viewer core prepares them); a few cases also
-// through the render harness, which loads the series itself.
+// through the render harness, which loads the series itself. Slices mapped
+// by a Modality LUT give the table's entries, unsigned whatever the stored
+// values' sign, as pydicom's apply_modality_lut gives them.
 TEST_P(MPRVolume, PlanesMatchNumpyByteForByte)
 {
     const VolumeSpec& v = GetParam();
     TempDir dir(v.name);
-    const std::filesystem::path slices = MakeVolume(dir, v.bits, v.isSigned, v.count, v.rows, v.columns, v.order, 11);
+    const std::filesystem::path slices =
+        MakeVolume(dir, v.bits, v.isSigned, v.count, v.rows, v.columns, v.order, 11, "MONOCHROME2", v.lut);
     ASSERT_FALSE(HasFailure());
 
     const std::vector<PlaneCase> cases = CasesFor(v);
@@ -200,7 +206,8 @@ TEST_P(MPRVolume, PlanesMatchNumpyByteForByte)
             offset += sizes.back();
         }
     }
-    const std::string dtype = std::string(v.isSigned ? "i" : "u") + std::to_string(bytes);
+    // A lookup table's entries are unsigned, whatever the stored values' sign.
+    const std::string dtype = std::string(v.isSigned && !v.lut ? "i" : "u") + std::to_string(bytes);
     const std::string reference = kPython + " " + Quote(kTests + "/mpr_slab_reference.py") + " " +
                                   Quote((dir.Path() / "volume.raw").string()) + " " + dtype + " " +
                                   std::to_string(v.count) + " " + std::to_string(v.rows) + " " +
@@ -272,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Volumes, MPRVolume,
                                            VolumeSpec{"u16_descending", 16, 0, 96, 30, 22, "descending", false},
                                            VolumeSpec{"s16_by_creation_time", 16, 1, 64, 26, 34, "time", false},
                                            VolumeSpec{"s16_512_slices", 16, 1, 512, 8, 12, "ascending", true},
-                                           VolumeSpec{"u16_wide_rows", 16, 0, 64, 6, 300, "ascending", true}),
+                                           VolumeSpec{"u16_wide_rows", 16, 0, 64, 6, 300, "ascending", true},
+                                           VolumeSpec{"s16_modality_lut", 16, 1, 12, 20, 24, "ascending", false, true}),
                          [](const ::testing::TestParamInfo<VolumeSpec>& info) { return info.param.name; });
 
 // Output sizes of the planes drawn to .pgm: the rows of the coronal and
@@ -311,6 +319,28 @@ TEST(MPRVolumeRender, PlaneImagesCarryTheAspectOnTheRowsAxis)
         EXPECT_EQ(w, c.width) << c.plane << ' ' << c.rotate;
         EXPECT_EQ(h, c.height) << c.plane << ' ' << c.rotate;
     }
+}
+
+// A plane of slices mapped by a Modality LUT holds the table's entries and is
+// windowed as they are: the axial plane of a slice is DCMTK's picture of the
+// slice's file in the same window.
+TEST(MPRVolumeRender, PlaneOfLookupTableEntriesIsWindowedAsItsSlice)
+{
+    TempDir dir("lut_window");
+    const std::filesystem::path slices = MakeVolume(dir, 16, 1, 6, 20, 24, "ascending", 7, "MONOCHROME2", true);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<std::string> order = SeriesOrder(slices);
+    ASSERT_EQ(order.size(), 6u);
+    const std::string ours = (dir.Path() / "plane.pgm").string(), theirs = (dir.Path() / "dcmtk.pgm").string();
+    const std::string command = kRender + " --series " + Quote(slices.string()) +
+                                " --plane axial --index 2 --wl 40000,40000 -o " + Quote(ours);
+    const testsupport::CommandResult r = testsupport::RunCommand(command);
+    ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
+    const QImage expected = oracle::PictureOf(
+        "dcmj2pnm -q +Ww 40000 40000 " + Quote((slices / order[2]).string()) + " " + Quote(theirs), theirs);
+    const int worst = oracle::WorstDifference(QImage(QString::fromStdString(ours)), expected);
+    EXPECT_GE(worst, 0);
+    EXPECT_LE(worst, 1);
 }
 
 // MONOCHROME1 slices keep their samples; the plane shows them inverted

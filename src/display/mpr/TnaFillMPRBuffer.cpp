@@ -347,14 +347,26 @@ const T* SliceAt(const TnaFillMPRBuffer::TnaSliceSet& slices, std::int32_t index
 {
     if (!slices.MainBuffer || index < 0 || index >= slices.Count)
         return nullptr;
+    // Samples of the other kind than the fill reads are no samples of it.
+    if (slices.SignedSamples && slices.SignedSamples(index) != std::is_signed_v<T>)
+        return nullptr;
     return reinterpret_cast<const T*>(slices.MainBuffer(index));
 }
 
 } // namespace
 
 TnaFillMPRBuffer::TnaFillMPRBuffer(const TnaSliceSet& slices, std::int32_t plane)
-    : FSlices(slices), FPlane(plane)
+    : FSlices(slices), FPlane(plane), FReadSigned(slices.Signed)
 {
+}
+
+bool TnaFillMPRBuffer::SlicesSigned() const
+{
+    if (FSlices.SignedSamples)
+        for (std::int32_t k = 0; k < FSlices.Count; ++k)
+            if (const std::optional<bool> kind = FSlices.SignedSamples(k))
+                return *kind;
+    return FSlices.Signed;
 }
 
 std::int32_t TnaFillMPRBuffer::PlaneRows(std::int32_t windowSlices) const
@@ -377,7 +389,8 @@ std::int32_t TnaFillMPRBuffer::ClampFirstSlice(std::int32_t firstSlice, std::int
 void TnaFillMPRBuffer::Fill8(std::uint8_t* plane, std::size_t capacity, std::int32_t index,
                              std::int32_t firstSlice, std::int32_t windowSlices)
 {
-    if (FSlices.Signed)
+    FReadSigned = SlicesSigned();
+    if (FReadSigned)
         Fill(reinterpret_cast<std::int8_t*>(plane), capacity, index, firstSlice, windowSlices);
     else
         Fill(plane, capacity, index, firstSlice, windowSlices);
@@ -386,7 +399,8 @@ void TnaFillMPRBuffer::Fill8(std::uint8_t* plane, std::size_t capacity, std::int
 void TnaFillMPRBuffer::Fill16(std::uint16_t* plane, std::size_t capacity, std::int32_t index,
                               std::int32_t firstSlice, std::int32_t windowSlices)
 {
-    if (FSlices.Signed)
+    FReadSigned = SlicesSigned();
+    if (FReadSigned)
         Fill(reinterpret_cast<std::int16_t*>(plane), capacity, index, firstSlice, windowSlices);
     else
         Fill(plane, capacity, index, firstSlice, windowSlices);

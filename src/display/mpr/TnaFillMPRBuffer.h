@@ -11,12 +11,18 @@
 // and sample width. A slice whose main buffer the getter reports as missing
 // (null) contributes zero samples: its coronal or sagittal plane row stays 0,
 // and in an axial slab it counts as a slice of zeros.
+//
+// The samples are read signed or unsigned as the slices hold them once
+// prepared: a lookup table makes them unsigned entries whatever the pixel
+// representation. The first slice (in list order) with samples decides; a
+// slice whose samples are of the other kind counts as missing.
 
 #include "display/mpr/TsgMPRSingleAlgorithmContainer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TnaFillMPRBuffer {
@@ -25,6 +31,9 @@ public:
 
     // Gives slice `index`'s prepared main buffer, or null when it has none.
     using SliceGetter = std::function<const std::uint8_t*(std::int32_t index)>;
+    // Whether slice `index`'s prepared samples are signed; nothing when it
+    // has none.
+    using SignGetter = std::function<std::optional<bool>(std::int32_t index)>;
 
     struct TnaSliceSet {
         std::int32_t Count = 0;         // number of slices in the list
@@ -32,13 +41,21 @@ public:
         std::int32_t Columns = 0;       // columns of every slice
         bool Signed = false;            // samples read as signed (pixel representation 1)
         SliceGetter MainBuffer;
+        // When given, the slices' own kind of samples, which `Signed` only
+        // stands in for while no slice has samples.
+        SignGetter SignedSamples;
     };
 
     TnaFillMPRBuffer(const TnaSliceSet& slices, std::int32_t plane);
 
     void SetAlgorithm(const TsgMPRSingleAlgorithmContainer* algorithm) { FAlgorithm = algorithm; }
     void SetSlices(const TnaSliceSet& slices) { FSlices = slices; }
+    // Whether samples are read as signed while no slice has samples.
+    void SetSigned(bool value) { FSlices.Signed = value; }
     std::int32_t GetPlane() const { return FPlane; }
+    // Whether the last fill read the samples as signed (before the first
+    // fill: the slice set's `Signed`).
+    bool ReadSigned() const { return FReadSigned; }
 
     // Rows and columns of the plane for `windowSlices` slices in the window.
     std::int32_t PlaneRows(std::int32_t windowSlices) const;
@@ -68,8 +85,12 @@ private:
     template <typename T>
     void FillSagittal(T* plane, std::int32_t index, std::int32_t firstSlice, std::int32_t rows);
 
+    // The kind of samples the slices hold now (see above).
+    bool SlicesSigned() const;
+
     TnaSliceSet FSlices;
     std::int32_t FPlane;
+    bool FReadSigned = false;
     const TsgMPRSingleAlgorithmContainer* FAlgorithm = nullptr;
     std::vector<std::int32_t> FAccumulator;
     std::vector<std::uint8_t> FZeros;

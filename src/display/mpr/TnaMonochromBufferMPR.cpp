@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "display/view/TnaDicomProcessingBasis.h"
@@ -72,6 +73,9 @@ bool TnaMonochromBufferMPR::Load()
     FLastFrameBytes = frameBytes;
     FBlank = false;
 
+    // The pixel representation given the plane stands for the slices' kind
+    // of samples until one of them has samples.
+    FFill->SetSigned(FPixelRepresentation != 0);
     const std::int32_t planeRows = FInfo->FRows;
     if (FInfo->FBytesPerSample == 1) {
         FFill->Fill8(FMain.Data(), std::size_t(FMain.Size()), index, firstSlice, planeRows);
@@ -88,11 +92,18 @@ std::string TnaMonochromBufferMPR::DecodeAndMap()
 {
     // Nothing to decode or look up: the slices were mapped when they were
     // prepared, and MONOCHROME1 is shown through the output ramp.
-    FPrepared = PlainElement();
+    FPrepared = PlaneElement();
     return {};
 }
 
-TnaPixelsBuffer::Element TnaMonochromBufferMPR::GetElement() const { return PlainElement(); }
+TnaPixelsBuffer::Element TnaMonochromBufferMPR::GetElement() const { return PlaneElement(); }
+
+TnaPixelsBuffer::Element TnaMonochromBufferMPR::PlaneElement() const
+{
+    const bool wide = FInfo->FBytesPerSample == 2;
+    if (FFill->ReadSigned()) return wide ? Element::S16 : Element::S8;
+    return wide ? Element::U16 : Element::U8;
+}
 
 float TnaMonochromBufferMPR::ViewAspect() const
 {
@@ -161,9 +172,15 @@ TnaFillMPRBuffer::TnaSliceSet TnaMonochromBufferMPR::MakeSliceSet(
     set.Rows = rows;
     set.Columns = columns;
     set.Signed = pixelRepresentation != 0;
-    set.MainBuffer = [slice = std::move(slice), rows, columns,
-                      bytesPerSample](std::int32_t index) -> const std::uint8_t* {
+    set.MainBuffer = [slice, rows, columns, bytesPerSample](std::int32_t index) -> const std::uint8_t* {
         return slice ? SliceSamples(slice(index), rows, columns, bytesPerSample) : nullptr;
+    };
+    set.SignedSamples = [slice = std::move(slice), rows, columns,
+                         bytesPerSample](std::int32_t index) -> std::optional<bool> {
+        const TnaPixelsBuffer* buffer = slice ? slice(index) : nullptr;
+        if (SliceSamples(buffer, rows, columns, bytesPerSample) == nullptr) return std::nullopt;
+        const Element kind = buffer->GetSampleType();
+        return kind == Element::S8 || kind == Element::S16;
     };
     return set;
 }

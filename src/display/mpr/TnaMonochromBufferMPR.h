@@ -5,11 +5,13 @@
 // slices; the buffer then turns, mirrors and renders it like any monochrome
 // frame, with the rows of the plane scaled by the view's aspect.
 //
-// The plane's record gives the plane's rows and columns, the slices' bytes
-// per sample and (through the show port) the pixel representation, which
-// the fill, the renders and the read-back all honour. The aspect goes to the
-// display axis that carries the plane's rows: the vertical one when the view
-// is not turned, the horizontal one when it is turned a quarter.
+// The plane's record gives the plane's rows and columns and the slices' bytes
+// per sample. Its samples are signed or unsigned as the fill read the
+// slices' (unsigned table entries when a lookup table mapped them, else by
+// the pixel representation the show port gives), and the renders and the
+// read-back take them so. The aspect goes to the display axis that carries
+// the plane's rows: the vertical one when the view is not turned, the
+// horizontal one when it is turned a quarter.
 //
 // Fills happen when the buffer is stale (never filled, or the turn changed),
 // the plane's index or first slice moved, the slab settings were changed, or
@@ -69,8 +71,9 @@ public:
     static const std::uint8_t* SliceSamples(const TnaPixelsBuffer* slice, std::int32_t rows, std::int32_t columns,
                                             std::int32_t bytesPerSample);
     // A slice set over slice buffers given by index (null for a slice
-    // without a buffer); samples are read signed when `pixelRepresentation`
-    // is not 0.
+    // without a buffer); samples are read as the slices hold them once
+    // prepared, signed when `pixelRepresentation` is not 0 and no lookup
+    // table made them unsigned.
     static TnaFillMPRBuffer::TnaSliceSet MakeSliceSet(std::function<const TnaPixelsBuffer*(std::int32_t)> slice,
                                                       std::int32_t count, std::int32_t rows, std::int32_t columns,
                                                       std::int32_t bytesPerSample, std::int32_t pixelRepresentation);
@@ -82,6 +85,8 @@ protected:
     std::string CheckRecord() const override;
 
 private:
+    // The plane's samples: of the slices' width, signed as the fill read them.
+    Element PlaneElement() const;
     float ViewAspect() const;
     bool ViewTurned() const;
 

@@ -318,6 +318,59 @@ TEST(RunCommandExport, NothingToShowEndsWithTheReasonAndKeepsTheUsersSettings)
     EXPECT_EQ(ReadText(s / "config/OrveNix/presetwl.ini"), mine);
 }
 
+// A native RGB image of 16-bit samples, written by pydicom to the path given
+// (the lookup-table tests' maker, whose folder comes second, gives the rest).
+const char* const kRgb16Maker = R"(
+import sys
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv[2])
+import numpy as np
+from lut_files_maker import image, save
+y, x = np.mgrid[0:30, 0:40]
+d = image(np.zeros((30, 40)))
+d.PatientName, d.PatientID = "RGB^SIXTEEN", "RGB16"
+d.StudyDate, d.StudyTime, d.SeriesNumber, d.InstanceNumber = "20240101", "101010", 1, 1
+d.SamplesPerPixel, d.PhotometricInterpretation, d.PlanarConfiguration = 3, "RGB", 0
+d.PixelData = np.stack([x * 1600, y * 2200, (x + y) * 900], axis=-1).astype("<u2").tobytes()
+save(d, sys.argv[1])
+)";
+
+// Images the viewer does not show, each the only image of its file set: the
+// viewport holds only why ("Not shown: ..."), which is no view of the image.
+// Nothing is saved: the export says why on the standard error and ends with
+// code 2.
+TEST(RunCommandExport, ViewportShowingNoImageIsNotSaved)
+{
+    Scratch made;
+    fs::create_directories(made / "samples");
+    const testsupport::CommandResult rgb = testsupport::RunCommand(
+        "/usr/bin/python3 -c " + Quote(kRgb16Maker) + " " + Quote(made / "samples/rgb16.dcm") + " " +
+        Quote(std::string(ORVENIX_SOURCE_DIR) + "/tests/display"));
+    ASSERT_EQ(rgb.status, 0) << rgb.output;
+    const struct {
+        std::string file;
+        const char* why;
+    } cases[] = {
+        {made / "samples/rgb16.dcm", "colour samples of 16 bits"},
+        {std::string(ORVENIX_TESTDATA) + "/derived/derived__PAL__jpll_sv1.dcm",
+         "palette colour (PALETTE COLOR) images"},
+        {std::string(ORVENIX_TESTDATA) + "/files/pydicom__test_files_SC_ybr_full_422_uncompressed.dcm",
+         "YBR_FULL_422 frames other than baseline JPEG"},
+    };
+    for (const auto& c : cases) {
+        Scratch s;
+        const fs::path file(c.file);
+        ASSERT_NO_FATAL_FAILURE(MakeFileSet(s / "data", {file.filename().string()}, file.parent_path().string() + "/"));
+        const testsupport::CommandResult r = RunCommandWith(
+            s, "--data " + Quote(s / "data") + " --offscreen --out " + Quote(s / "out"), "ORVENIX_EXPORT_WAIT=30");
+        EXPECT_EQ(r.status, 2) << c.file << "\n" << r.output;
+        const std::string said =
+            std::string("orvenix: no view could be saved: viewport 1 shows no image: Not shown: ") + c.why + "\n";
+        EXPECT_NE(r.output.find(said), std::string::npos) << c.file << "\n" << r.output;
+        EXPECT_TRUE(Names(s / "out").empty()) << c.file;
+    }
+}
+
 TEST(RunCommandExport, MalformedOptionsAreRefused)
 {
     Scratch s;
