@@ -8,7 +8,7 @@
 #include "sources/protocol/TsgIPAddressList.h"
 
 TsgQVNClient::TsgQVNClient(const TanNetworkSettings& settings)
-    : FGate(std::make_unique<TanGate>(settings)), FRandom(std::random_device{}())
+    : FGate(std::make_unique<TanGate>(settings))
 {
 }
 

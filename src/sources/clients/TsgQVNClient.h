@@ -107,6 +107,9 @@ private:
     std::string FPassword;
     std::map<std::uint32_t, Pending> FNonces;
     std::vector<std::uint32_t> FQueryOrder;
-    std::mt19937 FRandom;
+    // The nonces come from the system's random source, each drawn anew: a
+    // reply proves it answers a request of ours by carrying one, so they
+    // must not be foretold from those seen before.
+    std::random_device FRandom;
     platform::Lifetime FLife;
 };

@@ -255,10 +255,13 @@ TEST(RunCommandExport, OnlyAFrameCutShortIsLoggedShort)
             // 16 bytes before the end of the last item, after the file set
             // was made of the whole file.
             if (cut) fs::resize_file(image, end - 16);
+            // A whole file is drawn: its wait ends when it is, so a loaded
+            // machine gets room. A cut one may never be: its wait stays short.
+            const std::string wait = cut ? "2" : "60";
             const testsupport::SplitResult r = testsupport::RunCommandSplit(
                 "cd " + Quote(ORVENIX_SOURCE_DIR) + " && env XDG_CONFIG_HOME=" + Quote(s / "config") +
                 " XDG_CACHE_HOME=" + Quote(s / "cache") + " ORVENIX_RUN_BUILD=" + Quote(ORVENIX_BINARY_DIR) +
-                " ORVENIX_EXPORT_WAIT=2 bash scripts/run --data " + Quote(data) + " --offscreen --out " +
+                " ORVENIX_EXPORT_WAIT=" + wait + " bash scripts/run --data " + Quote(data) + " --offscreen --out " +
                 Quote(s / "out"));
             if (!cut) {
                 EXPECT_EQ(r.status, 0) << r.out << r.err;
