@@ -198,14 +198,18 @@ protected:
     // the best place of the last grab (-1: no place matched at all).
     int ShownAsRendered(const WindowGeometry& toolBar, const std::string& file, const std::string& shot, int frame = 0)
     {
-        const QImage expected = Rendered(file, frame);
+        return ShownAs(toolBar, Rendered(file, frame), shot);
+    }
+    // The same for a picture of render's already made.
+    int ShownAs(const WindowGeometry& toolBar, const QImage& expected, const std::string& shot)
+    {
         if (expected.isNull()) return -1;
         // A blank picture would be found on any blank canvas: at least one
         // pixel in a hundred differs from the corner's.
         int drawn = 0;
         for (int y = 0; y < expected.height(); ++y)
             for (int x = 0; x < expected.width(); ++x) drawn += expected.pixel(x, y) != expected.pixel(0, 0);
-        EXPECT_GE(drawn * 100, expected.width() * expected.height()) << file << " renders nearly blank";
+        EXPECT_GE(drawn * 100, expected.width() * expected.height()) << shot << ": render's picture is nearly blank";
         const TnaLabelsOrientation::Rects letters = TnaLabelsOrientation::ComputeRects(expected.width(), expected.height());
         const auto ignore = [&](int x, int y, QRgb s) { return InLetterCell(letters, x, y) && IsGlyphPixel(s); };
         const QRect container(toolBar.x, toolBar.y + kToolBarHeight, toolBar.width, kScreenHeight - kToolBarHeight);
@@ -543,18 +547,20 @@ TEST_F(ProgramRoads, BigEndianShownAsItsTwin)
     ASSERT_EQ(set.status, 0) << set.output;
 
     struct Step {
-        std::string big, twin;
+        std::string twin;
         int frame;
+        QImage rendered;  // render's picture of the twin's frame
     };
     std::vector<Step> steps;
     for (int n = 0; n < 5; ++n)
-        for (int frame = 0; frame < (n == 4 ? 3 : 1); ++frame)
-            steps.push_back({Data() + "/" + CopyName(n + 1), (made / "little" / names[n]).string(), frame});
-    for (const Step& step : steps)
-        EXPECT_LE(WorstGreyDifference(Rendered(step.twin, step.frame),
-                                      DcmtkPicture(step.big, step.frame, (FRoot / "dcmtk.pgm").string())),
-                  1)
-            << step.twin << " frame " << step.frame;
+        for (int frame = 0; frame < (n == 4 ? 3 : 1); ++frame) {
+            Step step{(made / "little" / names[n]).string(), frame, Rendered((made / "little" / names[n]).string(), frame)};
+            EXPECT_LE(WorstGreyDifference(step.rendered, DcmtkPicture(Data() + "/" + CopyName(n + 1), frame,
+                                                                      (FRoot / "dcmtk.pgm").string())),
+                      1)
+                << step.twin << " frame " << frame;
+            steps.push_back(std::move(step));
+        }
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     const std::optional<WindowGeometry> toolBar = WaitForToolBar(60000);
@@ -563,8 +569,7 @@ TEST_F(ProgramRoads, BigEndianShownAsItsTwin)
     testsupport::ClickAt(toolBar->x + toolBar->width / 2, toolBar->y + kToolBarHeight + 300);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (i > 0) testsupport::KeyPress("Next");
-        const int differing =
-            ShownAsRendered(*toolBar, steps[i].twin, "big_endian_" + std::to_string(i), steps[i].frame);
+        const int differing = ShownAs(*toolBar, steps[i].rendered, "big_endian_" + std::to_string(i));
         EXPECT_EQ(differing, 0) << steps[i].twin << " frame " << steps[i].frame;
         if (differing != 0) break;  // the next step would not be told apart
     }
