@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "records/images/TabPixelByteOrder.h"
 #include "records/patients/TabPatientListTools.h"
 #include "records/runtime/TabRequestIds.h"
 #include "sources/protocol/NetworkLog.h"
@@ -192,8 +193,51 @@ void TabSendToViewPreparator::OnHeaderInfoResult(std::uint32_t requestId, TsgCli
             record->FByteOrderKnown = true;
         }
     }
-    ++FCurrent;
-    ReadNextRecords();
+    FOrderIndex = 0;
+    ReadNextByteOrder();
+}
+
+void TabSendToViewPreparator::ReadNextByteOrder()
+{
+    const Work& work = FWork[FCurrent];
+    while (FOrderIndex < work.records.size() && work.records[FOrderIndex]->FByteOrderKnown) ++FOrderIndex;
+    if (FOrderIndex >= work.records.size()) {
+        ++FCurrent;
+        ReadNextRecords();
+        return;
+    }
+    FStep = Step::ByteOrder;
+    FRequestId = TabRequestIds::Next();
+    FManager.ReadFileRange(FRequestId, RecordPath(*work.series, *work.records[FOrderIndex]), RouteOf(*work.series),
+                           0, kByteOrderHeadBytes, '1', '2', *this);
+}
+
+void TabSendToViewPreparator::OnFileRangeResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes, std::uint8_t)
+{
+    if (requestId != FRequestId || (FStep != Step::ByteOrder && FStep != Step::PixelDataHeader)) return;
+    const Work& work = FWork[FCurrent];
+    TsgDICOMFileInfoWithPixelRepresentation& record = *work.records[FOrderIndex];
+    const std::string path = RecordPath(*work.series, record);
+    const std::uint8_t* data = bytes ? bytes->FBuffer : nullptr;
+    const std::size_t size = bytes ? std::size_t(bytes->FSize) : 0;
+    if (size == 0) {
+        netlog::Report("preparation: \"" + path + "\" did not read; its byte order is not known");
+    } else if (FStep == Step::ByteOrder) {
+        // A file without a meta group is little endian.
+        const bool bigEndian = BigEndianFromMetaGroup(data, size).value_or(false);
+        if (const std::optional<std::uint64_t> at = PixelDataHeaderOffset(record, bigEndian)) {
+            FStep = Step::PixelDataHeader;
+            FRequestId = TabRequestIds::Next();
+            FManager.ReadFileRange(FRequestId, path, RouteOf(*work.series), *at, kPixelDataHeaderBytes, '1', '2',
+                                   *this);
+            return;
+        }
+        SetByteOrder(record, bigEndian, false);
+    } else {
+        SetByteOrder(record, true, PixelDataHeaderIsWords(data, size));
+    }
+    ++FOrderIndex;
+    ReadNextByteOrder();
 }
 
 void TabSendToViewPreparator::Assemble()

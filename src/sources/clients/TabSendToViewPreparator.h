@@ -1,9 +1,14 @@
 #pragma once
 // Prepares chosen series for viewing: reads each series' run of image records
 // from its source's "StatInfo.dat", takes the Pixel Representation (and, for
-// a remote series, the byte order) from the first image's header rows,
-// optionally attaches the partner findings of "Lumeda.dat", and hands a
-// patient node holding the prepared series with the list of all records.
+// a remote series, the byte order) from the first image's header rows, has
+// each record of a local series that does not know its pixels' byte order
+// learn it from its own file (the meta group's first bytes and, for 8-bit
+// samples of a big-endian file, the Pixel Data header, read through the
+// source like any other read), optionally attaches the partner findings of
+// "Lumeda.dat", and hands a patient node holding the prepared series with the
+// list of all records. A record whose file does not answer keeps not knowing
+// (logged): it is drawn as little endian.
 //
 // Every request goes through the client manager with an id of its own, so a
 // preparation and other requests (the load queue's) run side by side. Series
@@ -47,6 +52,7 @@ public:
 
     void OnFileResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes) override;
     void OnHeaderInfoResult(std::uint32_t requestId, TsgClientBasis::HeaderRows rows) override;
+    void OnFileRangeResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes, std::uint8_t flag) override;
 
 private:
     struct Work {
@@ -54,12 +60,15 @@ private:
         std::vector<std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation>> records;
         bool remote = false;
     };
-    enum class Step { Idle, Records, Header, Findings, Done };
+    enum class Step { Idle, Records, Header, ByteOrder, PixelDataHeader, Findings, Done };
 
     bool IsWC() const { return FMode == "WC"; }
     void ReadNextRecords();
     void TakeRecords(TabDICOMFileInfoList read, std::uint64_t first);
     void ReadFirstHeader();
+    // The next record of the current series that does not know its byte
+    // order reads its file's head; the next series once none is left.
+    void ReadNextByteOrder();
     void ReadNextFindings();
     // Moves the records into the built patient's series by UID.
     void Assemble();
@@ -79,6 +88,8 @@ private:
     std::unique_ptr<TabPatientContainerNode> FPatient;
     std::vector<Work> FWork;
     std::size_t FCurrent = 0;
+    // The record of the current series whose byte order is being read.
+    std::size_t FOrderIndex = 0;
     TsgPreparedRecords FRecords;
 };
 

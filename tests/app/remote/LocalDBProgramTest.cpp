@@ -53,9 +53,19 @@ protected:
         const fs::path files = fs::path(ORVENIX_TESTDATA) / "files";
         fs::copy_file(files / kCT, ct / kCT);
         for (const char* name : kMR) fs::copy_file(files / name, mr / name);
-        const CommandResult r = RunCommand(std::string(LOCALDB_EXE) + " import " + ShellQuote(Database().string()) +
-                                           " " + ShellQuote(ct.string()) + " " + ShellQuote(mr.string()));
+        return ImportFolders(ShellQuote(ct.string()) + " " + ShellQuote(mr.string()));
+    }
+    // Imports the folders (quoted, one space between) into the database.
+    std::string ImportFolders(const std::string& folders)
+    {
+        const CommandResult r =
+            RunCommand(std::string(LOCALDB_EXE) + " import " + ShellQuote(Database().string()) + " " + folders);
         return r.status == 0 ? std::string() : r.output;
+    }
+    void UseDatabase()
+    {
+        querytest::WriteAll(run.Work() / "QVNQRClient.ini",
+                            "[LocalDB]\nLocalDBPath=" + (Database() / "LocalDB.ini").string() + "\n");
     }
     fs::path Database() const { return run.Root() / "dbroot/db"; }
 
@@ -123,13 +133,15 @@ protected:
         return (lines + 13) / 27;
     }
 
-    // The render harness's picture of the file at zoom 1 on a canvas of its
-    // own size (the program's canvas shows a small image unzoomed).
-    QImage Rendered(const fs::path& file)
+    // The render harness's picture of the file (of its frame `frame`, from 0)
+    // at zoom 1 on a canvas of its own size (the program's canvas shows a
+    // small image unzoomed).
+    QImage Rendered(const fs::path& file, int frame = 0)
     {
         const fs::path out = FShots / ("localdb_render_" + std::to_string(::getpid()) + ".ppm");
-        const CommandResult r = RunCommand(std::string(RENDER_EXE) + " " + ShellQuote(file.string()) + " --zoom 1 -o " +
-                                           ShellQuote(out.string()));
+        const CommandResult r =
+            RunCommand(std::string(RENDER_EXE) + " " + ShellQuote(file.string()) + " --frame " +
+                       std::to_string(frame) + " --zoom 1 -o " + ShellQuote(out.string()));
         EXPECT_EQ(r.status, 0) << r.output;
         QImage image(QString::fromStdString(out.string()));
         fs::remove(out);
@@ -137,6 +149,47 @@ protected:
     }
 
     QImage Grab(const std::string& name) { return GrabScreen((FShots / (name + ".png")).string()); }
+
+    // The tree of the list's only patient (of one study) opened, its first
+    // `series` series ticked, the View picture's cell pointed at and clicked.
+    void ViewSeriesOfTheOnlyPatient(const std::string& shot, int series = 1)
+    {
+        ClickList(17, 15);
+        SleepMs(500);
+        for (int row = 0; row < series; ++row) {
+            ClickList(81, 71 + 28 * row);
+            SleepMs(500);
+        }
+        for (int step = 0; step < 4; ++step) {
+            const QPoint p = InList(30 + 4 * step, 495 + 3 * step);
+            MoveMouse(p.x(), p.y());
+        }
+        Grab(shot);
+        ClickList(42, 505);
+    }
+
+    // Grabs the screen until `expected` is found whole in it (at most 20 s);
+    // the best place and its differing pixels. About, which comes up with
+    // the viewer over its canvas, is closed. The orientation letters stand
+    // over a small image's edges: their white strokes and black outlines are
+    // left out in their four cells.
+    std::pair<QPoint, int> FindShown(const QImage& expected, const std::string& shot)
+    {
+        const int w = expected.width(), h = expected.height();
+        const auto inLetter = [w, h](int x, int y, QRgb pixel) {
+            pixel &= 0xFFFFFF;
+            if (pixel != 0xFFFFFF && pixel != 0) return false;
+            const bool column = x >= w / 2 - 12 && x <= w / 2 + 12, row = y >= h / 2 - 14 && y <= h / 2 + 14;
+            return (column && (y < 24 || y >= h - 24)) || (row && (x < 20 || x >= w - 20));
+        };
+        std::pair<QPoint, int> found{QPoint(-1, -1), -1};
+        for (int attempt = 0; attempt < 40 && found.second != 0; ++attempt) {
+            SleepMs(500);
+            EXPECT_EQ(CloseAbout(run.Pid(), 0), "");
+            found = FindPicture(Grab(shot), expected, inLetter);
+        }
+        return found;
+    }
 
     ProgramRun run{"localdb"};
     fs::path FShots;
@@ -150,8 +203,7 @@ protected:
 TEST_F(LocalDBProgram, FilterThenViewTheSeries)
 {
     ASSERT_EQ(Import(), "");
-    querytest::WriteAll(run.Work() / "QVNQRClient.ini",
-                        "[LocalDB]\nLocalDBPath=" + (Database() / "LocalDB.ini").string() + "\n");
+    UseDatabase();
     const auto before = Listing(run.Root() / "dbroot");
     Start();
     if (HasFatalFailure()) return;
@@ -169,18 +221,7 @@ TEST_F(LocalDBProgram, FilterThenViewTheSeries)
     SleepMs(1500);
     EXPECT_EQ(PatientRows(Grab("localdb_filtered")), 1);
 
-    // The patient's tree opened, its series ticked, the View picture's cell
-    // pointed at and clicked.
-    ClickList(17, 15);
-    SleepMs(500);
-    ClickList(81, 71);
-    SleepMs(500);
-    for (int step = 0; step < 4; ++step) {
-        const QPoint p = InList(30 + 4 * step, 495 + 3 * step);
-        MoveMouse(p.x(), p.y());
-    }
-    Grab("localdb_view_pointed");
-    ClickList(42, 505);
+    ViewSeriesOfTheOnlyPatient("localdb_view_pointed");
 
     const fs::path file = [&] {
         for (const auto& e : fs::recursive_directory_iterator(Database()))
@@ -190,25 +231,49 @@ TEST_F(LocalDBProgram, FilterThenViewTheSeries)
     ASSERT_FALSE(file.empty());
     const QImage expected = Rendered(file);
     ASSERT_FALSE(expected.isNull());
-    // The orientation letters stand over a small image's edges: their white
-    // strokes and black outlines are left out in their four cells.
-    const int w = expected.width(), h = expected.height();
-    const auto inLetter = [w, h](int x, int y, QRgb pixel) {
-        pixel &= 0xFFFFFF;
-        if (pixel != 0xFFFFFF && pixel != 0) return false;
-        const bool column = x >= w / 2 - 12 && x <= w / 2 + 12, row = y >= h / 2 - 14 && y <= h / 2 + 14;
-        return (column && (y < 24 || y >= h - 24)) || (row && (x < 20 || x >= w - 20));
-    };
-    std::pair<QPoint, int> found{QPoint(-1, -1), -1};
-    for (int attempt = 0; attempt < 40 && found.second != 0; ++attempt) {
-        SleepMs(500);
-        // About comes up with the viewer, over its canvas.
-        EXPECT_EQ(CloseAbout(run.Pid(), 0), "");
-        found = FindPicture(Grab("localdb_viewed"), expected, inLetter);
-    }
+    const std::pair<QPoint, int> found = FindShown(expected, "localdb_viewed");
     EXPECT_EQ(found.second, 0) << "best place " << found.first.x() << "," << found.first.y() << "\n" << run.Stderr();
     EXPECT_TRUE(run.Child().Running());
     EXPECT_EQ(Listing(run.Root() / "dbroot"), before);
+}
+
+// Images in Explicit VR Big Endian (big_endian_maker.py: 16 bits unsigned
+// and signed, 12 of 16 bits with bits set above High Bit, 8 bits in an OW
+// value, three frames) imported into the database, whose records do not say
+// a file's byte order. Their series viewed from the database's tab and
+// stepped through shows each image and frame as render draws its
+// little-endian twin (which the folder road compares with DCMTK).
+TEST_F(LocalDBProgram, BigEndianShownAsItsTwin)
+{
+    const fs::path made = run.Root() / "made";
+    const CommandResult r = RunCommand(
+        "/usr/bin/python3 " + ShellQuote(std::string(ORVENIX_SOURCE_DIR) + "/tests/display/big_endian_maker.py") +
+        " " + ShellQuote((made / "big").string()) + " " + ShellQuote((made / "little").string()));
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(ImportFolders(ShellQuote((made / "big").string())), "");
+    UseDatabase();
+    Start();
+    if (HasFatalFailure()) return;
+    SleepMs(1500);
+    EXPECT_EQ(PatientRows(Grab("localdb_big_endian_tab")), 1);
+    // Both series, one after the other.
+    ViewSeriesOfTheOnlyPatient("localdb_big_endian_pointed", 2);
+
+    const char* const names[] = {"unsigned16.dcm", "junk12.dcm", "bits8.dcm", "signed16.dcm", "frames.dcm"};
+    int step = 0;
+    for (int n = 0; n < 5; ++n)
+        for (int frame = 0; frame < (n == 4 ? 3 : 1); ++frame, ++step) {
+            SCOPED_TRACE(std::string(names[n]) + " frame " + std::to_string(frame));
+            const QImage expected = Rendered(made / "little" / names[n], frame);
+            ASSERT_FALSE(expected.isNull());
+            if (step > 0) KeyPress("Next");
+            const std::pair<QPoint, int> found =
+                FindShown(expected, "localdb_big_endian_" + std::to_string(step));
+            ASSERT_EQ(found.second, 0) << run.Stderr();
+            // The canvas takes the keys: a click beside the image.
+            if (step == 0) ClickAt(found.first.x() + expected.width() / 2, found.first.y() - 100);
+        }
+    EXPECT_TRUE(run.Child().Running());
 }
 
 }  // namespace

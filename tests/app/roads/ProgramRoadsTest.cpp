@@ -82,6 +82,27 @@ std::vector<std::string> SamplesStartingWith(const std::string& prefix)
     return names;
 }
 
+// The largest difference of grey level between two pictures of one size
+// (-1 when their sizes differ).
+int WorstGreyDifference(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size()) return -1;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) worst = std::max(worst, std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))));
+    return worst;
+}
+
+// DCMTK's picture of a frame (from 0) of `file` on its values' smallest to
+// largest value.
+QImage DcmtkPicture(const std::string& file, int frame, const std::string& out)
+{
+    const testsupport::CommandResult r = testsupport::RunCommand("dcmj2pnm -q +Wm +F " + std::to_string(frame + 1) +
+                                                                 " " + ShellQuote(file) + " " + ShellQuote(out));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+}
+
 class ProgramRoads : public ::testing::Test {
 protected:
     void SetUp() override
@@ -157,14 +178,15 @@ protected:
         return testsupport::GrabScreen((FRoot / "shots" / (name + ".png")).string());
     }
 
-    // The render harness's picture of `file` at zoom 1 on an image area of
-    // its own size.
-    QImage Rendered(const std::string& file)
+    // The render harness's picture of `file` (of its frame `frame`, from 0)
+    // at zoom 1 on an image area of its own size.
+    QImage Rendered(const std::string& file, int frame = 0)
     {
         const std::string columns = DumpValue(file, "0028,0011"), rows = DumpValue(file, "0028,0010");
         const std::string out = (FRoot / "render.ppm").string();
         const testsupport::CommandResult r = testsupport::RunCommand(
-            Tool("render") + " " + ShellQuote(file) + " --canvas " + columns + "x" + rows + " -o " + ShellQuote(out));
+            Tool("render") + " " + ShellQuote(file) + " --frame " + std::to_string(frame) + " --canvas " + columns +
+            "x" + rows + " -o " + ShellQuote(out));
         EXPECT_EQ(r.status, 0) << r.output;
         QImage image(QString::fromStdString(out));
         fs::remove(out);
@@ -178,14 +200,19 @@ protected:
     int ShownAsRendered(const WindowGeometry& toolBar, const std::string& file, const std::string& shot,
                         int bottom = kScreenHeight)
     {
-        const QImage expected = Rendered(file);
+        return ShownAs(toolBar, Rendered(file), shot, bottom);
+    }
+    // The same for a picture of render's already made.
+    int ShownAs(const WindowGeometry& toolBar, const QImage& expected, const std::string& shot,
+                int bottom = kScreenHeight)
+    {
         if (expected.isNull()) return -1;
         // A blank picture would be found on any blank canvas: at least one
         // pixel in a hundred differs from the corner's.
         int drawn = 0;
         for (int y = 0; y < expected.height(); ++y)
             for (int x = 0; x < expected.width(); ++x) drawn += expected.pixel(x, y) != expected.pixel(0, 0);
-        EXPECT_GE(drawn * 100, expected.width() * expected.height()) << file << " renders nearly blank";
+        EXPECT_GE(drawn * 100, expected.width() * expected.height()) << shot << ": render's picture is nearly blank";
         const TnaLabelsOrientation::Rects letters = TnaLabelsOrientation::ComputeRects(expected.width(), expected.height());
         const auto ignore = [&](int x, int y, QRgb s) { return InLetterCell(letters, x, y) && IsGlyphPixel(s); };
         const QRect container(toolBar.x, toolBar.y + kToolBarHeight, toolBar.width,
@@ -526,24 +553,69 @@ TEST_F(ProgramRoads, BitsAboveHighBitNotDrawn)
     const testsupport::CommandResult set = testsupport::RunCommand(Tool("fileset") + " build " + ShellQuote(Data()));
     ASSERT_EQ(set.status, 0) << set.output;
 
-    const std::string theirs = (FRoot / "dcmtk.pgm").string();
-    const testsupport::CommandResult dcmtk =
-        testsupport::RunCommand("dcmj2pnm -q +Wm " + ShellQuote(file) + " " + ShellQuote(theirs));
-    ASSERT_EQ(dcmtk.status, 0) << dcmtk.output;
-    const QImage expected = QImage(QString::fromStdString(theirs)).convertToFormat(QImage::Format_RGB32);
+    const QImage expected = DcmtkPicture(file, 0, (FRoot / "dcmtk.pgm").string());
     const QImage rendered = Rendered(file);
     ASSERT_EQ(rendered.size(), expected.size());
-    int worst = 0;
-    for (int y = 0; y < expected.height(); ++y)
-        for (int x = 0; x < expected.width(); ++x)
-            worst = std::max(worst, std::abs(qGray(rendered.pixel(x, y)) - qGray(expected.pixel(x, y))));
-    EXPECT_LE(worst, 1);
+    EXPECT_LE(WorstGreyDifference(rendered, expected), 1);
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     const std::optional<WindowGeometry> toolBar = WaitForToolBar(60000);
     ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
     CloseAbout();
     EXPECT_EQ(ShownAsRendered(*toolBar, file, "bits_above_high_bit"), 0);
+    EXPECT_EQ(CloseFromToolBar(*toolBar), 0) << FProgram.Stderr();
+    ExpectCleanStandardError();
+}
+
+// Images in Explicit VR Big Endian (big_endian_maker.py: 16 bits unsigned
+// and signed, 12 of 16 bits with bits set above High Bit, 8 bits in an OW
+// value, three frames; two series) in a folder made a file set, whose records
+// do not say a file's byte order. Stepped through one by one, the viewer
+// shows each image and frame as render draws its little-endian twin, and that
+// picture is DCMTK's of the big-endian file (dcmj2pnm +Wm) within a grey
+// level.
+TEST_F(ProgramRoads, BigEndianShownAsItsTwin)
+{
+    const fs::path made = FRoot / "made";
+    const testsupport::CommandResult r = testsupport::RunCommand(
+        "/usr/bin/python3 " + ShellQuote(std::string(ORVENIX_SOURCE_DIR) + "/tests/display/big_endian_maker.py") +
+        " " + ShellQuote((made / "big").string()) + " " + ShellQuote((made / "little").string()));
+    ASSERT_EQ(r.status, 0) << r.output;
+    // The order of the series and of their images, which the folder's one
+    // patient views one after the other; the copies are named as a file set
+    // wants.
+    const char* const names[] = {"unsigned16.dcm", "junk12.dcm", "bits8.dcm", "signed16.dcm", "frames.dcm"};
+    for (int n = 0; n < 5; ++n) fs::copy_file(made / "big" / names[n], FRoot / "data" / CopyName(n + 1));
+    const testsupport::CommandResult set = testsupport::RunCommand(Tool("fileset") + " build " + ShellQuote(Data()));
+    ASSERT_EQ(set.status, 0) << set.output;
+
+    struct Step {
+        std::string twin;
+        int frame;
+        QImage rendered;  // render's picture of the twin's frame
+    };
+    std::vector<Step> steps;
+    for (int n = 0; n < 5; ++n)
+        for (int frame = 0; frame < (n == 4 ? 3 : 1); ++frame) {
+            Step step{(made / "little" / names[n]).string(), frame, Rendered((made / "little" / names[n]).string(), frame)};
+            EXPECT_LE(WorstGreyDifference(step.rendered, DcmtkPicture(Data() + "/" + CopyName(n + 1), frame,
+                                                                      (FRoot / "dcmtk.pgm").string())),
+                      1)
+                << step.twin << " frame " << frame;
+            steps.push_back(std::move(step));
+        }
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const std::optional<WindowGeometry> toolBar = WaitForToolBar(60000);
+    ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+    CloseAbout();
+    testsupport::ClickAt(toolBar->x + toolBar->width / 2, toolBar->y + kToolBarHeight + 300);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (i > 0) testsupport::KeyPress("Next");
+        const int differing = ShownAs(*toolBar, steps[i].rendered, "big_endian_" + std::to_string(i));
+        EXPECT_EQ(differing, 0) << steps[i].twin << " frame " << steps[i].frame;
+        if (differing != 0) break;  // the next step would not be told apart
+    }
     EXPECT_EQ(CloseFromToolBar(*toolBar), 0) << FProgram.Stderr();
     ExpectCleanStandardError();
 }

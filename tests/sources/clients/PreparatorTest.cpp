@@ -8,6 +8,7 @@
 #include "ClientsSupport.h"
 #include "FakeArchive.h"
 #include "records/images/TabDICOMFileWriteRead.h"
+#include "records/images/TanImageDicomFileInfo.h"
 #include "records/runtime/TabRequestIds.h"
 #include "sources/clients/TabSendToViewPreparator.h"
 #include "sources/clients/TsgLocalClient.h"
@@ -33,6 +34,14 @@ public:
         requests.push_back("header " + std::filesystem::path(path).filename().string());
         TsgLocalClient::ReadHeaderInfo(id, path, std::move(route));
     }
+    void ReadFileRange(std::uint32_t id, const std::string& path, Buffer route, std::uint64_t offset,
+                       std::uint64_t size, std::uint8_t flag1, std::uint8_t flag2) override
+    {
+        ranges.push_back(std::filesystem::path(path).filename().string() + " " + std::to_string(offset) + " " +
+                         std::to_string(size));
+        TsgLocalClient::ReadFileRange(id, path, std::move(route), offset, size, flag1, flag2);
+    }
+    std::vector<std::string> ranges;
 };
 
 struct Prepared {
@@ -170,8 +179,67 @@ TEST_F(PreparatorTest, TwoSeriesGiveTwoRecordReadsTwoHeaderReadsAndOneDoneEvent)
         for (const auto& image : series->FImages) {
             EXPECT_EQ(image->FSeries, series.get());
             EXPECT_EQ(image.WithPixelRepresentation()->FPixelRepresentation, 1);
-            EXPECT_FALSE(image->FByteOrderKnown) << "local records keep the display engine's probe";
+            // Each learnt its file's byte order (the copies are little endian).
+            EXPECT_TRUE(image->FByteOrderKnown);
+            EXPECT_FALSE(image->FBigEndianPixels);
         }
+    }
+}
+
+// Images in Explicit VR Big Endian (big_endian_maker.py) in a file set,
+// whose records do not say a file's byte order: each prepared record knows
+// it is big endian after one read of its file's head, and the 8-bit samples
+// of an OW value, after one more read of their Pixel Data header, that they
+// lie as swapped byte pairs; as the record made from the file itself says. A
+// file gone since the file set was made leaves its record not knowing
+// (logged).
+TEST_F(PreparatorTest, EachLocalRecordLearnsItsFilesByteOrder)
+{
+    sourcestest::TempFolder made("clients_big_endian");
+    const auto maker = testsupport::RunCommand("/usr/bin/python3 '" + std::string(ORVENIX_SOURCE_DIR) +
+                                               "/tests/display/big_endian_maker.py' '" + made.path.string() +
+                                               "/big' '" + made.path.string() + "/little'");
+    ASSERT_EQ(maker.status, 0) << maker.output;
+    const std::string root = made.path.string() + "/set/";
+    std::filesystem::create_directories(root);
+    const char* const names[] = {"unsigned16.dcm", "junk12.dcm", "bits8.dcm", "signed16.dcm", "frames.dcm"};
+    for (int n = 0; n < 5; ++n) std::filesystem::copy(made.path / "big" / names[n], root + "IM00000" + std::to_string(n + 1));
+    const auto built = testsupport::RunCommand(ToolPath("fileset") + " build '" + root + "'");
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::uint32_t client = AddSpy(root);
+    const auto list = Query(client);
+    ASSERT_EQ(list->FPatients.size(), 1u);
+    std::vector<const TabSeriesContainerNode*> series;
+    for (const auto& one : list->FPatients[0]->FStudies[0]->FSeriesList) series.push_back(one.get());
+    ASSERT_EQ(series.size(), 2u);
+
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "a file gone" : "all files");
+        if (gone) std::filesystem::remove(root + "IM000002");
+        spy->ranges.clear();
+        log.clear();
+        const Prepared done = Prepare(series, "OrveNix");
+        ASSERT_EQ(done.records.size(), 5u);
+        std::vector<std::string> ranges;
+        for (const auto* record : done.records) {
+            const std::string name(record->FFileName.View());
+            SCOPED_TRACE(name);
+            ranges.push_back(name + " 0 4096");
+            if (gone && name == "IM000002") {
+                EXPECT_FALSE(record->FByteOrderKnown);
+                continue;
+            }
+            const TanImageDicomFileInfo own(root + name);
+            ASSERT_EQ(own.FValid, 1) << own.FError;
+            ASSERT_TRUE(own.FBigEndianPixels);
+            EXPECT_TRUE(record->FByteOrderKnown);
+            EXPECT_TRUE(record->FBigEndianPixels);
+            EXPECT_EQ(record->FSwappedBytePairs, own.FSwappedBytePairs);
+            EXPECT_EQ(record->FSwappedBytePairs, name == "IM000003");
+            if (name == "IM000003") ranges.push_back(name + " " + std::to_string(record->FFrameOffsets[0] - 12) + " 12");
+        }
+        EXPECT_EQ(spy->ranges, ranges);
+        EXPECT_EQ(log.empty(), !gone);
     }
 }
 
