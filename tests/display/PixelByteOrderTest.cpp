@@ -1,4 +1,5 @@
-// The byte order read from an image file's meta group, over every sample file.
+// The byte order read from the bytes of an image file's start, over every
+// sample file.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "display/pixels/TnaPixelByteOrder.h"
 #include "records/images/TabDICOMFileInfo.h"
+#include "records/images/TabPixelByteOrder.h"
 #include "records/images/TanImageDicomFileInfo.h"
 
 namespace {
@@ -25,9 +26,43 @@ std::vector<std::string> SplitTabs(const std::string& line)
     return cells;
 }
 
+// Up to `n` bytes of the file from `offset`, as a source hands them over.
+std::vector<std::uint8_t> ReadBytes(const std::string& path, std::uint64_t offset, std::size_t n)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(n);
+    if (!in.seekg(std::streamoff(offset))) return {};
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(n));
+    bytes.resize(std::size_t(in.gcount()));
+    return bytes;
+}
+
+std::optional<bool> BigEndianOf(const std::string& path)
+{
+    const std::vector<std::uint8_t> head = ReadBytes(path, 0, kByteOrderHeadBytes);
+    return BigEndianFromMetaGroup(head.data(), head.size());
+}
+
+// Whether the Pixel Data value at `valueOffset` of a big-endian file is OW.
+bool PixelDataIsWords(const std::string& path, std::uint64_t valueOffset)
+{
+    if (valueOffset < kPixelDataHeaderBytes) return false;
+    const std::vector<std::uint8_t> header = ReadBytes(path, valueOffset - kPixelDataHeaderBytes, kPixelDataHeaderBytes);
+    return PixelDataHeaderIsWords(header.data(), header.size());
+}
+
+// A record's byte order learnt from its file, as the send-to-view
+// preparation does it.
+void LearnByteOrder(TabDICOMFileInfo& record, const std::string& path)
+{
+    const bool big = BigEndianOf(path).value_or(false);
+    const std::optional<std::uint64_t> at = PixelDataHeaderOffset(record, big);
+    SetByteOrder(record, big, at && PixelDataIsWords(path, *at + kPixelDataHeaderBytes));
+}
+
 }  // namespace
 
-TEST(TnaPixelByteOrder, EverySampleFileAgreesWithTheManifest)
+TEST(TabPixelByteOrder, EverySampleFileAgreesWithTheManifest)
 {
     const std::string root = ORVENIX_TESTDATA;
     std::ifstream manifest(root + "/MANIFEST.tsv");
@@ -48,7 +83,7 @@ TEST(TnaPixelByteOrder, EverySampleFileAgreesWithTheManifest)
         if (cells.size() <= tsColumn) continue;
         std::string path = root + "/files/" + cells[nameColumn];
         if (!std::filesystem::exists(path)) continue;
-        std::optional<bool> bigEndian = ReadBigEndianFromMetaGroup(path);
+        std::optional<bool> bigEndian = BigEndianOf(path);
         // A meta group without a Transfer Syntax UID answers nothing.
         if (cells[part10Column] == "part10" && cells[tsColumn].rfind("1.", 0) == 0) {
             ASSERT_TRUE(bigEndian.has_value()) << cells[nameColumn];
@@ -61,7 +96,7 @@ TEST(TnaPixelByteOrder, EverySampleFileAgreesWithTheManifest)
     EXPECT_GT(bigEndianFiles, 0);
 }
 
-TEST(TnaPixelByteOrder, CutFilesAndRecords)
+TEST(TabPixelByteOrder, CutFilesAndRecords)
 {
     const std::string source = std::string(ORVENIX_TESTDATA) + "/files/pydicom__test_files_MR_small_bigendian.dcm";
     std::ifstream in(source, std::ios::binary);
@@ -69,34 +104,28 @@ TEST(TnaPixelByteOrder, CutFilesAndRecords)
     ASSERT_GT(bytes.size(), 400u);
     auto dir = std::filesystem::temp_directory_path() / ("byteorder_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::string cut = (dir / "cut.dcm").string();
     bool sawAnswer = false;
     for (std::size_t n = 0; n <= 400; ++n) {
-        std::ofstream(cut, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(n));
-        std::optional<bool> bigEndian = ReadBigEndianFromMetaGroup(cut);
+        // Bytes of their own, so that a read past them is seen.
+        const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
+        std::optional<bool> bigEndian = BigEndianFromMetaGroup(cut.data(), cut.size());
         if (bigEndian) {
             EXPECT_TRUE(*bigEndian) << n;
             sawAnswer = true;
         }
     }
     EXPECT_TRUE(sawAnswer);
+    EXPECT_FALSE(BigEndianFromMetaGroup(nullptr, 0).has_value());
 
     TabDICOMFileInfo record;
-    CompleteByteOrder(record, (dir / "missing.dcm").string());
-    EXPECT_FALSE(record.FByteOrderKnown);
-    CompleteByteOrder(record, source);
+    LearnByteOrder(record, source);
     EXPECT_TRUE(record.FByteOrderKnown);
     EXPECT_TRUE(record.FBigEndianPixels);
-    // A record that knows its order keeps it.
-    TabDICOMFileInfo known;
-    known.FByteOrderKnown = true;
-    CompleteByteOrder(known, source);
-    EXPECT_FALSE(known.FBigEndianPixels);
     // A data set without a meta group is little endian.
     std::ofstream(dir / "raw.dcm", std::ios::binary) << std::string(200, '\x08');
     TabDICOMFileInfo raw;
     raw.FBigEndianPixels = true;
-    CompleteByteOrder(raw, (dir / "raw.dcm").string());
+    LearnByteOrder(raw, (dir / "raw.dcm").string());
     EXPECT_TRUE(raw.FByteOrderKnown);
     EXPECT_FALSE(raw.FBigEndianPixels);
     std::filesystem::remove_all(dir);
@@ -105,7 +134,7 @@ TEST(TnaPixelByteOrder, CutFilesAndRecords)
 // A record that does not know its byte order (one read back from the record
 // store) learns from the file whether its 8-bit samples come as swapped byte
 // pairs (an OW value of a big-endian file).
-TEST(TnaPixelByteOrder, SwappedBytePairsOfRecordsWithoutByteOrder)
+TEST(TabPixelByteOrder, SwappedBytePairsOfRecordsWithoutByteOrder)
 {
     struct Case {
         const char* file;
@@ -125,7 +154,7 @@ TEST(TnaPixelByteOrder, SwappedBytePairsOfRecordsWithoutByteOrder)
         record.FByteOrderKnown = false;
         record.FBigEndianPixels = false;
         record.FSwappedBytePairs = !c.swappedPairs;
-        CompleteByteOrder(record, path);
+        LearnByteOrder(record, path);
         EXPECT_TRUE(record.FByteOrderKnown) << c.file;
         EXPECT_EQ(record.FSwappedBytePairs, c.swappedPairs) << c.file;
         EXPECT_EQ(record.FSwappedBytePairs, filled.FSwappedBytePairs) << c.file;
