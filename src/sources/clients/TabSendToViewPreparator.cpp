@@ -200,7 +200,14 @@ void TabSendToViewPreparator::OnHeaderInfoResult(std::uint32_t requestId, TsgCli
 void TabSendToViewPreparator::ReadNextByteOrder()
 {
     const Work& work = FWork[FCurrent];
-    while (FOrderIndex < work.records.size() && work.records[FOrderIndex]->FByteOrderKnown) ++FOrderIndex;
+    for (; FOrderIndex < work.records.size(); ++FOrderIndex) {
+        TsgDICOMFileInfoWithPixelRepresentation& record = *work.records[FOrderIndex];
+        if (record.FByteOrderKnown) continue;
+        // Compressed pixel data comes only in little-endian transfer syntaxes:
+        // no read is needed.
+        if (record.FCompression == 0) break;
+        SetByteOrder(record, false, false);
+    }
     if (FOrderIndex >= work.records.size()) {
         ++FCurrent;
         ReadNextRecords();

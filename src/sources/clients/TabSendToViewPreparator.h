@@ -3,7 +3,7 @@
 // from its source's "StatInfo.dat", takes the Pixel Representation (and, for
 // a remote series, the byte order) from the first image's header rows, has
 // each record of a local series that does not know its pixels' byte order
-// learn it from its own file (the meta group's first bytes and, for 8-bit
+// (and is not compressed, which is little endian) learn it from its own file (the meta group's first bytes and, for 8-bit
 // samples of a big-endian file, the Pixel Data header, read through the
 // source like any other read), optionally attaches the partner findings of
 // "Lumeda.dat", and hands a patient node holding the prepared series with the
