@@ -326,9 +326,13 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
                                : factory->ReadIOD(FData, bytes + start, dataLength, skip);
   if (!read) return "Unable to read a content of the file " + Quoted(name) + " (" + factory->GetLastError() + ").";
   if (complete) {
+    // The meta group ended inside the part only when the tag after it is
+    // there and of another group: an element of it cut by the part's end
+    // would otherwise be taken for the data set's start.
+    const bool metaEnded = window - start >= 4 && (MakeTagLE(bytes + start) >> 16) != 0x0002;
     const std::uint32_t end = start + dataLength;
-    *complete = window - end >= 4 && (IsBigEndian(FType) ? MakeTagBE(bytes + end) : MakeTagLE(bytes + end)) >
-                                         MakeTag(0x7FE0, 0x0000);
+    *complete = metaEnded && window - end >= 4 &&
+                (IsBigEndian(FType) ? MakeTagBE(bytes + end) : MakeTagLE(bytes + end)) > MakeTag(0x7FE0, 0x0000);
   }
   return std::string();
 }
