@@ -197,11 +197,17 @@ protected:
         Xdo("key ctrl+a BackSpace");
         // xdotool binds a spare key to each letter the keyboard map lacks
         // (the Hebrew ones) only while it sends it: the loop runs meanwhile so
-        // that the window reads each key under that binding.
-        const testsupport::CommandResult r =
-            testsupport::RunCommand("xdotool type --delay 150 " + Quoted(typed) + " >/dev/null 2>&1 &");
-        ASSERT_EQ(r.status, 0) << r.output;
-        ASSERT_TRUE(PumpUntil([&] { return edit.GetText() == typed; }, 8000)) << edit.GetText();
+        // that the window reads each key under that binding. On a loaded
+        // machine the binding can change before the window reads the key, and
+        // xdotool's letter is lost: the text is typed once more.
+        for (int attempt = 0; attempt < 2 && edit.GetText() != typed; ++attempt) {
+            if (attempt > 0) Xdo("key ctrl+a BackSpace");
+            const testsupport::CommandResult r =
+                testsupport::RunCommand("xdotool type --delay 150 " + Quoted(typed) + " >/dev/null 2>&1 &");
+            ASSERT_EQ(r.status, 0) << r.output;
+            PumpUntil([&] { return edit.GetText() == typed; }, 8000);
+        }
+        ASSERT_EQ(edit.GetText(), typed);
         const std::uint32_t before = Tab().GetRequestId();
         Xdo("key Return");
         ASSERT_TRUE(PumpUntil([&] { return Tab().GetRequestId() != before && !Tab().IsWatchdogArmed(); }));
