@@ -171,12 +171,9 @@ bool TanQVNProtocolDecoder::ReplyRequestId(std::uint8_t type, const unsigned cha
     default: return false;
     }
     TanFieldReader r(head, head != nullptr ? size : 0);
+    // The return block's length, then its first 4 bytes: the request id.
     std::uint32_t blockSize = 0;
-    std::uint8_t b[4] = {};
-    if (!r.Long(blockSize) || blockSize < 4 || !r.Byte(b[0]) || !r.Byte(b[1]) || !r.Byte(b[2]) || !r.Byte(b[3]))
-        return false;
-    id = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
-    return true;
+    return r.Long(blockSize) && blockSize >= 4 && r.Long(id);
 }
 
 namespace {
