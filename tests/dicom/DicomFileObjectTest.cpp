@@ -200,23 +200,29 @@ TEST(TanDicomFileObject, HeadersAroundTheFirstPartOfTheWindow) {
   EXPECT_EQ(header.FMeta.Count(), 8);
   EXPECT_EQ(Tags(header.FData), (std::vector<std::uint32_t>{0x00080060, 0x00280010}));
 
-  // A meta element cut by the first part's end whose bytes, read as a big
-  // endian data set, make an element and then the Pixel Data's tag: the
-  // header is still read over the whole window. Its length, 19996 (1C 4E),
-  // reads as 7246 in big endian.
-  Bytes cut(19996, 0);
-  const Bytes pixelTag = ExplicitBE(0x7FE0, 0x0010, "OB", {});
-  std::copy(pixelTag.begin(), pixelTag.end(), cut.begin() + 7246);
-  const Bytes crossing = Join({Meta(kUIDExplicitBE), Explicit(0x0002, 0x0013, "LO", cut)});
-  const Bytes bigEndian =
-      Part10(crossing, Join({ExplicitBE(0x0008, 0x0060, "CS", Text("MR")), ExplicitBE(0x7FE0, 0x0010, "OB", Bytes(32, 1))}));
-  const std::string crossed = WriteFile(dir, "b", bigEndian);
-  TanDicomFileObject fromFile, fromMemory;
-  ASSERT_EQ(fromFile.ReadHeader(crossed), "");
-  ASSERT_EQ(fromMemory.ReadBytes(bigEndian.data(), bigEndian.size(), crossed, true), "");
-  EXPECT_EQ(fromFile.FMeta.Count(), fromMemory.FMeta.Count());
-  EXPECT_EQ(Tags(fromFile.FData), (std::vector<std::uint32_t>{0x00080060}));
-  EXPECT_EQ(Tags(fromFile.FData), Tags(fromMemory.FData));
+  // An element after the meta group's own, cut by the first part's end, whose
+  // bytes, read as a big endian data set, make an element and then the Pixel
+  // Data's tag: the header is still read over the whole window. The meta
+  // group's parse goes on through groups 0000 and 0001 as through 0002. Its
+  // length, 19996 (1C 4E), reads as 7246 in big endian. Groups 0000 and 0001
+  // after group 0002 are out of tag order: elements so are skipped.
+  for (const std::uint16_t group : {0x0000, 0x0001, 0x0002}) {
+    SCOPED_TRACE(group);
+    const bool skip = group != 0x0002;
+    Bytes cut(19996, 0);
+    const Bytes pixelTag = ExplicitBE(0x7FE0, 0x0010, "OB", {});
+    std::copy(pixelTag.begin(), pixelTag.end(), cut.begin() + 7246);
+    const Bytes crossing = Join({Meta(kUIDExplicitBE), Explicit(group, 0x0013, "LO", cut)});
+    const Bytes bigEndian = Part10(
+        crossing, Join({ExplicitBE(0x0008, 0x0060, "CS", Text("MR")), ExplicitBE(0x7FE0, 0x0010, "OB", Bytes(32, 1))}));
+    const std::string crossed = WriteFile(dir, "b", bigEndian);
+    TanDicomFileObject fromFile, fromMemory;
+    ASSERT_EQ(fromFile.ReadHeader(crossed, skip), "");
+    ASSERT_EQ(fromMemory.ReadBytes(bigEndian.data(), bigEndian.size(), crossed, true, skip), "");
+    EXPECT_EQ(fromFile.FMeta.Count(), fromMemory.FMeta.Count());
+    EXPECT_EQ(Tags(fromFile.FData), (std::vector<std::uint32_t>{0x00080060}));
+    EXPECT_EQ(Tags(fromFile.FData), Tags(fromMemory.FData));
+  }
 }
 
 TEST(TanDicomFileObject, EdgeCasesOfTheMetaGroupAndTheDataSet) {

@@ -327,9 +327,10 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   if (!read) return "Unable to read a content of the file " + Quoted(name) + " (" + factory->GetLastError() + ").";
   if (complete) {
     // The meta group ended inside the part only when the tag after it is
-    // there and of another group: an element of it cut by the part's end
-    // would otherwise be taken for the data set's start.
-    const bool metaEnded = window - start >= 4 && (MakeTagLE(bytes + start) >> 16) != 0x0002;
+    // there and past where its parse stops, (0002,FFFF): an element it would
+    // have taken (groups 0000 to 0002) cut by the part's end would otherwise
+    // be taken for the data set's start.
+    const bool metaEnded = window - start >= 4 && MakeTagLE(bytes + start) > MakeTag(0x0002, 0xFFFF);
     const std::uint32_t end = start + dataLength;
     *complete = metaEnded && window - end >= 4 &&
                 (IsBigEndian(FType) ? MakeTagBE(bytes + end) : MakeTagLE(bytes + end)) > MakeTag(0x7FE0, 0x0000);
