@@ -199,13 +199,21 @@ protected:
         // (the Hebrew ones) only while it sends it: the loop runs meanwhile so
         // that the window reads each key under that binding. On a loaded
         // machine the binding can change before the window reads the key, and
-        // xdotool's letter is lost: the text is typed once more.
+        // xdotool's letter is lost: the text is typed once more, once the
+        // first xdotool has ended (its keys would mix with the second's).
+        static int typings = 0;
         for (int attempt = 0; attempt < 2 && edit.GetText() != typed; ++attempt) {
             if (attempt > 0) Xdo("key ctrl+a BackSpace");
-            const testsupport::CommandResult r =
-                testsupport::RunCommand("xdotool type --delay 150 " + Quoted(typed) + " >/dev/null 2>&1 &");
+            const fs::path ended = fs::temp_directory_path() /
+                                   ("orvenix-typed-" + std::to_string(::getpid()) + "-" + std::to_string(++typings));
+            const testsupport::CommandResult r = testsupport::RunCommand(
+                "(xdotool type --delay 150 " + Quoted(typed) + "; touch " + Quoted(ended.string()) + ") >/dev/null 2>&1 &");
             ASSERT_EQ(r.status, 0) << r.output;
             PumpUntil([&] { return edit.GetText() == typed; }, 8000);
+            const bool done = PumpUntil([&] { return fs::exists(ended); }, 30000);
+            std::error_code ec;
+            fs::remove(ended, ec);
+            ASSERT_TRUE(done) << "xdotool did not end typing \"" << typed << "\"";
         }
         ASSERT_EQ(edit.GetText(), typed);
         const std::uint32_t before = Tab().GetRequestId();
