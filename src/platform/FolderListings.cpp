@@ -51,9 +51,10 @@ std::int64_t NowNanoseconds()
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The names of the folder's entries ("." and ".." left out); nothing when
-// the folder does not open or its reading fails.
-std::optional<std::vector<std::string>> ReadNames(const std::string& folder)
+// The names of the folder's entries ("." and ".." left out), and whether
+// they are all of them (false when reading the folder failed on the way);
+// nothing when the folder does not open.
+std::optional<std::pair<std::vector<std::string>, bool>> ReadNames(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return std::nullopt;
@@ -66,10 +67,9 @@ std::optional<std::vector<std::string>> ReadNames(const std::string& folder)
         if (name == "." || name == "..") continue;
         names.emplace_back(name);
     }
-    const bool failed = errno != 0;
+    const bool complete = errno == 0;
     ::closedir(dir);
-    if (failed) return std::nullopt;
-    return names;
+    return std::make_pair(std::move(names), complete);
 }
 
 // The first of `names` (sorted as a listing's) that matches `name`.
@@ -119,17 +119,19 @@ std::optional<std::string> FolderListings::FindIgnoringCase(const std::filesyste
     }
 
     // Listed without holding the lock: other folders' lookups go on meanwhile.
-    auto names = ReadNames(key);
-    if (!names) return std::nullopt;
-    std::sort(names->begin(), names->end(), [](const std::string& a, const std::string& b) {
+    auto read = ReadNames(key);
+    if (!read) return std::nullopt;
+    auto& [names, complete] = *read;
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const int folded = CompareFolded(a, b);
         return folded != 0 ? folded < 0 : a < b;
     });
-    std::optional<std::string> found = FindIn(*names, name);
+    // A listing cut short still answers from the names it holds, but is not kept.
+    std::optional<std::string> found = FindIn(names, name);
 
     const std::int64_t modified = stamp.seconds * 1000000000 + stamp.nanoseconds;
     const std::int64_t settled = std::chrono::duration_cast<std::chrono::nanoseconds>(kSettled).count();
-    if (began - modified < settled || names->size() > kKeptNames) return found;
+    if (!complete || began - modified < settled || names.size() > kKeptNames) return found;
     std::lock_guard<std::mutex> lock(FLock);
     // Another thread may have kept a listing of the same folder meanwhile.
     for (auto it = FKept.begin(); it != FKept.end(); ++it)
@@ -138,8 +140,8 @@ std::optional<std::string> FolderListings::FindIgnoringCase(const std::filesyste
             FKept.erase(it);
             break;
         }
-    FKeptNames += names->size();
-    FKept.push_front(Listing{key, stamp, std::move(*names)});
+    FKeptNames += names.size();
+    FKept.push_front(Listing{key, stamp, std::move(names)});
     while (FKept.size() > kKeptFolders || FKeptNames > kKeptNames) {
         FKeptNames -= FKept.back().names.size();
         FKept.pop_back();
