@@ -1,27 +1,11 @@
 #include "platform/FileIdPath.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/FolderListings.h"
+
 namespace platform {
-
-namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::optional<std::vector<std::string>> SplitFileId(std::string_view fileId)
 {
@@ -53,14 +37,11 @@ std::optional<std::string> FileIdToPath(const std::string& folder, std::string_v
             path = std::move(exact);
             continue;
         }
-        std::vector<std::string> matches;
-        for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string name = it->path().filename().string();
-            if (SameIgnoringCase(name, part)) matches.push_back(std::move(name));
-        }
-        if (matches.empty()) return std::nullopt;
-        std::sort(matches.begin(), matches.end());
-        path /= matches.front();
+        // Looked up in the folder's kept listing, not by reading the folder
+        // again for every file of it.
+        auto match = FolderListings::Shared().FindIgnoringCase(path, part);
+        if (!match) return std::nullopt;
+        path /= *match;
     }
     return path.string();
 }

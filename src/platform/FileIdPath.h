@@ -19,7 +19,8 @@ std::optional<std::vector<std::string>> SplitFileId(std::string_view fileId);
 // it stands when that name exists, else the one entry of the folder whose name
 // matches it case-insensitively (ASCII; the first in sorted order when several
 // do). Nothing when the ID is refused by SplitFileId or a component matches no
-// entry.
+// entry. The case-insensitive match comes from the folder's listing kept by
+// FolderListings::Shared(), read again only when the folder has changed.
 std::optional<std::string> FileIdToPath(const std::string& folder, std::string_view fileId);
 
 // Whether `path` lies strictly inside `folder`, component by component (both

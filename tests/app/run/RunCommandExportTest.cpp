@@ -2,14 +2,18 @@
 // --offscreen --out DIR` on this build's program (the command's own build step
 // is skipped through ORVENIX_RUN_BUILD), with the user's configuration and
 // cache folders in a scratch folder. The saved viewport is compared with the
-// render harness's view export of the same image; the first-run settings are
-// read back by Python's configparser.
+// render harness's view export of the same image, or with dcmj2pnm's picture
+// of it; the first-run settings are read back by Python's configparser.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -195,6 +199,130 @@ TEST(RunCommandExport, SeriesStillLoadingIsSavedOnceItsFirstSliceIsDrawn)
     EXPECT_EQ(WorstDifference(ours, harness("ct_000.dcm")), 0);
     // The comparison tells the slices apart.
     EXPECT_GT(WorstDifference(ours, harness("ct_001.dcm")), 0);
+}
+
+// Images of one series, 64 x 64 16-bit samples without a window, each slice
+// its own picture, named IM000001, ... in the folder given; the count second.
+const char* const kSeriesMaker = R"(
+import sys
+import numpy as np
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+out, count = sys.argv[1], int(sys.argv[2])
+study, series = generate_uid(), generate_uid()
+y, x = np.mgrid[0:64, 0:64]
+for k in range(count):
+    d = Dataset()
+    d.file_meta = FileMetaDataset()
+    d.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    d.file_meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
+    d.SOPInstanceUID = d.file_meta.MediaStorageSOPInstanceUID = generate_uid()
+    d.SOPClassUID = d.file_meta.MediaStorageSOPClassUID
+    d.PatientName, d.PatientID, d.Modality = "LOWER^NAMES", "LN1", "OT"
+    d.StudyInstanceUID, d.SeriesInstanceUID = study, series
+    d.StudyDate, d.StudyTime, d.SeriesNumber, d.InstanceNumber = "20240101", "101010", 1, k + 1
+    d.Rows = d.Columns = 64
+    d.SamplesPerPixel, d.PhotometricInterpretation = 1, "MONOCHROME2"
+    d.BitsAllocated, d.BitsStored, d.HighBit, d.PixelRepresentation = 16, 16, 15, 0
+    d.PixelData = ((x * 37 + y * 11 * (k + 1)) % 4096).astype("<u2").tobytes()
+    d.save_as("%s/IM%06d" % (out, k + 1), write_like_original=False)
+)";
+
+// Reads of a folder's own entries (readdir), as the kernel reports them to an
+// inotify watch from the watch's start: successive reports with nothing else
+// between are merged, so that one listing counts once. The reads of the
+// folder's files are watched too: they part the listings made between them.
+class FolderListingWatch {
+public:
+    explicit FolderListingWatch(const std::string& folder)
+        : FFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), FWatch(::inotify_add_watch(FFd, folder.c_str(), IN_ACCESS))
+    {
+    }
+    ~FolderListingWatch() { ::close(FFd); }
+    FolderListingWatch(const FolderListingWatch&) = delete;
+    FolderListingWatch& operator=(const FolderListingWatch&) = delete;
+
+    // The listings seen; -1 when the watch did not start or reports were lost.
+    int Listings() const
+    {
+        if (FFd < 0 || FWatch < 0) return -1;
+        int listings = 0;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = ::read(FFd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_Q_OVERFLOW) return -1;
+                if ((event->mask & IN_ACCESS) && (event->mask & IN_ISDIR) && event->len == 0) ++listings;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return listings;
+    }
+
+private:
+    int FFd;
+    int FWatch;
+};
+
+// A series whose files were renamed to lower case while the records name them
+// in upper case (a disc mounted with map=normal shows its names so): drawn as
+// with the records' names, and as DCMTK draws the file, with the folder
+// listed once for all of its files, not once for each read of one.
+TEST(RunCommandExport, LowerCaseFileNamesDrawnAsTheRecordsNames)
+{
+    Scratch s;
+    const std::string data = s / "data";
+    constexpr int kImages = 24;
+    fs::create_directories(data);
+    const testsupport::CommandResult made = testsupport::RunCommand("/usr/bin/python3 -c " + Quote(kSeriesMaker) +
+                                                                    " " + Quote(data) + " " + std::to_string(kImages));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const testsupport::CommandResult built = testsupport::RunCommand(Tool("fileset") + " build " + Quote(data));
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    struct Run {
+        QImage picture;
+        int listings = -1;
+    };
+    const auto view = [&](const std::string& out) {
+        // Left alone for an hour, as a disc's folder is.
+        fs::last_write_time(data, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        FolderListingWatch watch(data);
+        const testsupport::CommandResult r =
+            RunCommandWith(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / out));
+        EXPECT_EQ(r.status, 0) << r.output;
+        return Run{QImage(QString::fromStdString(s / (out + "/viewport_1.bmp"))), watch.Listings()};
+    };
+    const Run matching = view("matching");
+    for (int k = 1; k <= kImages; ++k) {
+        char upper[16], lower[16];
+        std::snprintf(upper, sizeof upper, "IM%06d", k);
+        std::snprintf(lower, sizeof lower, "im%06d", k);
+        fs::rename(data + "/" + upper, data + "/" + lower);
+    }
+    const Run lower = view("lower");
+
+    ASSERT_FALSE(matching.picture.isNull());
+    ASSERT_FALSE(lower.picture.isNull());
+    EXPECT_EQ(lower.picture.size(), QSize(64, 64));
+    EXPECT_EQ(WorstDifference(lower.picture, matching.picture), 0);
+    // The first slice on its smallest to largest value, as dcmj2pnm draws it.
+    const auto dcmtk = [&](const std::string& file) {
+        const std::string pgm = s / (file + ".pgm");
+        const testsupport::CommandResult r =
+            testsupport::RunCommand("dcmj2pnm -q +Wm " + Quote(data + "/" + file) + " " + Quote(pgm));
+        EXPECT_EQ(r.status, 0) << r.output;
+        return QImage(QString::fromStdString(pgm));
+    };
+    EXPECT_LE(WorstDifference(lower.picture, dcmtk("im000001")), 1);
+    // The comparison tells the slices apart.
+    EXPECT_GT(WorstDifference(lower.picture, dcmtk("im000002")), 1);
+
+    ASSERT_GE(matching.listings, 0);
+    ASSERT_GE(lower.listings, 0);
+    // At most one listing more: the lookups' own.
+    EXPECT_LE(lower.listings, matching.listings + 1) << "the folder was listed " << lower.listings
+                                                     << " times with lower-case names, " << matching.listings
+                                                     << " with the records' names";
 }
 
 // The items of the one frame of a compressed file as pydicom walks them:
