@@ -223,41 +223,42 @@ TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
 // Replies that together pass the bodies' budget: each message takes room
 // for its whole announced length before its body is received, and one that
 // finds none waits, holding nothing, until others are handed on. At a budget
-// of 1 MiB: 8 range reads of 400 KiB sent at once to the benchmarks' archive;
-// 2 reads of 700 KiB from an archive that sends both replies side by side at
-// 2 MiB/s, so that each has grown to 512 KiB before either is whole; 2 of
-// 400 KiB from it while a peer that is no archive holds the strangers' half
-// of the budget with bodies that arrive a byte at a time. Every reply
-// arrives whole, the bodies never hold more than the budget, and the log
-// names the wait for room.
+// of 1 MiB, from an archive that sends its replies side by side, each at
+// 2 MiB/s: 8 range reads of 400 KiB sent at once (3.2 MiB arriving together);
+// 2 reads of 700 KiB, so that each would have grown to 512 KiB before either
+// is whole; 2 of 400 KiB while a peer that is no archive holds the
+// strangers' half of the budget with bodies that arrive a byte at a time. In
+// each case a reply waits for room and the log names its wait, every reply
+// arrives whole, and the bodies never hold more than the budget.
 TEST_F(HostilePeerTest, RepliesPastTheBudgetWaitTheirTurnHoldingNothing)
 {
     constexpr std::uint64_t kBudget = kMiB;
+    Log(false);  // every wait for room is counted, none paced away
     TanNetworkSettings settings;
     settings.bodyBudgetBytes = kBudget;
     settings.messageFloorMs = 3000;
     settings.messageMinBytesPerSecond = 64 * kMiB;
     const std::string catalog = "{\"root\": \"" + root.path.string() + "\"}";
     struct Case {
-        bool steady;
         int reads;
         std::uint32_t count;
         std::vector<std::string> peer;
     };
     const Case cases[] = {
-        {false, 8, 400 * 1024, {}},
-        {true, 2, 700 * 1024, {}},
-        {true, 2, 400 * 1024,
+        {8, 400 * 1024, {}},
+        {2, 700 * 1024, {}},
+        {2, 400 * 1024,
          {"--mode=slow", "--per-source=2", "--every-ms=20", "--length=" + std::to_string(256 * 1024),
           "--prefix=" + std::to_string(128 * 1024)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.reads) + " reads of " + std::to_string(c.count) + " bytes" +
-                     (c.steady ? ", side by side" : "") + (c.peer.empty() ? "" : ", beside a slow peer"));
-        Start(settings, c.steady ? std::make_unique<FakeArchive>("steady", catalog,
-                                                                 std::vector<std::string>{"--rate=2097152"})
-                                 : FastArchive());
+                     (c.peer.empty() ? "" : ", beside a slow peer"));
+        Start(settings,
+              std::make_unique<FakeArchive>("steady", catalog, std::vector<std::string>{"--rate=2097152"}));
         TanPDUServer::BodyBytesPeak(true);
+        // The replies' own waits (a stranger's says so).
+        const std::size_t waitedBefore = Logged("waits for room", "from a stranger");
         std::unique_ptr<FakeArchive> peer;
         if (!c.peer.empty()) {
             peer = Peer(c.peer);
@@ -265,12 +266,14 @@ TEST_F(HostilePeerTest, RepliesPastTheBudgetWaitTheirTurnHoldingNothing)
         }
         const int whole = ReadsAtOnce(c.reads, c.count, 20000);
         const std::uint64_t peak = TanPDUServer::BodyBytesPeak();
-        std::printf("figures: %d of %d reads at once whole; bodies held at most %llu bytes\n", whole, c.reads,
-                    static_cast<unsigned long long>(peak));
+        const std::size_t waited = Logged("waits for room", "from a stranger") - waitedBefore;
+        std::printf("figures: %d of %d reads at once whole; bodies held at most %llu bytes; %zu replies waited for "
+                    "room\n",
+                    whole, c.reads, static_cast<unsigned long long>(peak), waited);
         EXPECT_EQ(whole, c.reads);
         EXPECT_LE(peak, kBudget);
+        EXPECT_GT(waited, 0u) << "no reply of this case had to wait for room";
     }
-    EXPECT_GT(Logged("waits for room"), 0u);
 }
 
 // A process at the archive's own address (127.0.0.1, where the archive runs
