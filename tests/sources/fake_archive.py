@@ -30,7 +30,10 @@ changed_block (request id + 1), close_mid_body, wrong_magic, huge_length
 (announces 0xFFFFFFFF), truncated_field (the last field cut, the header
 counting what is sent), ping_first (a ping on the reply connection first),
 steady (the header at once, then the body at --rate bytes a second, a piece
-every 20 ms).
+every 20 ms), trickle (the first reply: the header and the first --prefix
+bytes of the body at once, printed as trickling, then one byte every
+--every-ms; every later reply whole; a trickle the other side cuts is printed
+as send_failed with the bytes it sent).
 --ranges N answers the first N range requests (215) and no later one, each
 of which is printed as withheld: an archive that stops in the middle of a
 series' frames.
@@ -246,9 +249,13 @@ def receive_exactly(conn, n):
 
 
 class Archive:
-    def __init__(self, catalog, mode, host="127.0.0.1", port=0, ranges=None, count=100, rate=131072):
+    def __init__(self, catalog, mode, host="127.0.0.1", port=0, ranges=None, count=100, rate=131072,
+                 prefix=1024, every_ms=200.0):
         self.host = host
         self.rate = max(1, rate)
+        self.prefix = max(0, prefix)
+        self.every = max(0.001, every_ms / 1000.0)
+        self.trickled = False
         self.count = count
         self.idle = []
         self.ranges_left = ranges
@@ -455,6 +462,7 @@ class Archive:
             self.emit({"event": "send_failed", "type": 212, "error": str(error)})
 
     def send_to(self, host, port, msg_type, body, ping_first=False):
+        sent = 0
         try:
             with socket.create_connection((host, port), timeout=10) as conn:
                 if ping_first:
@@ -473,6 +481,15 @@ class Archive:
                 elif mode == "truncated_field":
                     cut = body[:-1]
                     conn.sendall(header(msg_type, len(cut)) + cut)
+                elif mode == "trickle" and self.take_trickle():
+                    first = header(msg_type, len(body)) + body[:self.prefix]
+                    conn.sendall(first)
+                    sent = len(first)
+                    self.emit({"event": "trickling", "type": msg_type, "length": len(body)})
+                    for at in range(self.prefix, len(body)):
+                        time.sleep(self.every)
+                        conn.sendall(body[at:at + 1])
+                        sent += 1
                 elif mode == "steady":
                     conn.sendall(header(msg_type, len(body)))
                     piece = max(1, self.rate // 50)
@@ -488,7 +505,14 @@ class Archive:
                     pass
             self.emit({"event": "sent", "type": msg_type, "length": len(body)})
         except OSError as error:
-            self.emit({"event": "send_failed", "type": msg_type, "error": str(error)})
+            self.emit({"event": "send_failed", "type": msg_type, "error": str(error), "sent": sent})
+
+    def take_trickle(self):
+        """True for the first reply of the trickle mode only."""
+        with self.print_lock:
+            first = not self.trickled
+            self.trickled = True
+            return first
 
     def command(self, line):
         cmd = json.loads(line)
@@ -522,12 +546,15 @@ def main():
     parser.add_argument("--ranges", type=int, default=None, help="range requests answered before it stops")
     parser.add_argument("--count", type=int, default=100, help="size of the hostile modes")
     parser.add_argument("--rate", type=int, default=131072, help="bytes a second of the steady mode")
+    parser.add_argument("--prefix", type=int, default=1024, help="bytes the trickle mode sends at once")
+    parser.add_argument("--every-ms", type=float, default=200, help="ms between the trickle mode's bytes")
     args = parser.parse_args()
     catalog = {}
     if args.catalog:
         with open(args.catalog, encoding="utf-8") as f:
             catalog = json.load(f)
-    archive = Archive(catalog, args.mode, args.host, args.port, args.ranges, args.count, args.rate)
+    archive = Archive(catalog, args.mode, args.host, args.port, args.ranges, args.count, args.rate,
+                      args.prefix, args.every_ms)
     threading.Thread(target=archive.serve, daemon=True).start()
     archive.emit({"event": "ready", "port": archive.port})
     for line in sys.stdin:

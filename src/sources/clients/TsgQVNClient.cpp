@@ -55,20 +55,29 @@ std::uint32_t TsgQVNClient::NewNonce(std::uint32_t requestId, Kind kind)
         for (auto it = FQueryOrder.begin(); it != FQueryOrder.end();) {
             const auto open = FNonces.find(*it);
             if (open == FNonces.end() || open->second.requestId == requestId) {
-                if (open != FNonces.end()) FNonces.erase(open);
+                if (open != FNonces.end()) EraseNonce(open);
                 it = FQueryOrder.erase(it);
             } else {
                 ++it;
             }
         }
         if (FQueryOrder.size() >= kMaxOpenQueries) {
-            FNonces.erase(FQueryOrder.front());
+            const auto oldest = FNonces.find(FQueryOrder.front());
+            if (oldest != FNonces.end()) EraseNonce(oldest);
             FQueryOrder.erase(FQueryOrder.begin());
         }
         FQueryOrder.push_back(nonce);
     }
     FNonces[nonce] = Pending{requestId, kind, {}, {}};
+    FGate->AwaitReply(nonce);
     return nonce;
+}
+
+std::map<std::uint32_t, TsgQVNClient::Pending>::iterator
+TsgQVNClient::EraseNonce(std::map<std::uint32_t, Pending>::iterator it)
+{
+    FGate->EndAwait(it->first);
+    return FNonces.erase(it);
 }
 
 TsgQVNClient::Buffer TsgQVNClient::ReturnBlock(std::uint32_t nonce) const
@@ -123,7 +132,8 @@ void TsgQVNClient::AwaitList(std::uint32_t nonce, const std::string& server)
 
 void TsgQVNClient::CloseNonce(std::uint32_t nonce)
 {
-    FNonces.erase(nonce);
+    const auto it = FNonces.find(nonce);
+    if (it != FNonces.end()) EraseNonce(it);
     FQueryOrder.erase(std::remove(FQueryOrder.begin(), FQueryOrder.end(), nonce), FQueryOrder.end());
 }
 
@@ -173,14 +183,14 @@ bool TsgQVNClient::TakeNonce(const TanBufferObject* block, const char* what, std
         return false;
     }
     requestId = it->second.requestId;
-    if (it->second.kind != Kind::Query) FNonces.erase(it);
+    if (it->second.kind != Kind::Query) EraseNonce(it);
     return true;
 }
 
 void TsgQVNClient::ForgetRead(std::uint32_t requestId)
 {
     for (auto it = FNonces.begin(); it != FNonces.end();)
-        it = it->second.kind == Kind::Read && it->second.requestId == requestId ? FNonces.erase(it) : std::next(it);
+        it = it->second.kind == Kind::Read && it->second.requestId == requestId ? EraseNonce(it) : std::next(it);
 }
 
 void TsgQVNClient::RefuseLater(std::uint32_t nonce, EmptyKind kind, const std::string& why)
@@ -190,7 +200,7 @@ void TsgQVNClient::RefuseLater(std::uint32_t nonce, EmptyKind kind, const std::s
         const auto it = FNonces.find(nonce);
         if (it == FNonces.end()) return;
         const std::uint32_t id = it->second.requestId;
-        FNonces.erase(it);
+        EraseNonce(it);
         switch (kind) {
         case kEmptyQuery: FireQueryResult(id, std::make_unique<TabPatientList>()); break;
         case kEmptyFile: FireFileResult(id, std::make_unique<TanBufferObject>()); break;
@@ -284,7 +294,6 @@ void TsgQVNClient::DeleteSeries(std::uint32_t requestId, Names names, const TabF
 
 void TsgQVNClient::BindGate()
 {
-    FGate->AwaitsReply = [this](std::uint32_t nonce) { return nonce != 0 && FNonces.count(nonce) != 0; };
     FGate->OnPatientList = [this](Buffer block, Buffer route, std::unique_ptr<TabPatientList> list) {
         std::uint32_t id = 0;
         if (!TakeListNonce(block.get(), route.get(), id)) return;

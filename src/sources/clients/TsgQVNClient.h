@@ -14,8 +14,9 @@
 // (known by the list's route, whose top address is the archive's) and closes
 // when all have answered, when the caller queries again with the same request
 // id, or when too many are open.
-// The gate's listener asks whether a nonce is open to tell an archive's reply
-// from a stranger's message as soon as the reply's leading fields arrive.
+// Every open nonce is awaited by the gate's listener, which tells an archive's
+// reply from a stranger's message by it as soon as the reply's leading fields
+// arrive; a nonce closed while its reply is still arriving cuts that reply.
 //
 // The user name and password go into every query as typed; the password is
 // never logged.
@@ -95,6 +96,8 @@ private:
     // The query of the nonce went to that archive: one list is taken from it.
     void AwaitList(std::uint32_t nonce, const std::string& server);
     void CloseNonce(std::uint32_t nonce);
+    // Every nonce leaves the map here, and its reply stops being awaited.
+    std::map<std::uint32_t, Pending>::iterator EraseNonce(std::map<std::uint32_t, Pending>::iterator it);
     // A request that could not be sent: its empty reply on the next turn.
     void RefuseLater(std::uint32_t nonce, EmptyKind kind, const std::string& why);
     void BindGate();

@@ -24,12 +24,6 @@ TanGate::TanGate(const TanNetworkSettings& settings) : FSettings(settings), FCli
     FListener.OnPduReceived = [this](std::uint8_t type, std::uint32_t length, Buffer lead, Buffer body) {
         OnPduReceived(type, length, std::move(lead), std::move(body));
     };
-    // An archive is known by its replies: a message whose leading fields
-    // carry the id of a request still awaited.
-    FListener.AnswersRequest = [this](std::uint8_t type, const unsigned char* head, std::uint32_t size) {
-        std::uint32_t id = 0;
-        return AwaitsReply && TanQVNProtocolDecoder::ReplyRequestId(type, head, size, id) && AwaitsReply(id);
-    };
     BindDecoder();
 }
 

@@ -84,11 +84,13 @@ public:
     TanQVNProtocolDecoder::DeleteSeriesEvent OnDeleteSeries;      // 233
     TanQVNProtocolDecoder::NameListEvent OnNameList;              // 235
 
-    // Whether a request id is one this program sent and still waits for the
-    // reply to (main thread). A message that carries such an id is an
-    // archive's reply: its connection is kept and it is heard out however
-    // slowly it arrives. Unbound: no message is.
-    std::function<bool(std::uint32_t requestId)> AwaitsReply;
+    // The request ids this program sent and still waits for the replies to
+    // (main thread). A message that carries such an id is an archive's
+    // reply: its connection is kept and it is heard out however slowly it
+    // arrives, as long as the id is awaited; when it is given up, a reply
+    // carrying it that is still arriving is cut.
+    void AwaitReply(std::uint32_t requestId) { FListener.AwaitReply(requestId); }
+    void EndAwait(std::uint32_t requestId) { FListener.EndAwait(requestId); }
 
     // The listener's received-message entry (main thread).
     void OnPduReceived(std::uint8_t type, std::uint32_t length, Buffer lead, Buffer body);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "platform/MainThread.h"
 #include "sources/protocol/NetworkLog.h"
@@ -61,7 +62,7 @@ class BodyRoom {
 public:
     enum class Outcome { Taken, Never, GaveUp };
 
-    BodyRoom(std::uint64_t budget, const std::atomic<int>& stop, const std::atomic<bool>& closing)
+    BodyRoom(std::uint64_t budget, const std::atomic<int>& stop, const std::atomic<int>& closing)
         : FBudget(budget), FStop(stop), FClosing(closing)
     {
     }
@@ -105,7 +106,7 @@ public:
                 gRoomFreed.notify_all();  // the next in the queue may fit too
                 return Outcome::Taken;
             }
-            if (FStop.load() != 0 || FClosing.load() || Clock::now() >= deadline) {
+            if (FStop.load() != 0 || FClosing.load() != 0 || Clock::now() >= deadline) {
                 queue.erase(std::find(queue.begin(), queue.end(), ticket));
                 guard.unlock();
                 gRoomFreed.notify_all();
@@ -133,7 +134,7 @@ private:
 
     const std::uint64_t FBudget;
     const std::atomic<int>& FStop;
-    const std::atomic<bool>& FClosing;
+    const std::atomic<int>& FClosing;
     std::uint64_t FBytes = 0;
     bool FAnswer = false;
 };
@@ -142,11 +143,11 @@ private:
 // receive time-out (its current value in `timeoutMs`) as the deadline nears:
 // a byte now and then does not keep a message alive. Without a deadline the
 // receive time-out alone bounds each wait. False when the peer closed, the
-// receive failed or the deadline passed.
+// receive failed or the deadline passed; `got` tells how many came.
 bool ReceiveBefore(platform::SocketHandle socket, unsigned char* into, std::uint32_t n, Clock::time_point deadline,
-                   int& timeoutMs)
+                   int& timeoutMs, std::uint32_t& got)
 {
-    std::uint32_t got = 0;
+    got = 0;
     while (got < n) {
         if (deadline != kNoDeadline) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -185,6 +186,17 @@ bool HandOver(const std::function<void()>& work)
 // What the listener's threads share with it; kept alive by every thread and
 // every queued hand-over, so none of them outlives what it touches.
 struct TanPDUServer::ListenerState {
+    // Why a connection is being closed by another thread than its own.
+    enum Closing { kOpen = 0, kForRoom = 1, kNotAwaited = 2 };
+    // What is arriving on a connection.
+    enum class Arriving {
+        Nothing,   // between messages
+        Unproven,  // a message whose leading fields have not been looked at yet
+        Reply,     // a reply to a request still awaited
+        Other,     // a message that is no such reply
+        Whole,     // a message received whole, being handed on
+    };
+
     std::mutex lock;
     std::thread acceptor;
     std::map<std::uint64_t, std::thread> receivers;
@@ -194,19 +206,20 @@ struct TanPDUServer::ListenerState {
     struct Connection {
         Clock::time_point since;  // when its last message ended, or it was accepted
         std::string peer;
-        // Set when the connection is closed for room; its receiving thread
-        // watches it while the thread waits for room for a body.
-        std::shared_ptr<std::atomic<bool>> closing;
+        // Set (to a Closing) when another thread closes the connection; its
+        // receiving thread watches it while the thread waits for room for a
+        // body, and names the cause when a reply is cut by it.
+        std::shared_ptr<std::atomic<int>> closing;
         // It has carried a reply to a request of ours: it is an archive's,
         // whatever its address. Until then it is a stranger's.
         bool archive = false;
-        bool arriving = false;  // a message is arriving
-        // The leading fields of the message arriving are being looked at: a
-        // short wait, which the connection is not closed during.
-        bool proving = false;
-        bool evicted = false;  // being closed to make room
+        Arriving arriving = Arriving::Nothing;
+        std::uint32_t requestId = 0;  // of the reply arriving
+        bool evicted = false;         // being closed by another thread
     };
     std::map<platform::SocketHandle, Connection> connections;
+    // The request ids whose replies are awaited.
+    std::unordered_set<std::uint32_t> awaited;
     std::uint64_t nextId = 1;
     std::atomic<int> live{0};
     std::atomic<int> stop{0};
@@ -218,29 +231,54 @@ struct TanPDUServer::ListenerState {
         std::lock_guard<std::mutex> guard(lock);
         const auto it = connections.find(shadow);
         if (it == connections.end() || it->second.evicted) return false;
-        it->second.arriving = true;
+        it->second.arriving = Arriving::Unproven;
         return true;
     }
-    // The leading fields of the message arriving are being looked at (from
-    // `proving` true until false); when they answer a request of ours
-    // (`answer`), the connection is an archive's from then on. False when
-    // it is being closed.
-    bool Proving(platform::SocketHandle shadow, bool proving, bool answer = false)
+    // The leading fields of the message arriving: whether they carry the id
+    // of a request still awaited (then the connection is an archive's from
+    // now on, and the reply is cut when the id is given up). 1: they do,
+    // 0: they do not, -1: the connection is being closed.
+    int Prove(platform::SocketHandle shadow, std::uint8_t type, const unsigned char* head, std::uint32_t size)
+    {
+        std::uint32_t id = 0;
+        const bool carries = TanQVNProtocolDecoder::ReplyRequestId(type, head, size, id);
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = connections.find(shadow);
+        if (it == connections.end() || it->second.evicted) return -1;
+        const bool answer = carries && awaited.count(id) != 0;
+        it->second.arriving = answer ? Arriving::Reply : Arriving::Other;
+        it->second.requestId = id;
+        if (answer) it->second.archive = true;
+        return answer ? 1 : 0;
+    }
+    // The message is whole: it is handed on, whatever becomes of its request.
+    void Received(platform::SocketHandle shadow)
     {
         std::lock_guard<std::mutex> guard(lock);
         const auto it = connections.find(shadow);
-        if (it == connections.end() || it->second.evicted) return false;
-        it->second.proving = proving;
-        if (answer) it->second.archive = true;
-        return true;
+        if (it != connections.end()) it->second.arriving = Arriving::Whole;
     }
     void EndMessage(platform::SocketHandle shadow)
     {
         std::lock_guard<std::mutex> guard(lock);
         const auto it = connections.find(shadow);
         if (it == connections.end()) return;
-        it->second.arriving = false;
+        it->second.arriving = Arriving::Nothing;
         it->second.since = Clock::now();
+    }
+    // The request id is no longer awaited: a reply carrying it that is still
+    // arriving, or waiting for room, is cut. Its receiving thread logs the
+    // cut.
+    void EndAwait(std::uint32_t id)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (awaited.erase(id) == 0) return;
+        for (auto& [s, c] : connections) {
+            if (c.evicted || c.arriving != Arriving::Reply || c.requestId != id) continue;
+            c.evicted = true;
+            if (c.closing != nullptr) c.closing->store(kNotAwaited);
+            platform::ShutdownSocket(s);
+        }
     }
     // Under the lock: makes a place for a new connection from `peer`, which
     // is a stranger's until a reply to a request of ours arrives on it.
@@ -248,11 +286,11 @@ struct TanPDUServer::ListenerState {
     // places, the rest being kept for the archives', and one address at
     // most `share` of them; past either bound, or when no place is free,
     // a stranger's connection gives way, the oldest first (the address's
-    // own past its share), whether or not a message is arriving on it, but
-    // not while its message's leading fields are being looked at. An
-    // archive's connection gives way only when idle between messages and
-    // no stranger's is left. "" when the new connection may be served,
-    // else why not.
+    // own past its share), whether or not a message is arriving on it. An
+    // archive's connection gives way only when no stranger's is left, and
+    // not while a reply to a request still awaited arrives on it, nor while
+    // a message on it has not yet shown what it is or is being handed on.
+    // "" when the new connection may be served, else why not.
     std::string MakeRoom(const std::string& peer, int cap, int share)
     {
         int serving = 0;
@@ -278,7 +316,9 @@ struct TanPDUServer::ListenerState {
         };
         for (auto it = connections.begin(); it != connections.end(); ++it) {
             const Connection& c = it->second;
-            if (c.evicted || c.proving || (c.archive && c.arriving) || (overShare && (c.archive || c.peer != peer)))
+            if (c.evicted || c.arriving == Arriving::Reply ||
+                (c.archive && (c.arriving == Arriving::Unproven || c.arriving == Arriving::Whole)) ||
+                (overShare && (c.archive || c.peer != peer)))
                 continue;
             if (before(c)) chosen = it;
         }
@@ -291,7 +331,7 @@ struct TanPDUServer::ListenerState {
                             : std::string("a connection that has shown no reply to a request of ours makes room for "
                                           "a new one")));
         chosen->second.evicted = true;
-        if (chosen->second.closing != nullptr) chosen->second.closing->store(true);
+        if (chosen->second.closing != nullptr) chosen->second.closing->store(kForRoom);
         platform::ShutdownSocket(chosen->first);
         return "";
     }
@@ -445,7 +485,7 @@ int TanPDUServer::LiveReceivingThreads() const { return FState ? FState->live.lo
 bool TanPDUServer::StartAccepting()
 {
     if (!FStopped) return true;
-    if (FState) return false;  // a listener is started at most once
+    if (FStarted) return false;  // a listener is started at most once
     if (!Create()) return false;
     // With small receive buffers, peers are asked for segments of a quarter
     // of the buffer: a segment larger than half of it (loopback's are 64 KiB)
@@ -456,10 +496,29 @@ bool TanPDUServer::StartAccepting()
         Close();
         return false;
     }
-    FState = std::make_shared<ListenerState>();
+    State();
+    FStarted = true;
     FState->acceptor = std::thread([this] { AcceptLoop(); });
     FStopped = false;
     return true;
+}
+
+TanPDUServer::ListenerState& TanPDUServer::State()
+{
+    if (!FState) FState = std::make_shared<ListenerState>();
+    return *FState;
+}
+
+void TanPDUServer::AwaitReply(std::uint32_t requestId)
+{
+    ListenerState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.awaited.insert(requestId);
+}
+
+void TanPDUServer::EndAwait(std::uint32_t requestId)
+{
+    if (FState) FState->EndAwait(requestId);
 }
 
 void TanPDUServer::AcceptLoop()
@@ -507,7 +566,7 @@ void TanPDUServer::OnAccepted(platform::SocketHandle socket)
     }
     std::lock_guard<std::mutex> guard(state->lock);
     const std::uint64_t id = state->nextId++;
-    auto closing = std::make_shared<std::atomic<bool>>(false);
+    auto closing = std::make_shared<std::atomic<int>>(ListenerState::kOpen);
     state->connections[shadow] = ListenerState::Connection{Clock::now(), peer, closing};
     state->live.fetch_add(1);
     try {
@@ -552,12 +611,32 @@ struct TanPDUServer::Arrival {
     platform::SocketHandle shadow;
     Clock::time_point deadline;
     int& timeoutMs;  // the socket's receive time-out now
+    const std::atomic<int>& stop;
+    const std::atomic<int>& closing;
     BodyRoom room;
     bool answer = false;
+    std::uint32_t partial = 0;  // the bytes the last Receive took, whole or not
 
     bool Receive(unsigned char* into, std::uint32_t n)
     {
-        return ReceiveBefore(connection.Socket(), into, n, deadline, timeoutMs);
+        return ReceiveBefore(connection.Socket(), into, n, deadline, timeoutMs, partial);
+    }
+    // Logs why a reply to a request of ours ended before it was whole, after
+    // `got` of its `length` bytes: the listener stopped, its request was
+    // given up, or else (when `broke`) its peer closed the connection or
+    // fell silent.
+    void ReportCut(std::uint32_t length, std::uint32_t got, bool broke, int receiveTimeoutMs) const
+    {
+        if (!answer) return;
+        const std::string reply = "connection closed: a reply of " + std::to_string(length) + " bytes ";
+        if (stop.load() != 0)
+            netlog::Report(reply + "was cut after " + std::to_string(got) + ": the listener stopped");
+        else if (closing.load() == ListenerState::kNotAwaited)
+            netlog::Report(reply + "was cut after " + std::to_string(got) + ": its request is no longer awaited");
+        else if (broke)
+            netlog::Report(reply + "broke off after " + std::to_string(got) +
+                           ": its peer closed the connection or sent nothing for " + std::to_string(receiveTimeoutMs) +
+                           " ms");
     }
 };
 
@@ -573,7 +652,10 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
     std::uint32_t leadSize = 0;
     if (type == pdu::kFileData || type == pdu::kFileRangeData) {
         const std::uint32_t more = std::min(length, kLeadProbe) - probed;
-        if (more > 0 && !arrival.Receive(probe + probed, more)) return false;
+        if (more > 0 && !arrival.Receive(probe + probed, more)) {
+            arrival.ReportCut(length, probed + arrival.partial, true, FSettings.receiveTimeoutMs);
+            return false;
+        }
         probed += more;
         leadSize = TanQVNProtocolDecoder::DataOffset(type, probe, probed);
     }
@@ -596,6 +678,7 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
         return false;
     }
     if (room == BodyRoom::Outcome::GaveUp) {
+        arrival.ReportCut(length, probed, false, FSettings.receiveTimeoutMs);
         if (Clock::now() >= arrival.deadline)
             netlog::Report("connection closed: a message of " + std::to_string(length) +
                            " bytes found no room before its deadline; " + held() + " are taken");
@@ -625,10 +708,7 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
         }
         const std::uint32_t part = body->FSize - got;
         if (!arrival.Receive(body->FBuffer + got, part)) {
-            if (arrival.answer)
-                netlog::Report("connection closed: a reply of " + std::to_string(length) + " bytes broke off after " +
-                               std::to_string(leadSize + got) + ": its peer closed the connection or sent nothing for " +
-                               std::to_string(FSettings.receiveTimeoutMs) + " ms");
+            arrival.ReportCut(length, leadSize + got + arrival.partial, true, FSettings.receiveTimeoutMs);
             return false;
         }
         got += part;
@@ -657,17 +737,15 @@ bool TanPDUServer::ServeMessage(Arrival& arrival, ListenerState& state, std::uin
     if (FSettings.messageMinBytesPerSecond > 0)
         arrival.deadline += std::chrono::milliseconds(std::uint64_t{length} * 1000 / FSettings.messageMinBytesPerSecond);
     // Its leading fields: a reply that carries the id of a request this
-    // program sent and still waits for is an archive's. It is cut only by
-    // silence (the receive time-out), and its connection is never closed
-    // for room.
+    // program sent and still waits for is an archive's. While the id is
+    // awaited it is cut only by silence (the receive time-out), and its
+    // connection is never closed for room.
     unsigned char probe[kLeadProbe];
     const std::uint32_t probed = std::min(length, kProofBytes);
     if (probed > 0 && !arrival.Receive(probe, probed)) return false;
-    if (AnswersRequest && probed > 0) {
-        if (!state.Proving(arrival.shadow, true)) return false;
-        HandOver([&] { arrival.answer = AnswersRequest(type, probe, probed); });
-        if (!state.Proving(arrival.shadow, false, arrival.answer)) return false;
-    }
+    const int proved = state.Prove(arrival.shadow, type, probe, probed);
+    if (proved < 0) return false;
+    arrival.answer = proved > 0;
     if (arrival.answer) {
         arrival.deadline = kNoDeadline;
         if (arrival.timeoutMs != FSettings.receiveTimeoutMs) {
@@ -677,13 +755,14 @@ bool TanPDUServer::ServeMessage(Arrival& arrival, ListenerState& state, std::uin
     }
     std::unique_ptr<TanBufferObject> lead, body;
     if (!ReceiveMessageBody(arrival, type, length, probe, probed, lead, body)) return false;
+    state.Received(arrival.shadow);
     // A handler that throws loses its message; the connection serves on.
     HandOver([&] { OnPdu(type, length, std::move(lead), std::move(body)); });
     return true;
 }
 
 void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHandle shadow, std::uint64_t id,
-                               const std::atomic<bool>& closing)
+                               const std::atomic<int>& closing)
 {
     const std::shared_ptr<ListenerState> state = FState;
     TanPDUServer connection(socket, FSettings);
@@ -710,7 +789,12 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
         if (!state->BeginMessage(shadow)) break;
         silent = 0;
         const Clock::time_point start = Clock::now();
-        Arrival arrival{connection, shadow, start + std::chrono::milliseconds(FSettings.messageFloorMs), timeoutMs,
+        Arrival arrival{connection,
+                        shadow,
+                        start + std::chrono::milliseconds(FSettings.messageFloorMs),
+                        timeoutMs,
+                        state->stop,
+                        closing,
                         BodyRoom(FSettings.bodyBudgetBytes, state->stop, closing)};
         std::uint8_t type = 0;
         std::uint32_t length = 0;

@@ -14,9 +14,12 @@
 //
 // A connection is a stranger's, whatever its address, until a message on it
 // shows in its leading fields that it answers a request this program sent
-// and still waits for (AnswersRequest); from then on it is an archive's.
-// Such a reply is cut only by silence (the receive time-out), and while it
-// arrives its connection is never closed to make room. A stranger's message
+// and still waits for (one of the awaited request ids, AwaitReply); from then
+// on it is an archive's. Such a reply is cut only by silence (the receive
+// time-out), and while it arrives its connection is never closed to make
+// room, but only as long as its request id is awaited: when the id is given
+// up (EndAwait) the reply is cut at once, whatever it has taken or waits
+// for, and the log names the cause. A stranger's message
 // must be whole by its deadline, from its first byte; strangers' connections
 // hold at most three quarters of the places, one address at most its share,
 // and they give way to new connections, the oldest first, even while a
@@ -94,12 +97,16 @@ public:
     static std::uint64_t BodyBytesHeld();
     static std::uint64_t BodyBytesPeak(bool reset = false);
 
+    // The request ids whose replies this program waits for: a reply whose
+    // leading fields carry one is an archive's (main thread; the receiving
+    // threads read them under the listener's lock). EndAwait cuts a reply
+    // carrying the id that is still arriving or waiting for room; a reply
+    // already whole is handed on.
+    void AwaitReply(std::uint32_t requestId);
+    void EndAwait(std::uint32_t requestId);
+
     // The received-PDU event (main thread); the handler owns the body.
     PduEvent OnPduReceived;
-    // Whether a message answers a request this program sent and still waits
-    // for, from its type and its body's first `size` bytes (at most 8: the
-    // leading fields). Main thread. Unbound: none does.
-    std::function<bool(std::uint8_t type, const unsigned char* head, std::uint32_t size)> AnswersRequest;
     // Observes the size of every send call (for tests and measurements).
     std::function<void(std::size_t)> OnSendCall;
 
@@ -111,7 +118,7 @@ private:
     void AcceptLoop();
     void OnAccepted(platform::SocketHandle socket);
     void ReceiveLoop(platform::SocketHandle socket, platform::SocketHandle shadow, std::uint64_t id,
-                     const std::atomic<bool>& closing);
+                     const std::atomic<int>& closing);
     struct Arrival;
     std::unique_ptr<TanBufferObject> AllocateBody(std::uint32_t length);
     // Receives the rest of a message whose header has arrived and hands it
@@ -127,9 +134,13 @@ private:
     void OnPdu(std::uint8_t type, std::uint32_t length, std::unique_ptr<TanBufferObject> lead,
                std::unique_ptr<TanBufferObject> body);
 
+    // The listener's state, made by the first AwaitReply or StartAccepting.
+    ListenerState& State();
+
     platform::SocketHandle FSocket = platform::kNoSocket;
     std::uint16_t FPort = 0;
     std::string FAddress;
     bool FStopped = true;
+    bool FStarted = false;
     std::shared_ptr<ListenerState> FState;
 };

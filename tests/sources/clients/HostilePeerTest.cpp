@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <random>
 
 #include "ClientsSupport.h"
@@ -36,7 +37,18 @@ protected:
         std::vector<char> bytes(5 * kMiB);
         for (char& b : bytes) b = static_cast<char>(random());
         std::ofstream(root / "frames.bin", std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
-        netlog::SetSink([this](std::string_view line) { log.emplace_back(line); }, true);
+        Log(true);
+    }
+    // The network log into `log`, paced (as on standard error) or every
+    // report as it is made. Only while no network thread runs.
+    void Log(bool paced)
+    {
+        netlog::SetSink(
+            [this](std::string_view line) {
+                std::lock_guard<std::mutex> guard(logLock);
+                log.emplace_back(line);
+            },
+            paced);
     }
     void TearDown() override { netlog::SetSink({}); }
 
@@ -110,10 +122,19 @@ protected:
         }
         return whole;
     }
-    std::size_t Logged(const std::string& part) const
+    std::size_t Logged(const std::string& part, const std::string& without = {})
     {
-        return static_cast<std::size_t>(std::count_if(
-            log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+        std::lock_guard<std::mutex> guard(logLock);
+        return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos && (without.empty() || l.find(without) == std::string::npos);
+        }));
+    }
+    // Whether the range read has its reply, the file's bytes.
+    bool Answered(std::uint32_t id, std::uint32_t offset, std::uint32_t count)
+    {
+        const auto it = replies.ranges.find(id);
+        return it != replies.ranges.end() && !it->second.empty() &&
+               Bytes(it->second[0].get()) == FileBytes((root.path / "frames.bin").string(), offset, count);
     }
 
     sourcestest::TempFolder root{"hostile_peer"};
@@ -123,6 +144,7 @@ protected:
     Replies replies;
     std::uint32_t client = 0;
     std::uint16_t listening = 0;
+    std::mutex logLock;
     std::vector<std::string> log;
 };
 
@@ -201,41 +223,42 @@ TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
 // Replies that together pass the bodies' budget: each message takes room
 // for its whole announced length before its body is received, and one that
 // finds none waits, holding nothing, until others are handed on. At a budget
-// of 1 MiB: 8 range reads of 400 KiB sent at once to the benchmarks' archive;
-// 2 reads of 700 KiB from an archive that sends both replies side by side at
-// 2 MiB/s, so that each has grown to 512 KiB before either is whole; 2 of
-// 400 KiB from it while a peer that is no archive holds the strangers' half
-// of the budget with bodies that arrive a byte at a time. Every reply
-// arrives whole, the bodies never hold more than the budget, and the log
-// names the wait for room.
+// of 1 MiB, from an archive that sends its replies side by side, each at
+// 2 MiB/s: 8 range reads of 400 KiB sent at once (3.2 MiB arriving together);
+// 2 reads of 700 KiB, so that each would have grown to 512 KiB before either
+// is whole; 2 of 400 KiB while a peer that is no archive holds the
+// strangers' half of the budget with bodies that arrive a byte at a time. In
+// each case a reply waits for room and the log names its wait, every reply
+// arrives whole, and the bodies never hold more than the budget.
 TEST_F(HostilePeerTest, RepliesPastTheBudgetWaitTheirTurnHoldingNothing)
 {
     constexpr std::uint64_t kBudget = kMiB;
+    Log(false);  // every wait for room is counted, none paced away
     TanNetworkSettings settings;
     settings.bodyBudgetBytes = kBudget;
     settings.messageFloorMs = 3000;
     settings.messageMinBytesPerSecond = 64 * kMiB;
     const std::string catalog = "{\"root\": \"" + root.path.string() + "\"}";
     struct Case {
-        bool steady;
         int reads;
         std::uint32_t count;
         std::vector<std::string> peer;
     };
     const Case cases[] = {
-        {false, 8, 400 * 1024, {}},
-        {true, 2, 700 * 1024, {}},
-        {true, 2, 400 * 1024,
+        {8, 400 * 1024, {}},
+        {2, 700 * 1024, {}},
+        {2, 400 * 1024,
          {"--mode=slow", "--per-source=2", "--every-ms=20", "--length=" + std::to_string(256 * 1024),
           "--prefix=" + std::to_string(128 * 1024)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.reads) + " reads of " + std::to_string(c.count) + " bytes" +
-                     (c.steady ? ", side by side" : "") + (c.peer.empty() ? "" : ", beside a slow peer"));
-        Start(settings, c.steady ? std::make_unique<FakeArchive>("steady", catalog,
-                                                                 std::vector<std::string>{"--rate=2097152"})
-                                 : FastArchive());
+                     (c.peer.empty() ? "" : ", beside a slow peer"));
+        Start(settings,
+              std::make_unique<FakeArchive>("steady", catalog, std::vector<std::string>{"--rate=2097152"}));
         TanPDUServer::BodyBytesPeak(true);
+        // The replies' own waits (a stranger's says so).
+        const std::size_t waitedBefore = Logged("waits for room", "from a stranger");
         std::unique_ptr<FakeArchive> peer;
         if (!c.peer.empty()) {
             peer = Peer(c.peer);
@@ -243,12 +266,14 @@ TEST_F(HostilePeerTest, RepliesPastTheBudgetWaitTheirTurnHoldingNothing)
         }
         const int whole = ReadsAtOnce(c.reads, c.count, 20000);
         const std::uint64_t peak = TanPDUServer::BodyBytesPeak();
-        std::printf("figures: %d of %d reads at once whole; bodies held at most %llu bytes\n", whole, c.reads,
-                    static_cast<unsigned long long>(peak));
+        const std::size_t waited = Logged("waits for room", "from a stranger") - waitedBefore;
+        std::printf("figures: %d of %d reads at once whole; bodies held at most %llu bytes; %zu replies waited for "
+                    "room\n",
+                    whole, c.reads, static_cast<unsigned long long>(peak), waited);
         EXPECT_EQ(whole, c.reads);
         EXPECT_LE(peak, kBudget);
+        EXPECT_GT(waited, 0u) << "no reply of this case had to wait for room";
     }
-    EXPECT_GT(Logged("waits for room"), 0u);
 }
 
 // A process at the archive's own address (127.0.0.1, where the archive runs
@@ -308,6 +333,57 @@ TEST_F(HostilePeerTest, ASteadyReplyBelowTheMinimumRateArrivesWhileAStrangerAtTh
     ASSERT_FALSE(closed.isEmpty()) << "the peer's body was never cut";
     EXPECT_LT(closed.value("sent").toInt(), static_cast<int>(kLength + 12));
     EXPECT_GT(Logged("was not whole within"), 0u);
+}
+
+// A reply keeps its archive's protection (no deadline, no closing for room,
+// its place among the archives' replies) only while its request is awaited.
+// At a budget of 64 KiB an archive (fake_archive.py) trickles its first
+// reply, a range of 48 KiB, a byte every 200 ms after its first KiB, and
+// sends the next ones whole. A second read's reply of 24 KiB waits for room
+// meanwhile. The trickling reply's request is awaited, so after 1.5 s it is
+// still being heard out. Then the first read is given up and sent again, as
+// the load queue does when its watchdog fires: within a second the
+// trickling reply is cut, the log names why, and both the second reply and
+// the one sent again arrive whole.
+TEST_F(HostilePeerTest, AReplyWhoseRequestIsGivenUpIsCutAndGivesBackItsRoom)
+{
+    constexpr std::uint32_t kFirst = 48 * 1024, kSecond = 24 * 1024;
+    TanNetworkSettings settings;
+    settings.bodyBudgetBytes = 64 * 1024;
+    const std::string catalog = "{\"root\": \"" + root.path.string() + "\"}";
+    auto trickling = std::make_unique<FakeArchive>("trickle", catalog,
+                                                   std::vector<std::string>{"--prefix=1024", "--every-ms=200"});
+    FakeArchive& fake = *trickling;
+    Start(settings, std::move(trickling));
+    const std::uint32_t first = TabRequestIds::Next();
+    manager.ReadFileRange(first, "frames.bin", LoopbackRoute(client), 0, kFirst, '1', '2', replies);
+    ASSERT_FALSE(fake.WaitFor("trickling", 5000).isEmpty());
+    ASSERT_TRUE(WaitOnMain([] { return TanPDUServer::BodyBytesHeld() >= kFirst; }, 5000))
+        << "the trickling reply took no room";
+    const std::uint32_t second = TabRequestIds::Next();
+    manager.ReadFileRange(second, "frames.bin", LoopbackRoute(client), 4099, kSecond, '1', '2', replies);
+    WaitOnMain([] { return false; }, 1500);
+    fake.Poll();
+    EXPECT_EQ(fake.Count("send_failed"), 0) << "the trickling reply was cut while its request was awaited";
+    EXPECT_TRUE(replies.ranges[second].empty()) << "the second reply did not wait for room";
+    EXPECT_GT(Logged("waits for room", "from a stranger"), 0u);
+
+    const auto givenUp = std::chrono::steady_clock::now();
+    manager.ForgetRead(first);
+    manager.ReadFileRange(first, "frames.bin", LoopbackRoute(client), 0, kFirst, '1', '2', replies);
+    const bool arrived = WaitOnMain([&] { return Answered(second, 4099, kSecond) && Answered(first, 0, kFirst); },
+                                    5000);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - givenUp).count();
+    const QJsonObject cut = fake.WaitFor("send_failed", 3000);
+    std::printf("figures: the second reply and the one sent again %s %.0f ms after the first read was given up; "
+                "the trickling reply was cut after %d bytes\n",
+                arrived ? "arrived" : "had not arrived", ms, cut.value("sent").toInt());
+    EXPECT_TRUE(arrived);
+    EXPECT_LT(ms, 1000);
+    EXPECT_FALSE(cut.isEmpty()) << "the trickling reply was never cut";
+    EXPECT_EQ(Logged("its request is no longer awaited"), 1u);
+    EXPECT_EQ(replies.ranges[first].size(), 1u);
 }
 
 }  // namespace

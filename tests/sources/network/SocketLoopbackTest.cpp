@@ -459,7 +459,7 @@ TEST_F(ListenerTest, AtTheConnectionCapAReplyArrivingIsNeverClosedForRoom) {
     TanNetworkSettings settings;
     settings.maxConnections = 2;
     Start(settings);
-    gate->AwaitsReply = [](std::uint32_t requestId) { return requestId == 1; };
+    gate->AwaitReply(1);
     std::vector<std::string> texts;
     gate->OnTextResult = [&](std::unique_ptr<TanBufferObject>, std::string text) { texts.push_back(text); };
     const auto message = TextResult(id, "whole");
@@ -534,6 +534,30 @@ TEST_F(ListenerTest, AnExceptionInAReplyHandlerIsReportedAndTheConnectionServesO
   EXPECT_NE(std::find(log.begin(), log.end(),
                       std::string("Stopped an exception ") + typeid(std::runtime_error).name() + ": the handler failed"),
             log.end());
+  platform::CloseSocket(s);
+}
+
+// A stop that cuts a reply arriving says so, not that the reply's peer
+// broke off or fell silent.
+TEST_F(ListenerTest, AReplyCutByAStopIsLoggedAsCutByTheStop) {
+  std::vector<std::string> log;
+  netlog::SetSink([&](std::string_view line) { log.emplace_back(line); });
+  Start();
+  gate->AwaitReply(1);
+  const auto message = TextResult(1, std::string(200, 't'));
+  const platform::SocketHandle s = Connect();
+  ASSERT_TRUE(SendAll(s, std::vector<std::uint8_t>(message.begin(), message.begin() + 40)));
+  WaitOnMain([] { return false; }, 200);
+  gate->Stop();
+  netlog::SetSink({});
+  std::string all;
+  for (const std::string& line : log) all += line + "\n";
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "connection closed: a reply of " + std::to_string(message.size() - 12) +
+                          " bytes was cut after 28: the listener stopped"),
+            log.end())
+      << all;
+  EXPECT_EQ(all.find("broke off"), std::string::npos) << all;
   platform::CloseSocket(s);
 }
 
