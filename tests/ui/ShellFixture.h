@@ -101,11 +101,12 @@ protected:
         std::filesystem::remove_all(FDir, ec);
     }
 
-    // The display area (1000 x 737 from the left edge 0 unless given).
-    void SetArea(std::int32_t left, std::int32_t width, std::int32_t height)
+    // The display area (1000 x 737 from the left edge 0 unless given; its top
+    // 0 unless given).
+    void SetArea(std::int32_t left, std::int32_t width, std::int32_t height, std::int32_t top = 0)
     {
-        const std::string ini = "[Display]\nLeft=" + std::to_string(left) + "\nTop=0\nWidth=" + std::to_string(width) +
-                                "\nHeight=" + std::to_string(height) + "\n";
+        const std::string ini = "[Display]\nLeft=" + std::to_string(left) + "\nTop=" + std::to_string(top) +
+                                "\nWidth=" + std::to_string(width) + "\nHeight=" + std::to_string(height) + "\n";
         const auto folder = FDir / "area";
         std::filesystem::create_directories(folder);
         FILE* f = std::fopen((folder / "QVNQRClient.ini").c_str(), "wb");

@@ -22,6 +22,7 @@ TfmMPRAlgorithmForm::TfmMPRAlgorithmForm()
     OnFrontChanged.Clear();
     OnSideChanged.Clear();
     FCentreOnFirstShow = false;
+    MoveByDisplayArea();  // the designed place, from the display area's corner
     FrontMPRAlgorithmInitializationFrame->SetName(ui::Tr("Front") + " ");
     SideMPRAlgorithmInitializationFrame->SetName(ui::Tr("Side") + " ");
     TopMPRAlgorithmInitializationFrame->SetName(" ");

@@ -39,7 +39,7 @@ TfmMagnifier::TfmMagnifier()
     OnFactor.Clear();
     OnSize.Clear();
     OnOptimization.Clear();
-    if (FullScreenForm) SetLeft(Left() + FullScreenForm->GetLeft());
+    MoveByDisplayArea();
     FCentreOnFirstShow = false;  // opens where it is placed (or where it was saved)
     const std::string caption = ui::Tr("Magnifier");
     SetTitle("  " + caption);

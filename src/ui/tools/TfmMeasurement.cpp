@@ -55,7 +55,7 @@ TfmMeasurement::TfmMeasurement()
     OnClearActive.Clear();
     OnClearAll.Clear();
     FActivationMode = kLine;
-    if (FullScreenForm) SetLeft(Left() + FullScreenForm->GetLeft());
+    MoveByDisplayArea();
     FCentreOnFirstShow = false;  // opens where it is placed (or where it was saved)
     SetTitle(ui::Tr("Measurement"));
     sbClose->SetHint(ui::Tr("Close_Measurement"));

@@ -100,8 +100,11 @@ TfmNavigator::TfmNavigator(TimerFactory timers)
     AttachIndicator();
     Relayout();
     if (FullScreenForm) {
-        SetTop(FullScreenForm->GetHeight() - Height() - 43);
-        SetLeft(FullScreenForm->GetWidth() - Width() - 7);
+        // At the display area's bottom right corner, 43 above its bottom (the
+        // cine row's room) and 7 in from its right edge.
+        SetTop(FullScreenForm->GetTop() + FullScreenForm->GetHeight() - Height() - 43);
+        SetLeft(FullScreenForm->GetLeft() + FullScreenForm->GetWidth() - Width() - 7);
+        KeepTitleBarOnScreen();
     }
     FCentreOnFirstShow = false;
     SetTitle(ui::Tr("Navigator"));

@@ -39,7 +39,7 @@ TfmRotation::TfmRotation()
         x += 24;
     }
     SetExpandable(false);
-    if (FullScreenForm) SetLeft(Left() + FullScreenForm->GetLeft());
+    MoveByDisplayArea();
     FCentreOnFirstShow = false;  // opens where it is placed (or where it was saved)
     const std::string caption = ui::Tr("Rotation");
     SetTitle("  " + caption);

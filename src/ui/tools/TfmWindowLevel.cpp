@@ -48,7 +48,7 @@ TfmWindowLevel::TfmWindowLevel(const std::string& presetFolder)
     FPresets->OnPreset = [this](std::int32_t i) { OnPreset(i); };
     FPresets->OnReset = [this] { OnReset(); };
     FPresets->LoadPresets();  // a missing or empty file leaves the menu without modalities
-    if (FullScreenForm) SetLeft(Left() + FullScreenForm->GetLeft());
+    MoveByDisplayArea();
     FCentreOnFirstShow = false;  // opens where it is placed (or where it was saved)
     const std::string caption = ui::Tr("WindowLevel");
     SetTitle("  " + caption);

@@ -42,7 +42,7 @@ TfmZoom::TfmZoom()
     FActivationMode = 8;
     OnZoom.Clear();
     OnFixedZoom.Clear();
-    if (FullScreenForm) SetLeft(Left() + FullScreenForm->GetLeft());
+    MoveByDisplayArea();
     FCentreOnFirstShow = false;  // opens where it is placed (or where it was saved)
     const std::string caption = ui::Tr("Zoom");
     SetTitle("  " + caption);

@@ -75,11 +75,14 @@ void TfmAbout::FormShow()
     HoldPlainPicture(true);
     TfmToolsBasis::FormShow();
     FShown = true;
+    const std::int32_t areaTop = FullScreenForm ? FullScreenForm->GetTop() : 0;
     const std::int32_t areaHeight = FullScreenForm ? FullScreenForm->GetHeight() : 0;
     const std::int32_t areaLeft = FullScreenForm ? FullScreenForm->GetLeft() : 0;
     const std::int32_t areaWidth = FullScreenForm ? FullScreenForm->GetWidth() : 0;
-    SetTop((areaHeight - Height()) / 2);
+    SetTop(areaTop + (areaHeight - Height()) / 2);
     SetLeft(areaLeft + (areaWidth - Width()) / 2);
+    // An area lower than the window: its title bar stays on the screen.
+    KeepTitleBarOnScreen();
     FormPaint();
 }
 

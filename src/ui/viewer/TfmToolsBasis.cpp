@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/canvas/TabFullScreenForm.h"
 #include "platform/gui/PlatformScreens.h"
 #include "ui/viewer/UiTexts.h"
 
@@ -102,6 +103,26 @@ void TfmToolsBasis::SetTitle(const std::string& utf8)
 {
     lbCaption->SetText(utf8);
     SetCaption(utf8);
+}
+
+void TfmToolsBasis::MoveByDisplayArea()
+{
+    if (!FullScreenForm) return;
+    SetLeft(Left() + FullScreenForm->GetLeft());
+    SetTop(Top() + FullScreenForm->GetTop());
+}
+
+void TfmToolsBasis::KeepTitleBarOnScreen()
+{
+    const std::int64_t middle = std::int64_t(Left()) + Width() / 2;
+    bool found = false;
+    std::int32_t top = 0;
+    for (const platform::PlatformMonitor& m : platform::PlatformScreens::Monitors()) {
+        if (middle < m.Left || middle >= std::int64_t(m.Left) + m.Width) continue;
+        top = found ? std::min(top, m.Top) : m.Top;
+        found = true;
+    }
+    if (found && Top() < top) SetTop(top);
 }
 
 void TfmToolsBasis::Relayout()

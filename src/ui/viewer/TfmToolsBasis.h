@@ -65,6 +65,12 @@ public:
 protected:
     // Title text of the title bar.
     void SetTitle(const std::string& utf8);
+    // Moves the window right by the display area's left edge and down by its
+    // top edge: a place given from the area's top-left corner.
+    void MoveByDisplayArea();
+    // Moves the window down so that its title bar does not lie above the top
+    // of the screen that holds its middle column.
+    void KeepTitleBarOnScreen();
     // Keeps the window centred on the primary screen at its first showing.
     bool FCentreOnFirstShow = true;
 

@@ -161,13 +161,16 @@ void TfmLocalizer::FormShow()
     sbZoomClick();
     sbMinimizeClick();
     std::int32_t areaLeft = 0;
+    std::int32_t areaTop = 0;
     std::int32_t areaHeight = PrimaryScreen().Height;
     if (FullScreenForm) {
         areaLeft = FullScreenForm->GetLeft();
+        areaTop = FullScreenForm->GetTop();
         areaHeight = FullScreenForm->GetHeight();
     }
+    // The display area's bottom left corner, never above its top + 10.
     SetLeft(areaLeft + 1);
-    SetTop(std::max(areaHeight - Height(), kMinimumTop));
+    SetTop(areaTop + std::max(areaHeight - Height(), kMinimumTop));
     FCanvas->Refresh();
 }
 

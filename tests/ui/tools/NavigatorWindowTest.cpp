@@ -240,10 +240,29 @@ TEST_F(NavigatorWindowTest, CineEventsReachTheInterface)
 
 TEST_F(NavigatorWindowTest, SetUpPlacesBottomRightAndTranslates)
 {
+    // At the display area's bottom right corner, from its left and top edges;
+    // in an area too low for it, its title bar stays on the screen. Two
+    // monitors side by side, both from the top 0.
+    platform::PlatformScreens::SetFakeMonitors(
+        std::vector<platform::PlatformMonitor>{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, 0);
+    const struct {
+        std::int32_t left, top, width, height;
+        bool onTheScreensTop;
+    } areas[] = {
+        {0, 0, 1200, 900, false},
+        {300, 200, 1200, 780, false},
+        {1920, 0, 1280, 1024, false},
+        {0, 0, 1000, 60, true},
+    };
+    for (const auto& a : areas) {
+        SetArea(a.left, a.width, a.height, a.top);
+        auto placed = MakeWindow();
+        const std::string what = std::to_string(a.left) + "," + std::to_string(a.top);
+        EXPECT_EQ(placed->Top(), a.onTheScreensTop ? 0 : a.top + a.height - placed->Height() - 43) << what;
+        EXPECT_EQ(placed->Left(), a.left + a.width - placed->Width() - 7) << what;
+    }
     SetArea(0, 1200, 900);
     auto w = MakeWindow();
-    EXPECT_EQ(w->Top(), 900 - w->Height() - 43);
-    EXPECT_EQ(w->Left(), 1200 - w->Width() - 7);
     EXPECT_EQ(w->FActivationMode, 10);
     EXPECT_EQ(w->GetCaption(), ui::Tr("Navigator"));
     // Under the pseudo language every caption is the file's text.

@@ -107,6 +107,31 @@ TEST_F(StartAndAboutTest, AboutClosesOnOkKeysAndPictureClick)
     }
 }
 
+// About is centred in the display area, its top edge included; in an area
+// lower than the window its title bar stays on the screen (1920 x 1080 from
+// the top 0).
+TEST_F(StartAndAboutTest, AboutCentredInTheAreaWithItsTitleBarOnTheScreen)
+{
+    const struct {
+        std::int32_t left, top, width, height;
+        bool onTheScreensTop;
+    } cases[] = {
+        {100, 200, 1600, 800, false},
+        {300, 120, 1024, 700, false},
+        {0, 400, 1024, 500, false},
+        {0, 0, 1024, 500, true},
+    };
+    for (const auto& c : cases) {
+        SetArea(c.left, c.width, c.height, c.top);
+        TfmAbout about((FDir / "none").string());
+        about.Show();
+        const std::string what = std::to_string(c.left) + "," + std::to_string(c.top);
+        EXPECT_EQ(about.Left(), c.left + (c.width - about.Width()) / 2) << what;
+        EXPECT_EQ(about.Top(), c.onTheScreensTop ? 0 : c.top + (c.height - about.Height()) / 2) << what;
+        about.Close();
+    }
+}
+
 // The plain picture is made for each showing and given back at closing; a
 // picture from "About.jpg" is kept.
 TEST_F(StartAndAboutTest, AboutHoldsItsPlainPictureOnlyWhileShown)
