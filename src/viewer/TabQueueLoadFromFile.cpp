@@ -267,7 +267,8 @@ bool TabQueueLoadFromFile::TakeLearningReply(TabLoadFromFileContainer& request,
             } else {
                 // The file is big endian: only whether its 8-bit samples lie
                 // as swapped pairs is not known. They are taken as they lie.
-                ViewerLog("Pixel Data header of \"" + request.path + "\" did not read; its 8-bit samples are taken as they lie");
+                ViewerLog("Pixel Data header of \"" + request.path +
+                          "\" did not read; its 8-bit samples are taken as they lie");
                 SetByteOrder(*record, true, false);
             }
         }

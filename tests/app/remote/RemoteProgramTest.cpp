@@ -109,7 +109,8 @@ struct ServedSeries {
         EXPECT_TRUE(fs::exists(folder / "StatInfo.dat"));
         catalog = "{\"root\": \"" + root.string() + "\", \"headers\": " + headers.output + ", \"patients\": " +
                   R"([{"texts": ["ID7", "BRAIN^REMOTE", "01/02/1960", "O", ""], "studies": [
-                       {"texts": ["S1", "1.2.7", "03/04/2020", "10:00:00", ")" + modality + R"(", "", "", "", ""], "series": [
+                       {"texts": ["S1", "1.2.7", "03/04/2020", "10:00:00", ")" + modality +
+                  R"(", "", "", "", ""], "series": [
                          {"images": )" + std::to_string(samples.size()) + R"(, "texts": ["1", "1.2.7.1", "", "", ")" +
                   modality + R"(", "brain", "", ""],
                           "folder": "mr/", "status": 1}]}]}])" +
@@ -586,7 +587,8 @@ TEST_F(RemoteProgram, BigEndianSeriesShownAsItsTwin)
         " " + ShellQuote((made / "big").string()) + " " + ShellQuote((made / "little").string()));
     ASSERT_EQ(maker.status, 0) << maker.output;
     std::vector<std::string> samples;
-    for (const char* name : {"unsigned16.dcm", "junk12.dcm", "bits8.dcm"}) samples.push_back((made / "big" / name).string());
+    for (const char* name : {"unsigned16.dcm", "junk12.dcm", "bits8.dcm"})
+        samples.push_back((made / "big" / name).string());
 
     // DCMTK's picture of the 8-bit big-endian file is render's of its twin.
     const std::string dcmtk = (run.Root() / "dcmtk.pgm").string(), twin = (run.Root() / "twin.ppm").string();
@@ -619,9 +621,8 @@ TEST_F(RemoteProgram, BigEndianSeriesShownAsItsTwin)
         const std::string name = fs::path(sample).filename().string();
         SCOPED_TRACE(name);
         if (k > 0) KeyPress("Next");
-        EXPECT_EQ(ShownAsRendered(*toolBar, (made / "little" / name).string(), "remote_big_endian_" + std::to_string(k)),
-                  0)
-            << run.Stderr();
+        const std::string shot = "remote_big_endian_" + std::to_string(k);
+        EXPECT_EQ(ShownAsRendered(*toolBar, (made / "little" / name).string(), shot), 0) << run.Stderr();
         // The canvas takes the keys: a click on it, above the image.
         if (k == 0) ClickAt(toolBar->x + toolBar->width / 2, toolBar->y + kToolBarHeight + 20);
     }
