@@ -4,14 +4,19 @@
 // first image's header rows), next to `fileset statinfo` of the same
 // "StatInfo.dat" plus `dicomlist --header` of the series' first file, each
 // run as its own process. The series is generated once per run with
-// make_ct_series.py and our `fileset build`.
+// make_ct_series.py and our `fileset build`. Also the same view request for
+// 2,400 native 64 x 64 images (make_small_series.py), little and big endian,
+// with the files' names as the records hold them (upper case) and in lower
+// case (as a disc mounted with map=normal shows them).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,14 +123,46 @@ void Pump(const std::function<bool()>& done)
     while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void BM_ViewRequestToSendToView(benchmark::State& state)
+// A generated series of 2,400 small images, made a file set; with `lower`,
+// the files are renamed to lower case after the file set was made.
+struct SmallData {
+    fs::path work;
+    std::string series;
+    std::string error;
+    SmallData(bool big, bool lower)
+    {
+        work = fs::temp_directory_path() / ("source_manager_bench_small_" + std::to_string(::getpid()) + "_" +
+                                            std::to_string(big) + std::to_string(lower));
+        fs::create_directories(work);
+        series = (work / "series").string() + "/";
+        const std::string bench = ORVENIX_BENCH_DIR, binary = ORVENIX_BINARY_DIR;
+        if (Run("/usr/bin/python3 " + bench + "/make_small_series.py '" + series + "' 2400" + (big ? " --big" : "")) !=
+            0)
+            error = "make_small_series.py failed";
+        else if (Run(binary + "/tools/fileset build '" + series + "' >/dev/null") != 0)
+            error = "fileset build failed";
+        if (!error.empty() || !lower) return;
+        for (const auto& entry : fs::directory_iterator(series)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("IM", 0) != 0) continue;
+            std::string low = name;
+            for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            fs::rename(entry.path(), fs::path(series) / low);
+        }
+    }
+    ~SmallData()
+    {
+        std::error_code ec;
+        fs::remove_all(work, ec);
+    }
+};
+
+void ViewRequest(benchmark::State& state, const std::string& folder, std::size_t expected)
 {
-    Data& data = Generated();
-    if (!data.error.empty()) return state.SkipWithError(data.error.c_str());
     auto windows = std::make_shared<ListWindows>();
     TabSourceManagerParts parts;
     parts.patientListWindows = windows;
-    parts.folder = data.series;
+    parts.folder = folder;
     TabSourceDicomFileManager manager(parts);
     int views = 0;
     std::size_t images = 0;
@@ -148,10 +185,35 @@ void BM_ViewRequestToSendToView(benchmark::State& state)
         window.OnSendToView(series, 1, false);
         Pump([&] { return views > before; });
     }
-    if (images != 300) state.SkipWithError(("the view holds " + std::to_string(images) + " images").c_str());
+    if (images != expected) state.SkipWithError(("the view holds " + std::to_string(images) + " images").c_str());
     state.counters["images"] = static_cast<double>(images);
 }
+
+void BM_ViewRequestToSendToView(benchmark::State& state)
+{
+    Data& data = Generated();
+    if (!data.error.empty()) return state.SkipWithError(data.error.c_str());
+    ViewRequest(state, data.series, 300);
+}
 BENCHMARK(BM_ViewRequestToSendToView)->Unit(benchmark::kMillisecond);
+
+// Arguments: big endian (0, 1), names in lower case (0, 1).
+void BM_ViewRequest2400Small(benchmark::State& state)
+{
+    static std::map<std::pair<bool, bool>, std::unique_ptr<SmallData>> made;
+    const std::pair<bool, bool> key{state.range(0) != 0, state.range(1) != 0};
+    auto& data = made[key];
+    if (!data) data = std::make_unique<SmallData>(key.first, key.second);
+    if (!data->error.empty()) return state.SkipWithError(data->error.c_str());
+    ViewRequest(state, data->series, 2400);
+}
+BENCHMARK(BM_ViewRequest2400Small)
+    ->ArgNames({"big", "lower"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The peers: the record file listed and the first header read by our
 // harnesses, as separate processes.

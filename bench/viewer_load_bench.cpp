@@ -82,9 +82,17 @@ struct LoadRun {
     std::unique_ptr<TabDicomPackageManager> packages;
     TnaDicomPackageBasis* ready = nullptr;
 
-    explicit LoadRun(const std::vector<std::string>& names)
+    // `forget`: the records do not know their files' byte order, as records
+    // read from a record file do not.
+    explicit LoadRun(const std::vector<std::string>& names, bool forget = false)
     {
         node = Series(records, names);
+        if (forget)
+            for (TsgDICOMFileInfoWithPixelRepresentation* record : records) {
+                record->FByteOrderKnown = false;
+                record->FBigEndianPixels = false;
+                record->FSwappedBytePairs = false;
+            }
         memory.ComputeBudget(1000);
         queue = std::make_unique<TabQueueLoadFromFile>(&source, [this] { return clock.NewTimer(); },
                                                        [](auto&, auto&) {});
@@ -112,7 +120,7 @@ void BM_ViewerLoad(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         run.reset();
-        run = std::make_unique<LoadRun>(names);
+        run = std::make_unique<LoadRun>(names, state.range(0) != 0);
         state.ResumeTiming();
 
         run->packages->LoadPackage(std::move(run->node), run->records, 1, false);
@@ -138,7 +146,8 @@ void BM_ViewerLoad(benchmark::State& state)
     state.counters["frames"] = kSlices;
     SetDisplayLogHandler(nullptr);
 }
-BENCHMARK(BM_ViewerLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: the records do not know their byte order (1) or do (0).
+BENCHMARK(BM_ViewerLoad)->ArgName("unknown_order")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reading the same files whole with read().
 void BM_PlainRead(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include "display/mpr/TfmLoadingMPR.h"
 #include "platform/ProcessExit.h"
 #include "platform/gui/PlatformDialogs.h"
+#include "records/images/TabPixelByteOrder.h"
 #include "records/patients/TabPatientList.h"
 #include "records/patients/TanBufferObject.h"
 #include "records/runtime/TabRequestIds.h"
@@ -145,7 +146,7 @@ void TabQueueLoadFromFile::Put(std::unique_ptr<TabLoadFromFileContainer> request
 void TabQueueLoadFromFile::Send()
 {
     if (FQueue.empty() || FTerminated) return;
-    const TabLoadFromFileContainer& request = *FQueue.front();
+    TabLoadFromFileContainer& request = *FQueue.front();
     FWatchdog->Restart();
     if (!FSource) return;
     // A local source may ask for its disk inside the call, and the box runs
@@ -154,10 +155,141 @@ void TabQueueLoadFromFile::Send()
     // meanwhile).
     const TabTimeOutTimer::Hold hold(*FWatchdog);
     const std::string path = request.path;
-    if (request.kind == TabLoadFromFileContainer::kHeader)
+    if (request.kind == TabLoadFromFileContainer::kHeader) {
         FSource->ReadHeaderInfo(request.id, path, request.route.get());
-    else
-        FSource->ReadFileRange(request.id, path, request.route.get(), request.offset, request.size, '1', '2');
+        return;
+    }
+    PlanLearning(request);
+    std::int64_t offset = request.offset, size = request.size;
+    switch (request.learn) {
+    case TabLoadFromFileContainer::Learn::Widened:
+        size = request.offset + request.size;
+        offset = 0;
+        break;
+    case TabLoadFromFileContainer::Learn::Head:
+        offset = 0;
+        size = std::int64_t(request.headBytes);
+        break;
+    case TabLoadFromFileContainer::Learn::PixelDataHeader:
+        offset = std::int64_t(request.pixelDataHeaderAt);
+        size = std::int64_t(kPixelDataHeaderBytes);
+        break;
+    case TabLoadFromFileContainer::Learn::None: break;
+    }
+    FSource->ReadFileRange(request.id, path, request.route.get(), offset, size, '1', '2');
+}
+
+const TabDICOMFileInfo* TabQueueLoadFromFile::RecordOf(const TabLoadFromFileContainer& request)
+{
+    if (request.orphaned) return nullptr;
+    if (request.kind == TabLoadFromFileContainer::kPixels && request.port) return request.port->GetFileInfo();
+    if (request.kind == TabLoadFromFileContainer::kLUT && request.image) return request.image->GetFileInfo();
+    return nullptr;
+}
+
+std::string TabQueueLoadFromFile::LearntKey(const TabLoadFromFileContainer& request) const
+{
+    std::string key = request.path;
+    key.push_back('\0');
+    if (request.route && request.route->FBuffer)
+        key.append(reinterpret_cast<const char*>(request.route->FBuffer), request.route->FSize);
+    return key;
+}
+
+void TabQueueLoadFromFile::PlanLearning(TabLoadFromFileContainer& request)
+{
+    if (request.learn != TabLoadFromFileContainer::Learn::None || request.learnTried) return;
+    const TabDICOMFileInfo* record = RecordOf(request);
+    if (record == nullptr || record->FByteOrderKnown || request.offset < 0 || request.size < 0) return;
+    if (record->FCompression != 0) {
+        // Compressed pixel data comes only in little-endian transfer syntaxes.
+        SetByteOrder(*record, false, false);
+        return;
+    }
+    const auto learnt = FLearnt.find(LearntKey(request));
+    if (learnt != FLearnt.end()) {
+        SetByteOrder(*record, learnt->second.bigEndian, learnt->second.words);
+        return;
+    }
+    request.learnTried = true;
+    if (std::uint64_t(request.offset) <= kLearnWithinBytes) {
+        request.learn = TabLoadFromFileContainer::Learn::Widened;
+        return;
+    }
+    // The head up to the first frame holds the meta group and the Pixel
+    // Data header; a first frame far in, only the meta group's bytes.
+    request.learn = TabLoadFromFileContainer::Learn::Head;
+    request.headBytes = kByteOrderHeadBytes;
+    if (record->HasFrameTables() && record->FFrameOffsets[0] >= kPixelDataHeaderBytes &&
+        record->FFrameOffsets[0] <= kLearnWithinBytes)
+        request.headBytes = std::max<std::uint64_t>(record->FFrameOffsets[0], kPixelDataHeaderBytes);
+}
+
+bool TabQueueLoadFromFile::LearnFromHead(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record,
+                                         const std::uint8_t* bytes, std::size_t count)
+{
+    // A file without a meta group is little endian.
+    const bool bigEndian = BigEndianFromMetaGroup(bytes, count).value_or(false);
+    const std::optional<std::uint64_t> at = PixelDataHeaderOffset(record, bigEndian);
+    bool words = false;
+    if (at) {
+        if (*at + kPixelDataHeaderBytes > count) {
+            request.pixelDataHeaderAt = *at;
+            return false;
+        }
+        words = PixelDataHeaderIsWords(bytes + *at, count - std::size_t(*at));
+    }
+    SetByteOrder(record, bigEndian, words);
+    FLearnt[LearntKey(request)] = Learnt{bigEndian, words};
+    return true;
+}
+
+bool TabQueueLoadFromFile::TakeLearningReply(TabLoadFromFileContainer& request,
+                                             std::unique_ptr<TanBufferObject>& buffer, const std::uint8_t*& bytes,
+                                             std::size_t& count)
+{
+    using Learn = TabLoadFromFileContainer::Learn;
+    const Learn step = request.learn;
+    const TabDICOMFileInfo* record = RecordOf(request);
+    // The next read of this request goes under an id of its own.
+    auto sendNext = [this, &request](Learn next) {
+        request.learn = next;
+        request.id = TabRequestIds::Next();
+        Send();
+        return false;
+    };
+    if (step == Learn::PixelDataHeader) {
+        if (record != nullptr) {
+            if (count >= kPixelDataHeaderBytes) {
+                const bool words = PixelDataHeaderIsWords(bytes, count);
+                SetByteOrder(*record, true, words);
+                FLearnt[LearntKey(request)] = Learnt{true, words};
+            } else {
+                // The file is big endian: only whether its 8-bit samples lie
+                // as swapped pairs is not known. They are taken as they lie.
+                ViewerLog("Pixel Data header of \"" + request.path +
+                          "\" did not read; its 8-bit samples are taken as they lie");
+                SetByteOrder(*record, true, false);
+            }
+        }
+        if (!request.held) return sendNext(Learn::None);
+        buffer = std::move(request.held);
+        bytes = buffer->FBuffer;
+        count = bytes ? buffer->FSize : 0;
+        request.learn = Learn::Widened;
+    } else if (record != nullptr && count == 0) {
+        ViewerLog("Head of \"" + request.path + "\" did not read; its byte order is not known");
+    } else if (record != nullptr && !LearnFromHead(request, *record, bytes, count)) {
+        if (step == Learn::Widened) request.held = std::move(buffer);
+        return sendNext(Learn::PixelDataHeader);
+    }
+    if (step == Learn::Head) return sendNext(Learn::None);
+    // A widened reply: the wanted bytes start at the request's offset.
+    request.learn = Learn::None;
+    const std::size_t skip = std::size_t(std::min<std::uint64_t>(std::uint64_t(request.offset), count));
+    bytes = bytes ? bytes + skip : nullptr;
+    count -= skip;
+    return true;
 }
 
 void TabQueueLoadFromFile::Forget(const TabLoadFromFileContainer& request)
@@ -194,14 +326,19 @@ bool TabQueueLoadFromFile::AcceptReply(std::uint32_t requestId, const char* what
 void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<TanBufferObject> buffer, std::uint8_t)
 {
     if (!AcceptReply(requestId, "bytes")) return;
+    TabLoadFromFileContainer& request = *FQueue.front();
+    const std::uint8_t* bytes = buffer ? buffer->FBuffer : nullptr;
+    std::size_t count = bytes ? buffer->FSize : 0;
+    if (request.learn != TabLoadFromFileContainer::Learn::None && !request.orphaned &&
+        !TakeLearningReply(request, buffer, bytes, count))
+        return;
     if (FLoadingWindow) FLoadingWindow->Increase();
-    const TabLoadFromFileContainer& request = *FQueue.front();
     if (request.orphaned) {
         ViewerLog("Reply dropped: request " + std::to_string(requestId) + " of a closed series");
     } else if (request.kind == TabLoadFromFileContainer::kPixels) {
-        CopyPixels(request, buffer.get());
+        CopyPixels(request, bytes, count);
     } else if (request.kind == TabLoadFromFileContainer::kLUT) {
-        CopyLUT(request, buffer.get());
+        CopyLUT(request, bytes, count);
     } else {
         ViewerLog("Reply dropped: bytes for header request " + std::to_string(requestId));
     }
@@ -209,15 +346,15 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
     Advance();
 }
 
-void TabQueueLoadFromFile::CopyPixels(const TabLoadFromFileContainer& request, const TanBufferObject* buffer)
+void TabQueueLoadFromFile::CopyPixels(const TabLoadFromFileContainer& request, const std::uint8_t* bytes,
+                                      std::size_t count)
 {
     TnaPixelsBuffer* target = request.port ? request.port->GetPixelsBuffer() : nullptr;
     if (target == nullptr) {
         ViewerLog("Frame reply dropped: the image has no pixel buffer (" + request.path + ")");
         return;
     }
-    const std::uint8_t* bytes = buffer ? buffer->FBuffer : nullptr;
-    std::size_t count = buffer && bytes ? buffer->FSize : 0;
+    if (bytes == nullptr) count = 0;
     // The request may reach past the frame (a compressed frame's slack for
     // its item headers): only a reply that ends inside the frame is short.
     target->CopyReply(bytes, count);
@@ -227,12 +364,13 @@ void TabQueueLoadFromFile::CopyPixels(const TabLoadFromFileContainer& request, c
     request.port->OnFrameLoaded();
 }
 
-void TabQueueLoadFromFile::CopyLUT(const TabLoadFromFileContainer& request, const TanBufferObject* buffer)
+void TabQueueLoadFromFile::CopyLUT(const TabLoadFromFileContainer& request, const std::uint8_t* bytes,
+                                   std::size_t count)
 {
     TnaLUTProcessing* lut = request.image ? request.image->GetLUTProcessing() : nullptr;
     std::uint8_t* table = lut ? lut->GetTable() : nullptr;
     const std::int64_t tableSize = lut ? lut->GetDataSize() : 0;
-    const std::int64_t got = buffer && buffer->FBuffer ? std::int64_t(buffer->FSize) : 0;
+    const std::int64_t got = bytes ? std::int64_t(count) : 0;
     const std::int64_t wanted = std::min<std::int64_t>(request.size, tableSize);
     if (table == nullptr || wanted <= 0 || got < wanted) {
         ViewerLog("Lookup table reply short: " + std::to_string(got) + " of " + std::to_string(request.size) +
@@ -240,7 +378,7 @@ void TabQueueLoadFromFile::CopyLUT(const TabLoadFromFileContainer& request, cons
         if (OnLUTFailed && request.image) OnLUTFailed(request.image);
         return;
     }
-    std::copy(buffer->FBuffer, buffer->FBuffer + wanted, table);
+    std::copy(bytes, bytes + wanted, table);
     request.image->OnLUTDataLoaded();
 }
 
@@ -255,9 +393,9 @@ void TabQueueLoadFromFile::OnHeaderRead(std::uint32_t requestId, std::unique_ptr
         // The bytes asked for will not come: the requester is told as for a
         // failed read.
         if (request.kind == TabLoadFromFileContainer::kPixels)
-            CopyPixels(request, nullptr);
+            CopyPixels(request, nullptr, 0);
         else
-            CopyLUT(request, nullptr);
+            CopyLUT(request, nullptr, 0);
     } else if (request.header && rows) {
         request.header->ShowHeaderRows(*rows);
     }

@@ -12,6 +12,17 @@
 // when it is queued: the series may go (its viewport closed, its slot given
 // another series) while the request waits or is in flight, and a request in
 // flight then is still resent from its copy, its reply discarded.
+//
+// Byte order: a record that does not know its file's byte order (one read
+// from a record file) learns it from the first frame or table read of that
+// file, before the bytes are used. When the wanted bytes start within
+// kLearnWithinBytes of the file's start, that read is widened to start at 0
+// and the file's head (its meta group, and the Pixel Data header before the
+// first frame) is read off it; otherwise a read of the head goes first. For
+// native 8-bit samples of a big-endian file whose Pixel Data header the
+// reply does not hold, its 12 bytes are read next. What a file taught is kept
+// by path and route, so that the other frames of a multi-frame file and other
+// views of the same file read nothing more for it.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +38,7 @@
 #include "records/runtime/TabTimeOutTimer.h"
 
 class TabSourceDicomFileManagerBasis;
+class TabDICOMFileInfo;
 class TabSeriesContainerNode;
 class TanBufferObject;
 class TfmLoadingMPR;
@@ -62,6 +74,18 @@ struct TabLoadFromFileContainer {
     std::unique_ptr<TanBufferObject> route;
     // Its requester is gone: the reply is read and discarded.
     bool orphaned = false;
+    // The read in flight while the record learns its byte order: the
+    // wanted bytes widened to start at 0, the file's head before them, or
+    // the Pixel Data header.
+    enum class Learn { None, Widened, Head, PixelDataHeader };
+    Learn learn = Learn::None;
+    // Learning was tried for this request (it is not tried twice).
+    bool learnTried = false;
+    // The head read's length; where the Pixel Data header lies.
+    std::uint64_t headBytes = 0;
+    std::uint64_t pixelDataHeaderAt = 0;
+    // A widened reply kept while the Pixel Data header is read.
+    std::unique_ptr<TanBufferObject> held;
 };
 
 class TabQueueLoadFromFile {
@@ -111,6 +135,10 @@ public:
     void OnHeaderRead(std::uint32_t requestId, std::unique_ptr<QVN_dicom::TanDicomFileObjectInfo> rows);
     void OnTimeOut();
 
+    // A read that holds the wanted bytes from the file's start, for a record
+    // learning its byte order, reaches back at most this far.
+    static constexpr std::uint64_t kLearnWithinBytes = 64 * 1024;
+
     std::function<void(bool idle)> OnQueueBusy;
     // A lookup table whose reply came short or empty: the image stays blank.
     std::function<void(TnaAvailableDicomObjectBasis* image)> OnLUTFailed;
@@ -121,9 +149,24 @@ private:
     // The head's reply is handled: drop it and send the next, or go idle.
     void Advance();
     bool AcceptReply(std::uint32_t requestId, const char* what);
-    void CopyPixels(const TabLoadFromFileContainer& request, const TanBufferObject* buffer);
-    void CopyLUT(const TabLoadFromFileContainer& request, const TanBufferObject* buffer);
+    void CopyPixels(const TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
+    void CopyLUT(const TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
     void Forget(const TabLoadFromFileContainer& request);
+    // The record whose file the request reads (null for a header request or
+    // an orphaned one).
+    static const TabDICOMFileInfo* RecordOf(const TabLoadFromFileContainer& request);
+    // Before a byte request is sent: a record that does not know its byte
+    // order takes what its file taught, or the request starts learning.
+    void PlanLearning(TabLoadFromFileContainer& request);
+    // A learning read's reply; true when the wanted bytes are now at hand
+    // (`bytes`, `count` moved to them), false when another read was sent.
+    bool TakeLearningReply(TabLoadFromFileContainer& request, std::unique_ptr<TanBufferObject>& buffer,
+                           const std::uint8_t*& bytes, std::size_t& count);
+    // The byte order read off the file's head; false when the Pixel Data
+    // header is still needed (request.pixelDataHeaderAt set).
+    bool LearnFromHead(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record, const std::uint8_t* bytes,
+                       std::size_t count);
+    std::string LearntKey(const TabLoadFromFileContainer& request) const;
 
     TabSourceDicomFileManagerBasis* FSource;
     // The source's reply events: ends first in the destructor.
@@ -137,4 +180,10 @@ private:
     // The request in flight is at the head while the queue is busy.
     std::deque<std::unique_ptr<TabLoadFromFileContainer>> FQueue;
     std::unordered_map<const void*, std::int32_t> FRequesters;
+    // What each file taught about its byte order, by path and route.
+    struct Learnt {
+        bool bigEndian = false;
+        bool words = false;
+    };
+    std::unordered_map<std::string, Learnt> FLearnt;
 };

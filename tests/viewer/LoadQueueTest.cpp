@@ -1,13 +1,17 @@
 // The load queue over the test source: the watchdog's resends and the final
 // error, replies matched by id (late, doubled, wrong id, orphaned), short and
 // empty replies, many table requests, header requests that coalesce, and
-// requests that outlive their series.
+// requests that outlive their series; records that do not know their
+// file's byte order learning it with their first read.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "ViewerFixture.h"
+#include "support/RunCommand.h"
 
 namespace {
 
@@ -398,5 +402,156 @@ TEST(LoadQueueLifetimes, AnOrphanedReadIsResentFromItsOwnRouteAndItsReplyDiscard
     EXPECT_FALSE(road.queue->IsBusy());
     EXPECT_TRUE(road.boxes.empty());
 }
+
+// Big-endian files and their little-endian twins (byte_order_maker.py), made
+// once per run.
+const std::filesystem::path& ByteOrderFiles()
+{
+    static const std::filesystem::path made = [] {
+        const std::filesystem::path folder = std::filesystem::path(ORVENIX_BINARY_DIR) / "viewer_byte_order";
+        std::filesystem::remove_all(folder);
+        testsupport::RunCommandOrMarkFailure("/usr/bin/python3 '" + std::string(ORVENIX_VIEWER_TESTS_DIR) +
+                                             "/byte_order_maker.py' '" + (folder / "big").string() + "' '" +
+                                             (folder / "little").string() + "'");
+        return folder;
+    }();
+    return made;
+}
+
+// Loads the file into slot 1 and asks for its frames in `order`, one after
+// the other; with `forget`, its record does not know its byte order (as one
+// read from a record file does not).
+TnaDicomPackageBasis* LoadFrames(Road& road, const std::string& folder, const std::string& name,
+                                 const std::vector<std::int32_t>& order, bool forget)
+{
+    TnaRecordList records;
+    auto node = viewertest::MakeSeries(folder, {name}, "OT", records);
+    EXPECT_EQ(records.size(), 1u);
+    for (TsgDICOMFileInfoWithPixelRepresentation* record : records)
+        if (forget) {
+            record->FByteOrderKnown = false;
+            record->FBigEndianPixels = false;
+            record->FSwappedBytePairs = false;
+        }
+    EXPECT_EQ(road.packages->LoadPackage(std::move(node), records, 1, false), "");
+    road.Settle();
+    TnaDicomPackageBasis* package = road.packages->GetPackage(1);
+    road.memory.Prepare(package);
+    road.memory.Activate(package);
+    for (const std::int32_t i : order) {
+        package->GetNavigatorManager()->GoTo(i);
+        road.memory.UpdatePrimary();
+        package->GetObject(i)->GetShowPort()->GetPixelsBuffer()->Load();
+    }
+    return package;
+}
+
+using Range = std::pair<std::int64_t, std::int64_t>;
+
+struct LearnCase {
+    const char* label;
+    const char* folder;  // "big" or "little"
+    const char* name;
+    std::vector<std::int32_t> order;
+    std::vector<Answer> answers;
+    // The reads expected, from the first frame's offset and each frame's
+    // offset and size.
+    std::function<std::vector<Range>(const std::vector<Range>& frames)> reads;
+    bool bigEndian;
+    bool swappedPairs;
+    bool asTwin;  // its prepared frames equal the twin's
+};
+
+void PrintTo(const LearnCase& c, std::ostream* os) { *os << c.label; }
+
+class LoadQueueByteOrder : public ::testing::TestWithParam<LearnCase> {};
+
+// A record that does not know its file's byte order learns it with the
+// first read of its file, before the bytes are used: that read is widened to
+// start at 0 when the frame lies within the bound (the Pixel Data header of
+// native 8-bit samples with it), a head read goes first when it does not,
+// and the 12 bytes of the Pixel Data header are read when neither holds
+// them. The other frames of the file read nothing more for it. The frames
+// then equal those of the little-endian twin (whose record knows its order),
+// which DCMTK reads as the big-endian file. A Pixel Data header that does
+// not read leaves the file big endian with its samples as they lie (logged).
+TEST_P(LoadQueueByteOrder, LearntWithTheFirstReadOfTheFile)
+{
+    const LearnCase& c = GetParam();
+    const std::string folder = (ByteOrderFiles() / c.folder).string() + "/";
+    Road road;
+    TnaDicomPackageBasis* package = LoadFrames(road, folder, c.name, c.order, true);
+    road.source.answers.assign(c.answers.begin(), c.answers.end());
+    road.source.Drain();
+    EXPECT_FALSE(road.queue->IsBusy());
+
+    const TsgDICOMFileInfoWithPixelRepresentation* record = package->GetObject(0)->GetFileInfo();
+    ASSERT_NE(record, nullptr);
+    std::vector<Range> frames;
+    for (std::int32_t f = 0; f < record->FFrameCount; ++f)
+        frames.emplace_back(record->FFrameOffsets[f], record->FFrameSizes[f]);
+    std::vector<Range> reads;
+    for (const TestSource::Read& r : road.source.reads) {
+        EXPECT_EQ(r.path, folder + c.name);
+        reads.emplace_back(r.offset, r.size);
+    }
+    EXPECT_EQ(reads, c.reads(frames));
+    for (const std::int32_t i : c.order) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const TsgDICOMFileInfoWithPixelRepresentation* own = package->GetObject(i)->GetFileInfo();
+        EXPECT_TRUE(own->FByteOrderKnown);
+        EXPECT_EQ(own->FBigEndianPixels, c.bigEndian);
+        EXPECT_EQ(own->FSwappedBytePairs, c.swappedPairs);
+    }
+    bool logged = false;
+    for (const std::string& line : road.log) logged |= line.find("did not read") != std::string::npos;
+    EXPECT_EQ(logged, !c.asTwin);
+    if (!c.asTwin) return;
+
+    Road twinRoad;
+    TnaDicomPackageBasis* twin =
+        LoadFrames(twinRoad, (ByteOrderFiles() / "little").string() + "/", c.name, c.order, false);
+    twinRoad.source.Drain();
+    for (const std::int32_t i : c.order) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const TnaPixelsBuffer* ours = package->GetObject(i)->GetShowPort()->GetPixelsBuffer();
+        const TnaPixelsBuffer* theirs = twin->GetObject(i)->GetShowPort()->GetPixelsBuffer();
+        ASSERT_EQ(ours->GetState(), 2);
+        ASSERT_EQ(theirs->GetState(), 2);
+        ASSERT_FALSE(ours->IsBlank());
+        ASSERT_EQ(ours->GetMainBytes(), theirs->GetMainBytes());
+        EXPECT_TRUE(std::equal(ours->GetBuffer(), ours->GetBuffer() + ours->GetMainBytes(), theirs->GetBuffer()));
+    }
+}
+
+std::vector<Range> WidenedThenFrames(const std::vector<Range>& frames)
+{
+    std::vector<Range> reads{{0, frames[0].first + frames[0].second}};
+    for (std::size_t f = 1; f < frames.size(); ++f) reads.push_back(frames[f]);
+    return reads;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadQueueByteOrder,
+    ::testing::Values(
+        LearnCase{"EightBitsWidenedRead", "big", "near8.dcm", {0, 1, 2}, {}, WidenedThenFrames, true, true, true},
+        LearnCase{"LittleEndianWidenedRead", "little", "near8.dcm", {0, 1, 2}, {}, WidenedThenFrames, false, false,
+                  true},
+        LearnCase{"LateFrameHeadFirst", "big", "late16.dcm", {1, 0, 2}, {},
+                  [](const std::vector<Range>& f) {
+                      return std::vector<Range>{{0, f[0].first}, f[1], f[0], f[2]};
+                  },
+                  true, false, true},
+        LearnCase{"FarHeaderThenPixelDataHeader", "big", "farhead8.dcm", {0}, {},
+                  [](const std::vector<Range>& f) {
+                      return std::vector<Range>{{0, 4096}, {f[0].first - 12, 12}, f[0]};
+                  },
+                  true, true, true},
+        LearnCase{"PixelDataHeaderUnread", "big", "farhead8.dcm", {0}, {Answer::Normal, Answer::Empty},
+                  [](const std::vector<Range>& f) {
+                      return std::vector<Range>{{0, 4096}, {f[0].first - 12, 12}, f[0]};
+                  },
+                  true, false, false}),
+    [](const ::testing::TestParamInfo<LearnCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

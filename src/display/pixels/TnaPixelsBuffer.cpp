@@ -18,6 +18,13 @@ namespace {
 
 constexpr std::uint32_t kItemTag = 0xE000FFFEu;  // (FFFE,E000) read as one little-endian word
 
+// Native samples whose byte pairs are swapped on arrival: 16-bit samples of a
+// big-endian file, or 8-bit ones held in its OW value.
+bool SwapsBytePairs(const TabDICOMFileInfo& record)
+{
+    return record.FBigEndianPixels && (record.FBytesPerSample == 2 || record.FSwappedBytePairs);
+}
+
 std::uint32_t ReadLE32(const std::uint8_t* p)
 {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
@@ -277,11 +284,15 @@ bool TnaPixelsBuffer::Load()
         FRequestFrameBytes = size + header;
         length = FRequestFrameBytes + 8 + 8 * ((FRequestFrameBytes + 1023) / 1024) + std::min<std::uint64_t>(FRequestFrameBytes, 4096);
         FRequestGather = true;
-    } else if (FInfo->FBigEndianPixels && (FInfo->FBytesPerSample == 2 || FInfo->FSwappedBytePairs)) {
+    } else if (SwapsBytePairs(*FInfo) ||
+               (!FInfo->FByteOrderKnown && FInfo->FBytesPerSample <= 2 && FInfo->HasFrameTables())) {
         // Big-endian words: the request covers whole words of the value (the
         // first frame starts it), so that a frame starting or ending inside
         // one (odd frame sizes of 8-bit samples) still finds each byte's
-        // partner.
+        // partner. A record that does not know its byte order yet learns it
+        // when this read is answered (the load queue reads the file's head
+        // with it): its request is shaped for words either way, and the
+        // reply is swapped or not by what the record knows then.
         FRequestSwapPairs = true;
         FRequestLead = (offset - FInfo->FFrameOffsets[0]) & 1u;
         offset -= FRequestLead;
@@ -366,7 +377,15 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
         return;
     }
     std::size_t n = 0;
-    if (FRequestSwapPairs) {
+    if (FRequestSwapPairs && !SwapsBytePairs(*FInfo)) {
+        // Shaped for words, but the file's samples lie in little-endian
+        // order: the bytes before the frame's first are passed over.
+        const std::size_t lead = std::min(std::size_t(FRequestLead), count);
+        bytes += lead;
+        count -= lead;
+        n = std::min<std::uint64_t>({count, FRequestFrameBytes, std::uint64_t(FMain.Size())});
+        TakeNative(FMain.Data(), bytes, n);
+    } else if (FRequestSwapPairs) {
         // The byte at frame position i lies at (lead + i) ^ 1 of the reply.
         const std::size_t lead = std::size_t(FRequestLead);
         n = std::min<std::uint64_t>({count > lead ? count - lead : 0, FRequestFrameBytes, std::uint64_t(FMain.Size())});

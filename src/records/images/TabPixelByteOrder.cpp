@@ -65,9 +65,10 @@ std::optional<std::uint64_t> PixelDataHeaderOffset(const TabDICOMFileInfo& recor
     return std::uint64_t(record.FFrameOffsets[0]) - kPixelDataHeaderBytes;
 }
 
-void SetByteOrder(TabDICOMFileInfo& record, bool bigEndian, bool words)
+void SetByteOrder(const TabDICOMFileInfo& record, bool bigEndian, bool words)
 {
-    record.FBigEndianPixels = bigEndian;
-    record.FSwappedBytePairs = PixelDataHeaderOffset(record, bigEndian).has_value() && words;
-    record.FByteOrderKnown = true;
+    TabDICOMFileInfo& learnt = const_cast<TabDICOMFileInfo&>(record);
+    learnt.FBigEndianPixels = bigEndian;
+    learnt.FSwappedBytePairs = PixelDataHeaderOffset(record, bigEndian).has_value() && words;
+    learnt.FByteOrderKnown = true;
 }

@@ -2,7 +2,7 @@
 // The byte order of an image file's pixel data (and lookup-table data), read
 // from bytes of the file that its source handed over: for records that do not
 // know it (those read from "StatInfo.dat" or a local database), which learn
-// it once before their first frame is prepared.
+// it when their file's bytes are first read.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,4 +36,6 @@ std::optional<std::uint64_t> PixelDataHeaderOffset(const TabDICOMFileInfo& recor
 
 // Sets the record's byte order: big endian or not, and whether its 8-bit
 // samples lie as swapped byte pairs (`words`: the Pixel Data value is OW).
-void SetByteOrder(TabDICOMFileInfo& record, bool bigEndian, bool words);
+// These fields are the record's learnt, in-memory part, set through the
+// viewer's const views of it (every record is made as a modifiable object).
+void SetByteOrder(const TabDICOMFileInfo& record, bool bigEndian, bool words);

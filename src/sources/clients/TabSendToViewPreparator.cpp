@@ -6,6 +6,7 @@
 #include "records/images/TabPixelByteOrder.h"
 #include "records/patients/TabPatientListTools.h"
 #include "records/runtime/TabRequestIds.h"
+#include "sources/clients/TsgBasisLocalGate.h"
 #include "sources/protocol/NetworkLog.h"
 
 namespace {
@@ -66,6 +67,26 @@ void TabSendToViewPreparator::Start(const std::vector<const TabSeriesContainerNo
     ReadNextRecords();
 }
 
+template <typename Send>
+void TabSendToViewPreparator::Sent(Send&& send)
+{
+    // Local sources answer inside the call, asking for a missing medium there.
+    const std::uint64_t refusals = TsgBasisLocalGate::MediumRefusals();
+    send();
+    if (TsgBasisLocalGate::MediumRefusals() != refusals) FMediumGone = true;
+}
+
+bool TabSendToViewPreparator::EndedForMedium()
+{
+    if (!FMediumGone) return false;
+    netlog::Report("preparation: a read was given up for its medium; nothing is viewed");
+    FWork.clear();
+    FPatient.reset();
+    FRecords.clear();
+    Finish();
+    return true;
+}
+
 std::string TabSendToViewPreparator::RecordPath(const TabSeriesContainerNode& series,
                                                 const TabDICOMFileInfo& record) const
 {
@@ -108,7 +129,7 @@ void TabSendToViewPreparator::ReadNextRecords()
     FRunStart = first;
     FStep = Step::Records;
     FRequestId = TabRequestIds::Next();
-    FManager.ReadFile(FRequestId, file, RouteOf(series), *this);
+    Sent([&] { FManager.ReadFile(FRequestId, file, RouteOf(series), *this); });
 }
 
 void TabSendToViewPreparator::TakeRecords(TabDICOMFileInfoList read, std::uint64_t first)
@@ -141,13 +162,16 @@ void TabSendToViewPreparator::ReadFirstHeader()
     const Work& work = FWork[FCurrent];
     FStep = Step::Header;
     FRequestId = TabRequestIds::Next();
-    FManager.ReadHeaderInfo(FRequestId, RecordPath(*work.series, *work.records.front()), RouteOf(*work.series),
-                            *this);
+    Sent([&] {
+        FManager.ReadHeaderInfo(FRequestId, RecordPath(*work.series, *work.records.front()), RouteOf(*work.series),
+                                *this);
+    });
 }
 
 void TabSendToViewPreparator::OnFileResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes)
 {
     if (requestId != FRequestId) return;
+    if (EndedForMedium()) return;
     if (FStep == Step::Records) {
         TabDICOMFileWriteRead reader;
         TabDICOMFileInfoList read;
@@ -178,73 +202,39 @@ void TabSendToViewPreparator::OnFileResult(std::uint32_t requestId, TsgClientBas
 void TabSendToViewPreparator::OnHeaderInfoResult(std::uint32_t requestId, TsgClientBasis::HeaderRows rows)
 {
     if (requestId != FRequestId || FStep != Step::Header) return;
+    if (EndedForMedium()) return;
     Work& work = FWork[FCurrent];
     std::int32_t representation = 0;
     if (rows && rows->FindTag("(0028,0103)") >= 0) {
         const std::string_view value = Trimmed(rows->GetValue());
         std::from_chars(value.data(), value.data() + value.size(), representation);
     }
-    bool bigEndian = false;
-    if (work.remote && rows && rows->FindTag("(0002,0010)") >= 0) bigEndian = Trimmed(rows->GetValue()) == kBigEndianSyntax;
-    for (auto& record : work.records) {
-        record->FPixelRepresentation = representation;
-        if (work.remote) {
-            record->FBigEndianPixels = bigEndian;
-            record->FByteOrderKnown = true;
-        }
-    }
-    FOrderIndex = 0;
-    ReadNextByteOrder();
-}
-
-void TabSendToViewPreparator::ReadNextByteOrder()
-{
-    const Work& work = FWork[FCurrent];
-    for (; FOrderIndex < work.records.size(); ++FOrderIndex) {
-        TsgDICOMFileInfoWithPixelRepresentation& record = *work.records[FOrderIndex];
+    const bool syntax = rows && rows->FindTag("(0002,0010)") >= 0;
+    const bool bigEndian = syntax && Trimmed(rows->GetValue()) == kBigEndianSyntax;
+    for (std::size_t i = 0; i < work.records.size(); ++i) {
+        TsgDICOMFileInfoWithPixelRepresentation& record = *work.records[i];
+        record.FPixelRepresentation = representation;
         if (record.FByteOrderKnown) continue;
-        // Compressed pixel data comes only in little-endian transfer syntaxes:
-        // no read is needed.
-        if (record.FCompression == 0) break;
-        SetByteOrder(record, false, false);
-    }
-    if (FOrderIndex >= work.records.size()) {
-        ++FCurrent;
-        ReadNextRecords();
-        return;
-    }
-    FStep = Step::ByteOrder;
-    FRequestId = TabRequestIds::Next();
-    FManager.ReadFileRange(FRequestId, RecordPath(*work.series, *work.records[FOrderIndex]), RouteOf(*work.series),
-                           0, kByteOrderHeadBytes, '1', '2', *this);
-}
-
-void TabSendToViewPreparator::OnFileRangeResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes, std::uint8_t)
-{
-    if (requestId != FRequestId || (FStep != Step::ByteOrder && FStep != Step::PixelDataHeader)) return;
-    const Work& work = FWork[FCurrent];
-    TsgDICOMFileInfoWithPixelRepresentation& record = *work.records[FOrderIndex];
-    const std::string path = RecordPath(*work.series, record);
-    const std::uint8_t* data = bytes ? bytes->FBuffer : nullptr;
-    const std::size_t size = bytes ? std::size_t(bytes->FSize) : 0;
-    if (size == 0) {
-        netlog::Report("preparation: \"" + path + "\" did not read; its byte order is not known");
-    } else if (FStep == Step::ByteOrder) {
-        // A file without a meta group is little endian.
-        const bool bigEndian = BigEndianFromMetaGroup(data, size).value_or(false);
-        if (const std::optional<std::uint64_t> at = PixelDataHeaderOffset(record, bigEndian)) {
-            FStep = Step::PixelDataHeader;
-            FRequestId = TabRequestIds::Next();
-            FManager.ReadFileRange(FRequestId, path, RouteOf(*work.series), *at, kPixelDataHeaderBytes, '1', '2',
-                                   *this);
-            return;
+        if (record.FCompression != 0) {
+            // Compressed pixel data comes only in little-endian transfer
+            // syntaxes: no read is needed.
+            SetByteOrder(record, false, false);
+            continue;
+        }
+        // A remote series takes the first image's order for all its records;
+        // a local one for its first record only (the others learn theirs
+        // from their own files when their frames are read).
+        if (!syntax || (!work.remote && i > 0)) continue;
+        if (PixelDataHeaderOffset(record, bigEndian)) {
+            // Whether the 8-bit samples lie as swapped pairs is learnt with
+            // the first read of the file.
+            record.FBigEndianPixels = true;
+            continue;
         }
         SetByteOrder(record, bigEndian, false);
-    } else {
-        SetByteOrder(record, true, PixelDataHeaderIsWords(data, size));
     }
-    ++FOrderIndex;
-    ReadNextByteOrder();
+    ++FCurrent;
+    ReadNextRecords();
 }
 
 void TabSendToViewPreparator::Assemble()
@@ -302,7 +292,7 @@ void TabSendToViewPreparator::ReadNextFindings()
     const TabSeriesContainerNode& series = *FWork[FCurrent].series;
     FStep = Step::Findings;
     FRequestId = TabRequestIds::Next();
-    FManager.ReadFile(FRequestId, series.FFolder + kFindings, RouteOf(series), *this);
+    Sent([&] { FManager.ReadFile(FRequestId, series.FFolder + kFindings, RouteOf(series), *this); });
 }
 
 TabSeriesListWithStaticInfoPreparator::TabSeriesListWithStaticInfoPreparator(TsgClientManager& manager)

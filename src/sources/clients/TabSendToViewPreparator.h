@@ -1,14 +1,21 @@
 #pragma once
 // Prepares chosen series for viewing: reads each series' run of image records
 // from its source's "StatInfo.dat", takes the Pixel Representation (and, for
-// a remote series, the byte order) from the first image's header rows, has
-// each record of a local series that does not know its pixels' byte order
-// (and is not compressed, which is little endian) learn it from its own file (the meta group's first bytes and, for 8-bit
-// samples of a big-endian file, the Pixel Data header, read through the
-// source like any other read), optionally attaches the partner findings of
-// "Lumeda.dat", and hands a patient node holding the prepared series with the
-// list of all records. A record whose file does not answer keeps not knowing
-// (logged): it is drawn as little endian.
+// a remote series, the byte order) from the first image's header rows,
+// optionally attaches the partner findings of "Lumeda.dat", and hands a
+// patient node holding the prepared series with the list of all records.
+//
+// Byte order: records read from a record file do not know their pixels'.
+// A compressed record is little endian by its transfer syntax. The first
+// record of a local series takes its order from the header rows; the others
+// learn theirs when the viewer's load queue first reads their files. Native
+// 8-bit samples of a big-endian file are left to that read as well (marked
+// big endian, not known), since only the file's Pixel Data header tells
+// whether they lie as swapped byte pairs (OW) or not (OB).
+//
+// A read given up for its medium (the medium question cancelled, or no one
+// to ask) ends the preparation for the whole view with the empty done
+// event: the question is asked at most once.
 //
 // Every request goes through the client manager with an id of its own, so a
 // preparation and other requests (the load queue's) run side by side. Series
@@ -52,7 +59,6 @@ public:
 
     void OnFileResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes) override;
     void OnHeaderInfoResult(std::uint32_t requestId, TsgClientBasis::HeaderRows rows) override;
-    void OnFileRangeResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes, std::uint8_t flag) override;
 
 private:
     struct Work {
@@ -60,16 +66,20 @@ private:
         std::vector<std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation>> records;
         bool remote = false;
     };
-    enum class Step { Idle, Records, Header, ByteOrder, PixelDataHeader, Findings, Done };
+    enum class Step { Idle, Records, Header, Findings, Done };
 
     bool IsWC() const { return FMode == "WC"; }
     void ReadNextRecords();
     void TakeRecords(TabDICOMFileInfoList read, std::uint64_t first);
     void ReadFirstHeader();
-    // The next record of the current series that does not know its byte
-    // order reads its file's head; the next series once none is left.
-    void ReadNextByteOrder();
     void ReadNextFindings();
+    // Sends a read through `send`, noting whether the source gave it up for
+    // its medium.
+    template <typename Send>
+    void Sent(Send&& send);
+    // After a reply: ends the preparation when a read was given up for its
+    // medium (true then).
+    bool EndedForMedium();
     // Moves the records into the built patient's series by UID.
     void Assemble();
     void Finish();
@@ -88,8 +98,8 @@ private:
     std::unique_ptr<TabPatientContainerNode> FPatient;
     std::vector<Work> FWork;
     std::size_t FCurrent = 0;
-    // The record of the current series whose byte order is being read.
-    std::size_t FOrderIndex = 0;
+    // A read was given up for its medium.
+    bool FMediumGone = false;
     TsgPreparedRecords FRecords;
 };
 

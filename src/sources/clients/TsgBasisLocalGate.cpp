@@ -19,6 +19,7 @@ namespace {
 std::atomic<int> gReplyDelay{0};
 std::mutex gQuestionLock;
 TsgBasisLocalGate::MediumQuestion gQuestion;
+std::atomic<std::uint64_t> gMediumRefusals{0};
 
 }  // namespace
 
@@ -44,6 +45,8 @@ void TsgBasisLocalGate::SetRoot(const std::string& root)
 void TsgBasisLocalGate::SetReplyDelay(int milliseconds) { gReplyDelay = milliseconds < 0 ? 0 : milliseconds; }
 
 int TsgBasisLocalGate::ReplyDelay() { return gReplyDelay; }
+
+std::uint64_t TsgBasisLocalGate::MediumRefusals() { return gMediumRefusals; }
 
 void TsgBasisLocalGate::SetMediumQuestion(MediumQuestion question)
 {
@@ -105,6 +108,7 @@ bool TsgBasisLocalGate::WaitForVolume() const
             --FAsking;
         }
         if (!retry) {
+            ++gMediumRefusals;
             netlog::Report("local source: \"" + FRoot + "\" cannot be read; empty reply");
             return false;
         }

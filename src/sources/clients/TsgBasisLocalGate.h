@@ -87,6 +87,11 @@ public:
     // Whether the root can still be read; asks the medium question while it
     // cannot. False when the user cancelled.
     bool WaitForVolume() const;
+    // How many reads of any gate were given up for their medium (the medium
+    // question cancelled, or no question to ask). Requests are answered
+    // inside the request call: a requester that sees this change across its
+    // call knows that its medium is gone, not merely its file.
+    static std::uint64_t MediumRefusals();
 
     // The program-wide reply delay in milliseconds: 0 (the default) delivers
     // on the main loop's next turn.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "ClientsSupport.h"
 #include "FakeArchive.h"
@@ -11,6 +12,7 @@
 #include "records/images/TanImageDicomFileInfo.h"
 #include "records/runtime/TabRequestIds.h"
 #include "sources/clients/TabSendToViewPreparator.h"
+#include "sources/clients/TsgBasisLocalGate.h"
 #include "sources/clients/TsgLocalClient.h"
 #include "sources/protocol/NetworkLog.h"
 #include "platform/MainThread.h"
@@ -31,6 +33,7 @@ public:
     }
     void ReadHeaderInfo(std::uint32_t id, const std::string& path, Buffer route) override
     {
+        if (beforeHeader) beforeHeader();
         requests.push_back("header " + std::filesystem::path(path).filename().string());
         TsgLocalClient::ReadHeaderInfo(id, path, std::move(route));
     }
@@ -42,6 +45,7 @@ public:
         TsgLocalClient::ReadFileRange(id, path, std::move(route), offset, size, flag1, flag2);
     }
     std::vector<std::string> ranges;
+    std::function<void()> beforeHeader;
 };
 
 struct Prepared {
@@ -56,7 +60,11 @@ protected:
     {
         netlog::SetSink([this](std::string_view line) { log.emplace_back(line); });
     }
-    void TearDown() override { netlog::SetSink({}); }
+    void TearDown() override
+    {
+        netlog::SetSink({});
+        TsgBasisLocalGate::SetMediumQuestion({});
+    }
 
     std::uint32_t AddSpy(const std::string& root, bool wc = false)
     {
@@ -179,21 +187,22 @@ TEST_F(PreparatorTest, TwoSeriesGiveTwoRecordReadsTwoHeaderReadsAndOneDoneEvent)
         for (const auto& image : series->FImages) {
             EXPECT_EQ(image->FSeries, series.get());
             EXPECT_EQ(image.WithPixelRepresentation()->FPixelRepresentation, 1);
-            // Each learnt its file's byte order (the copies are little endian).
-            EXPECT_TRUE(image->FByteOrderKnown);
+            // The first took its file's byte order from the header rows (the
+            // copies are little endian); the others learn theirs when their
+            // frames are read.
+            EXPECT_EQ(image->FByteOrderKnown, image.get() == series->FImages.front().get());
             EXPECT_FALSE(image->FBigEndianPixels);
         }
     }
 }
 
 // Images in Explicit VR Big Endian (big_endian_maker.py) in a file set,
-// whose records do not say a file's byte order: each prepared record knows
-// it is big endian after one read of its file's head, and the 8-bit samples
-// of an OW value, after one more read of their Pixel Data header, that they
-// lie as swapped byte pairs; as the record made from the file itself says. A
-// file gone since the file set was made leaves its record not knowing
-// (logged).
-TEST_F(PreparatorTest, EachLocalRecordLearnsItsFilesByteOrder)
+// whose records do not say a file's byte order: the preparation reads
+// nothing of the files for it. The first record of each series takes its
+// order from the header rows read for the series (the 16-bit firsts know
+// they are big endian); the others are left to learn theirs when their
+// frames are read.
+TEST_F(PreparatorTest, LocalRecordsReadNothingOfTheirFilesForTheirByteOrder)
 {
     sourcestest::TempFolder made("clients_big_endian");
     const auto maker = testsupport::RunCommand("/usr/bin/python3 '" + std::string(ORVENIX_SOURCE_DIR) +
@@ -213,33 +222,61 @@ TEST_F(PreparatorTest, EachLocalRecordLearnsItsFilesByteOrder)
     for (const auto& one : list->FPatients[0]->FStudies[0]->FSeriesList) series.push_back(one.get());
     ASSERT_EQ(series.size(), 2u);
 
-    for (const bool gone : {false, true}) {
-        SCOPED_TRACE(gone ? "a file gone" : "all files");
-        if (gone) std::filesystem::remove(root + "IM000002");
-        spy->ranges.clear();
+    spy->ranges.clear();
+    const Prepared done = Prepare(series, "OrveNix");
+    ASSERT_EQ(done.records.size(), 5u);
+    EXPECT_EQ(spy->ranges, std::vector<std::string>{});
+    std::vector<std::string> known;
+    for (const auto* record : done.records) {
+        const std::string name(record->FFileName.View());
+        SCOPED_TRACE(name);
+        ASSERT_NE(record->FSeries, nullptr);
+        const bool first = record->FSeries->FImages.front().get() == record;
+        if (record->FByteOrderKnown) known.push_back(name);
+        if (first) EXPECT_TRUE(record->FBigEndianPixels);
+        EXPECT_FALSE(record->FSwappedBytePairs);
+    }
+    EXPECT_EQ(known, (std::vector<std::string>{"IM000001", "IM000004"}));
+}
+
+// The medium of a file set of two series is taken out at the first read, or
+// after the first series' records were read: the medium question is asked
+// once, its Cancel ends the whole preparation with the empty done event, and
+// nothing more is read.
+TEST_F(PreparatorTest, AMediumTakenOutAsksOnceForTheWholeView)
+{
+    for (const bool atFirstRead : {true, false}) {
+        SCOPED_TRACE(atFirstRead ? "at the first read" : "after the first record file");
+        SyntheticSet set;
+        sourcestest::TempFolder cd("clients_medium");
+        std::filesystem::copy(set.folder.path, cd.path / "disc", std::filesystem::copy_options::recursive);
+        const std::string root = (cd.path / "disc").string() + "/";
+        const std::uint32_t client = AddSpy(root);
+        const auto tree = SyntheticTree(client, root, root);
+        const auto& list = tree->FStudies[0]->FSeriesList;
+        const auto takeOut = [&] { std::filesystem::rename(cd.path / "disc", cd.path / "out"); };
+        if (atFirstRead)
+            takeOut();
+        else
+            spy->beforeHeader = [&] {
+                if (!std::filesystem::exists(cd.path / "out")) takeOut();
+            };
+        int asked = 0;
+        TsgBasisLocalGate::SetMediumQuestion([&](const std::string& text, const std::string&) {
+            EXPECT_EQ(text, "Check disk!");
+            ++asked;
+            return false;
+        });
         log.clear();
-        const Prepared done = Prepare(series, "OrveNix");
-        ASSERT_EQ(done.records.size(), 5u);
-        std::vector<std::string> ranges;
-        for (const auto* record : done.records) {
-            const std::string name(record->FFileName.View());
-            SCOPED_TRACE(name);
-            ranges.push_back(name + " 0 4096");
-            if (gone && name == "IM000002") {
-                EXPECT_FALSE(record->FByteOrderKnown);
-                continue;
-            }
-            const TanImageDicomFileInfo own(root + name);
-            ASSERT_EQ(own.FValid, 1) << own.FError;
-            ASSERT_TRUE(own.FBigEndianPixels);
-            EXPECT_TRUE(record->FByteOrderKnown);
-            EXPECT_TRUE(record->FBigEndianPixels);
-            EXPECT_EQ(record->FSwappedBytePairs, own.FSwappedBytePairs);
-            EXPECT_EQ(record->FSwappedBytePairs, name == "IM000003");
-            if (name == "IM000003") ranges.push_back(name + " " + std::to_string(record->FFrameOffsets[0] - 12) + " 12");
-        }
-        EXPECT_EQ(spy->ranges, ranges);
-        EXPECT_EQ(log.empty(), !gone);
+        const Prepared done = Prepare({list[0].get(), list[1].get()}, "OrveNix");
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(done.patient);
+        EXPECT_TRUE(done.records.empty());
+        EXPECT_TRUE(spy->ranges.empty());
+        bool logged = false;
+        for (const std::string& line : log) logged |= line.find("given up for its medium") != std::string::npos;
+        EXPECT_TRUE(logged);
+        TsgBasisLocalGate::SetMediumQuestion({});
     }
 }
 
