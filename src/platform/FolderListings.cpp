@@ -93,12 +93,7 @@ std::optional<std::string> FolderListings::FindIgnoringCase(const std::filesyste
     struct stat info{};
     if (::stat(key.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         std::lock_guard<std::mutex> lock(FLock);
-        for (auto it = FKept.begin(); it != FKept.end(); ++it)
-            if (it->folder == key) {
-                FKeptNames -= it->names.size();
-                FKept.erase(it);
-                break;
-            }
+        DropLocked(key);
         return std::nullopt;
     }
     const Stamp stamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
@@ -134,12 +129,7 @@ std::optional<std::string> FolderListings::FindIgnoringCase(const std::filesyste
     if (!complete || began - modified < settled || names.size() > kKeptNames) return found;
     std::lock_guard<std::mutex> lock(FLock);
     // Another thread may have kept a listing of the same folder meanwhile.
-    for (auto it = FKept.begin(); it != FKept.end(); ++it)
-        if (it->folder == key) {
-            FKeptNames -= it->names.size();
-            FKept.erase(it);
-            break;
-        }
+    DropLocked(key);
     FKeptNames += names.size();
     FKept.push_front(Listing{key, stamp, std::move(names)});
     while (FKept.size() > kKeptFolders || FKeptNames > kKeptNames) {
@@ -147,6 +137,16 @@ std::optional<std::string> FolderListings::FindIgnoringCase(const std::filesyste
         FKept.pop_back();
     }
     return found;
+}
+
+void FolderListings::DropLocked(const std::string& folder)
+{
+    for (auto it = FKept.begin(); it != FKept.end(); ++it)
+        if (it->folder == folder) {
+            FKeptNames -= it->names.size();
+            FKept.erase(it);
+            return;
+        }
 }
 
 std::uint64_t FolderListings::ListingsMade() const

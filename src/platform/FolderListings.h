@@ -64,6 +64,9 @@ private:
         std::vector<std::string> names;
     };
 
+    // Drops the kept listing of the folder, if any (FLock held).
+    void DropLocked(const std::string& folder);
+
     mutable std::mutex FLock;
     std::list<Listing> FKept;  // the most recently used first
     std::size_t FKeptNames = 0;

@@ -107,12 +107,14 @@ public:
     // In memory only, never in "StatInfo.dat": whether the pixel data (and a
     // LUT's data) of the file is big endian (explicit VR big endian), and
     // whether that is known (a record made from the file knows it; one read
-    // from "StatInfo.dat" does not).
-    bool FBigEndianPixels = false;
-    bool FByteOrderKnown = false;
+    // from "StatInfo.dat" does not, and learns it when the viewer first reads
+    // the file, through the viewer's read-only hold of the record: hence
+    // mutable, as the learnt part of the record).
+    mutable bool FBigEndianPixels = false;
+    mutable bool FByteOrderKnown = false;
     // In memory only: 8-bit samples held in an OW value of a big-endian file,
     // so that every pair of samples lies in the file with its bytes swapped.
-    bool FSwappedBytePairs = false;
+    mutable bool FSwappedBytePairs = false;
     // In memory only: the byte length of the LUT Data value at
     // FLUTDataOffset; 0 when not known (a record from "StatInfo.dat").
     std::uint32_t FLUTDataLength = 0;

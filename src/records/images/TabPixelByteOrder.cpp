@@ -67,8 +67,7 @@ std::optional<std::uint64_t> PixelDataHeaderOffset(const TabDICOMFileInfo& recor
 
 void SetByteOrder(const TabDICOMFileInfo& record, bool bigEndian, bool words)
 {
-    TabDICOMFileInfo& learnt = const_cast<TabDICOMFileInfo&>(record);
-    learnt.FBigEndianPixels = bigEndian;
-    learnt.FSwappedBytePairs = PixelDataHeaderOffset(record, bigEndian).has_value() && words;
-    learnt.FByteOrderKnown = true;
+    record.FBigEndianPixels = bigEndian;
+    record.FSwappedBytePairs = PixelDataHeaderOffset(record, bigEndian).has_value() && words;
+    record.FByteOrderKnown = true;
 }

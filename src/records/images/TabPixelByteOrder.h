@@ -36,6 +36,6 @@ std::optional<std::uint64_t> PixelDataHeaderOffset(const TabDICOMFileInfo& recor
 
 // Sets the record's byte order: big endian or not, and whether its 8-bit
 // samples lie as swapped byte pairs (`words`: the Pixel Data value is OW).
-// These fields are the record's learnt, in-memory part, set through the
-// viewer's const views of it (every record is made as a modifiable object).
+// These fields are the record's learnt, in-memory part (mutable), set through
+// the viewer's read-only hold of it.
 void SetByteOrder(const TabDICOMFileInfo& record, bool bigEndian, bool words);
