@@ -24,6 +24,7 @@
 #include <QRect>
 #include <QScreen>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -410,7 +411,9 @@ inline std::optional<WindowGeometry> NamedWindowOf(pid_t pid, const std::string&
 }
 
 // Waits (at most `ms`) for the window named `title` of `program` and
-// answers it with Enter until it goes; an empty text, else what went wrong.
+// answers it with Enter until that window goes; an empty text, else what
+// went wrong. A window of the same name that comes up meanwhile (About
+// carries the start question's title) is left alone.
 inline std::string AnswerWithEnter(ChildProgram& program, const std::string& title, int ms)
 {
     std::optional<WindowGeometry> window;
@@ -420,7 +423,8 @@ inline std::string AnswerWithEnter(ChildProgram& program, const std::string& tit
     for (int i = 0; i < 20; ++i) {
         Xdotool("windowfocus --sync " + std::to_string(window->id), 100);
         KeyPress("Return");
-        if (!NamedWindowOf(program.Pid(), title)) return std::string();
+        const std::vector<long> shown = FindWindows(program.Pid());
+        if (std::find(shown.begin(), shown.end(), window->id) == shown.end()) return std::string();
         SleepMs(300);
     }
     return "the window named " + title + " stayed up";

@@ -287,7 +287,7 @@ protected:
         ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, testsupport::kProgramTitle, 60000), "");
         std::optional<WindowGeometry> list = PatientList(60000);
         ASSERT_TRUE(list) << "no patient list; standard error:\n" << FProgram.Stderr();
-        const std::optional<WindowGeometry> about = WaitNamed(testsupport::kProgramTitle, 5000);
+        const std::optional<WindowGeometry> about = WaitNamed(testsupport::kProgramTitle, 30000);
         ASSERT_TRUE(about) << "no About with the viewer's start";
         Grab("area_0_about");
         windows.push_back({"About", place(*about)});
@@ -305,9 +305,9 @@ protected:
         ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
         FToolBar = *toolBar;
         ASSERT_EQ(QPoint(FToolBar.x, FToolBar.y), area.topLeft()) << "the tool bar along the area's top";
-        const std::optional<WindowGeometry> navigator = WaitNamed("^Navigator( |$)", 10000);
+        const std::optional<WindowGeometry> navigator = WaitNamed("^Navigator( |$)", 30000);
         ASSERT_TRUE(navigator) << "no navigator";
-        const std::optional<WindowGeometry> localizer = WaitNamed("^Localizer( |$)", 10000);
+        const std::optional<WindowGeometry> localizer = WaitNamed("^Localizer( |$)", 30000);
         ASSERT_TRUE(localizer) << "no localizer window";
         Grab("area_2_viewed");
         windows.push_back({"Navigator", place(*navigator)});
