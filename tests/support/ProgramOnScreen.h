@@ -6,6 +6,8 @@
 // clicks sent with xdotool; the screen grabbed from the X server; a picture
 // looked for in a grab.
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -515,5 +517,26 @@ inline ChildProgram::Options ProgramOptions(const std::filesystem::path& run, co
     return o;
 }
 #endif
+
+// The largest difference of grey level between two pictures of one size
+// (-1 when their sizes differ).
+inline int WorstGreyDifference(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size()) return -1;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) worst = std::max(worst, std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))));
+    return worst;
+}
+
+// DCMTK's picture of a frame (from 0) of `file` on its values' smallest to
+// largest value.
+inline QImage DcmtkPicture(const std::string& file, int frame, const std::string& out)
+{
+    const CommandResult r = RunCommand("dcmj2pnm -q +Wm +F " + std::to_string(frame + 1) + " " + ShellQuote(file) +
+                                       " " + ShellQuote(out));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+}
 
 }  // namespace testsupport

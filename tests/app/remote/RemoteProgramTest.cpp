@@ -591,20 +591,15 @@ TEST_F(RemoteProgram, BigEndianSeriesShownAsItsTwin)
         samples.push_back((made / "big" / name).string());
 
     // DCMTK's picture of the 8-bit big-endian file is render's of its twin.
-    const std::string dcmtk = (run.Root() / "dcmtk.pgm").string(), twin = (run.Root() / "twin.ppm").string();
-    const CommandResult j2pnm = RunCommand("dcmj2pnm -q +Wm " + ShellQuote(samples[2]) + " " + ShellQuote(dcmtk));
-    ASSERT_EQ(j2pnm.status, 0) << j2pnm.output;
+    const std::string twin = (run.Root() / "twin.ppm").string();
+    const QImage theirs = testsupport::DcmtkPicture(samples[2], 0, (run.Root() / "dcmtk.pgm").string());
+    ASSERT_FALSE(HasFailure());
     const CommandResult rendered = RunCommand(Tool("render") + " " + ShellQuote((made / "little/bits8.dcm").string()) +
                                               " --zoom 1 -o " + ShellQuote(twin));
     ASSERT_EQ(rendered.status, 0) << rendered.output;
-    const QImage theirs = QImage(QString::fromStdString(dcmtk)).convertToFormat(QImage::Format_RGB32);
     const QImage ours = QImage(QString::fromStdString(twin)).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(ours.size(), theirs.size());
-    int worst = 0;
-    for (int y = 0; y < ours.height(); ++y)
-        for (int x = 0; x < ours.width(); ++x)
-            worst = std::max(worst, std::abs(qGray(ours.pixel(x, y)) - qGray(theirs.pixel(x, y))));
-    EXPECT_LE(worst, 1);
+    EXPECT_LE(testsupport::WorstGreyDifference(ours, theirs), 1);
 
     const ServedSeries served(run.Root() / "archive", samples, "OT");
     FakeArchive fake("normal", served.catalog);

@@ -42,8 +42,10 @@
 
 namespace fs = std::filesystem;
 using testsupport::ChildProgram;
+using testsupport::DcmtkPicture;
 using testsupport::ShellQuote;
 using testsupport::WindowGeometry;
+using testsupport::WorstGreyDifference;
 
 namespace {
 
@@ -80,27 +82,6 @@ std::vector<std::string> SamplesStartingWith(const std::string& prefix)
         if (e.path().filename().string().rfind(prefix, 0) == 0) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// The largest difference of grey level between two pictures of one size
-// (-1 when their sizes differ).
-int WorstGreyDifference(const QImage& a, const QImage& b)
-{
-    if (a.isNull() || a.size() != b.size()) return -1;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) worst = std::max(worst, std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))));
-    return worst;
-}
-
-// DCMTK's picture of a frame (from 0) of `file` on its values' smallest to
-// largest value.
-QImage DcmtkPicture(const std::string& file, int frame, const std::string& out)
-{
-    const testsupport::CommandResult r = testsupport::RunCommand("dcmj2pnm -q +Wm +F " + std::to_string(frame + 1) +
-                                                                 " " + ShellQuote(file) + " " + ShellQuote(out));
-    EXPECT_EQ(r.status, 0) << r.output;
-    return QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
 }
 
 class ProgramRoads : public ::testing::Test {
