@@ -138,7 +138,7 @@ void TabQueueLoadFromFile::Put(std::unique_ptr<TabLoadFromFileContainer> request
     FQueue.push_back(std::move(request));
     if (FQueue.size() == 1) {
         if (OnQueueBusy) OnQueueBusy(false);
-        FRetries = 2;
+        FRetries = kResends;
         Send();
     }
 }
@@ -320,6 +320,8 @@ bool TabQueueLoadFromFile::AcceptReply(std::uint32_t requestId, const char* what
                   (FQueue.empty() ? ", none in flight" : ", in flight " + std::to_string(FQueue.front()->id)));
         return false;
     }
+    // The source answers: the next time-out starts a new count.
+    FRetries = kResends;
     return true;
 }
 

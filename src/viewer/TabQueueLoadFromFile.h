@@ -3,9 +3,10 @@
 // keeps at most one read in flight at the source manager, matches each reply
 // to its request by id, copies it into what asked for it (looked up again at
 // the reply) and sends the next. A 10-second watchdog resends an unanswered
-// read twice per busy period; the third time-out tells the user the server is
-// unreachable and ends the program with exit code 1. Each time-out tells the
-// source to forget the send it gives up.
+// read twice; the third time-out in a row, with no reply between, tells the
+// user the server is unreachable and ends the program with exit code 1. A
+// reply gives the two resends back. Each time-out tells the source to forget
+// the send it gives up.
 //
 // Request ids come from the program-wide TabRequestIds, one per request,
 // kept by its resends. A request owns a copy of its series' route, taken
@@ -138,6 +139,8 @@ public:
     // A read that holds the wanted bytes from the file's start, for a record
     // learning its byte order, reaches back at most this far.
     static constexpr std::uint64_t kLearnWithinBytes = 64 * 1024;
+    // Resends of an unanswered read before the program gives up.
+    static constexpr std::int32_t kResends = 2;
 
     std::function<void(bool idle)> OnQueueBusy;
     // A lookup table whose reply came short or empty: the image stays blank.

@@ -34,6 +34,10 @@ every 20 ms), trickle (the first reply: the header and the first --prefix
 bytes of the body at once, printed as trickling, then one byte every
 --every-ms; every later reply whole; a trickle the other side cuts is printed
 as send_failed with the bytes it sent).
+--mode answer_resends withholds the first send of each read (215, 217: its
+path and range), printed as withheld, and answers the same read when it comes
+again: an archive too busy to answer a read before the other side gives it up
+once.
 --ranges N answers the first N range requests (215) and no later one, each
 of which is printed as withheld: an archive that stops in the middle of a
 series' frames.
@@ -259,6 +263,7 @@ class Archive:
         self.count = count
         self.idle = []
         self.ranges_left = ranges
+        self.sent_once = set()
         self.catalog = catalog
         self.mode = mode
         self.root = os.path.realpath(catalog.get("root", "."))
@@ -329,6 +334,12 @@ class Archive:
             shown["password_length"] = len(shown.pop("password"))
         self.emit({"event": "received", "type": msg_type, "fields": shown, "conn": conn_id,
                    "length": len(body)})
+        if self.mode == "answer_resends" and msg_type in (215, 217):
+            request = (msg_type, fields["path"], fields.get("offset"), fields.get("count"))
+            if request not in self.sent_once:
+                self.sent_once.add(request)
+                self.emit({"event": "withheld", "type": msg_type, "conn": conn_id})
+                return
         reply = self.answer(msg_type, fields)
         if msg_type == 215 and self.ranges_left is not None:
             if self.ranges_left == 0:

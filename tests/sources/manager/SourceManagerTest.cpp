@@ -962,4 +962,69 @@ TEST_F(SourceManagerLoadQueue, ReadsGivenUpByTheWatchdogLeaveNothingOpen)
     EXPECT_EQ(header.shown, 0);
 }
 
+// An archive busy through a long load answers each read only when it is
+// sent again: the time-outs are spread over reads that are each answered at
+// their first resend, and none ends the program, however many there are. A
+// read that is never answered (a path the archive refuses) shows the box and
+// ends the program at its own third time-out.
+TEST_F(SourceManagerLoadQueue, TimeOutsOfReadsAnsweredAtTheirResendNeverEndTheProgram)
+{
+    constexpr int kReads = 5;
+    sourcestest::TempFolder root("manager_resends_root");
+    QJsonObject headers;
+    for (int k = 0; k < kReads; ++k)
+        headers.insert(QString("/series/%1.dcm").arg(k),
+                       QJsonArray{QJsonArray{0x00100010, 8, QString("BUSY^%1").arg(k)}});
+    QJsonObject catalog;
+    catalog.insert("root", QString::fromStdString(root.path.string()));
+    catalog.insert("headers", headers);
+    FakeArchive archive("answer_resends", QJsonDocument(catalog).toJson(QJsonDocument::Compact).toStdString());
+    sourcestest::TempFolder folder("manager_resends");
+    sourcestest::WriteAll(folder.path / "QVNQRClient.ini", "[Qvnqrclient]\nPort=1\n");
+    logons->script.port = archive.Port();
+    logons->script.ownIP = "127.0." + std::to_string(3 + ::getpid() % 200) + ".9";
+    Make(folder.path.string());
+    ASSERT_EQ(window->tabs.size(), 1u);
+
+    struct Restore {
+        ~Restore()
+        {
+            TabQueueLoadFromFile::SetWatchdogInterval(0);
+            platform::SetExitHandler({});
+        }
+    } restore;
+    TabQueueLoadFromFile::SetWatchdogInterval(400);
+    std::vector<int> exits;
+    platform::SetExitHandler([&](int code) { exits.push_back(code); });
+    std::vector<std::string> boxes;
+    TabQueueLoadFromFile queue(manager.get(), {},
+                               [&](const std::string&, const std::string& text) { boxes.push_back(text); });
+    const auto series = Routed(window->tabs[0].clientId, {127, 0, 0, 1});
+    // One busy period: every read is queued before the first is answered.
+    Header targets[kReads];
+    for (int k = 0; k < kReads; ++k)
+        queue.RequestHeader("/series/" + std::to_string(k) + ".dcm", &targets[k], series.get());
+    ASSERT_TRUE(WaitOnMain([&] { return !queue.IsBusy() || !exits.empty(); }, 20000));
+    archive.Poll();
+    EXPECT_TRUE(boxes.empty()) << boxes.size() << " error boxes\n" << archive.Output();
+    EXPECT_TRUE(exits.empty()) << "the program was ended";
+    for (int k = 0; k < kReads; ++k) EXPECT_EQ(targets[k].shown, 1) << "read " << k;
+    EXPECT_EQ(archive.Count("withheld"), kReads) << archive.Output();
+
+    Header never;
+    queue.RequestHeader("/../outside/never.dcm", &never, series.get());
+    ASSERT_TRUE(WaitOnMain([&] { return !exits.empty(); }, 10000));
+    EXPECT_EQ(exits, std::vector<int>{1});
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(never.shown, 0);
+    EXPECT_TRUE(WaitOnMain(
+        [&] {
+            archive.Poll();
+            return archive.Count("refused") == 2;
+        },
+        3000))
+        << "sent three times: the first withheld, two resends refused\n"
+        << archive.Output();
+}
+
 }  // namespace
