@@ -135,6 +135,7 @@ void TabQueueLoadFromFile::Put(std::unique_ptr<TabLoadFromFileContainer> request
     request->seriesKey = series;
     request->route = CopyRoute(series, request->path);
     request->id = TabRequestIds::Next();
+    request->learntEpoch = FLearntEpoch;
     FQueue.push_back(std::move(request));
     if (FQueue.size() == 1) {
         if (OnQueueBusy) OnQueueBusy(false);
@@ -196,6 +197,21 @@ std::string TabQueueLoadFromFile::LearntKey(const TabLoadFromFileContainer& requ
     return key;
 }
 
+void TabQueueLoadFromFile::KeepLearnt(const TabLoadFromFileContainer& request, bool bigEndian, bool words)
+{
+    // A read queued before the kept orders were forgotten may have read the
+    // file that was there before.
+    if (request.learntEpoch != FLearntEpoch) return;
+    if (FLearnt.size() >= kLearntFiles) FLearnt.clear();
+    FLearnt[LearntKey(request)] = Learnt{bigEndian, words};
+}
+
+void TabQueueLoadFromFile::ForgetByteOrders()
+{
+    FLearnt.clear();
+    ++FLearntEpoch;
+}
+
 void TabQueueLoadFromFile::PlanLearning(TabLoadFromFileContainer& request)
 {
     if (request.learn != TabLoadFromFileContainer::Learn::None || request.learnTried) return;
@@ -240,7 +256,7 @@ bool TabQueueLoadFromFile::LearnFromHead(TabLoadFromFileContainer& request, cons
         words = PixelDataHeaderIsWords(bytes + *at, count - std::size_t(*at));
     }
     SetByteOrder(record, bigEndian, words);
-    FLearnt[LearntKey(request)] = Learnt{bigEndian, words};
+    KeepLearnt(request, bigEndian, words);
     return true;
 }
 
@@ -263,7 +279,7 @@ bool TabQueueLoadFromFile::TakeLearningReply(TabLoadFromFileContainer& request,
             if (count >= kPixelDataHeaderBytes) {
                 const bool words = PixelDataHeaderIsWords(bytes, count);
                 SetByteOrder(*record, true, words);
-                FLearnt[LearntKey(request)] = Learnt{true, words};
+                KeepLearnt(request, true, words);
             } else {
                 // The file is big endian: only whether its 8-bit samples lie
                 // as swapped pairs is not known. They are taken as they lie.

@@ -23,7 +23,12 @@
 // native 8-bit samples of a big-endian file whose Pixel Data header the
 // reply does not hold, its 12 bytes are read next. What a file taught is kept
 // by path and route, so that the other frames of a multi-frame file and other
-// views of the same file read nothing more for it.
+// images of the same file in the same view read nothing more for it. It holds
+// only for the file as it was then: another disc or a refilled folder may put
+// other files under the same paths, so what was kept is forgotten when new
+// records are handed to the viewer (ForgetByteOrders), and what replies to
+// reads queued before that teach is not kept. At most kLearntFiles files are
+// kept.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +92,8 @@ struct TabLoadFromFileContainer {
     std::uint64_t pixelDataHeaderAt = 0;
     // A widened reply kept while the Pixel Data header is read.
     std::unique_ptr<TanBufferObject> held;
+    // The queue's count of forgotten byte orders when this was queued.
+    std::uint32_t learntEpoch = 0;
 };
 
 class TabQueueLoadFromFile {
@@ -124,6 +131,11 @@ public:
     // requests by their series key.
     void DropRequests(const std::function<bool(const void* requester)>& belongs);
 
+    // Forgets what files taught about their byte order: records handed to
+    // the viewer from now on learn it from their files as they are now.
+    void ForgetByteOrders();
+    std::size_t GetLearntCount() const { return FLearnt.size(); }
+
     void SetLoadingWindow(TfmLoadingMPR* window) { FLoadingWindow = window; }
     void SetLanguages(const TvsLanguages* languages) { FLanguages = languages; }
 
@@ -139,6 +151,8 @@ public:
     // A read that holds the wanted bytes from the file's start, for a record
     // learning its byte order, reaches back at most this far.
     static constexpr std::uint64_t kLearnWithinBytes = 64 * 1024;
+    // Files whose byte order is kept at most (beyond it, what was kept goes).
+    static constexpr std::size_t kLearntFiles = 16384;
     // Resends of an unanswered read before the program gives up.
     static constexpr std::int32_t kResends = 2;
 
@@ -170,6 +184,7 @@ private:
     bool LearnFromHead(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record, const std::uint8_t* bytes,
                        std::size_t count);
     std::string LearntKey(const TabLoadFromFileContainer& request) const;
+    void KeepLearnt(const TabLoadFromFileContainer& request, bool bigEndian, bool words);
 
     TabSourceDicomFileManagerBasis* FSource;
     // The source's reply events: ends first in the destructor.
@@ -189,4 +204,6 @@ private:
         bool words = false;
     };
     std::unordered_map<std::string, Learnt> FLearnt;
+    // Counts ForgetByteOrders; a request keeps the count it was queued at.
+    std::uint32_t FLearntEpoch = 0;
 };

@@ -229,6 +229,9 @@ std::string TabViewerManager::OnSendToView(std::unique_ptr<TabPatientContainerNo
                                            std::int32_t pageViewport, bool mpr)
 {
     FTargetSlot = pageViewport + FShowManager->GetFirstVisibleSlot() - 1;
+    // The records were read now: their files may not be the ones that lay
+    // under the same paths before (another disc, a refilled folder).
+    if (FQueue) FQueue->ForgetByteOrders();
     const std::string result = FPackages->LoadPackage(std::move(node), records, FTargetSlot, mpr);
     if (!result.empty()) {
         if (FSourceManager && FSourceManager->GetLoadingWindow()) FSourceManager->GetLoadingWindow()->Hide();
@@ -244,6 +247,7 @@ void TabViewerManager::OnSendToLocalizer(std::unique_ptr<TabPatientContainerNode
     FShowManager->StopCine();
     FShowManager->Unlink();
     FTargetSlot = pageViewport + FShowManager->GetFirstVisibleSlot() - 1;
+    if (FQueue) FQueue->ForgetByteOrders();
     FPackages->SetLocalizerImages(std::move(node), records, FTargetSlot);
 }
 

@@ -601,4 +601,103 @@ TEST_F(ProgramRoads, BigEndianShownAsItsTwin)
     ExpectCleanStandardError();
 }
 
+// One running program views and steps through its folder's series, which
+// is then refilled in place with the same file names in the other byte
+// order (a second disc in the same drive): the patient list's Find reads the
+// folder again and View shows the new files, each image and frame as render
+// draws the little-endian twin (DCMTK's picture of the big-endian file within
+// a grey level); little to big, and big to little in a program of its own.
+TEST_F(ProgramRoads, AFolderRefilledInTheOtherByteOrderIsDrawnAsItsNewFiles)
+{
+    const fs::path made = FRoot / "made";
+    const testsupport::CommandResult r = testsupport::RunCommand(
+        "/usr/bin/python3 " + ShellQuote(std::string(ORVENIX_SOURCE_DIR) + "/tests/display/big_endian_maker.py") +
+        " " + ShellQuote((made / "big").string()) + " " + ShellQuote((made / "little").string()));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const char* const names[] = {"unsigned16.dcm", "junk12.dcm", "bits8.dcm", "signed16.dcm", "frames.dcm"};
+    // Empties the data folder and fills it with the twins of `order`, made a
+    // file set.
+    const auto fill = [&](const char* order) {
+        for (const auto& e : fs::directory_iterator(FRoot / "data")) fs::remove_all(e.path());
+        for (int n = 0; n < 5; ++n) fs::copy_file(made / order / names[n], FRoot / "data" / CopyName(n + 1));
+        const testsupport::CommandResult set =
+            testsupport::RunCommand(Tool("fileset") + " build " + ShellQuote(Data()));
+        ASSERT_EQ(set.status, 0) << set.output;
+    };
+    struct Step {
+        std::string twin;
+        int frame;
+        QImage rendered;  // render's picture of the little-endian twin's frame
+    };
+    std::vector<Step> steps;
+    for (int n = 0; n < 5; ++n)
+        for (int frame = 0; frame < (n == 4 ? 3 : 1); ++frame) {
+            Step step{(made / "little" / names[n]).string(), frame,
+                      Rendered((made / "little" / names[n]).string(), frame)};
+            EXPECT_LE(WorstGreyDifference(step.rendered, DcmtkPicture((made / "big" / names[n]).string(), frame,
+                                                                      (FRoot / "dcmtk.pgm").string())),
+                      1)
+                << step.twin << " frame " << frame;
+            steps.push_back(std::move(step));
+        }
+
+    for (const char* first : {"little", "big"}) {
+        const char* then = first[0] == 'l' ? "big" : "little";
+        const std::string run = std::string(first) + "_then_" + then;
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(fill(first));
+        ASSERT_NO_FATAL_FAILURE(StartProgram(run));
+        const std::optional<WindowGeometry> toolBar = WaitForToolBar(60000);
+        ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+        CloseAbout();
+        // Steps through the viewed series from its first image: each as
+        // render draws it.
+        const auto stepThrough = [&](const std::string& shot) {
+            testsupport::ClickAt(toolBar->x + toolBar->width / 2, toolBar->y + kToolBarHeight + 300);
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                if (i > 0) testsupport::KeyPress("Next");
+                const int differing = ShownAs(*toolBar, steps[i].rendered, shot + "_" + std::to_string(i));
+                EXPECT_EQ(differing, 0) << shot << ": " << steps[i].twin << " frame " << steps[i].frame;
+                if (differing != 0) break;  // the next step would not be told apart
+            }
+        };
+        stepThrough(run + "_before");
+
+        ASSERT_NO_FATAL_FAILURE(fill(then));
+        // Select Patient, the tool bar's first button; the list's Find, its
+        // filter window applied by Enter, reads the folder again.
+        testsupport::ClickAt(toolBar->x + 1 + 16, toolBar->y + 1 + 16);
+        const std::optional<WindowGeometry> list = WaitForPatientList(20000);
+        ASSERT_TRUE(list) << "the patient list did not open";
+        testsupport::ClickAt(list->x + list->width - 133, list->y + list->height - 21);
+        const std::optional<long> filters = testsupport::WaitForWindow("Filter Settings$", 20000, FProgram.Pid());
+        ASSERT_TRUE(filters) << "no filter window";
+        testsupport::SleepMs(300);
+        testsupport::Xdotool("windowfocus --sync " + std::to_string(*filters), 100);
+        testsupport::KeyPress("Return");
+        std::vector<int> rows;
+        int rowLeft = 0;
+        for (int attempt = 0; attempt < 40 && rows.size() != 1; ++attempt) {
+            testsupport::SleepMs(250);
+            rows = PatientRowTops(Grab(run + "_list"), *list, &rowLeft);
+        }
+        ASSERT_EQ(rows.size(), 1u) << "one patient row";
+        testsupport::ClickAt(rowLeft + 37 + 7, rows[0] + 14);
+        std::optional<QPoint> title;
+        for (int attempt = 0; attempt < 30 && !title; ++attempt) {
+            title = testsupport::LeftmostLayoutTitle(Grab(run + "_ticked"), *list);
+            if (!title) testsupport::SleepMs(200);
+        }
+        ASSERT_TRUE(title) << "the View picture did not show";
+        const QPoint cell(title->x() - 1 + 2 + 28, title->y() - 1 + 23 + 27);
+        testsupport::MoveMouse(cell.x() - 5, cell.y() - 5);
+        testsupport::ClickAt(cell.x(), cell.y());
+        for (int attempt = 0; attempt < 100 && WaitForPatientList(0); ++attempt) testsupport::SleepMs(200);
+        EXPECT_FALSE(WaitForPatientList(0)) << "the patient list stayed up";
+        stepThrough(run + "_after");
+        EXPECT_EQ(CloseFromToolBar(*toolBar), 0) << FProgram.Stderr();
+        ExpectCleanStandardError();
+    }
+}
+
 }  // namespace
