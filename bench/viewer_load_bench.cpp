@@ -53,12 +53,13 @@ std::vector<std::string> Names()
     return names;
 }
 
-std::unique_ptr<TabPatientContainerNode> Series(TnaRecordList& records, const std::vector<std::string>& names)
+std::unique_ptr<TabPatientContainerNode> Series(TnaRecordList& records, const std::vector<std::string>& names,
+                                                const std::string& folder = SeriesFolder())
 {
     auto patient = std::make_unique<TabPatientContainerNode>();
     auto study = std::make_unique<TabStudyContainerNode>();
     auto series = std::make_unique<TabSeriesContainerNode>();
-    series->FFolder = SeriesFolder();
+    series->FFolder = folder;
     series->SetField(4, "CT");
     TabSeriesContainerNode* s = study->AddSeries(std::move(series));
     patient->AddStudy(std::move(study));
@@ -84,9 +85,10 @@ struct LoadRun {
 
     // `forget`: the records do not know their files' byte order, as records
     // read from a record file do not.
-    explicit LoadRun(const std::vector<std::string>& names, bool forget = false)
+    explicit LoadRun(const std::vector<std::string>& names, bool forget = false,
+                     const std::string& folder = SeriesFolder())
     {
-        node = Series(records, names);
+        node = Series(records, names, folder);
         if (forget)
             for (TsgDICOMFileInfoWithPixelRepresentation* record : records) {
                 record->FByteOrderKnown = false;
@@ -111,18 +113,29 @@ struct LoadRun {
     }
 };
 
+// What the viewer manager does before new records reach the viewer: a queue
+// that keeps byte orders learnt from files forgets them (an earlier tree's
+// queue has nothing to forget).
+template <typename Queue>
+void ForgetByteOrdersIfKept(Queue& queue)
+{
+    if constexpr (requires { queue.ForgetByteOrders(); }) queue.ForgetByteOrders();
+}
+
 // First request to last frame prepared, through the viewer core.
-void BM_ViewerLoad(benchmark::State& state)
+void LoadThroughTheViewer(benchmark::State& state, const std::vector<std::string>& names, bool forget,
+                          const std::string& folder)
 {
     SetDisplayLogHandler([](std::string_view) {});
-    const std::vector<std::string> names = Names();
+    const std::int32_t count = std::int32_t(names.size());
     std::unique_ptr<LoadRun> run;
     for (auto _ : state) {
         state.PauseTiming();
         run.reset();
-        run = std::make_unique<LoadRun>(names, state.range(0) != 0);
+        run = std::make_unique<LoadRun>(names, forget, folder);
         state.ResumeTiming();
 
+        ForgetByteOrdersIfKept(*run->queue);
         run->packages->LoadPackage(std::move(run->node), run->records, 1, false);
         run->clock.Advance(TnaDicomPackageBasis::kReadyPollMs);
         TnaDicomPackageBasis* ready = run->ready;
@@ -139,15 +152,54 @@ void BM_ViewerLoad(benchmark::State& state)
             while (run->source.Turn() > 0) {
             }
         }
-        if (ready->GetObject(kSlices - 1)->GetShowPort()->GetPixelsBuffer()->GetState() != 2)
+        if (ready->GetCount() != count ||
+            ready->GetObject(count - 1)->GetShowPort()->GetPixelsBuffer()->GetState() != 2)
             state.SkipWithError("last frame not prepared");
     }
     run.reset();
-    state.counters["frames"] = kSlices;
+    state.counters["frames"] = count;
     SetDisplayLogHandler(nullptr);
 }
+
+void BM_ViewerLoad(benchmark::State& state) { LoadThroughTheViewer(state, Names(), state.range(0) != 0, SeriesFolder()); }
 // Argument: the records do not know their byte order (1) or do (0).
 BENCHMARK(BM_ViewerLoad)->ArgName("unknown_order")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 2,400 native 64 x 64 images (make_small_series.py), little or big endian,
+// whose records do not know their byte order, as records read from a record
+// file do not: each file's order is learnt with its frame's read.
+void BM_ViewerLoad2400Small(benchmark::State& state)
+{
+    const bool big = state.range(0) != 0;
+    // Made once per order, removed at the end of the process.
+    static struct Folders {
+        std::string path[2];
+        ~Folders()
+        {
+            std::error_code ec;
+            for (const std::string& p : path)
+                if (!p.empty()) std::filesystem::remove_all(p, ec);
+        }
+    } folders;
+    std::string& folder = folders.path[big];
+    if (folder.empty()) {
+        folder = (std::filesystem::temp_directory_path() /
+                  ("viewer_load_bench_small_" + std::to_string(::getpid()) + (big ? "_big/" : "_little/")))
+                     .string();
+        const std::string command = "/usr/bin/python3 " + std::string(ORVENIX_BENCH_DIR) + "/make_small_series.py " +
+                                    folder + " 2400" + (big ? " --big" : "");
+        if (std::system(command.c_str()) != 0) return state.SkipWithError("make_small_series.py failed");
+    }
+    std::vector<std::string> names;
+    for (int k = 1; k <= 2400; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "IM%06d", k);
+        names.push_back(name);
+    }
+    LoadThroughTheViewer(state, names, true, folder);
+}
+// Argument: big endian (1) or little endian (0).
+BENCHMARK(BM_ViewerLoad2400Small)->ArgName("big")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reading the same files whole with read().
 void BM_PlainRead(benchmark::State& state)
