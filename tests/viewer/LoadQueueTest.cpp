@@ -562,4 +562,36 @@ INSTANTIATE_TEST_SUITE_P(
                   true, false, false}),
     [](const ::testing::TestParamInfo<LearnCase>& info) { return std::string(info.param.label); });
 
+// What a file taught is kept for later records of the same file until the
+// queue is told to forget it (new records reach the viewer: the file under
+// that path may be another one); a read queued before that keeps nothing,
+// although its own record learns.
+TEST(LoadQueueByteOrderKept, UsedByLaterRecordsUntilForgottenAndNotKeptFromReadsQueuedBefore)
+{
+    const std::string folder = (ByteOrderFiles() / "big").string() + "/";
+    Road road;
+    // The first read of each load: from the file's start (learning) or from
+    // the frame's offset (what was kept is used).
+    const auto firstReadOfALoad = [&](bool forgetInFlight) {
+        const std::size_t before = road.source.reads.size();
+        TnaDicomPackageBasis* package = LoadFrames(road, folder, "near8.dcm", {0}, true);
+        if (forgetInFlight) road.queue->ForgetByteOrders();
+        road.source.Drain();
+        const TsgDICOMFileInfoWithPixelRepresentation* record = package->GetObject(0)->GetFileInfo();
+        EXPECT_TRUE(record->FByteOrderKnown);
+        EXPECT_TRUE(record->FBigEndianPixels);
+        EXPECT_EQ(road.source.reads.size(), before + 1);
+        return road.source.reads.size() > before ? road.source.reads[before].offset : -1;
+    };
+    EXPECT_EQ(firstReadOfALoad(false), 0);
+    EXPECT_EQ(road.queue->GetLearntCount(), 1u);
+    EXPECT_GT(firstReadOfALoad(false), 0) << "the kept order is used";
+    road.queue->ForgetByteOrders();
+    EXPECT_EQ(road.queue->GetLearntCount(), 0u);
+    EXPECT_EQ(firstReadOfALoad(true), 0) << "learnt again after the forgetting";
+    EXPECT_EQ(road.queue->GetLearntCount(), 0u) << "kept from a read queued before the forgetting";
+    EXPECT_EQ(firstReadOfALoad(false), 0);
+    EXPECT_EQ(road.queue->GetLearntCount(), 1u);
+}
+
 }  // namespace
