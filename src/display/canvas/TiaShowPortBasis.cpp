@@ -198,6 +198,8 @@ void TiaShowPortBasis::AttachCanvas(TabCanvasBasis* canvas)
     FMeasurement->SetCanvas(picture);
     if (FLumeda) FLumeda->SetCanvas(picture);
     if (!canvas) return;
+    // Shown anew: a frame that could not be read is asked for again.
+    if (FBuffer) FBuffer->ForgetUnread();
     if (FBitsPerPixel == 8) {
         if (!FPaletteManager) FPaletteManager = std::make_unique<TnaPaletteManager>();
         canvas->GetBitmap()->SetDepth(8);
@@ -322,6 +324,13 @@ void TiaShowPortBasis::OnFrameLoaded()
     // The canvas image may have changed since the request: the frame is
     // prepared first and rendered by a fresh draw.
     FBuffer->SetOutput(TnaRenderSink{});
+    if (FBuffer->IsReplyEmpty()) {
+        // Nothing was read (the file or its medium is gone): the image stays
+        // not loaded and is drawn blank.
+        FBuffer->MarkFrameUnread();
+        Draw();
+        return;
+    }
     FBuffer->OnFrameLoaded();
     // The first frame in gives the window of an image without one.
     if (auto* mono = dynamic_cast<TnaMonochromBuffer*>(FBuffer.get()); mono && FWindowLevel)

@@ -219,6 +219,7 @@ std::int64_t TnaPixelsBuffer::ReleaseMainBuffer()
     FCompressed.reset();
     FCompressedSize = 0;
     FState = 0;
+    FUnread = false;
     return size;
 }
 
@@ -312,6 +313,7 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
     FNativeReceived = 0;
     FBlank = false;
     if (bytes == nullptr) count = 0;
+    FReplyEmpty = count == 0;
     if (count > FRequestLength) count = std::size_t(FRequestLength);
     FReplyShort = count < FRequestLength;
     FReplyFrameBytes = FRequestLength;
@@ -450,6 +452,16 @@ void TnaPixelsBuffer::MarkBlank(const std::string& reason)
     FBlank = true;
 }
 
+void TnaPixelsBuffer::MarkFrameUnread()
+{
+    FCompressed.reset();
+    FCompressedSize = 0;
+    FNativeReceived = 0;
+    FState = 0;
+    FUnread = true;
+    FUnreadFrame = ViewFrame();
+}
+
 bool TnaPixelsBuffer::MarkFrameLoaded()
 {
     if (FMain.Empty()) {
@@ -531,6 +543,10 @@ bool TnaPixelsBuffer::ShowRect(std::int32_t left, std::int32_t top, std::int32_t
     FBottom = bottom;
     if (!FRefusal.empty()) {
         ReportRefusal();
+        RenderBlank(FSink);
+        return true;
+    }
+    if (FUnread && ViewFrame() == FUnreadFrame) {
         RenderBlank(FSink);
         return true;
     }

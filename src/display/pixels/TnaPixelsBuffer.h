@@ -127,6 +127,15 @@ public:
     // the items that did arrive show at the least.
     bool IsReplyShort() const { return FReplyShort; }
     std::uint64_t GetReplyFrameBytes() const { return FReplyFrameBytes; }
+    // Whether the last reply brought no bytes at all: the file could not be
+    // read (its medium is out, or it is not there).
+    bool IsReplyEmpty() const { return FReplyEmpty; }
+    // After an empty reply: the frame stays not loaded and is drawn blank,
+    // without a new request on each redraw of the same showing; it is asked
+    // for again when the image is shown anew (ForgetUnread) or another frame
+    // of it is shown.
+    void MarkFrameUnread();
+    void ForgetUnread() { FUnread = false; }
     // The frame has arrived: state 1, as delivered (top row first, unturned).
     // False when there is no main buffer to hold it.
     bool MarkFrameLoaded();
@@ -185,7 +194,11 @@ protected:
     std::size_t FCompressedSize = 0;
     std::size_t FNativeReceived = 0;
     bool FReplyShort = false;
+    bool FReplyEmpty = false;
     std::uint64_t FReplyFrameBytes = 0;
+    // A frame left unread by an empty reply, and which one.
+    bool FUnread = false;
+    std::int32_t FUnreadFrame = 0;
     std::int32_t FFrameIndex = 0;
     bool FRotatedLeft = false;
     bool FRotatedRight = false;

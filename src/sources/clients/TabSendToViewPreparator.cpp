@@ -68,12 +68,12 @@ void TabSendToViewPreparator::Start(const std::vector<const TabSeriesContainerNo
 }
 
 template <typename Send>
-void TabSendToViewPreparator::Sent(Send&& send)
+void TabSendToViewPreparator::Sent(const std::string& path, Send&& send)
 {
     // Local sources answer inside the call, asking for a missing medium there.
-    const std::uint64_t refusals = TsgBasisLocalGate::MediumRefusals();
+    const std::uint64_t refusals = TsgBasisLocalGate::MediumRefusals(path);
     send();
-    if (TsgBasisLocalGate::MediumRefusals() != refusals) FMediumGone = true;
+    if (TsgBasisLocalGate::MediumRefusals(path) != refusals) FMediumGone = true;
 }
 
 bool TabSendToViewPreparator::EndedForMedium()
@@ -129,7 +129,7 @@ void TabSendToViewPreparator::ReadNextRecords()
     FRunStart = first;
     FStep = Step::Records;
     FRequestId = TabRequestIds::Next();
-    Sent([&] { FManager.ReadFile(FRequestId, file, RouteOf(series), *this); });
+    Sent(file, [&] { FManager.ReadFile(FRequestId, file, RouteOf(series), *this); });
 }
 
 void TabSendToViewPreparator::TakeRecords(TabDICOMFileInfoList read, std::uint64_t first)
@@ -162,10 +162,8 @@ void TabSendToViewPreparator::ReadFirstHeader()
     const Work& work = FWork[FCurrent];
     FStep = Step::Header;
     FRequestId = TabRequestIds::Next();
-    Sent([&] {
-        FManager.ReadHeaderInfo(FRequestId, RecordPath(*work.series, *work.records.front()), RouteOf(*work.series),
-                                *this);
-    });
+    const std::string path = RecordPath(*work.series, *work.records.front());
+    Sent(path, [&] { FManager.ReadHeaderInfo(FRequestId, path, RouteOf(*work.series), *this); });
 }
 
 void TabSendToViewPreparator::OnFileResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes)
@@ -292,7 +290,8 @@ void TabSendToViewPreparator::ReadNextFindings()
     const TabSeriesContainerNode& series = *FWork[FCurrent].series;
     FStep = Step::Findings;
     FRequestId = TabRequestIds::Next();
-    Sent([&] { FManager.ReadFile(FRequestId, series.FFolder + kFindings, RouteOf(series), *this); });
+    const std::string path = series.FFolder + kFindings;
+    Sent(path, [&] { FManager.ReadFile(FRequestId, path, RouteOf(series), *this); });
 }
 
 TabSeriesListWithStaticInfoPreparator::TabSeriesListWithStaticInfoPreparator(TsgClientManager& manager)

@@ -73,10 +73,11 @@ private:
     void TakeRecords(TabDICOMFileInfoList read, std::uint64_t first);
     void ReadFirstHeader();
     void ReadNextFindings();
-    // Sends a read through `send`, noting whether the source gave it up for
-    // its medium.
+    // Sends the read of `path` through `send`, noting whether the source
+    // gave it up for the medium that holds the file (not for another one
+    // whose question came up meanwhile).
     template <typename Send>
-    void Sent(Send&& send);
+    void Sent(const std::string& path, Send&& send);
     // After a reply: ends the preparation when a read was given up for its
     // medium (true then).
     bool EndedForMedium();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -19,7 +20,15 @@ namespace {
 std::atomic<int> gReplyDelay{0};
 std::mutex gQuestionLock;
 TsgBasisLocalGate::MediumQuestion gQuestion;
-std::atomic<std::uint64_t> gMediumRefusals{0};
+// The media given up or asked about, by root folder. Entries stay (one per
+// root ever refused: the current folder and the CD drives).
+struct Medium {
+    bool out = false;     // a Cancel stands
+    bool asking = false;  // its question is open
+    std::uint64_t refusals = 0;
+};
+std::mutex gMediaLock;
+std::map<std::string, Medium> gMedia;
 
 }  // namespace
 
@@ -46,7 +55,14 @@ void TsgBasisLocalGate::SetReplyDelay(int milliseconds) { gReplyDelay = millisec
 
 int TsgBasisLocalGate::ReplyDelay() { return gReplyDelay; }
 
-std::uint64_t TsgBasisLocalGate::MediumRefusals() { return gMediumRefusals; }
+std::uint64_t TsgBasisLocalGate::MediumRefusals(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(gMediaLock);
+    std::uint64_t count = 0;
+    for (const auto& [root, medium] : gMedia)
+        if (path.compare(0, root.size(), root) == 0) count += medium.refusals;
+    return count;
+}
 
 void TsgBasisLocalGate::SetMediumQuestion(MediumQuestion question)
 {
@@ -90,12 +106,49 @@ std::optional<std::string> TsgBasisLocalGate::Resolve(const std::string& path) c
     return real.string();
 }
 
-bool TsgBasisLocalGate::WaitForVolume() const
+bool TsgBasisLocalGate::RootReadable() const
 {
-    for (;;) {
-        struct stat info{};
-        if (::stat(FRoot.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(FRoot.c_str(), R_OK | X_OK) == 0)
+    struct stat info{};
+    return ::stat(FRoot.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(FRoot.c_str(), R_OK | X_OK) == 0;
+}
+
+bool TsgBasisLocalGate::WaitForVolume(const std::string& path) const
+{
+    const auto refuse = [this](bool out) {
+        std::lock_guard<std::mutex> lock(gMediaLock);
+        Medium& medium = gMedia[FRoot];
+        ++medium.refusals;
+        medium.out = medium.out || out;
+    };
+    bool out = false, asking = false;
+    {
+        std::lock_guard<std::mutex> lock(gMediaLock);
+        if (const auto found = gMedia.find(FRoot); found != gMedia.end()) {
+            out = found->second.out;
+            asking = found->second.asking;
+        }
+    }
+    if (out) {
+        // The user gave this medium up: no question until it is back.
+        if (RootReadable() && (path.empty() || Resolve(path))) {
+            {
+                std::lock_guard<std::mutex> lock(gMediaLock);
+                gMedia[FRoot].out = false;
+            }
+            netlog::Report("local source: \"" + FRoot + "\" can be read again");
             return true;
+        }
+        refuse(false);
+        return false;
+    }
+    for (;;) {
+        if (RootReadable()) return true;
+        if (asking) {
+            // Asked from inside this medium's own question (the box runs the
+            // main loop): one question at a time.
+            refuse(false);
+            return false;
+        }
         MediumQuestion question;
         {
             std::lock_guard<std::mutex> lock(gQuestionLock);
@@ -103,13 +156,19 @@ bool TsgBasisLocalGate::WaitForVolume() const
         }
         bool retry = false;
         if (question) {
+            {
+                std::lock_guard<std::mutex> lock(gMediaLock);
+                gMedia[FRoot].asking = true;
+            }
             ++FAsking;
             retry = question(kAbsentText, kAbsentCaption);
             --FAsking;
+            std::lock_guard<std::mutex> lock(gMediaLock);
+            gMedia[FRoot].asking = false;
         }
         if (!retry) {
-            ++gMediumRefusals;
-            netlog::Report("local source: \"" + FRoot + "\" cannot be read; empty reply");
+            refuse(true);
+            netlog::Report("local source: \"" + FRoot + "\" cannot be read; empty replies until it is back");
             return false;
         }
     }
@@ -119,7 +178,7 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, 
                                                        std::uint64_t offset)
 {
     auto buffer = std::make_unique<TanBufferObject>();
-    if (!WaitForVolume()) return buffer;
+    if (!WaitForVolume(path)) return buffer;
     const platform::FileDescriptor file = OpenChecked(path);
     if (!file.IsOpen()) return buffer;
     const int fd = file.Get();

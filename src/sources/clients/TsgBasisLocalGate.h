@@ -21,7 +21,11 @@
 // Removable media: before each disk read the root is checked; when it can no
 // longer be read (the CD was taken out) the medium question is asked, "Check
 // disk!" titled "Disk is absent", until the root reads again (Retry) or the
-// user gives up (Cancel: the empty reply).
+// user gives up (Cancel: the empty reply). A medium is a root folder: a
+// Cancel stands for it, so that its later reads end at once with the empty
+// reply and no question, until it is back (its root reads again and so does
+// the file asked for; looked at, without a question, at each read). While
+// its question is open, reads of the same medium end empty too.
 
 #include <cstddef>
 #include <cstdint>
@@ -85,13 +89,16 @@ public:
     // outside the root, a link out of it, or what is not a regular file.
     std::optional<std::string> Resolve(const std::string& path) const;
     // Whether the root can still be read; asks the medium question while it
-    // cannot. False when the user cancelled.
-    bool WaitForVolume() const;
-    // How many reads of any gate were given up for their medium (the medium
-    // question cancelled, or no question to ask). Requests are answered
-    // inside the request call: a requester that sees this change across its
-    // call knows that its medium is gone, not merely its file.
-    static std::uint64_t MediumRefusals();
+    // cannot, unless a Cancel for this medium still stands. False when the
+    // read is given up. `path`, when given, is the file to be read: a medium
+    // given up is back only when that file is there again.
+    bool WaitForVolume(const std::string& path = std::string()) const;
+    // How many reads were given up for the medium that holds `path` (of any
+    // gate whose root holds it: the medium question cancelled, no question
+    // to ask, or a Cancel standing). Requests are answered inside the
+    // request call: a requester that sees this change across its call knows
+    // that its medium is gone, not merely its file.
+    static std::uint64_t MediumRefusals(const std::string& path);
 
     // The program-wide reply delay in milliseconds: 0 (the default) delivers
     // on the main loop's next turn.
@@ -119,6 +126,8 @@ protected:
     void ReplyHeaderInfo(std::uint32_t requestId, HeaderRows rows);
 
 private:
+    bool RootReadable() const;
+
     std::string FRoot;
     std::size_t FPending = 0;
     mutable std::size_t FAsking = 0;

@@ -67,7 +67,7 @@ void TsgLocalDBGate::ReadHeaderInfo(std::uint32_t requestId, const std::string& 
     auto rows = std::make_unique<QVN_dicom::TanDicomFileObjectInfo>();
     // The file opened as any other read (beneath the root, no link
     // followed), mapped and parsed whole.
-    if (WaitForVolume()) {
+    if (WaitForVolume(path)) {
         const platform::FileDescriptor fd = OpenChecked(path);
         platform::MappedFile bytes;
         QVN_dicom::TanDicomFileObject file;

@@ -22,6 +22,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -420,6 +421,71 @@ TEST_F(ProgramTools, HoldingNextUntilTheLastImageStopsTheRepeat)
     testsupport::SleepMs(1500);
     EXPECT_EQ(Shown(Rendered(FStack[0], wl), "hold_3_still_first", nullptr, false, 1), 0)
         << "the hold kept stepping after the release";
+    CloseProgram();
+}
+
+// The data folder taken away (renamed) while cine plays, as a disc taken
+// out of its drive: "Check disk!" comes up once; after its Cancel no box
+// comes again while cine goes on over images that cannot be read. The folder
+// put back, the images that were not read are read when they are shown next:
+// the last images of the stack, stepped to by keys, are drawn as render
+// draws them.
+TEST_F(ProgramTools, AMediumTakenOutDuringCineAsksOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(300, 150));
+    const std::string wl = "--wl 300,150";
+    ASSERT_EQ(Shown(Rendered(FStack[0], wl), "medium_0_start"), 0);
+    const std::optional<WindowGeometry> navigator = ShownNavigator();
+    ASSERT_TRUE(navigator) << "no navigator";
+    ASSERT_GT(navigator->height, 1 + kToolTitle + 40 + 1) << "the cine row is closed";
+    const QPoint play = InPanel(*navigator, 4 + 11, 40 + 4 + 11);
+
+    // Every box that comes up within `ms` is answered Cancel (Escape); how
+    // many came.
+    std::vector<long> boxes;
+    const auto cancelBoxes = [&](int ms) {
+        int came = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end && FProgram.Running()) {
+            const std::optional<WindowGeometry> box = Named("^Disk is absent");
+            if (!box) {
+                testsupport::SleepMs(100);
+                continue;
+            }
+            if (std::find(boxes.begin(), boxes.end(), box->id) == boxes.end()) {
+                boxes.push_back(box->id);
+                ++came;
+                Grab("medium_box_" + std::to_string(boxes.size()));
+            }
+            testsupport::Xdotool("windowfocus --sync " + std::to_string(box->id), 100);
+            testsupport::KeyPress("Escape");
+        }
+        return came;
+    };
+
+    const fs::path data = FRoot / "data", away = FRoot / "data_away";
+    fs::rename(data, away);
+    testsupport::ClickAt(play.x(), play.y());
+    // The first read of an image not yet loaded asks.
+    std::optional<WindowGeometry> box;
+    for (int i = 0; i < 150 && !(box = Named("^Disk is absent")); ++i) testsupport::SleepMs(100);
+    ASSERT_TRUE(box) << "no \"Check disk!\" while the folder is away";
+    EXPECT_EQ(cancelBoxes(1000), 1);
+    // Cine goes round the stack several times (40 ms an image) without a box.
+    EXPECT_EQ(cancelBoxes(4000), 0) << "asked again after Cancel";
+    Grab("medium_1_away");
+
+    fs::rename(away, data);
+    testsupport::SleepMs(1500);
+    testsupport::ClickAt(play.x(), play.y());
+    EXPECT_EQ(cancelBoxes(500), 0);
+    testsupport::ClickAt(200, 300);
+    testsupport::KeyPress("End");
+    EXPECT_EQ(Shown(Rendered(FStack[19], wl), "medium_2_back_last"), 0);
+    testsupport::KeyPress("Left");
+    EXPECT_EQ(Shown(Rendered(FStack[18], wl), "medium_3_back_before_last"), 0);
     CloseProgram();
 }
 

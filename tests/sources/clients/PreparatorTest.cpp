@@ -280,6 +280,51 @@ TEST_F(PreparatorTest, AMediumTakenOutAsksOnceForTheWholeView)
     }
 }
 
+// Two media out at once: while the question for ours is open, a read from
+// another folder that went away is asked too and cancelled; ours is then
+// answered Retry with the disc back. The other medium's Cancel is not ours:
+// the preparation goes on and prepares every record, and the other medium's
+// later reads end empty without a question.
+TEST_F(PreparatorTest, ACancelForAnotherMediumLeavesThisPreparationAlone)
+{
+    SyntheticSet set;
+    sourcestest::TempFolder media("clients_two_media");
+    std::filesystem::copy(set.folder.path, media.path / "ours", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(set.folder.path, media.path / "other", std::filesystem::copy_options::recursive);
+    const std::string ours = (media.path / "ours").string() + "/", other = (media.path / "other").string() + "/";
+    const std::uint32_t otherClient = manager.AddLocalClient(other, "OrveNix");
+    const std::uint32_t client = AddSpy(ours);
+    const auto tree = SyntheticTree(client, ours, ours);
+    const auto& list = tree->FStudies[0]->FSeriesList;
+    std::filesystem::rename(media.path / "ours", media.path / "ours_out");
+    std::filesystem::rename(media.path / "other", media.path / "other_out");
+    std::vector<std::uint32_t> otherReads;
+    const auto readOther = [&] {
+        otherReads.push_back(TabRequestIds::Next());
+        manager.ReadFileRange(otherReads.back(), other + "IMG00", TsgClientBasis::ClientRoute(otherClient), 0, 16, '1',
+                              '2', replies);
+    };
+    int asked = 0;
+    TsgBasisLocalGate::SetMediumQuestion([&](const std::string&, const std::string&) {
+        if (++asked != 1) return false;  // the other medium's question
+        readOther();
+        std::filesystem::rename(media.path / "ours_out", media.path / "ours");
+        return true;
+    });
+    const Prepared done = Prepare({list[0].get(), list[1].get()}, "OrveNix");
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Names(done.records),
+              (std::vector<std::string>{"IMG10", "IMG11", "IMG12", "IMG13", "IMG14", "IMG00", "IMG01", "IMG02"}));
+    EXPECT_TRUE(done.patient);
+    readOther();
+    EXPECT_EQ(asked, 2) << "the other medium was asked again";
+    ASSERT_TRUE(WaitOnMain([&] { return replies.ranges.size() == 2; }));
+    for (const std::uint32_t id : otherReads) {
+        ASSERT_EQ(replies.ranges[id].size(), 1u);
+        EXPECT_EQ(replies.ranges[id][0]->FSize, 0u);
+    }
+}
+
 // Compressed pixel data is little endian by its transfer syntax: its records
 // know so without a read of their files.
 TEST_F(PreparatorTest, CompressedRecordsAreLittleEndianWithoutARead)

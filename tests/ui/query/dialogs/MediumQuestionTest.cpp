@@ -141,8 +141,10 @@ TEST_F(MediumQuestionTest, TheBoxLoopsUntilRetryFindsTheDiscBack)
     EXPECT_EQ(SeriesOf(*replies.lists[id]), present);
 }
 
-// Cancel, on the real box and through the platform's responder: the empty
-// reply of each kind, and the question is asked once per request.
+// Cancel, on the real box: the empty reply of each kind. The Cancel stands
+// for the disc: a later read while it is still out ends empty without a
+// question (the platform's responder is not asked); with the disc back the
+// same client reads again, and a disc taken out again is asked about again.
 TEST_F(MediumQuestionTest, CancelGivesTheEmptyReply)
 {
     TakeOut();
@@ -170,8 +172,7 @@ TEST_F(MediumQuestionTest, CancelGivesTheEmptyReply)
     ASSERT_TRUE(PumpUntil([&] { return replies.lists.count(query) && replies.ranges.count(range); }));
     EXPECT_TRUE(SeriesOf(*replies.lists[query]).empty());
     EXPECT_EQ(replies.ranges[range]->FSize, 0u);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], std::make_pair(std::string("Disk is absent"), std::string("Check disk!")));
+    EXPECT_TRUE(asked.empty()) << "asked again after Cancel";
 
     // The disc back: the same client reads again without a question.
     PutBack();
@@ -179,7 +180,16 @@ TEST_F(MediumQuestionTest, CancelGivesTheEmptyReply)
     manager.ReadFileRange(again, root + "brain_001.dcm", TsgClientBasis::ClientRoute(client), 0, 128, 0, 0, replies);
     ASSERT_TRUE(PumpUntil([&] { return replies.ranges.count(again) != 0; }));
     EXPECT_EQ(replies.ranges[again]->FSize, 128u);
-    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked.empty());
+
+    // Out once more: asked again.
+    TakeOut();
+    const std::uint32_t later = TabRequestIds::Next();
+    manager.ReadFileRange(later, root + "brain_001.dcm", TsgClientBasis::ClientRoute(client), 0, 128, 0, 0, replies);
+    ASSERT_TRUE(PumpUntil([&] { return replies.ranges.count(later) != 0; }));
+    EXPECT_EQ(replies.ranges[later]->FSize, 0u);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(std::string("Disk is absent"), std::string("Check disk!")));
 }
 
 // Asked from another thread, the box still comes up on the main thread and
