@@ -937,7 +937,8 @@ TEST_F(ProgramWindows, PatientListWithinReach)
         const std::string shot = "list_" + std::to_string(index++);
         Grab(shot);
         EXPECT_EQ(QPoint(list->x, list->y), c.place);
-        EXPECT_TRUE(QRect(0, 0, kScreenWidth, kScreenHeight).contains(QRect(list->x, list->y, list->width, list->height)))
+        const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+        EXPECT_TRUE(screen.contains(QRect(list->x, list->y, list->width, list->height)))
             << "the list reaches " << list->y + list->height;
         const int buttons = list->y + list->height - 41 + 8 + 12;
         const int close = list->x + list->width - 10 - 75 / 2, find = close - 75 - 10;
