@@ -39,16 +39,16 @@ public:
     std::int32_t GetHeight() const { return FHeight; }
     std::int32_t GetWidth() const { return FWidth; }
     std::int32_t GetMonitorCount() const { return FMonitorCount; }
+    std::int32_t GetMonitorNumber(std::int32_t i) const
+    {
+        return i >= 0 && i < kMaxMonitors ? FMonitorNumbers[i] : 0;
+    }
     // Moves a window of `width` x `height` at (`left`, `top`) inside the area
     // in each direction in which it fits there, else inside the monitor that
     // holds the area's middle (the primary one when none does), so that all
     // of it can be reached; a window larger than that monitor keeps its top
     // or left edge on the monitor's.
     void KeepInside(std::int32_t& left, std::int32_t& top, std::int32_t width, std::int32_t height) const;
-    std::int32_t GetMonitorNumber(std::int32_t i) const
-    {
-        return i >= 0 && i < kMaxMonitors ? FMonitorNumbers[i] : 0;
-    }
 
 private:
     void LoadFile(const std::string& path);

@@ -8,9 +8,10 @@
 // than 106 pixels below that monitor's top edge and the window's bottom above
 // its bottom edge, the left on or right of its left edge and the window's
 // right edge left of its right edge. The window is measured as it opens (a
-// window that opens with its bottom panel shown, with that panel). Saving writes a new file and renames it
-// over the old one; nothing is saved while the working folder is read-only
-// (a program started from a CD leaves no trace).
+// window that opens with its bottom panel shown, with that panel). Saving
+// writes a new file and renames it over the old one; nothing is saved while
+// the working folder is read-only (a program started from a CD leaves no
+// trace).
 
 #include <cstdint>
 #include <string>
