@@ -12,6 +12,7 @@ ORVENIX_PACKAGES=(
   clang libclang-rt-14-dev
   python3-pydicom python3-numpy locales libxml2-utils
   xvfb xauth xdotool imagemagick libjpeg-turbo-progs ccache x11-utils
+  x11-xserver-utils  # xrandr: two monitors on one virtual screen in the window tests
   libssl-dev
   lld  # links the sanitizer test programs in under half the time of ld.bfd
 )

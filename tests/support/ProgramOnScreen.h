@@ -296,8 +296,13 @@ inline QImage GrabScreen(const std::string& file)
 {
     EnsureGuiApplication();
     for (int attempt = 0; attempt < 3; ++attempt) {
+        // Every monitor of the screen, also when RandR splits it into several.
         QScreen* screen = QGuiApplication::primaryScreen();
-        const QImage image = screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+        const QRect all = screen ? screen->virtualGeometry() : QRect();
+        const QImage image =
+            screen ? screen->grabWindow(0, all.x(), all.y(), all.width(), all.height()).toImage().convertToFormat(
+                         QImage::Format_RGB32)
+                   : QImage();
         if (!image.isNull()) {
             // Written for the record with fast compression (zlib level 1).
             QImageWriter writer(QString::fromStdString(file));

@@ -43,6 +43,12 @@ public:
     {
         return i >= 0 && i < kMaxMonitors ? FMonitorNumbers[i] : 0;
     }
+    // Moves a window of `width` x `height` at (`left`, `top`) inside the area
+    // in each direction in which it fits there, else inside the monitor that
+    // holds the area's middle (the primary one when none does), so that all
+    // of it can be reached; a window larger than that monitor keeps its top
+    // or left edge on the monitor's.
+    void KeepInside(std::int32_t& left, std::int32_t& top, std::int32_t width, std::int32_t height) const;
 
 private:
     void LoadFile(const std::string& path);

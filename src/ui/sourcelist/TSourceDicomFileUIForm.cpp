@@ -22,8 +22,13 @@ TSourceDicomFileUIForm::TSourceDicomFileUIForm(const TabFullScreenForm* area)
         loaded.Load();
         area = &loaded;
     }
-    const std::int32_t left = area->GetLeft() + (area->GetWidth() - kWidth) / 2;
-    FForm->SetBounds(left, area->GetTop() + kTop, kWidth, kHeight);
+    // Centred across the area, kTop below its top; then moved up or aside
+    // into the area where it fits, else onto the screen, so that the tabs and
+    // the buttons along its bottom can be reached.
+    std::int32_t left = area->GetLeft() + (area->GetWidth() - kWidth) / 2;
+    std::int32_t top = area->GetTop() + kTop;
+    area->KeepInside(left, top, kWidth, kHeight);
+    FForm->SetBounds(left, top, kWidth, kHeight);
 
     FFrame = std::make_unique<TPreselectFrame>(FForm.get());
     FFrame->OnQuery = [this](std::uint32_t requestId, const TabFiltersContainer& filters, std::uint32_t clientId) {

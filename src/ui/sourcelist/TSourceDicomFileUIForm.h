@@ -1,5 +1,6 @@
 // The patient-list window: an always-on-top silver window, centred across the
-// workstation area, holding the tab frame and the program's patient, study
+// workstation area and kept inside it (or, where it does not fit, on the
+// screen), holding the tab frame and the program's patient, study
 // and series info panels. It is the patient-list window the source manager
 // drives: the tab creators, query replies and user actions pass through to
 // its tab frame.

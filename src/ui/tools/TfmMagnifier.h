@@ -31,6 +31,8 @@ public:
     void dbMagnifierDownClick();
     void rgSizeClick();
     void FormShow() override;
+    // Its bottom row is shown at every opening.
+    bool OpensExpanded() const override { return true; }
 
     UiEvent<std::int32_t> OnFactor;
     UiEvent<std::int32_t> OnSize;

@@ -54,6 +54,8 @@ public:
     void Collapse();
 
     void FormClose() override;
+    // The viewer shows it with its cine row (the tool bar's button without).
+    bool OpensExpanded() const override { return true; }
     void sbMaximizeClick();
     void sbMinimizeClick();
 

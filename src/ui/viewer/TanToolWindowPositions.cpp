@@ -12,6 +12,7 @@
 #include "platform/UserSettings.h"
 #include "platform/gui/PlatformForm.h"
 #include "platform/gui/PlatformScreens.h"
+#include "ui/viewer/TfmToolsBasis.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void TanToolWindowPositions::Read(const std::string& path, const std::vector<Ent
         const std::int32_t top = ini->ReadInteger(e.section, "Top", kMissing);
         const std::int32_t left = ini->ReadInteger(e.section, "Left", kMissing);
         const platform::PlatformMonitor m = MonitorAt(left, top);
-        const std::int64_t height = e.window->Height(), width = e.window->Width();
+        const std::int64_t height = e.window->LaidOutHeight(), width = e.window->LaidOutWidth();
         if (std::int64_t(top) > std::int64_t(m.Top) + 106 && std::int64_t(top) < std::int64_t(m.Top) + m.Height - height)
             e.window->SetTop(top);
         if (left >= m.Left && std::int64_t(left) < std::int64_t(m.Left) + m.Width - width) e.window->SetLeft(left);

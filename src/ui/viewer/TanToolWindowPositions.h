@@ -7,17 +7,17 @@
 // holding the saved point (the primary monitor when none does): the top more
 // than 106 pixels below that monitor's top edge and the window's bottom above
 // its bottom edge, the left on or right of its left edge and the window's
-// right edge left of its right edge. Saving writes a new file and renames it
-// over the old one; nothing is saved while the working folder is read-only
-// (a program started from a CD leaves no trace).
+// right edge left of its right edge. The window is measured as it opens (a
+// window that opens with its bottom panel shown, with that panel). Saving
+// writes a new file and renames it over the old one; nothing is saved while
+// the working folder is read-only (a program started from a CD leaves no
+// trace).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace platform {
-class PlatformForm;
-}
+class TfmToolsBasis;
 
 class TanToolWindowPositions {
 public:
@@ -26,7 +26,7 @@ public:
 
     struct Entry {
         const char* section;
-        platform::PlatformForm* window;
+        TfmToolsBasis* window;
     };
 
     // The file in the configuration folder.

@@ -125,10 +125,26 @@ void TfmToolsBasis::KeepTitleBarOnScreen()
     if (found && Top() < top) SetTop(top);
 }
 
+namespace {
+constexpr std::int32_t kBorder = 1;
+}
+
+std::int32_t TfmToolsBasis::InnerWidth(bool expanded) const
+{
+    return std::max(PanelTop->Width(), expanded ? PanelBottom->Width() : 0);
+}
+
+std::int32_t TfmToolsBasis::LaidOutWidth() const { return InnerWidth(LaidOutExpanded()) + 2 * kBorder; }
+
+std::int32_t TfmToolsBasis::LaidOutHeight() const
+{
+    return kBorder + kTitleHeight + PanelTop->Height() + (LaidOutExpanded() ? PanelBottom->Height() : 0) + kBorder;
+}
+
 void TfmToolsBasis::Relayout()
 {
-    const std::int32_t border = 1;
-    const std::int32_t inner = std::max(PanelTop->Width(), PanelBottom->IsVisible() ? PanelBottom->Width() : 0);
+    const std::int32_t border = kBorder;
+    const std::int32_t inner = InnerWidth(PanelBottom->IsVisible());
     std::int32_t y = border;
     pnlClose->SetBounds(border, y, inner, kTitleHeight);
     sbClose->SetBounds(inner - 18, 1, 17, 17);

@@ -53,6 +53,12 @@ public:
     bool IsDragging() const { return FDragging; }
     // Sizes the window to its panels.
     void Relayout();
+    // Whether the window opens with its bottom panel shown.
+    virtual bool OpensExpanded() const { return false; }
+    // The window's size once it opens and is laid out: with its bottom panel
+    // when it is expanded or opens expanded.
+    std::int32_t LaidOutWidth() const;
+    std::int32_t LaidOutHeight() const;
 
     std::unique_ptr<platform::PlatformPanel> pnlClose;
     std::unique_ptr<platform::PlatformLabel> lbCaption;
@@ -76,6 +82,9 @@ protected:
 
 private:
     void BaseSetUp();
+    // The width of the panels inside the border, with the bottom panel or not.
+    std::int32_t InnerWidth(bool expanded) const;
+    bool LaidOutExpanded() const { return IsExpanded() || (FExpandable && OpensExpanded()); }
     void OpenOrClose(const void* sender);
     bool FDragging = false;
     platform::PlatformScreenPoint FDragPoint;

@@ -130,7 +130,14 @@ void TfmLocalizer::Layout()
     sbMaximize->SetLeft(sbClose->Left() - sbMaximize->Width() - 2);
     sbMinimize->SetLeft(sbMaximize->Left());
     sbUp->SetLeft(sbMaximize->Left() - sbUp->Width() - 2);
-    // The window stays on the screen.
+    // The window stays in the display area, grown or not.
+    if (FullScreenForm) {
+        std::int32_t left = Left(), top = Top();
+        FullScreenForm->KeepInside(left, top, Width(), Height());
+        SetLeft(left);
+        SetTop(top);
+        return;
+    }
     const platform::PlatformMonitor screen = PrimaryScreen();
     SetLeft(std::max(0, std::min(Left(), screen.Width - Width())));
     SetTop(std::max(0, std::min(Top(), screen.Height - Height())));

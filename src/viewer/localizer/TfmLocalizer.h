@@ -33,8 +33,9 @@ public:
     void sbStyleClick();
     void sbZoomClick();
     void sbLocalizerClick();
-    // Sizes the panels and the window to the canvas and keeps the window on
-    // the screen.
+    // Sizes the panels and the window to the canvas and keeps the window in
+    // the display area (on the screen where it does not fit there; on the
+    // primary screen without an area).
     void Layout();
 
     // Gives the package to the canvas and brings the list and zoom controls

@@ -271,14 +271,39 @@ protected:
         return std::nullopt;
     }
 
-    // Runs the program on the display area `area` and checks every window's
-    // place.
-    void WindowsInside(const QRect& area)
+    // Splits the X server's one screen into two monitors side by side, each
+    // half its width (RandR monitors, which the program's toolkit takes for
+    // screens).
+    static void SplitIntoTwoMonitors(int width, int height)
     {
-        ASSERT_NO_FATAL_FAILURE(MakeTwoPatients());
+        const std::string half = std::to_string(width / 2) + "/338x" + std::to_string(height) + "/270";
+        for (const std::string& command :
+             {"xrandr --setmonitor left " + half + "+0+0 screen",
+              "xrandr --setmonitor right " + half + "+" + std::to_string(width / 2) + "+0 none"}) {
+            const testsupport::CommandResult r = testsupport::RunCommand(command);
+            ASSERT_EQ(r.status, 0) << command << ": " << r.output;
+        }
+        const testsupport::CommandResult r = testsupport::RunCommand("xrandr --listmonitors");
+        ASSERT_EQ(r.output.rfind("Monitors: 2\n", 0), 0u) << r.output;
+    }
+
+    // Writes the display area into the data folder's "QVNQRClient.ini".
+    void WriteArea(const QRect& area)
+    {
         std::ofstream(FRoot / "data" / "QVNQRClient.ini")
             << "[Display]\nLeft=" << area.x() << "\nTop=" << area.y() << "\nWidth=" << area.width()
             << "\nHeight=" << area.height() << "\n";
+    }
+
+    // Runs the program on the display area `area` (on two monitors side by
+    // side when `twoMonitors`) and checks every window's place.
+    void WindowsInside(const QRect& area, bool twoMonitors = false)
+    {
+        if (twoMonitors) {
+            ASSERT_NO_FATAL_FAILURE(SplitIntoTwoMonitors(kScreenWidth * 2, kScreenHeight));
+        }
+        ASSERT_NO_FATAL_FAILURE(MakeTwoPatients());
+        WriteArea(area);
         const QRect belowToolBar(area.x(), area.y() + kToolBarHeight, area.width(), area.height() - kToolBarHeight);
         std::vector<Window> windows;
         const auto place = [](const WindowGeometry& g) { return QRect(g.x, g.y, g.width, g.height); };
@@ -287,6 +312,10 @@ protected:
         ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, testsupport::kProgramTitle, 60000), "");
         std::optional<WindowGeometry> list = PatientList(60000);
         ASSERT_TRUE(list) << "no patient list; standard error:\n" << FProgram.Stderr();
+        // Centred across the area, 120 below its top, all of it inside.
+        EXPECT_EQ(QPoint(list->x, list->y), QPoint(area.x() + (area.width() - list->width) / 2, area.y() + 120))
+            << "the patient list's place";
+        EXPECT_TRUE(area.contains(place(*list))) << "the patient list inside the area";
         const std::optional<WindowGeometry> about = WaitNamed(testsupport::kProgramTitle, 30000);
         ASSERT_TRUE(about) << "no About with the viewer's start";
         Grab("area_0_about");
@@ -316,6 +345,23 @@ protected:
         EXPECT_EQ(QPoint(localizer->x, localizer->y + localizer->height),
                   QPoint(area.x() + 1, area.y() + area.height()))
             << "the localizer window's bottom left corner";
+        // Its "+" (16 x 16, 2 below its title's top, 36 in from its right
+        // end) shows the row of its buttons: the window grows and is laid out
+        // again, still inside the area, its left edge where it was.
+        ClickAt(localizer->x + localizer->width - 36 + 8, localizer->y + 2 + 8);
+        std::optional<WindowGeometry> expanded;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            expanded = testsupport::GeometryOf(localizer->id);
+            if (expanded && expanded->height > localizer->height) break;
+            SleepMs(100);
+        }
+        ASSERT_TRUE(expanded && expanded->height > localizer->height) << "the localizer's \"+\" showed nothing";
+        SleepMs(300);  // its move may come after its growth
+        expanded = testsupport::GeometryOf(localizer->id);
+        ASSERT_TRUE(expanded);
+        Grab("area_2_localizer_expanded");
+        windows.push_back({"Localizer expanded", place(*expanded)});
+        EXPECT_EQ(expanded->x, localizer->x) << "the expanded localizer's left edge";
 
         // The tool windows, opened by their buttons one after the other (each
         // opens over the last), found by their names.
@@ -812,15 +858,31 @@ TEST_F(ProgramWindows, StudyHoverPanel)
 // configuration folder) or, unsaved, where they are placed: the designed
 // place (left 0, top 107) moved right by the display area's left edge
 // ("QVNQRClient.ini": an area from x = 100), never in the screen's middle.
+// A saved top is taken only when the window, as it opens, ends above the
+// screen's bottom: the magnifier opens with its lower row shown and the
+// navigator, which the view opens, with its cine row, so that their saved
+// tops here, which their rows would push past the bottom, leave them where
+// they are placed (their saved lefts are taken).
 TEST_F(ProgramWindows, ToolWindowsOpenWhereSavedOrPlaced)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVolume());
     std::filesystem::create_directories(std::filesystem::path(Config()) / "OrveNix");
     std::ofstream(std::filesystem::path(Config()) / "OrveNix" / "PositionForms.pfs")
-        << "[Zoom]\nTop=150\nLeft=500\n[WindowLevel]\nTop=400\nLeft=600\n[Measurement]\nTop=600\nLeft=300\n";
+        << "[Zoom]\nTop=150\nLeft=500\n[WindowLevel]\nTop=400\nLeft=600\n[Measurement]\nTop=600\nLeft=300\n"
+        << "[Magnifier]\nTop=" << kScreenHeight - 100 << "\nLeft=400\n"
+        << "[Navigator]\nTop=" << kScreenHeight - 80 << "\nLeft=200\n";
     std::ofstream(FRoot / "data" / "QVNQRClient.ini") << "[Display]\nLeft=100\nWidth=1180\n";
     ASSERT_NO_FATAL_FAILURE(StartViewer());
     EXPECT_EQ(FToolBar.x, 100) << "the tool bar on the display area";
+    const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+    // The navigator at its saved left, and 43 above the area's bottom with
+    // its cine row folded (41 high with its title and border).
+    const std::optional<WindowGeometry> navigator = WaitNamed("^Navigator( |$)", 30000);
+    ASSERT_TRUE(navigator) << "no navigator";
+    Grab("placed_Navigator");
+    EXPECT_EQ(QPoint(navigator->x, navigator->y), QPoint(200, kScreenHeight - 61 - 43));
+    EXPECT_TRUE(screen.contains(QRect(navigator->x, navigator->y, navigator->width, navigator->height)))
+        << "the navigator reaches " << navigator->y + navigator->height;
     const struct {
         int button;
         const char* name;
@@ -829,7 +891,7 @@ TEST_F(ProgramWindows, ToolWindowsOpenWhereSavedOrPlaced)
         {kZoomButton, "Zoom", 500, 150},
         {kWindowLevelButton, "WindowLevel", 600, 400},
         {kMeasurementButton, "Measurement", 300, 600},
-        {kMagnifierButton, "Magnifier", 100, 107},
+        {kMagnifierButton, "Magnifier", 400, 107},
         {kRotationButton, "Rotation", 100, 107},
     };
     for (const auto& w : windows) {
@@ -837,9 +899,60 @@ TEST_F(ProgramWindows, ToolWindowsOpenWhereSavedOrPlaced)
         const WindowGeometry shown = OpenToolWindow(w.button, w.name);
         Grab(std::string("placed_") + w.name);
         EXPECT_EQ(QPoint(shown.x, shown.y), QPoint(w.left, w.top));
+        EXPECT_TRUE(screen.contains(QRect(shown.x, shown.y, shown.width, shown.height)))
+            << "the window reaches " << shown.y + shown.height;
         CloseToolWindow(shown);
     }
     CloseProgram();
+}
+
+// The patient-list window placed from the display area as ever (centred
+// across it, 120 below its top) and then moved up into the area where it
+// fits in its height, else onto the screen, so that its Find and Close
+// (75 x 25, 10 in from its right end, 8 below the top of its bottom row of
+// 41) can be reached: Find opens the filter window and Close hides the list.
+TEST_F(ProgramWindows, PatientListWithinReach)
+{
+    const struct {
+        const char* what;
+        QRect area;
+        QPoint place;
+    } cases[] = {
+        {"an area lower than the window", QRect(0, 400, 1024, 500), QPoint(246, kScreenHeight - 627)},
+        {"an area that holds the window", QRect(0, 120, 1024, 700), QPoint(246, 120 + 700 - 627)},
+    };
+    ASSERT_NO_FATAL_FAILURE(MakeTwoPatients());  // two patients: the list stays up
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteArea(c.area);
+        ASSERT_TRUE(FProgram.Start(testsupport::ProgramOptions(FRoot, Data(), "orvenix_" + std::to_string(index))))
+            << FProgram.Error();
+        ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, testsupport::kProgramTitle, 60000), "");
+        const std::optional<WindowGeometry> list = PatientList(60000);
+        ASSERT_TRUE(list) << "no patient list; standard error:\n" << FProgram.Stderr();
+        // About, which the start shows over the list, closed first.
+        ASSERT_TRUE(WaitNamed(testsupport::kProgramTitle, 30000)) << "no About with the viewer's start";
+        ASSERT_EQ(testsupport::CloseAbout(FProgram.Pid()), "");
+        const std::string shot = "list_" + std::to_string(index++);
+        Grab(shot);
+        EXPECT_EQ(QPoint(list->x, list->y), c.place);
+        const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+        EXPECT_TRUE(screen.contains(QRect(list->x, list->y, list->width, list->height)))
+            << "the list reaches " << list->y + list->height;
+        const int buttons = list->y + list->height - 41 + 8 + 12;
+        const int close = list->x + list->width - 10 - 75 / 2, find = close - 75 - 10;
+        ClickAt(find, buttons);
+        EXPECT_TRUE(WaitNamed("Filter Settings", 10000)) << "Find opened no filter window";
+        Grab(shot + "_find");
+        ClickAt(close, buttons);
+        bool hidden = false;
+        for (int attempt = 0; attempt < 50 && !hidden; ++attempt)
+            if (!(hidden = !PatientList(0))) SleepMs(100);
+        EXPECT_TRUE(hidden) << "Close left the list up";
+        ::kill(FProgram.Pid(), SIGKILL);
+        FProgram.Wait(30000);
+    }
 }
 
 // Every window that places itself from the display area ("QVNQRClient.ini")
@@ -865,6 +978,13 @@ TEST_F(ProgramWindows, WindowsInsideADisplayAreaWithATop)
 TEST_F(ProgramWindows, WindowsInsideADisplayAreaOnTheRightHalf)
 {
     WindowsInside(QRect(1280, 0, 1280, 1024));
+}
+
+// The same area on the second of two monitors side by side (two halves of
+// that screen): a window laid out again stays on that monitor.
+TEST_F(ProgramWindows, WindowsInsideADisplayAreaOnTheRightMonitor)
+{
+    WindowsInside(QRect(1280, 0, 1280, 1024), true);
 }
 
 // The ink of a hint's text: the box of the pixels far darker than the hint's

@@ -640,10 +640,20 @@ TEST_F(PatientListWindowTest, WindowCentredOnTheWorkAreaWithItsInfoPanels)
 {
     const fs::path dir = fs::temp_directory_path() / ("plw_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::ofstream(dir / "QVNQRClient.ini") << "[Display]\nLeft=100\nTop=50\nWidth=1001\nHeight=700\n";
+    // An area that holds the window 120 below its top (to 50 + 120 + 627).
+    std::ofstream(dir / "QVNQRClient.ini") << "[Display]\nLeft=100\nTop=50\nWidth=1001\nHeight=797\n";
     TabFullScreenForm placed;
     placed.LoadFrom(dir.string());
+    // One 97 lower: the window moves up to end on its bottom edge.
+    std::ofstream(dir / "QVNQRClient.ini") << "[Display]\nLeft=100\nTop=50\nWidth=1001\nHeight=700\n";
+    TabFullScreenForm lower;
+    lower.LoadFrom(dir.string());
     fs::remove_all(dir);
+    {
+        TSourceDicomFileUIForm moved(&lower);
+        EXPECT_EQ(moved.GetForm().Left(), 100 + (1001 - 532) / 2);
+        EXPECT_EQ(moved.GetForm().Top(), 50 + 700 - 627);
+    }
     window.reset();
     EXPECT_EQ(InfoPanelPatient, nullptr);
 
