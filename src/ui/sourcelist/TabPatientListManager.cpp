@@ -138,8 +138,11 @@ void TabPatientListManager::OnQueryResult(const TabPatientList& list)
     platform::PlatformControl::RestoreScreenCursor();
 }
 
+void TabPatientListManager::ShowNotice(const std::string& text) { FUIFrame->ShowNotice(text); }
+
 void TabPatientListManager::ClearList()
 {
+    FUIFrame->ShowNotice(std::string());
     GetViewer().BeforeClearingPatientList();
     FPatientList->Clear();
     // The rows shown point into the list: they go with it.
