@@ -117,6 +117,9 @@ void TabPatientListManager::QueryLater()
         FQueryLaterTimer->SetHandler([this] {
             FQueryLaterTimer->Stop();
             FRequestId = TabRequestIds::Next();
+            // The list stays until the reply joins it; a notice is the last
+            // query's own.
+            FUIFrame->ShowNotice(std::string());
             platform::PlatformControl::SetScreenCursor(kBusyCursor);
             FireQuery();
         });
