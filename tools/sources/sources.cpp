@@ -15,9 +15,9 @@
 //
 // SOURCE is a folder holding a file set, archive:IP:PORT or localdb:TABLE (the
 // local database's INI table; FILE relative to the table's folder; a date
-// left out is no bound). Exit 1 when the
-// source cannot be reached or a reply does not come within 30 s, 2 on a
-// usage error.
+// left out is no bound). Exit 1 when the source cannot be reached (a
+// folder whose DICOMDIR does not open) or a reply does not come within 30 s,
+// 2 on a usage error.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -139,6 +139,10 @@ std::unique_ptr<TabPatientList> Query(Source& source, const TabFiltersContainer&
         while (clock.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     source.manager.CloseRequests(collector);
+    if (collector.list && !collector.list->FUnopenedDicomDir.empty()) {
+        std::fprintf(stderr, "\"%s\" does not open\n", collector.list->FUnopenedDicomDir.c_str());
+        return nullptr;
+    }
     return std::move(collector.list);
 }
 

@@ -220,4 +220,8 @@ public:
 
     std::uint8_t FMode;
     std::vector<std::unique_ptr<TabPatientContainerNode>> FPatients;
+    // Set by a folder source whose DICOMDIR did not open (or whose folder
+    // could not be read): that DICOMDIR's path, the list being empty.
+    // Neither joined into another list nor sent.
+    std::string FUnopenedDicomDir;
 };

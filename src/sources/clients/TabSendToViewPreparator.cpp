@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "platform/FileIdPath.h"
 #include "records/images/TabPixelByteOrder.h"
 #include "records/patients/TabPatientListTools.h"
 #include "records/runtime/TabRequestIds.h"
@@ -15,10 +16,14 @@ const char* const kStatInfo = "StatInfo.dat";
 const char* const kFindings = "Lumeda.dat";
 const char* const kBigEndianSyntax = "1.2.840.10008.1.2.2";
 
-bool FileExists(const std::string& path)
+// Whether the folder holds its record file, found as its other files are:
+// by the exact name, else by the name in any case (a disc whose names are
+// shown in lower case). A local source's read finds it the same way.
+bool HoldsRecordFile(const std::string& folder)
 {
+    const auto path = platform::FileIdToPath(folder, kStatInfo);
     std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+    return path && std::filesystem::is_regular_file(*path, ec);
 }
 
 std::string_view Trimmed(std::string_view text)
@@ -112,8 +117,8 @@ void TabSendToViewPreparator::ReadNextRecords()
         // The workstation-client layout keeps one record file per series
         // folder; the file set's own file is read by the series' run.
         if (series.FFolder != series.FFileSetFolder) first = 0;
-        if (series.FLocationStatus == 0 && !FileExists(file)) {
-            if (!series.FFileSetFolder.empty() && FileExists(series.FFileSetFolder + kStatInfo)) {
+        if (series.FLocationStatus == 0 && !HoldsRecordFile(series.FFolder)) {
+            if (!series.FFileSetFolder.empty() && HoldsRecordFile(series.FFileSetFolder)) {
                 file = series.FFileSetFolder + kStatInfo;
                 first = series.FFirstIndex;
             } else {
@@ -313,7 +318,7 @@ void TabSeriesListWithStaticInfoPreparator::Next()
     while (FIndex < FSeries->size()) {
         TabSeriesContainerNode& series = *(*FSeries)[FIndex];
         const std::string file = series.FFolder + kStatInfo;
-        if (FileExists(file)) {
+        if (HoldsRecordFile(series.FFolder)) {
             FRequestId = TabRequestIds::Next();
             FManager.ReadFile(FRequestId, file, RouteOf(series), *this);
             return;

@@ -1,16 +1,31 @@
 #include "sources/clients/TsgLocalGate.h"
 
 #include "dicom/files/TanDicomFileObject.h"
+#include "platform/FileIdPath.h"
 #include "records/filesets/TanDicomFileSet.h"
 #include "records/patients/TabConvertDateTimeDicomLibrary.h"
 #include "records/patients/TabPatientListTools.h"
 #include "sources/protocol/NetworkLog.h"
 
+namespace {
+
+const char* const kDicomDir = "DICOMDIR";
+
+}  // namespace
+
 std::string TsgLocalGate::Open(const std::string& folder)
 {
     SetRoot(folder);
-    FDicomDirPath = Root() + "DICOMDIR";
+    FDicomDirPath = Root() + kDicomDir;
     return std::string();
+}
+
+std::string TsgLocalGate::FindDicomDir() const
+{
+    // Looked up again for every query: the folder may have changed, or be
+    // another disc in the same drive, since the last one.
+    const auto found = platform::FileIdToPath(Root(), kDicomDir);
+    return found ? *found : FDicomDirPath;
 }
 
 std::string TsgLocalGate::FilterDate(const std::string& text)
@@ -34,13 +49,17 @@ void TsgLocalGate::Query(std::uint32_t requestId, Filters filters)
         }
     }
     if (WaitForVolume()) {
+        const std::string dicomDir = FindDicomDir();
         QVN_dicom::TanDicomFileSet set;
-        if (set.OpenDicomDir(FDicomDirPath)) {
+        if (set.OpenDicomDir(dicomDir)) {
             if (filters) set.FillPatientListFiltered(*list, *filters);
             else set.FillPatientList(*list);
         } else {
-            netlog::Report("local source: \"" + FDicomDirPath + "\" does not open: " + set.LastError());
+            netlog::Report("local source: \"" + dicomDir + "\" does not open: " + set.LastError());
+            list->FUnopenedDicomDir = dicomDir;
         }
+    } else {
+        list->FUnopenedDicomDir = FDicomDirPath;
     }
     filters.reset();
     TabPatientListTools().ConvertDatesTimes(*list);

@@ -15,7 +15,9 @@ public:
     // The patient list of the DICOMDIR through the filters (dates as
     // "dd/mm/yyyy"; a date that does not read as one is no bound, logged),
     // with per-image records and non-image files, dates and times in
-    // display form; an empty list when the DICOMDIR does not open.
+    // display form. The DICOMDIR is found as the folder's other files are
+    // (FindDicomDir). When it does not open, or the folder cannot be read,
+    // the list is empty and names it in FUnopenedDicomDir.
     void Query(std::uint32_t requestId, Filters filters) override;
     void ReadFile(std::uint32_t requestId, const std::string& path) override;
     // Flag byte 0 with every range.
@@ -25,7 +27,12 @@ public:
     // bytes; empty rows when it cannot be read.
     void ReadHeaderInfo(std::uint32_t requestId, const std::string& path) override;
 
+    // The root followed by "DICOMDIR".
     const std::string& DicomDirPath() const { return FDicomDirPath; }
+    // The folder's DICOMDIR as it is now: the exact name when that is
+    // there, else the entry of the root whose name matches it in any case
+    // (a disc whose names are shown in lower case), else DicomDirPath().
+    std::string FindDicomDir() const;
 
     // Rewrites a filter date "dd/mm/yyyy" as "yyyymmdd"; empty stays empty,
     // and a text that is no date becomes empty (logged).

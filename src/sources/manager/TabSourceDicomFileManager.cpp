@@ -374,6 +374,11 @@ void TabSourceDicomFileManager::QueryReply(std::uint32_t requestId, TsgClientBas
 {
     if (!list) list = std::make_unique<TabPatientList>();
     FWindow->AddPatientList(requestId, *list);
+    // A folder whose DICOMDIR does not open would show an empty list with
+    // nothing to say why: its tab says it in the list's place.
+    if (!list->FUnopenedDicomDir.empty())
+        FWindow->ShowListNotice(requestId, Translate("The_DICOMDIR_of_this_folder_does_not_open") + ":\n" +
+                                               list->FUnopenedDicomDir);
     if (FCurrentLocal == 1) {
         FCurrentLocal = 0;
         // The folder's one patient of one modality is shown at once.

@@ -30,6 +30,9 @@ public:
     // A text (lines joined by "\n", already translated) shown in the list's
     // place while the window has no tab; an empty text shows none.
     virtual void ShowNotice(const std::string&) {}
+    // A text (as for ShowNotice) shown in the place of the list of every tab
+    // of the request id, until that tab queries again.
+    virtual void ShowListNotice(std::uint32_t /*requestId*/, const std::string& /*text*/) {}
 
     // Tab creators: caption (already translated), hint (the source's path,
     // empty for a remote archive) and the client id of the source. The

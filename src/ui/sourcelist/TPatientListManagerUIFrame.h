@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/Lifetime.h"
 #include "platform/gui/PlatformControls.h"
@@ -22,6 +23,11 @@ public:
 
     TContainsFrameViewer& GetViewer() { return *FViewer; }
 
+    // A text (lines joined by "\n") shown over the list, in black on white
+    // from its top left; empty: none, the list shows again.
+    void ShowNotice(const std::string& text);
+    const std::string& Notice() const { return FNotice; }
+
     std::unique_ptr<platform::PlatformPanel> Panel1;
     std::unique_ptr<platform::PlatformToolButton> sbClose;
 
@@ -30,6 +36,9 @@ public:
 
 private:
     std::unique_ptr<TContainsFrameViewer> FViewer;
+    std::string FNotice;
+    std::unique_ptr<platform::PlatformPanel> FNoticePanel;
+    std::unique_ptr<platform::PlatformLabel> FNoticeLabel;
     // Ends first in the destructor: the events it filled are emptied.
     platform::Lifetime FLife;
 };

@@ -112,6 +112,12 @@ void TPreselectFrame::ShowNotice(const std::string& text)
     UpdateNotice();
 }
 
+void TPreselectFrame::ShowListNotice(std::uint32_t requestId, const std::string& text)
+{
+    for (Tab& tab : FTabs)
+        if (tab.Manager->GetRequestId() == requestId) tab.Manager->ShowNotice(text);
+}
+
 bool TPreselectFrame::NoticeShown() const { return !FNotice.empty() && FTabs.empty(); }
 
 void TPreselectFrame::UpdateNotice() { FNoticePanel->SetVisible(NoticeShown()); }

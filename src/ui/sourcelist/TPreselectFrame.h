@@ -75,6 +75,9 @@ public:
     void ShowNotice(const std::string& text);
     const std::string& Notice() const { return FNotice; }
     bool NoticeShown() const;
+    // A text shown in the place of the list of every tab of the request id,
+    // until that tab queries again.
+    void ShowListNotice(std::uint32_t requestId, const std::string& text);
 
     void SetFirstActive();
     void RefreshPatientListLocalDB();

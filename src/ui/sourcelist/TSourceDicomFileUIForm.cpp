@@ -74,6 +74,11 @@ void TSourceDicomFileUIForm::ShowMessage(const std::string& text)
 
 void TSourceDicomFileUIForm::ShowNotice(const std::string& text) { FFrame->ShowNotice(text); }
 
+void TSourceDicomFileUIForm::ShowListNotice(std::uint32_t requestId, const std::string& text)
+{
+    FFrame->ShowListNotice(requestId, text);
+}
+
 void TSourceDicomFileUIForm::CreateOrveNixCurrentLocalTab(const std::string& caption, const std::string& hint,
                                                           std::uint32_t clientId)
 {

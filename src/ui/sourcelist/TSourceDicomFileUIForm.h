@@ -41,6 +41,7 @@ public:
     void Hide() override;
     void ShowMessage(const std::string& text) override;
     void ShowNotice(const std::string& text) override;
+    void ShowListNotice(std::uint32_t requestId, const std::string& text) override;
 
     void CreateOrveNixCurrentLocalTab(const std::string& caption, const std::string& hint,
                                       std::uint32_t clientId) override;

@@ -117,6 +117,9 @@ void TabPatientListManager::QueryLater()
         FQueryLaterTimer->SetHandler([this] {
             FQueryLaterTimer->Stop();
             FRequestId = TabRequestIds::Next();
+            // The list stays until the reply joins it; a notice is the last
+            // query's own.
+            FUIFrame->ShowNotice(std::string());
             platform::PlatformControl::SetScreenCursor(kBusyCursor);
             FireQuery();
         });
@@ -138,8 +141,11 @@ void TabPatientListManager::OnQueryResult(const TabPatientList& list)
     platform::PlatformControl::RestoreScreenCursor();
 }
 
+void TabPatientListManager::ShowNotice(const std::string& text) { FUIFrame->ShowNotice(text); }
+
 void TabPatientListManager::ClearList()
 {
+    FUIFrame->ShowNotice(std::string());
     GetViewer().BeforeClearingPatientList();
     FPatientList->Clear();
     // The rows shown point into the list: they go with it.

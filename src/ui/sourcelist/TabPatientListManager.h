@@ -57,6 +57,8 @@ public:
     void QueryLater();
     // A reply for the tab: stops the watchdog and merges it into the list.
     virtual void OnQueryResult(const TabPatientList& list);
+    // A text shown in the list's place until the tab's next query.
+    void ShowNotice(const std::string& text);
     // 30 ms later: OnClose with the tab's request id (its owner removes it).
     void CloseLater();
     // Stops the watchdog and every pending timer (a tab taken off its page

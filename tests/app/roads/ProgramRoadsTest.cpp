@@ -24,6 +24,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -458,6 +459,40 @@ TEST_F(ProgramRoads, SaysWhatAFolderLacks)
         ASSERT_EQ(built.status, 0) << built.output;
         EXPECT_TRUE(fs::exists(FRoot / "data/StatInfo.dat"));
     }
+}
+
+// A file set whose every name is in lower case and whose DICOMDIR then went
+// bad: the patient list's tab says in the list's place that the DICOMDIR
+// does not open, and which one, instead of showing an empty list.
+TEST_F(ProgramRoads, SaysWhyAFolderListsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFileSet({"pydicom__test_files_CT_small.dcm"}));
+    for (const auto& entry : fs::directory_iterator(FRoot / "data")) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        fs::rename(entry.path(), FRoot / "data" / name);
+    }
+    std::ofstream(FRoot / "data/dicomdir", std::ios::binary | std::ios::trunc) << "not DICOM\n";
+    ASSERT_TRUE(fs::exists(FRoot / "data/statinfo.dat"));
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram("dicomdir_unread"));
+    const std::optional<WindowGeometry> list = WaitForPatientList(60000);
+    ASSERT_TRUE(list) << "no patient list; standard error:\n" << FProgram.Stderr();
+    const QRect window(list->x, list->y, list->width, list->height);
+    for (const std::string& line :
+         {std::string("The DICOMDIR of this folder does not open:"), Data() + "/dicomdir"}) {
+        int differing = -1;
+        for (int attempt = 0; attempt < 20 && differing != 0; ++attempt) {
+            const QImage screen = Grab("dicomdir_unread");
+            differing =
+                testsupport::FindPicture(screen, NoticeLine(line), [](int, int, QRgb) { return false; }, window).second;
+            if (differing != 0) testsupport::SleepMs(300);
+        }
+        EXPECT_EQ(differing, 0) << "\"" << line << "\" is not shown in the list";
+    }
+    CloseAbout();
+    EXPECT_EQ(CloseFromMainForm(), 0) << FProgram.Stderr();
+    ExpectCleanStandardError();
 }
 
 // Road 7: a file set of the MR volume whose files went bad after it was

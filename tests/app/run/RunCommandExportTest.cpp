@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -323,6 +324,77 @@ TEST(RunCommandExport, LowerCaseFileNamesDrawnAsTheRecordsNames)
     EXPECT_LE(lower.listings, matching.listings + 1) << "the folder was listed " << lower.listings
                                                      << " times with lower-case names, " << matching.listings
                                                      << " with the records' names";
+}
+
+// A whole file set shown with other names than it was written with: every name
+// in lower case, "dicomdir" and "statinfo.dat" included (Linux shows a plain
+// ISO 9660 disc so), or its DICOMDIR and record file alone in mixed case. The
+// view is drawn as with the names as written, and as DCMTK draws the file.
+TEST(RunCommandExport, FileSetWithItsNamesInAnotherCaseDrawnAsWritten)
+{
+    Scratch s;
+    const std::string written = s / "written";
+    constexpr int kImages = 4;
+    fs::create_directories(written);
+    const testsupport::CommandResult made = testsupport::RunCommand(
+        "/usr/bin/python3 -c " + Quote(kSeriesMaker) + " " + Quote(written) + " " + std::to_string(kImages));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const testsupport::CommandResult built = testsupport::RunCommand(Tool("fileset") + " build " + Quote(written));
+    ASSERT_EQ(built.status, 0) << built.output;
+    ASSERT_TRUE(fs::exists(written + "/DICOMDIR"));
+    ASSERT_TRUE(fs::exists(written + "/StatInfo.dat"));
+
+    const auto view = [&](const std::string& data, const std::string& out) {
+        // Left alone for an hour, as a disc's folder is.
+        fs::last_write_time(data, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        const testsupport::CommandResult r =
+            RunCommandWith(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / out));
+        EXPECT_EQ(r.status, 0) << r.output;
+        return QImage(QString::fromStdString(s / (out + "/viewport_1.bmp")));
+    };
+    const QImage asWritten = view(written, "as_written");
+    ASSERT_FALSE(asWritten.isNull());
+    ASSERT_EQ(asWritten.size(), QSize(64, 64));
+
+    const struct {
+        const char* what;
+        std::string (*shown)(const std::string& name);  // a name as the folder shows it
+    } cases[] = {
+        {"every_name_in_lower_case",
+         [](const std::string& name) {
+             std::string lower = name;
+             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+             return lower;
+         }},
+        {"file_set_files_in_mixed_case",
+         [](const std::string& name) {
+             return name == "DICOMDIR" ? std::string("DicomDir")
+                                       : name == "StatInfo.dat" ? std::string("STATINFO.DAT") : name;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string data = s / c.what;
+        fs::create_directories(data);
+        for (const std::string& name : Names(written)) fs::copy_file(written + "/" + name, data + "/" + c.shown(name));
+        ASSERT_FALSE(fs::exists(data + "/DICOMDIR"));
+        ASSERT_FALSE(fs::exists(data + "/StatInfo.dat"));
+
+        const QImage shown = view(data, std::string("view_") + c.what);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(WorstDifference(shown, asWritten), 0);
+        // The first slice on its smallest to largest value, as dcmj2pnm draws it.
+        const auto dcmtk = [&](const std::string& file) {
+            const std::string pgm = s / (std::string(c.what) + "_" + file + ".pgm");
+            const testsupport::CommandResult r =
+                testsupport::RunCommand("dcmj2pnm -q +Wm " + Quote(data + "/" + c.shown(file)) + " " + Quote(pgm));
+            EXPECT_EQ(r.status, 0) << r.output;
+            return QImage(QString::fromStdString(pgm));
+        };
+        EXPECT_LE(WorstDifference(shown, dcmtk("IM000001")), 1);
+        // The comparison tells the slices apart.
+        EXPECT_GT(WorstDifference(shown, dcmtk("IM000002")), 1);
+    }
 }
 
 // The items of the one frame of a compressed file as pydicom walks them:

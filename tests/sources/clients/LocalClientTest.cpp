@@ -3,6 +3,8 @@
 // rows against dicomlist, paths outside the root, an absent medium.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -172,6 +174,75 @@ TEST_F(LocalClientTest, QueriedTreeEqualsTheFileSetListing)
             if (ourLines[i].find("SERIES\t") != std::string::npos) {
                 EXPECT_NE(ourLines[i].find("\tfolder=" + set->root), std::string::npos) << ourLines[i];
             }
+        }
+    }
+}
+
+// A copy of the MR file set changed as a disc or a careless hand changes one:
+// with every name in lower case ("dicomdir", "statinfo.dat", the series
+// folder and the images, as Linux shows a plain ISO 9660 disc) the harness
+// prints the tree of the names as written; with its DICOMDIR gone or not a
+// DICOM file, the harness says which DICOMDIR does not open and ends with 1.
+TEST_F(LocalClientTest, FolderWithItsNamesInLowerCaseOrItsDicomDirUnreadable)
+{
+    namespace fs = std::filesystem;
+    const auto written = testsupport::RunCommand(ToolPath("sources") + " query '" + MrSet().root + "' 2>/dev/null");
+    ASSERT_EQ(written.status, 0) << written.output;
+    ASSERT_FALSE(Lines(written.output).empty());
+    std::vector<std::string> expected;
+    for (const std::string& line : Lines(written.output)) expected.push_back(Displayed(line));
+
+    const auto lowerCase = [](const fs::path& root) {
+        // The deepest names first: a folder is renamed after what it holds.
+        std::vector<fs::path> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) paths.push_back(entry.path());
+        std::sort(paths.rbegin(), paths.rend());
+        for (const fs::path& path : paths) {
+            std::string name = path.filename().string();
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            fs::rename(path, path.parent_path() / name);
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        bool opens;
+    } cases[] = {
+        {"every_name_in_lower_case", lowerCase, true},
+        {"no_dicomdir", [](const fs::path& root) { fs::remove(root / "DICOMDIR"); }, false},
+        {"dicomdir_not_dicom", [](const fs::path& root) { sourcestest::WriteAll(root / "DICOMDIR", "not DICOM\n"); },
+         false},
+        {"lower_case_dicomdir_not_dicom",
+         [&](const fs::path& root) {
+             lowerCase(root);
+             sourcestest::WriteAll(root / "dicomdir", std::string(200, '\0'));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sourcestest::TempFolder copy(std::string("clients_case_") + c.what);
+        fs::copy(MrSet().root, copy.path, fs::copy_options::recursive);
+        c.change(copy.path);
+        const std::string root = copy.path.string() + "/";
+        const auto ours = testsupport::RunCommand(ToolPath("sources") + " query '" + root + "' 2>&1");
+        if (c.opens) {
+            ASSERT_EQ(ours.status, 0) << ours.output;
+            std::vector<std::string> got;
+            for (const std::string& line : Lines(ours.output)) got.push_back(Displayed(line));
+            EXPECT_EQ(got, expected);
+            for (const std::string& line : Lines(ours.output)) {
+                if (line.find("SERIES\t") != std::string::npos) {
+                    EXPECT_NE(line.find("\tfolder=" + root), std::string::npos) << line;
+                }
+            }
+        } else {
+            EXPECT_EQ(ours.status, 1) << ours.output;
+            const std::string dicomDir = fs::exists(copy.path / "dicomdir") ? "dicomdir" : "DICOMDIR";
+            const std::vector<std::string> lines = Lines(ours.output);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "\"" + root + dicomDir + "\" does not open"), 1)
+                << ours.output;
+            EXPECT_EQ(ours.output.find("PATIENT"), std::string::npos) << ours.output;
         }
     }
 }

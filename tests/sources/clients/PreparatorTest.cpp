@@ -499,23 +499,30 @@ TEST_F(PreparatorTest, TheListPreparatorGivesEachSeriesItsRecordFile)
 {
     SyntheticSet set;
     const std::uint32_t client = AddSpy(set.root);
-    auto tree = SyntheticTree(client, set.root, set.root);
     sourcestest::TempFolder empty("clients_norecords");
-    tree->FStudies[0]->FSeriesList[1]->FFolder = empty.path.string() + "/";
-    tree->FStudies[0]->FSeriesList[1]->AddImage(TabImageRecord(std::make_unique<TabDICOMFileInfo>()));
-    std::vector<TabSeriesContainerNode*> list = {tree->FStudies[0]->FSeriesList[0].get(),
-                                                 tree->FStudies[0]->FSeriesList[1].get()};
-    TabSeriesListWithStaticInfoPreparator preparator(manager);
-    int events = 0;
-    preparator.OnPrepared = [&](std::vector<TabSeriesContainerNode*>& series) {
-        EXPECT_EQ(&series, &list);
-        ++events;
-    };
-    preparator.Start(list);
-    ASSERT_TRUE(WaitOnMain([&] { return preparator.Finished(); }));
-    EXPECT_EQ(events, 1);
-    EXPECT_EQ(list[0]->FImages.size(), 20u);
-    EXPECT_EQ(list[1]->FImages.size(), 1u) << "no record file: the series keeps its records";
+    // The record file by the name it was written with, then in lower case
+    // (a disc whose names are shown so).
+    for (const std::string name : {"StatInfo.dat", "statinfo.dat"}) {
+        SCOPED_TRACE(name);
+        if (!std::filesystem::exists(set.root + name))
+            std::filesystem::rename(set.root + "StatInfo.dat", set.root + name);
+        auto tree = SyntheticTree(client, set.root, set.root);
+        tree->FStudies[0]->FSeriesList[1]->FFolder = empty.path.string() + "/";
+        tree->FStudies[0]->FSeriesList[1]->AddImage(TabImageRecord(std::make_unique<TabDICOMFileInfo>()));
+        std::vector<TabSeriesContainerNode*> list = {tree->FStudies[0]->FSeriesList[0].get(),
+                                                     tree->FStudies[0]->FSeriesList[1].get()};
+        TabSeriesListWithStaticInfoPreparator preparator(manager);
+        int events = 0;
+        preparator.OnPrepared = [&](std::vector<TabSeriesContainerNode*>& series) {
+            EXPECT_EQ(&series, &list);
+            ++events;
+        };
+        preparator.Start(list);
+        ASSERT_TRUE(WaitOnMain([&] { return preparator.Finished(); }));
+        EXPECT_EQ(events, 1);
+        EXPECT_EQ(list[0]->FImages.size(), 20u);
+        EXPECT_EQ(list[1]->FImages.size(), 1u) << "no record file: the series keeps its records";
+    }
 }
 
 }  // namespace

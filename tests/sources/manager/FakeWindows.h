@@ -42,6 +42,12 @@ public:
     void Show() override { visible = true; calls.push_back("Show"); }
     void Hide() override { visible = false; calls.push_back("Hide"); }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    // Every list notice as "request id: text".
+    std::vector<std::string> listNotices;
+    void ShowListNotice(std::uint32_t requestId, const std::string& text) override
+    {
+        listNotices.push_back(std::to_string(requestId) + ": " + text);
+    }
 
     void Add(const char* creator, const std::string& caption, const std::string& hint, std::uint32_t client,
              const std::string& user = {}, const std::string& password = {})

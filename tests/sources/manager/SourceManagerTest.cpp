@@ -7,7 +7,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 
 #include "ClientsSupport.h"
@@ -479,6 +481,52 @@ TEST_F(SourceManagerTest, CDTabFollowsTheMedium)
         EXPECT_EQ(manager->GetClientManager().IndexOfClient(tab.clientId), -1);
         EXPECT_EQ(window->Count("Refresh"), 2);
         manager.reset();
+    }
+}
+
+// A CD as Linux shows a plain ISO 9660 disc, every name in lower case:
+// its tab lists its patient. A CD whose DICOMDIR does not open: its tab
+// lists nothing and is told so, with the DICOMDIR named.
+TEST_F(SourceManagerTest, CDWithItsNamesInLowerCaseOrAnUnreadableDicomDir)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        bool opens;
+    } cases[] = {{"lower_case", true}, {"unreadable_dicomdir", false}};
+    sourcestest::TempFolder folder("manager_cd_case");
+    Make(folder.path.string());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const fs::path disc = folder.path / c.what;
+        fs::copy(BrainSet().root, disc, fs::copy_options::recursive);
+        for (const auto& entry : fs::directory_iterator(disc)) {
+            std::string name = entry.path().filename().string();
+            for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            fs::rename(entry.path(), disc / name);
+        }
+        ASSERT_TRUE(fs::exists(disc / "dicomdir"));
+        ASSERT_TRUE(fs::exists(disc / "statinfo.dat"));
+        if (!c.opens) sourcestest::WriteAll(disc / "dicomdir", "not DICOM\n");
+        window->listNotices.clear();
+
+        Insert(drives[i], disc.string() + "/");
+        cdTimer->Fire();
+        ASSERT_EQ(window->tabs.size(), i + 1);
+        const FakeTab& tab = window->tabs[i];
+        EXPECT_EQ(tab.hint, disc.string() + "/");
+        ASSERT_TRUE(WaitReplies(tab, 1));
+        if (c.opens) {
+            EXPECT_EQ(tab.patients.size(), 1u);
+            EXPECT_TRUE(window->listNotices.empty());
+        } else {
+            EXPECT_TRUE(tab.patients.empty());
+            EXPECT_EQ(window->listNotices,
+                      std::vector<std::string>{std::to_string(tab.requestId) +
+                                               ": The DICOMDIR of this folder does not open:\n" +
+                                               (disc / "dicomdir").string()});
+        }
     }
 }
 

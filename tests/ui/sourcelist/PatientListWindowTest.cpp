@@ -325,6 +325,32 @@ TEST_F(PatientListWindowTest, RepliesReachOnlyTheTabOfTheirIdAndMergeSorted)
     EXPECT_EQ(Tree(tab(1).GetPatientList()), "ADAMS: 1.1.1 | MILLER: 1.3.5 | ZED: 1.2.2 1.2.3 1.2.10");
 }
 
+// A source's notice shows in its own tab's list place, and goes when that
+// tab queries again.
+TEST_F(PatientListWindowTest, AListNoticeStaysInItsTabUntilTheTabQueriesAgain)
+{
+    window->CreateOrveNixCDTab("CD-ROM", "/cd/", 1);
+    window->CreateOrveNixLocalDBTab("Local DB", "/db", 2);
+    window->DefaultLoading();
+    clock.Advance(20);
+    const std::string text = "The DICOMDIR of this folder does not open:\n/cd/dicomdir";
+    window->ShowListNotice(tab(1).GetRequestId() + tab(0).GetRequestId() + 1000, text);
+    EXPECT_EQ(tab(0).GetUIFrame().Notice(), "");
+    window->ShowListNotice(tab(0).GetRequestId(), text);
+    EXPECT_EQ(tab(0).GetUIFrame().Notice(), text);
+    EXPECT_EQ(tab(1).GetUIFrame().Notice(), "");
+
+    // Another tab's query leaves it; the tab's own takes it away.
+    frame().FPageControl->UserSelect(1);
+    frame().Refresh();
+    clock.Advance(20);
+    EXPECT_EQ(tab(0).GetUIFrame().Notice(), text);
+    frame().FPageControl->UserSelect(0);
+    frame().Refresh();
+    clock.Advance(20);
+    EXPECT_EQ(tab(0).GetUIFrame().Notice(), "");
+}
+
 TEST_F(PatientListWindowTest, TabsFoundByPathAndRemovedByClient)
 {
     window->CreateOrveNixLocalDBTab("Local DB", "/db/LocalDB.ini", 3);
