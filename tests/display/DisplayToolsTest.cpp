@@ -181,7 +181,9 @@ TEST_F(DisplayTools, DisplayAreaKeptOnTheScreens)
         EXPECT_EQ(area.GetWidth(), c.width);
         EXPECT_EQ(area.GetHeight(), c.height);
         ASSERT_EQ(logged.size(), c.logged ? 1u : 0u);
-        if (c.logged) EXPECT_NE(logged[0].find("outside the screens"), std::string::npos) << logged[0];
+        if (c.logged) {
+            EXPECT_NE(logged[0].find("outside the screens"), std::string::npos) << logged[0];
+        }
     }
     SetDisplayLogHandler(nullptr);
     // Load reads the file of the current folder.

@@ -95,7 +95,7 @@ TEST_F(FileIdPathTest, FolderOfOtherCaseNamesIsListedOnce)
     fs::create_directories(root / "ser");
     constexpr int kFiles = 300;
     for (int i = 1; i <= kFiles; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "im%06d", i);
         std::ofstream(root / "ser" / name) << i;
     }

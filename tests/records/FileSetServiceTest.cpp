@@ -602,7 +602,9 @@ TEST(FileSetHarness, RefusedLinkIsMovedAsALinkNeverItsTarget)
         EXPECT_EQ(ReadText(outside.File("secret")), "root:x:0:0:secret");
         // No file of the error folder holds the target's bytes.
         for (const auto& entry : fs::directory_iterator(c.errors))
-            if (!entry.is_symlink()) EXPECT_EQ(ReadText(entry.path().string()).find("secret"), std::string::npos);
+            if (!entry.is_symlink()) {
+                EXPECT_EQ(ReadText(entry.path().string()).find("secret"), std::string::npos);
+            }
     }
     if (otherDevice) fs::remove_all(otherDevice);
 }
@@ -830,7 +832,7 @@ TEST(FileSetHarness, OnlyImagesWithoutTheirRecordFailTheBuild)
         TempDir set, logs;
         Make(set.Path(), R"([{"path":"IM1","instance_number":"1"},{"path":"NOPIXELS","instance_number":"2","pixels":false},
                              {"path":"SR","sop_class":"1.2.840.10008.5.1.4.1.1.88.11","modality":"SR","pixels":false}])");
-        if (c.cutFrame)
+        if (c.cutFrame) {
             ASSERT_EQ(RunCommand(std::string(recordtest::Python()) + " - " + Quote(ORVENIX_TESTDATA "/files/pydicom__test_files_MR_small_RLE.dcm") +
                                  " " + Quote(set.File("CUT")) + R"( <<'EOF'
 import sys
@@ -841,6 +843,7 @@ ds.PixelData = encapsulate([bytes(10)])
 ds.save_as(sys.argv[2])
 EOF)"),
                       0);
+        }
         std::string out;
         EXPECT_EQ(RunCommand(std::string(FILESET_EXE) + " build " + Quote(set.Path()) + " 2>" + Quote(logs.File("err")), &out),
                   c.status);

@@ -70,7 +70,7 @@ std::string Tool(const std::string& name) { return std::string(ORVENIX_BINARY_DI
 std::string Sample(const std::string& name) { return std::string(ORVENIX_TESTDATA) + "/files/" + name; }
 std::string CopyName(int n)
 {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "IM%06d", n);
     return name;
 }

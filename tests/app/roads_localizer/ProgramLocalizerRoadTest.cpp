@@ -203,7 +203,7 @@ protected:
 
     std::string Copy(int n) const
     {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "IM%06d", n);
         return Data() + "/" + name;
     }

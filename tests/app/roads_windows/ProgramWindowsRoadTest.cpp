@@ -167,7 +167,7 @@ protected:
         std::sort(samples.begin(), samples.end());
         ASSERT_EQ(samples.size(), 20u);
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "IM%06zu", i + 1);
             std::filesystem::copy_file(samples[i], FRoot / "data" / name);
         }

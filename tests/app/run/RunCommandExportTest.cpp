@@ -79,7 +79,7 @@ void MakeFileSet(const std::string& folder, const std::vector<std::string>& samp
     fs::create_directories(folder);
     int n = 0;
     for (const std::string& sample : samples) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "IM%06d", ++n);
         fs::copy_file(from + sample, folder + "/" + name);
     }

@@ -233,7 +233,9 @@ TEST_F(PreparatorTest, LocalRecordsReadNothingOfTheirFilesForTheirByteOrder)
         ASSERT_NE(record->FSeries, nullptr);
         const bool first = record->FSeries->FImages.front().get() == record;
         if (record->FByteOrderKnown) known.push_back(name);
-        if (first) EXPECT_TRUE(record->FBigEndianPixels);
+        if (first) {
+            EXPECT_TRUE(record->FBigEndianPixels);
+        }
         EXPECT_FALSE(record->FSwappedBytePairs);
     }
     EXPECT_EQ(known, (std::vector<std::string>{"IM000001", "IM000004"}));

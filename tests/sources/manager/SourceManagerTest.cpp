@@ -1000,7 +1000,9 @@ TEST_F(SourceManagerLoadQueue, ReadsGivenUpByTheWatchdogLeaveNothingOpen)
     for (int sent = 1; sent <= 3; ++sent) {
         const QJsonObject received = archive.WaitFor("received", 5000);
         ASSERT_EQ(received.value("type").toInt(), 217) << "send " << sent;
-        if (sent < 3) EXPECT_EQ(remote->OpenNonces(), before + 1) << "send " << sent;
+        if (sent < 3) {
+            EXPECT_EQ(remote->OpenNonces(), before + 1) << "send " << sent;
+        }
     }
     ASSERT_TRUE(WaitOnMain([&] { return !exits.empty(); }, 5000));
     EXPECT_EQ(exits, std::vector<int>{1});
