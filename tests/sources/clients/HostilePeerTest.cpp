@@ -6,6 +6,7 @@
 // the client manager and the gate: every read is answered with the file's
 // bytes, and what the bodies being received hold stays within its budget.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -140,8 +141,9 @@ protected:
     sourcestest::TempFolder root{"hostile_peer"};
     std::vector<std::string> servers{"127.0.0.1"};
     std::unique_ptr<FakeArchive> archive;
-    TsgClientManager manager;
+    // Outlives the manager, which may still hand over a reply as it stops.
     Replies replies;
+    TsgClientManager manager;
     std::uint32_t client = 0;
     std::uint16_t listening = 0;
     std::mutex logLock;
@@ -384,6 +386,67 @@ TEST_F(HostilePeerTest, AReplyWhoseRequestIsGivenUpIsCutAndGivesBackItsRoom)
     EXPECT_FALSE(cut.isEmpty()) << "the trickling reply was never cut";
     EXPECT_EQ(Logged("its request is no longer awaited"), 1u);
     EXPECT_EQ(replies.ranges[first].size(), 1u);
+}
+
+// One archive's replies leave room for another's. Archive B (fake_archive.py
+// in its hoard mode, at a loopback address of its own and the port archive A
+// listens on) answers a query with 4 patient lists on 4 connections, each
+// announcing 1 MiB and sending a byte every 5.8 s after its first KiB; the
+// body budget is 4 MiB, the silence bound 6 s, the pace a reply must keep
+// 1 KiB in 2 s (the program's 64 MiB, 256 MiB, 30 s and 10 s, scaled down).
+// Meanwhile archive A (fake_archive.py sending every reply steadily at
+// 128 KiB/s) answers the same query, and 3 range reads of 64 KiB, each within
+// 2 s (the 10 s watchdog period, scaled the same); a range of 512 KiB still
+// arrives whole at that rate. B's replies are all cut, and the log says why
+// of the one that answered B's request: it kept too slow a pace.
+TEST_F(HostilePeerTest, AnArchivesTricklingListsLeaveRoomForAnotherArchivesReplies)
+{
+    TanNetworkSettings settings;
+    settings.bodyBudgetBytes = 4 * kMiB;
+    settings.receiveTimeoutMs = 6000;
+    settings.replyFloorMs = 2000;
+    settings.messageFloorMs = 6000;
+    settings.messageMinBytesPerSecond = kMiB;
+    const std::string catalog = "{\"root\": \"" + root.path.string() + "\", \"patients\": " +
+                                R"([{"texts": ["A1", "FROM^A", "", "", ""], "studies": []}]})";
+    auto a = std::make_unique<FakeArchive>("steady", catalog, std::vector<std::string>{"--rate=131072"});
+    const std::string hostB = "127.0.3." + std::to_string(2 + ::getpid() % 250);
+    FakeArchive b("hoard", "{}",
+                  {"--host=" + hostB, "--port=" + std::to_string(a->Port()), "--count=4",
+                   "--length=" + std::to_string(kMiB), "--prefix=1024", "--every-ms=5800"});
+    servers = {"127.0.0.1", hostB};
+    Start(settings, std::move(a));
+
+    TabFiltersContainer filter;
+    for (std::int32_t i = 0; i < filter.GetCount(); ++i) filter.GetField(i)->SetText("");
+    const std::uint32_t query = TabRequestIds::Next();
+    manager.Query(query, filter, client, replies);
+    for (int i = 0; i < 4; ++i) ASSERT_FALSE(b.WaitFor("hoarding", 5000).isEmpty()) << "list " << i;
+    EXPECT_TRUE(WaitOnMain([] { return TanPDUServer::BodyBytesHeld() >= 2 * kMiB; }, 3000))
+        << "B's lists took " << TanPDUServer::BodyBytesHeld() << " bytes of room";
+    const auto start = std::chrono::steady_clock::now();
+    const int small = Reads(3, 64 * 1024, 2000);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool listed = WaitOnMain([&] { return !replies.lists[query].empty(); }, 2000);
+    const int large = Reads(1, 512 * 1024, 10000);
+    const bool cut = WaitOnMain(
+        [&] {
+            b.Poll();
+            return b.Count("hoard_cut") == 4;
+        },
+        15000);
+    std::printf("figures: while B held %s, %d of 3 reads of 64 KiB from A whole in %.2f s, A's list %s, "
+                "%d of 1 read of 512 KiB whole; %d of B's 4 lists cut\n",
+                "its lists' room", small, seconds, listed ? "arrived" : "did not arrive", large,
+                b.Count("hoard_cut"));
+    EXPECT_EQ(small, 3);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(large, 1);
+    EXPECT_TRUE(cut) << b.Count("hoard_cut") << " of B's 4 lists cut";
+    EXPECT_EQ(Logged("was cut after", "it brought less than 1024 bytes in 2000 ms"), 0u);
+    EXPECT_EQ(Logged("it brought less than 1024 bytes in 2000 ms"), 1u);
+    ASSERT_EQ(replies.lists[query].size(), 1u);
+    EXPECT_EQ(replies.lists[query][0]->FPatients.size(), 1u);
 }
 
 }  // namespace
