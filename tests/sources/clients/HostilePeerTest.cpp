@@ -397,10 +397,13 @@ TEST_F(HostilePeerTest, AReplyWhoseRequestIsGivenUpIsCutAndGivesBackItsRoom)
 // Meanwhile archive A (fake_archive.py sending every reply steadily at
 // 128 KiB/s) answers the same query, and 3 range reads of 64 KiB, each within
 // 2 s (the 10 s watchdog period, scaled the same); a range of 512 KiB still
-// arrives whole at that rate. B's replies are all cut, and the log says why
-// of the one that answered B's request: it kept too slow a pace.
+// arrives whole at that rate. B's lists are all cut and the log says why:
+// the one that answered B's request kept too slow a pace; the 3 others,
+// carrying the same request id meanwhile, were strangers' messages, held to
+// a stranger's deadline (6 s plus their length at 1 MiB/s).
 TEST_F(HostilePeerTest, AnArchivesTricklingListsLeaveRoomForAnotherArchivesReplies)
 {
+    Log(false);  // every cut is counted, none paced away
     TanNetworkSettings settings;
     settings.bodyBudgetBytes = 4 * kMiB;
     settings.receiveTimeoutMs = 6000;
@@ -435,16 +438,16 @@ TEST_F(HostilePeerTest, AnArchivesTricklingListsLeaveRoomForAnotherArchivesRepli
             return b.Count("hoard_cut") == 4;
         },
         15000);
-    std::printf("figures: while B held %s, %d of 3 reads of 64 KiB from A whole in %.2f s, A's list %s, "
+    std::printf("figures: while B trickled, %d of 3 reads of 64 KiB from A whole in %.2f s, A's list %s, "
                 "%d of 1 read of 512 KiB whole; %d of B's 4 lists cut\n",
-                "its lists' room", small, seconds, listed ? "arrived" : "did not arrive", large,
-                b.Count("hoard_cut"));
+                small, seconds, listed ? "arrived" : "did not arrive", large, b.Count("hoard_cut"));
     EXPECT_EQ(small, 3);
     EXPECT_TRUE(listed);
     EXPECT_EQ(large, 1);
     EXPECT_TRUE(cut) << b.Count("hoard_cut") << " of B's 4 lists cut";
     EXPECT_EQ(Logged("was cut after", "it brought less than 1024 bytes in 2000 ms"), 0u);
     EXPECT_EQ(Logged("it brought less than 1024 bytes in 2000 ms"), 1u);
+    EXPECT_EQ(Logged("a message of " + std::to_string(kMiB) + " bytes was not whole within 7000 ms"), 3u);
     ASSERT_EQ(replies.lists[query].size(), 1u);
     EXPECT_EQ(replies.lists[query][0]->FPatients.size(), 1u);
 }
