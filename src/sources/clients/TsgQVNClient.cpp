@@ -127,7 +127,6 @@ std::string TsgQVNClient::NextHop(TanBufferObject& route)
     return hop;
 }
 
-
 void TsgQVNClient::AwaitList(std::uint32_t nonce, const std::string& server)
 {
     const auto it = FNonces.find(nonce);
