@@ -49,10 +49,11 @@ Hostile modes, each sized by --count N:
   unknown_ids  every reply is followed by N patient lists of one patient,
                each with a return block whose request id is another one
   hoard        a query (211) is answered by N patient lists at once, each on
-               a connection of its own, each announcing --length bytes (the
-               list, then zeros): the first --prefix bytes at once, printed
-               as hoarding, then one byte every --every-ms; each cut by the
-               other side is printed as hoard_cut with the bytes it sent
+               a connection of its own, any other request by one reply; each
+               announces --length bytes (the reply, then zeros) and sends the
+               first --prefix bytes at once, printed as hoarding, then one
+               byte every --every-ms; each cut by the other side is printed
+               as hoard_cut with the bytes it sent
 
 Written from the message tables only; Python standard library only.
 """
@@ -419,10 +420,10 @@ class Archive:
             key = "buffer" if msg_type == 235 else "block"
             fields = dict(fields, **{key: changed.hex()})
         body = encode(msg_type, fields)
-        if self.mode == "hoard" and msg_type == 212:
+        if self.mode == "hoard":
             body += bytes(max(0, self.length - len(body)))
-            for _ in range(self.count):
-                threading.Thread(target=self.hoard, args=(host, port, body), daemon=True).start()
+            for _ in range(self.count if msg_type == 212 else 1):
+                threading.Thread(target=self.hoard, args=(host, port, msg_type, body), daemon=True).start()
             return
         times = {"twice": 2, "repeated": self.count}.get(self.mode, 1)
         for _ in range(times):
@@ -519,23 +520,23 @@ class Archive:
         except OSError as error:
             self.emit({"event": "send_failed", "type": msg_type, "error": str(error), "sent": sent})
 
-    def hoard(self, host, port, body):
+    def hoard(self, host, port, msg_type, body):
         sent = 0
         try:
             with socket.create_connection((host, port), timeout=10) as conn:
-                first = header(212, len(body)) + body[:self.prefix]
+                first = header(msg_type, len(body)) + body[:self.prefix]
                 conn.sendall(first)
                 sent = len(first)
-                self.emit({"event": "hoarding", "length": len(body)})
+                self.emit({"event": "hoarding", "type": msg_type, "length": len(body)})
                 for at in range(self.prefix, len(body)):
                     # Between bytes, a close by the other side is seen at once.
                     if select.select([conn], [], [], self.every)[0] and not conn.recv(1):
                         raise OSError("closed by the other side")
                     conn.sendall(body[at:at + 1])
                     sent += 1
-            self.emit({"event": "sent", "type": 212, "length": len(body)})
+            self.emit({"event": "sent", "type": msg_type, "length": len(body)})
         except OSError as error:
-            self.emit({"event": "hoard_cut", "error": str(error), "sent": sent})
+            self.emit({"event": "hoard_cut", "type": msg_type, "error": str(error), "sent": sent})
 
     def take_trickle(self):
         """True for the first reply of the trickle mode only."""
