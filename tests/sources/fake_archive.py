@@ -52,6 +52,12 @@ Hostile modes, each sized by --count N:
   repeated     every reply is sent N times
   unknown_ids  every reply is followed by N patient lists of one patient,
                each with a return block whose request id is another one
+  hoard        a query (211) is answered by N patient lists at once, each on
+               a connection of its own, any other request by one reply; each
+               announces --length bytes (the reply, then zeros) and sends the
+               first --prefix bytes at once, printed as hoarding, then one
+               byte every --every-ms; each cut by the other side is printed
+               as hoard_cut with the bytes it sent
 
 Written from the message tables only; Python standard library only.
 """
@@ -59,6 +65,7 @@ Written from the message tables only; Python standard library only.
 import argparse
 import json
 import os
+import select
 import socket
 import struct
 import sys
@@ -254,8 +261,9 @@ def receive_exactly(conn, n):
 
 class Archive:
     def __init__(self, catalog, mode, host="127.0.0.1", port=0, ranges=None, count=100, rate=131072,
-                 prefix=1024, every_ms=200.0):
+                 prefix=1024, every_ms=200.0, length=0):
         self.host = host
+        self.length = length
         self.rate = max(1, rate)
         self.prefix = max(0, prefix)
         self.every = max(0.001, every_ms / 1000.0)
@@ -423,6 +431,11 @@ class Archive:
             key = "buffer" if msg_type == 235 else "block"
             fields = dict(fields, **{key: changed.hex()})
         body = encode(msg_type, fields)
+        if self.mode == "hoard":
+            body += bytes(max(0, self.length - len(body)))
+            for _ in range(self.count if msg_type == 212 else 1):
+                threading.Thread(target=self.hoard, args=(host, port, msg_type, body), daemon=True).start()
+            return
         times = {"twice": 2, "repeated": self.count}.get(self.mode, 1)
         for _ in range(times):
             self.send_to(host, port, msg_type, body, ping_first=self.mode == "ping_first")
@@ -518,6 +531,24 @@ class Archive:
         except OSError as error:
             self.emit({"event": "send_failed", "type": msg_type, "error": str(error), "sent": sent})
 
+    def hoard(self, host, port, msg_type, body):
+        sent = 0
+        try:
+            with socket.create_connection((host, port), timeout=10) as conn:
+                first = header(msg_type, len(body)) + body[:self.prefix]
+                conn.sendall(first)
+                sent = len(first)
+                self.emit({"event": "hoarding", "type": msg_type, "length": len(body)})
+                for at in range(self.prefix, len(body)):
+                    # Between bytes, a close by the other side is seen at once.
+                    if select.select([conn], [], [], self.every)[0] and not conn.recv(1):
+                        raise OSError("closed by the other side")
+                    conn.sendall(body[at:at + 1])
+                    sent += 1
+            self.emit({"event": "sent", "type": msg_type, "length": len(body)})
+        except OSError as error:
+            self.emit({"event": "hoard_cut", "type": msg_type, "error": str(error), "sent": sent})
+
     def take_trickle(self):
         """True for the first reply of the trickle mode only."""
         with self.print_lock:
@@ -558,14 +589,16 @@ def main():
     parser.add_argument("--count", type=int, default=100, help="size of the hostile modes")
     parser.add_argument("--rate", type=int, default=131072, help="bytes a second of the steady mode")
     parser.add_argument("--prefix", type=int, default=1024, help="bytes the trickle mode sends at once")
-    parser.add_argument("--every-ms", type=float, default=200, help="ms between the trickle mode's bytes")
+    parser.add_argument("--every-ms", type=float, default=200,
+                        help="ms between the trickle and hoard modes' bytes")
+    parser.add_argument("--length", type=int, default=0, help="bytes each list of the hoard mode announces")
     args = parser.parse_args()
     catalog = {}
     if args.catalog:
         with open(args.catalog, encoding="utf-8") as f:
             catalog = json.load(f)
     archive = Archive(catalog, args.mode, args.host, args.port, args.ranges, args.count, args.rate,
-                      args.prefix, args.every_ms)
+                      args.prefix, args.every_ms, args.length)
     threading.Thread(target=archive.serve, daemon=True).start()
     archive.emit({"event": "ready", "port": archive.port})
     for line in sys.stdin:

@@ -18,6 +18,25 @@ TsgQVNClient::~TsgQVNClient()
     FGate->Stop();
 }
 
+namespace {
+
+std::uint32_t NonceOf(const TanBufferObject* block)
+{
+    if (block == nullptr || block->FSize < 4 || block->FBuffer == nullptr) return 0;
+    const unsigned char* p = block->FBuffer;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// An archive's address as a route names it ("" for a text that is none).
+std::string Dotted(const std::string& text)
+{
+    std::uint8_t bytes[4];
+    return TsgIPAddressList::ParseAddress(text, bytes) ? TsgIPAddressList::FormatAddress(bytes) : std::string();
+}
+
+}  // namespace
+
 std::string TsgQVNClient::Initialization(std::uint16_t port, const std::string& ownIP,
                                          const std::vector<std::string>* servers, const std::string& user,
                                          const std::string& password)
@@ -45,23 +64,28 @@ std::uint16_t TsgQVNClient::FindListeningPort(const std::string& address)
     return freePort.FindFreePort(address);
 }
 
-std::uint32_t TsgQVNClient::NewNonce(std::uint32_t requestId, Kind kind)
+void TsgQVNClient::EndQueries(std::uint32_t requestId)
+{
+    for (auto it = FQueryOrder.begin(); it != FQueryOrder.end();) {
+        const auto open = FNonces.find(*it);
+        if (open == FNonces.end() || open->second.requestId == requestId) {
+            if (open != FNonces.end()) EraseNonce(open);
+            it = FQueryOrder.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::uint32_t TsgQVNClient::NewNonce(std::uint32_t requestId, Kind kind, const std::string& archive)
 {
     std::uint32_t nonce = 0;
     do nonce = static_cast<std::uint32_t>(FRandom());
     while (nonce == 0 || FNonces.count(nonce) != 0);
     if (kind == Kind::Query) {
-        // A new query of the same caller id ends the replies to its last one.
-        for (auto it = FQueryOrder.begin(); it != FQueryOrder.end();) {
-            const auto open = FNonces.find(*it);
-            if (open == FNonces.end() || open->second.requestId == requestId) {
-                if (open != FNonces.end()) EraseNonce(open);
-                it = FQueryOrder.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (FQueryOrder.size() >= kMaxOpenQueries) {
+        // Open query nonces, kMaxOpenQueries for each archive the queries go to.
+        const std::size_t archives = FServers != nullptr ? std::max<std::size_t>(1, FServers->size()) : 1;
+        if (FQueryOrder.size() >= kMaxOpenQueries * archives) {
             const auto oldest = FNonces.find(FQueryOrder.front());
             if (oldest != FNonces.end()) EraseNonce(oldest);
             FQueryOrder.erase(FQueryOrder.begin());
@@ -69,7 +93,7 @@ std::uint32_t TsgQVNClient::NewNonce(std::uint32_t requestId, Kind kind)
         FQueryOrder.push_back(nonce);
     }
     FNonces[nonce] = Pending{requestId, kind, {}, {}};
-    FGate->AwaitReply(nonce);
+    FGate->AwaitReply(nonce, Dotted(archive));
     return nonce;
 }
 
@@ -102,25 +126,6 @@ std::string TsgQVNClient::NextHop(TanBufferObject& route)
     if (!hop.empty()) stack.Pop();
     return hop;
 }
-
-namespace {
-
-std::uint32_t NonceOf(const TanBufferObject* block)
-{
-    if (block == nullptr || block->FSize < 4 || block->FBuffer == nullptr) return 0;
-    const unsigned char* p = block->FBuffer;
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// An archive's address as a route names it ("" for a text that is none).
-std::string Dotted(const std::string& text)
-{
-    std::uint8_t bytes[4];
-    return TsgIPAddressList::ParseAddress(text, bytes) ? TsgIPAddressList::FormatAddress(bytes) : std::string();
-}
-
-}  // namespace
 
 void TsgQVNClient::AwaitList(std::uint32_t nonce, const std::string& server)
 {
@@ -214,20 +219,27 @@ void TsgQVNClient::RefuseLater(std::uint32_t nonce, EmptyKind kind, const std::s
 void TsgQVNClient::Query(std::uint32_t requestId, const TabFiltersContainer& filters)
 {
     if (FServers == nullptr || FServers->empty()) return;
-    const std::uint32_t nonce = NewNonce(requestId, Kind::Query);
-    const Buffer block = ReturnBlock(nonce);
+    // A new query of the same caller id ends the replies to its last one.
+    EndQueries(requestId);
+    // Each archive gets a nonce of its own: its list proves by it which
+    // archive it answers for, and takes room in that archive's share.
     for (const std::string& server : *FServers) {
+        const std::uint32_t nonce = NewNonce(requestId, Kind::Query, server);
         const std::string error =
-            FGate->SendQueryPatients(server, FServerPort, block->Clone(true), filters.Clone(), FUser, FPassword);
-        if (!error.empty()) netlog::Report("remote archive: query to " + server + " not sent: " + error);
-        else AwaitList(nonce, server);
+            FGate->SendQueryPatients(server, FServerPort, ReturnBlock(nonce), filters.Clone(), FUser, FPassword);
+        if (!error.empty()) {
+            netlog::Report("remote archive: query to " + server + " not sent: " + error);
+            CloseNonce(nonce);
+        } else {
+            AwaitList(nonce, server);
+        }
     }
 }
 
 void TsgQVNClient::ReadFile(std::uint32_t requestId, const std::string& path, Buffer route)
 {
-    const std::uint32_t nonce = NewNonce(requestId, Kind::Read);
     const std::string hop = route ? NextHop(*route) : std::string();
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Read, hop);
     if (hop.empty()) return RefuseLater(nonce, kEmptyFile, "no next hop for \"" + path + "\"");
     const std::string error = FGate->SendReadFile(hop, FServerPort, route->Clone(true), ReturnBlock(nonce), path);
     if (!error.empty()) RefuseLater(nonce, kEmptyFile, error);
@@ -236,8 +248,8 @@ void TsgQVNClient::ReadFile(std::uint32_t requestId, const std::string& path, Bu
 void TsgQVNClient::ReadFileRange(std::uint32_t requestId, const std::string& path, Buffer route,
                                  std::uint64_t offset, std::uint64_t size, std::uint8_t flag1, std::uint8_t flag2)
 {
-    const std::uint32_t nonce = NewNonce(requestId, Kind::Read);
     const std::string hop = route ? NextHop(*route) : std::string();
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Read, hop);
     if (hop.empty()) return RefuseLater(nonce, kEmptyRange, "no next hop for \"" + path + "\"");
     if (offset > 0xFFFFFFFFull || size > 0xFFFFFFFFull)
         return RefuseLater(nonce, kEmptyRange, "range of \"" + path + "\" past 4 GiB");
@@ -249,8 +261,8 @@ void TsgQVNClient::ReadFileRange(std::uint32_t requestId, const std::string& pat
 
 void TsgQVNClient::ReadHeaderInfo(std::uint32_t requestId, const std::string& path, Buffer route)
 {
-    const std::uint32_t nonce = NewNonce(requestId, Kind::Read);
     const std::string hop = route ? NextHop(*route) : std::string();
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Read, hop);
     if (hop.empty()) return RefuseLater(nonce, kEmptyHeader, "no next hop for \"" + path + "\"");
     const std::string error =
         FGate->SendReadHeaderInfo(hop, FServerPort, route->Clone(true), ReturnBlock(nonce), path);
@@ -259,8 +271,8 @@ void TsgQVNClient::ReadHeaderInfo(std::uint32_t requestId, const std::string& pa
 
 void TsgQVNClient::SendToBurn(std::uint32_t requestId, Names names, TanBufferObject& route)
 {
-    const std::uint32_t nonce = NewNonce(requestId, Kind::Text);
     const std::string hop = NextHop(route);
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Text, hop);
     if (hop.empty()) return RefuseLater(nonce, kEmptyText, "no next hop for a burn request");
     const std::string error =
         FGate->SendToBurn(hop, FServerPort, route.Clone(true), ReturnBlock(nonce), std::move(names));
@@ -270,8 +282,9 @@ void TsgQVNClient::SendToBurn(std::uint32_t requestId, Names names, TanBufferObj
 void TsgQVNClient::EditSeries(std::uint32_t requestId, Names names, const TabEditContainer& edits,
                               const TabFiltersContainer& filters, TanBufferObject& route)
 {
-    const std::uint32_t nonce = NewNonce(requestId, Kind::Query);
+    EndQueries(requestId);
     const std::string hop = NextHop(route);
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Query, hop);
     if (hop.empty()) return RefuseLater(nonce, kEmptyQuery, "no next hop for an edit request");
     const std::string error = FGate->SendEditSeries(hop, FServerPort, route.Clone(true), ReturnBlock(nonce),
                                                     std::move(names), std::make_unique<TabEditContainer>(edits),
@@ -283,8 +296,9 @@ void TsgQVNClient::EditSeries(std::uint32_t requestId, Names names, const TabEdi
 void TsgQVNClient::DeleteSeries(std::uint32_t requestId, Names names, const TabFiltersContainer& filters,
                                 TanBufferObject& route)
 {
-    const std::uint32_t nonce = NewNonce(requestId, Kind::Query);
+    EndQueries(requestId);
     const std::string hop = NextHop(route);
+    const std::uint32_t nonce = NewNonce(requestId, Kind::Query, hop);
     if (hop.empty()) return RefuseLater(nonce, kEmptyQuery, "no next hop for a delete request");
     const std::string error = FGate->SendDeleteSeries(hop, FServerPort, route.Clone(true), ReturnBlock(nonce),
                                                       std::move(names), filters.Clone());

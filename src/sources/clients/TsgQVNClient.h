@@ -6,17 +6,18 @@
 // next hop of the series' route.
 //
 // Each message carries a fresh random 32-bit nonce as the request id of its
-// return block (one per query, shared by its archives; a resend gets a new
+// return block (a query one for each archive it goes to; a resend gets a new
 // one). A reply is mapped back to the caller's request id through it; a
 // reply whose nonce is unknown or already answered is dropped and logged.
 // A read's nonce closes with its first reply or when the caller gives the
-// read up. A query's takes one patient list from each archive it went to
-// (known by the list's route, whose top address is the archive's) and closes
-// when all have answered, when the caller queries again with the same request
-// id, or when too many are open.
-// Every open nonce is awaited by the gate's listener, which tells an archive's
-// reply from a stranger's message by it as soon as the reply's leading fields
-// arrive; a nonce closed while its reply is still arriving cuts that reply.
+// read up. A query's takes one patient list from its archive and closes
+// then, when the caller queries again with the same request id, or when too
+// many are open.
+// Every open nonce is awaited by the gate's listener, with the archive it
+// went to: the listener tells an archive's reply from a stranger's message
+// by it as soon as the reply's leading fields arrive, and gives each
+// archive's replies their share of the room; a nonce closed while its reply
+// is still arriving cuts that reply.
 //
 // The user name and password go into every query as typed; the password is
 // never logged.
@@ -35,6 +36,7 @@
 class TsgQVNClient : public TsgClientBasis {
 public:
     static constexpr std::uint16_t kDiscoveryPort = 1024;
+    // Query nonces open at once, for each configured archive.
     static constexpr std::size_t kMaxOpenQueries = 64;
 
     explicit TsgQVNClient(const TanNetworkSettings& settings = {});
@@ -82,7 +84,11 @@ private:
     };
     enum EmptyKind { kEmptyQuery, kEmptyFile, kEmptyRange, kEmptyHeader, kEmptyText };
 
-    std::uint32_t NewNonce(std::uint32_t requestId, Kind kind);
+    // A nonce for a request to that archive (dotted address), awaited by the
+    // gate from now on.
+    std::uint32_t NewNonce(std::uint32_t requestId, Kind kind, const std::string& archive);
+    // Closes the query nonces of the caller's request id.
+    void EndQueries(std::uint32_t requestId);
     Buffer ReturnBlock(std::uint32_t nonce) const;
     // The next hop of the route (removed from it); "" when the route holds
     // no address.

@@ -84,12 +84,16 @@ public:
     TanQVNProtocolDecoder::DeleteSeriesEvent OnDeleteSeries;      // 233
     TanQVNProtocolDecoder::NameListEvent OnNameList;              // 235
 
-    // The request ids this program sent and still waits for the replies to
-    // (main thread). A message that carries such an id is an archive's
-    // reply: its connection is kept and it is heard out however slowly it
-    // arrives, as long as the id is awaited; when it is given up, a reply
+    // The request ids this program sent and still waits for the replies to,
+    // each with the archive it went to (main thread). A message that carries
+    // such an id is that archive's reply: its connection is kept and it is
+    // heard out while it keeps the floor pace, within the archive's share of
+    // the room, as long as the id is awaited; when it is given up, a reply
     // carrying it that is still arriving is cut.
-    void AwaitReply(std::uint32_t requestId) { FListener.AwaitReply(requestId); }
+    void AwaitReply(std::uint32_t requestId, const std::string& archive = std::string())
+    {
+        FListener.AwaitReply(requestId, archive);
+    }
     void EndAwait(std::uint32_t requestId) { FListener.EndAwait(requestId); }
 
     // The listener's received-message entry (main thread).

@@ -23,13 +23,23 @@ struct TanNetworkSettings {
     int maxConnectionsPerPeer = 16;
     // Each message takes room for its whole length in this many bytes before
     // its body is received, those of strangers at most half; one that finds
-    // no room waits in line, holding nothing.
+    // no room waits in line, holding nothing. The replies to the requests
+    // sent to one archive hold together at most an equal share of it among
+    // the archives awaited (a half at most), or one reply of any size when
+    // they hold nothing, so that one archive's replies leave room for
+    // another's.
     std::uint64_t bodyBudgetBytes = 256u * 1024u * 1024u;
     // A stranger's whole message, from its first byte, arrives within this
     // floor plus its length at the minimum rate, or its connection is
     // closed. A reply to a request of ours is cut only by silence.
     int messageFloorMs = 30000;
     std::uint32_t messageMinBytesPerSecond = 256u * 1024u;
+    // A reply to a request of ours is heard out while it brings at least
+    // this many bytes (or its rest) in every this many ms of its receiving;
+    // one slower than that is cut, so that a protected reply cannot hold its
+    // room for ever by a byte now and then. 0 ms: silence alone cuts it.
+    std::uint32_t replyFloorBytes = 1024;
+    int replyFloorMs = 10000;
     // SO_RCVBUF / SO_SNDBUF of the layer's connections; 0 keeps the kernel's
     // own sizes (much faster on loopback), 12288 gives the classic buffers.
     int socketBufferBytes = 0;

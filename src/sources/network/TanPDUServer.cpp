@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/MainThread.h"
@@ -48,16 +49,39 @@ std::atomic<std::uint64_t> gBodyBytesPeak{0};
 // message leaves its queue.
 std::mutex gRoomLock;
 std::condition_variable gRoomFreed;
-std::deque<std::uint64_t> gAnswerQueue;
+// A reply waiting for room: the archive it answers, the room it asks and
+// the most that archive's replies may hold.
+struct Waiter {
+    std::uint64_t ticket;
+    std::string archive;
+    std::uint64_t bytes;
+    std::uint64_t share;
+};
+std::deque<Waiter> gAnswerQueue;
 std::deque<std::uint64_t> gStrangerQueue;
 std::uint64_t gNextTicket = 0;
+// The room the replies to each archive's requests hold, by the archive the
+// requests went to.
+std::map<std::string, std::uint64_t> gArchiveBytes;
+
+// Under gRoomLock: whether a reply to that archive's requests, of that many
+// bytes, stays within the archive's share. An archive whose replies hold
+// nothing may take room for one of any size.
+bool WithinShare(const std::string& archive, std::uint64_t bytes, std::uint64_t share)
+{
+    const auto it = gArchiveBytes.find(archive);
+    const std::uint64_t held = it == gArchiveBytes.end() ? 0 : it->second;
+    return held == 0 || held + bytes <= share;
+}
 
 // The room a message takes in the budget: its whole announced length, taken
 // before its body is received and given back when the body has been handed
 // on or dropped. A body never waits for room while it holds some, so the
 // bodies in progress can always finish. The waiting are served in the order
 // they came, replies to our requests before strangers' messages; a
-// stranger's messages together take at most half of the budget.
+// stranger's messages together take at most half of the budget. The replies
+// to one archive's requests hold at most that archive's share: one that
+// would pass it waits without holding up other archives' replies behind it.
 class BodyRoom {
 public:
     enum class Outcome { Taken, Never, GaveUp };
@@ -73,6 +97,10 @@ public:
             std::lock_guard<std::mutex> guard(gRoomLock);
             gBodyBytes.fetch_sub(FBytes);
             if (!FAnswer) gStrangerBodyBytes.fetch_sub(FBytes);
+            else {
+                const auto it = gArchiveBytes.find(FArchive);
+                if (it != gArchiveBytes.end() && (it->second -= FBytes) == 0) gArchiveBytes.erase(it);
+            }
         }
         gRoomFreed.notify_all();
     }
@@ -80,25 +108,29 @@ public:
     BodyRoom& operator=(const BodyRoom&) = delete;
 
     // Takes room for n bytes, `answer` telling whether the message answers a
-    // request of ours. Never: n can never fit. GaveUp: the deadline passed,
-    // the listener stopped or the connection is being closed while the
-    // message waited. `onWait` runs once, when the message starts to wait.
-    Outcome Take(std::uint64_t n, bool answer, Clock::time_point deadline, const std::function<void()>& onWait)
+    // request of ours, sent to `archive`, whose replies may hold `share`.
+    // Never: n can never fit. GaveUp: the deadline passed, the listener
+    // stopped or the connection is being closed while the message waited.
+    // `onWait` runs once, when the message starts to wait.
+    Outcome Take(std::uint64_t n, bool answer, const std::string& archive, std::uint64_t share,
+                 Clock::time_point deadline, const std::function<void()>& onWait)
     {
         if (n > (answer ? FBudget : FBudget / 2)) return Outcome::Never;
         if (n == 0) return Outcome::Taken;
         std::unique_lock<std::mutex> guard(gRoomLock);
-        std::deque<std::uint64_t>& queue = answer ? gAnswerQueue : gStrangerQueue;
         const std::uint64_t ticket = ++gNextTicket;
-        queue.push_back(ticket);
+        if (answer) gAnswerQueue.push_back(Waiter{ticket, archive, n, share});
+        else gStrangerQueue.push_back(ticket);
         bool told = false;
         for (;;) {
-            if (queue.front() == ticket && Fits(n, answer)) {
-                queue.pop_front();
+            if (Turn(ticket, answer) && Fits(n, answer, archive, share)) {
+                Leave(ticket, answer);
                 FBytes = n;
                 FAnswer = answer;
+                FArchive = archive;
                 gBodyBytes.fetch_add(n);
                 if (!answer) gStrangerBodyBytes.fetch_add(n);
+                else gArchiveBytes[archive] += n;
                 std::uint64_t peak = gBodyBytesPeak.load();
                 while (gBodyBytes.load() > peak && !gBodyBytesPeak.compare_exchange_weak(peak, gBodyBytes.load())) {
                 }
@@ -107,7 +139,7 @@ public:
                 return Outcome::Taken;
             }
             if (FStop.load() != 0 || FClosing.load() != 0 || Clock::now() >= deadline) {
-                queue.erase(std::find(queue.begin(), queue.end(), ticket));
+                Leave(ticket, answer);
                 guard.unlock();
                 gRoomFreed.notify_all();
                 return Outcome::GaveUp;
@@ -125,11 +157,35 @@ public:
     }
 
 private:
-    // Under gRoomLock.
-    bool Fits(std::uint64_t n, bool answer) const
+    // Under gRoomLock. A waiting reply held back by its own archive's share
+    // holds up no one.
+    static bool HeldByShare(const Waiter& w) { return !WithinShare(w.archive, w.bytes, w.share); }
+    // Whether the message is first in its line: a stranger's first of the
+    // strangers'; a reply first of the replies not held back by their
+    // archives' shares, and first of its own archive's.
+    static bool Turn(std::uint64_t ticket, bool answer)
+    {
+        if (!answer) return gStrangerQueue.front() == ticket;
+        const auto self = std::find_if(gAnswerQueue.begin(), gAnswerQueue.end(),
+                                       [&](const Waiter& w) { return w.ticket == ticket; });
+        return std::all_of(gAnswerQueue.begin(), self,
+                           [&](const Waiter& w) { return w.archive != self->archive && HeldByShare(w); });
+    }
+    static void Leave(std::uint64_t ticket, bool answer)
+    {
+        if (!answer) {
+            gStrangerQueue.erase(std::find(gStrangerQueue.begin(), gStrangerQueue.end(), ticket));
+            return;
+        }
+        gAnswerQueue.erase(std::find_if(gAnswerQueue.begin(), gAnswerQueue.end(),
+                                        [&](const Waiter& w) { return w.ticket == ticket; }));
+    }
+    bool Fits(std::uint64_t n, bool answer, const std::string& archive, std::uint64_t share) const
     {
         if (gBodyBytes.load() + n > FBudget) return false;
-        return answer || (gAnswerQueue.empty() && gStrangerBodyBytes.load() + n <= FBudget / 2);
+        if (answer) return WithinShare(archive, n, share);
+        return std::all_of(gAnswerQueue.begin(), gAnswerQueue.end(), HeldByShare) &&
+               gStrangerBodyBytes.load() + n <= FBudget / 2;
     }
 
     const std::uint64_t FBudget;
@@ -137,30 +193,77 @@ private:
     const std::atomic<int>& FClosing;
     std::uint64_t FBytes = 0;
     bool FAnswer = false;
+    std::string FArchive;
+};
+
+// The pace a reply to a request of ours keeps while it is received: at
+// least `bytes` in every period of `ms`, counted from `since`.
+struct Pace {
+    std::uint32_t bytes = 0;
+    int ms = 0;  // 0: no floor
+    Clock::time_point since{};
+    std::uint32_t got = 0;  // in the period begun at `since`
+    bool missed = false;    // the last receive failed for want of pace
+
+    void Restart()
+    {
+        since = Clock::now();
+        got = 0;
+    }
+    Clock::time_point End() const { return ms > 0 ? since + std::chrono::milliseconds(ms) : kNoDeadline; }
+    void Add(std::uint32_t n)
+    {
+        got += n;
+        if (got >= bytes) Restart();
+    }
 };
 
 // Receives exactly n bytes before the deadline, lowering the socket's
 // receive time-out (its current value in `timeoutMs`) as the deadline nears:
-// a byte now and then does not keep a message alive. Without a deadline the
-// receive time-out alone bounds each wait. False when the peer closed, the
-// receive failed or the deadline passed; `got` tells how many came.
+// a byte now and then does not keep a message alive. With a pace, the end of
+// its period bounds the wait as a deadline does and moves on as the bytes
+// come; a wait cut short for it is resumed while the period lasts and the
+// peer has not been silent for `silenceMs`. Without either the receive
+// time-out alone bounds each wait. False when the peer closed, the receive
+// failed, the deadline passed or the pace was missed; `got` tells how many
+// came.
 bool ReceiveBefore(platform::SocketHandle socket, unsigned char* into, std::uint32_t n, Clock::time_point deadline,
-                   int& timeoutMs, std::uint32_t& got)
+                   int& timeoutMs, std::uint32_t& got, Pace* pace = nullptr, int silenceMs = 0)
 {
     got = 0;
+    Clock::time_point heard = Clock::now();
     while (got < n) {
-        if (deadline != kNoDeadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return false;
-            if (timeoutMs <= 0 || left < timeoutMs) {  // 0: no time-out set
-                timeoutMs = static_cast<int>(left);
+        const Clock::time_point paced = pace != nullptr ? pace->End() : kNoDeadline;
+        const Clock::time_point bound = std::min(deadline, paced);
+        if (bound != kNoDeadline) {
+            const Clock::time_point now = Clock::now();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(bound - now).count();
+            if (left <= 0) {
+                if (pace != nullptr && paced <= deadline) pace->missed = true;
+                return false;
+            }
+            // The wait never passes the bound, nor the silence allowed.
+            int wanted = static_cast<int>(left);
+            if (pace != nullptr && silenceMs > 0) wanted = std::min(wanted, silenceMs);
+            // Lowered at once; raised again (a new period) only by a margin,
+            // so that the time-out is not set at every chunk.
+            if (timeoutMs <= 0 || wanted < timeoutMs || (pace != nullptr && wanted > timeoutMs + 1000)) {
+                timeoutMs = wanted;
                 platform::SetReceiveTimeout(socket, timeoutMs);
             }
         }
         int error = 0;
         const long r = platform::ReceiveSome(socket, into + got, std::min(n - got, kChunk), &error);
+        if (r < 0 && pace != nullptr && platform::IsTimeoutError(error)) {
+            const Clock::time_point now = Clock::now();
+            const bool silent = silenceMs > 0 && now - heard >= std::chrono::milliseconds(silenceMs);
+            if (now < bound && !silent && (silenceMs <= 0 || timeoutMs < silenceMs)) continue;
+            if (now >= paced && !silent) pace->missed = true;
+        }
         if (r <= 0) return false;
+        heard = Clock::now();
         got += static_cast<std::uint32_t>(r);
+        if (pace != nullptr) pace->Add(static_cast<std::uint32_t>(r));
     }
     return true;
 }
@@ -218,8 +321,9 @@ struct TanPDUServer::ListenerState {
         bool evicted = false;         // being closed by another thread
     };
     std::map<platform::SocketHandle, Connection> connections;
-    // The request ids whose replies are awaited.
-    std::unordered_set<std::uint32_t> awaited;
+    // The request ids whose replies are awaited, each with the archive the
+    // request went to.
+    std::unordered_map<std::uint32_t, std::string> awaited;
     std::uint64_t nextId = 1;
     std::atomic<int> live{0};
     std::atomic<int> stop{0};
@@ -236,20 +340,35 @@ struct TanPDUServer::ListenerState {
     }
     // The leading fields of the message arriving: whether they carry the id
     // of a request still awaited (then the connection is an archive's from
-    // now on, and the reply is cut when the id is given up). 1: they do,
-    // 0: they do not, -1: the connection is being closed.
-    int Prove(platform::SocketHandle shadow, std::uint8_t type, const unsigned char* head, std::uint32_t size)
+    // now on, and the reply is cut when the id is given up). One request has
+    // one reply: while a reply carrying the id arrives on one connection,
+    // another carrying it is no such reply. 1: they do, with the archive the
+    // request went to and the share of the body budget (`budget`) that
+    // archive's replies may hold: an equal one among the archives whose
+    // replies are awaited, at most half. 0: they do not, -1: the connection
+    // is being closed.
+    int Prove(platform::SocketHandle shadow, std::uint8_t type, const unsigned char* head, std::uint32_t size,
+              std::uint64_t budget, std::string& archive, std::uint64_t& share)
     {
         std::uint32_t id = 0;
         const bool carries = TanQVNProtocolDecoder::ReplyRequestId(type, head, size, id);
         std::lock_guard<std::mutex> guard(lock);
         const auto it = connections.find(shadow);
         if (it == connections.end() || it->second.evicted) return -1;
-        const bool answer = carries && awaited.count(id) != 0;
+        const auto request = carries ? awaited.find(id) : awaited.end();
+        bool answer = request != awaited.end();
+        for (const auto& [s, c] : connections)
+            if (answer && s != shadow && !c.evicted && c.arriving == Arriving::Reply && c.requestId == id)
+                answer = false;
         it->second.arriving = answer ? Arriving::Reply : Arriving::Other;
         it->second.requestId = id;
-        if (answer) it->second.archive = true;
-        return answer ? 1 : 0;
+        if (!answer) return 0;
+        it->second.archive = true;
+        archive = request->second;
+        std::unordered_set<std::string> archives;
+        for (const auto& [awaitedId, to] : awaited) archives.insert(to);
+        share = budget / std::max<std::size_t>(2, archives.size());
+        return 1;
     }
     // The message is whole: it is handed on, whatever becomes of its request.
     void Received(platform::SocketHandle shadow)
@@ -509,11 +628,11 @@ TanPDUServer::ListenerState& TanPDUServer::State()
     return *FState;
 }
 
-void TanPDUServer::AwaitReply(std::uint32_t requestId)
+void TanPDUServer::AwaitReply(std::uint32_t requestId, const std::string& archive)
 {
     ListenerState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    state.awaited.insert(requestId);
+    state.awaited[requestId] = archive;
 }
 
 void TanPDUServer::EndAwait(std::uint32_t requestId)
@@ -615,11 +734,18 @@ struct TanPDUServer::Arrival {
     const std::atomic<int>& closing;
     BodyRoom room;
     bool answer = false;
+    // Of a reply to a request of ours: the archive the request went to, the
+    // room that archive's replies may hold, and the pace the reply keeps.
+    std::string archive{};
+    std::uint64_t share = 0;
+    Pace pace{};
+    int silenceMs = 0;
     std::uint32_t partial = 0;  // the bytes the last Receive took, whole or not
 
     bool Receive(unsigned char* into, std::uint32_t n)
     {
-        return ReceiveBefore(connection.Socket(), into, n, deadline, timeoutMs, partial);
+        if (!answer) return ReceiveBefore(connection.Socket(), into, n, deadline, timeoutMs, partial);
+        return ReceiveBefore(connection.Socket(), into, n, deadline, timeoutMs, partial, &pace, silenceMs);
     }
     // Logs why a reply to a request of ours ended before it was whole, after
     // `got` of its `length` bytes: the listener stopped, its request was
@@ -633,6 +759,9 @@ struct TanPDUServer::Arrival {
             netlog::Report(reply + "was cut after " + std::to_string(got) + ": the listener stopped");
         else if (closing.load() == ListenerState::kNotAwaited)
             netlog::Report(reply + "was cut after " + std::to_string(got) + ": its request is no longer awaited");
+        else if (broke && pace.missed)
+            netlog::Report(reply + "was cut after " + std::to_string(got) + ": it brought less than " +
+                           std::to_string(pace.bytes) + " bytes in " + std::to_string(pace.ms) + " ms");
         else if (broke)
             netlog::Report(reply + "broke off after " + std::to_string(got) +
                            ": its peer closed the connection or sent nothing for " + std::to_string(receiveTimeoutMs) +
@@ -666,7 +795,8 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
     };
     // The message takes room for all of its body before any of it is
     // allocated; the blocks still grow only as the bytes arrive.
-    const BodyRoom::Outcome room = arrival.room.Take(length, arrival.answer, arrival.deadline, [&] {
+    const BodyRoom::Outcome room = arrival.room.Take(length, arrival.answer, arrival.archive, arrival.share,
+                                                     arrival.deadline, [&] {
         netlog::Report("a message of " + std::to_string(length) + " bytes waits for room: " +
                        (arrival.answer ? std::string() : std::string("from a stranger, ")) + held() + " are taken");
     });
@@ -689,6 +819,9 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
         body = AllocateBody(first);
         if (body && leadSize > 0) lead = AllocateBody(leadSize);
     });
+    // The time spent waiting for room and for the main thread is not the
+    // peer's: its pace counts from here.
+    arrival.pace.Restart();
     std::uint32_t got = probed - leadSize;  // bytes after the lead that came with the probe
     if (!body || (leadSize > 0 && !lead)) {
         body.reset();
@@ -738,16 +871,22 @@ bool TanPDUServer::ServeMessage(Arrival& arrival, ListenerState& state, std::uin
         arrival.deadline += std::chrono::milliseconds(std::uint64_t{length} * 1000 / FSettings.messageMinBytesPerSecond);
     // Its leading fields: a reply that carries the id of a request this
     // program sent and still waits for is an archive's. While the id is
-    // awaited it is cut only by silence (the receive time-out), and its
-    // connection is never closed for room.
+    // awaited it has no deadline: it is cut only by silence (the receive
+    // time-out) or for keeping too slow a pace, and its connection is never
+    // closed for room.
     unsigned char probe[kLeadProbe];
     const std::uint32_t probed = std::min(length, kProofBytes);
     if (probed > 0 && !arrival.Receive(probe, probed)) return false;
-    const int proved = state.Prove(arrival.shadow, type, probe, probed);
+    const int proved =
+        state.Prove(arrival.shadow, type, probe, probed, FSettings.bodyBudgetBytes, arrival.archive, arrival.share);
     if (proved < 0) return false;
     arrival.answer = proved > 0;
     if (arrival.answer) {
         arrival.deadline = kNoDeadline;
+        arrival.pace.bytes = std::max<std::uint32_t>(1, FSettings.replyFloorBytes);
+        arrival.pace.ms = std::max(0, FSettings.replyFloorMs);
+        arrival.pace.Restart();
+        arrival.silenceMs = FSettings.receiveTimeoutMs;
         if (arrival.timeoutMs != FSettings.receiveTimeoutMs) {
             arrival.timeoutMs = FSettings.receiveTimeoutMs;
             connection.SetReceiveTimeout(arrival.timeoutMs);

@@ -16,18 +16,22 @@
 // shows in its leading fields that it answers a request this program sent
 // and still waits for (one of the awaited request ids, AwaitReply); from then
 // on it is an archive's. Such a reply is cut only by silence (the receive
-// time-out), and while it arrives its connection is never closed to make
-// room, but only as long as its request id is awaited: when the id is given
-// up (EndAwait) the reply is cut at once, whatever it has taken or waits
-// for, and the log names the cause. A stranger's message
+// time-out) or when it keeps less than the settings' floor pace, and while
+// it arrives its connection is never closed to make room, but only as long
+// as its request id is awaited: when the id is given up (EndAwait) the reply
+// is cut at once, whatever it has taken or waits for, and the log names the
+// cause. One request id has one reply arriving at a time; another message
+// carrying it meanwhile is a stranger's. A stranger's message
 // must be whole by its deadline, from its first byte; strangers' connections
 // hold at most three quarters of the places, one address at most its share,
 // and they give way to new connections, the oldest first, even while a
 // message arrives on them. Before its body is received a message takes room
 // for all of it in the body budget all connections share (a stranger's at
 // most half of it), waiting, holding nothing, in the order of arrival while
-// there is none; the body's block still grows only as its bytes arrive. A
-// listener runs at most once: StopAccepting is final.
+// there is none; the body's block still grows only as its bytes arrive. The
+// replies to one archive's requests hold at most that archive's share of the
+// budget, so that another archive's replies still find room. A listener runs
+// at most once: StopAccepting is final.
 
 #include <atomic>
 #include <cstdint>
@@ -97,12 +101,12 @@ public:
     static std::uint64_t BodyBytesHeld();
     static std::uint64_t BodyBytesPeak(bool reset = false);
 
-    // The request ids whose replies this program waits for: a reply whose
-    // leading fields carry one is an archive's (main thread; the receiving
-    // threads read them under the listener's lock). EndAwait cuts a reply
-    // carrying the id that is still arriving or waiting for room; a reply
-    // already whole is handed on.
-    void AwaitReply(std::uint32_t requestId);
+    // The request ids whose replies this program waits for, each with the
+    // archive the request went to: a reply whose leading fields carry one is
+    // that archive's (main thread; the receiving threads read them under the
+    // listener's lock). EndAwait cuts a reply carrying the id that is still
+    // arriving or waiting for room; a reply already whole is handed on.
+    void AwaitReply(std::uint32_t requestId, const std::string& archive = std::string());
     void EndAwait(std::uint32_t requestId);
 
     // The received-PDU event (main thread); the handler owns the body.

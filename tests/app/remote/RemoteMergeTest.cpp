@@ -238,8 +238,11 @@ TEST(RemoteMerge, TwoArchivesOneTabOneListEachAndRepliesOfNoQueryDropped)
     const QJsonObject queryA = a.WaitFor("received"), queryB = b.WaitFor("received");
     ASSERT_EQ(queryA.value("fields").toObject().value("block").toString().size(), 20);
     const QString block = queryA.value("fields").toObject().value("block").toString();
-    // One block for both archives: one query.
-    EXPECT_EQ(queryB.value("fields").toObject().value("block").toString(), block);
+    // One query, a wire id of its own for each archive, one return address.
+    const QString blockB = queryB.value("fields").toObject().value("block").toString();
+    ASSERT_EQ(blockB.size(), 20);
+    EXPECT_NE(IdOf(blockB), IdOf(block));
+    EXPECT_EQ(blockB.mid(8), block.mid(8));
     ASSERT_FALSE(a.WaitFor("sent").isEmpty());
     ASSERT_FALSE(b.WaitFor("sent").isEmpty());
 
@@ -276,12 +279,14 @@ TEST(RemoteMerge, TwoArchivesOneTabOneListEachAndRepliesOfNoQueryDropped)
         EXPECT_EQ(Shown(remote->GetPatientList()), first);
         EXPECT_EQ(Shown(other->GetPatientList()), otherList);
     }
-    // The query's own id from the other archive, which has answered too,
-    // is dropped as well.
-    b.Command(PatientListMessage(clientPort, block, hostB, listX));
-    ASSERT_FALSE(b.WaitFor("sent|send_failed").isEmpty());
-    Pump(300);
-    EXPECT_EQ(Shown(remote->GetPatientList()), first);
+    // The query's ids again from the other archive, which has answered too
+    // (its own and the first archive's), are dropped as well.
+    for (const QString& answered : {blockB, block}) {
+        b.Command(PatientListMessage(clientPort, answered, hostB, listX));
+        ASSERT_FALSE(b.WaitFor("sent|send_failed").isEmpty());
+        Pump(300);
+        EXPECT_EQ(Shown(remote->GetPatientList()), first);
+    }
     // A new query of the tab (its list cleared) takes one list of each
     // archive again.
     const auto filters = remote->GetFilter().Clone();

@@ -6,6 +6,7 @@
 // the client manager and the gate: every read is answered with the file's
 // bytes, and what the bodies being received hold stays within its budget.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "sources/clients/TsgQVNClient.h"
 #include "sources/network/TanPDUServer.h"
 #include "sources/protocol/NetworkLog.h"
+#include "sources/protocol/TsgIPAddressList.h"
 
 using namespace clientstest;
 
@@ -140,8 +142,9 @@ protected:
     sourcestest::TempFolder root{"hostile_peer"};
     std::vector<std::string> servers{"127.0.0.1"};
     std::unique_ptr<FakeArchive> archive;
-    TsgClientManager manager;
+    // Outlives the manager, which may still hand over a reply as it stops.
     Replies replies;
+    TsgClientManager manager;
     std::uint32_t client = 0;
     std::uint16_t listening = 0;
     std::mutex logLock;
@@ -384,6 +387,104 @@ TEST_F(HostilePeerTest, AReplyWhoseRequestIsGivenUpIsCutAndGivesBackItsRoom)
     EXPECT_FALSE(cut.isEmpty()) << "the trickling reply was never cut";
     EXPECT_EQ(Logged("its request is no longer awaited"), 1u);
     EXPECT_EQ(replies.ranges[first].size(), 1u);
+}
+
+// One archive's replies leave room for another's. Archive B (fake_archive.py
+// in its hoard mode, at a loopback address of its own and the port archive A
+// listens on) trickles: every reply it sends announces 1 MiB and sends a
+// byte every 5.8 s after its first KiB. The body budget is 4 MiB, the silence
+// bound 6 s, the pace a reply must keep 1 KiB in 2 s (the program's 256 MiB,
+// 64 MiB, 30 s and 10 s, scaled down). B trickles 4 replies at once: in one
+// case 4 patient lists on 4 connections answering a query (one carrying B's
+// request id, so that the other 3 carry it meanwhile), in the other its
+// replies to 4 range reads of its own series. Meanwhile archive A
+// (fake_archive.py sending every reply steadily at 128 KiB/s) answers 3
+// range reads of 64 KiB, each within 2 s (the 10 s watchdog period, scaled
+// the same), and the query; a range of 512 KiB still arrives whole at that
+// rate. All 4 of B's replies are cut, and the log names each cause: a reply
+// to B's request that kept too slow a pace, or a message that carried B's
+// request id beside such a reply, a stranger's, held to a stranger's
+// deadline (6 s plus its length at 1 MiB/s).
+TEST_F(HostilePeerTest, AnArchivesTricklingRepliesLeaveRoomForAnotherArchivesReplies)
+{
+    Log(false);  // every cut is counted, none paced away
+    TanNetworkSettings settings;
+    settings.bodyBudgetBytes = 4 * kMiB;
+    settings.receiveTimeoutMs = 6000;
+    settings.replyFloorMs = 2000;
+    settings.messageFloorMs = 6000;
+    settings.messageMinBytesPerSecond = kMiB;
+    const std::string catalog = "{\"root\": \"" + root.path.string() + "\", \"patients\": " +
+                                R"([{"texts": ["A1", "FROM^A", "", "", ""], "studies": []}]})";
+    const std::string hostB = "127.0.3." + std::to_string(2 + ::getpid() % 250);
+    const std::string paced = "it brought less than 1024 bytes in 2000 ms";
+    const std::string late = "a message of " + std::to_string(kMiB) + " bytes was not whole within 7000 ms";
+    struct Case {
+        const char* what;
+        bool query;  // else 4 reads of B's
+        std::size_t paced, late;
+    };
+    const Case cases[] = {{"4 lists answering a query", true, 1, 3}, {"4 replies to reads of B's", false, 4, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto a = std::make_unique<FakeArchive>("steady", catalog, std::vector<std::string>{"--rate=131072"});
+        FakeArchive b("hoard", "{}",
+                      {"--host=" + hostB, "--port=" + std::to_string(a->Port()), "--count=4",
+                       "--length=" + std::to_string(kMiB), "--prefix=1024", "--every-ms=5800"});
+        servers = {"127.0.0.1", hostB};
+        Start(settings, std::move(a));
+        const std::size_t pacedBefore = Logged(paced), lateBefore = Logged(late), cutBefore = Logged("was cut after");
+
+        const std::uint32_t query = TabRequestIds::Next();
+        if (c.query) {
+            TabFiltersContainer filter;
+            for (std::int32_t i = 0; i < filter.GetCount(); ++i) filter.GetField(i)->SetText("");
+            manager.Query(query, filter, client, replies);
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                auto route = std::make_unique<TanBufferObject>();
+                unsigned char hop[4];
+                ASSERT_TRUE(TsgIPAddressList::ParseAddress(hostB, hop));
+                route->Append(4, hop);
+                TsgClientBasis::AppendClientId(*route, client);
+                manager.ReadFileRange(TabRequestIds::Next(), "frames.bin", std::move(route), 0, 1024, '1', '2',
+                                      replies);
+            }
+        }
+        for (int i = 0; i < 4; ++i) ASSERT_FALSE(b.WaitFor("hoarding", 5000).isEmpty()) << "reply " << i;
+        EXPECT_TRUE(WaitOnMain([] { return TanPDUServer::BodyBytesHeld() >= 2 * kMiB; }, 3000))
+            << "B's replies took " << TanPDUServer::BodyBytesHeld() << " bytes of room";
+        const auto start = std::chrono::steady_clock::now();
+        const int small = Reads(3, 64 * 1024, 2000);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const bool listed = !c.query || WaitOnMain([&] { return !replies.lists[query].empty(); }, 2000);
+        const int large = Reads(1, 512 * 1024, 10000);
+        const bool cut = WaitOnMain(
+            [&] {
+                b.Poll();
+                return b.Count("hoard_cut") == 4;
+            },
+            15000);
+        std::printf("figures: while B trickled %s, %d of 3 reads of 64 KiB from A whole in %.2f s, %s"
+                    "%d of 1 read of 512 KiB whole; %d of B's 4 replies cut\n",
+                    c.what, small, seconds, !c.query ? "" : listed ? "A's list arrived, " : "A's list did not arrive, ",
+                    large, b.Count("hoard_cut"));
+        EXPECT_EQ(small, 3);
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(large, 1);
+        EXPECT_TRUE(cut) << b.Count("hoard_cut") << " of B's 4 replies cut";
+        EXPECT_EQ(Logged(paced) - pacedBefore, c.paced);
+        EXPECT_EQ(Logged("was cut after") - cutBefore, c.paced) << "a reply of B's cut for another cause";
+        EXPECT_EQ(Logged(late) - lateBefore, c.late);
+        if (c.query) {
+            EXPECT_EQ(replies.lists[query].size(), 1u);
+            if (!replies.lists[query].empty()) {
+                EXPECT_EQ(replies.lists[query][0]->FPatients.size(), 1u);
+            }
+        }
+        manager.RemoveClient(client);
+        WaitOnMain([&] { return manager.RemovedClients() == 0; });
+    }
 }
 
 }  // namespace

@@ -147,9 +147,11 @@ TEST_F(RemoteClientTest, ARouteGoesToItsTopAddressWithTheRestLeft)
               FileBytes((sets.root.path / "le/CT_small.dcm").string(), 0, 1u << 20));
 }
 
-// One query: both archives get the same return block; both lists come back
-// with the caller's id, each series routed through its own archive.
-TEST_F(RemoteClientTest, OneQueryReachesTwoArchivesWithOneBlock)
+// One query reaches both archives, each with a return block of its own
+// (a request id it alone was sent, answering back to our port and address);
+// both lists come back with the caller's id, each series routed through its
+// own archive.
+TEST_F(RemoteClientTest, OneQueryReachesTwoArchivesEachWithItsOwnBlock)
 {
     RemoteSets& sets = Sets();
     const std::string hostA = OwnLoopback(0), hostB = OwnLoopback(1);
@@ -159,7 +161,12 @@ TEST_F(RemoteClientTest, OneQueryReachesTwoArchivesWithOneBlock)
     Query(client, 2);
     const QJsonObject fromA = a.WaitFor("received"), fromB = b.WaitFor("received");
     EXPECT_EQ(fromA.value("type").toInt(), 211);
-    EXPECT_EQ(fromA.value("fields").toObject().value("block"), fromB.value("fields").toObject().value("block"));
+    const std::string blockA = fromA.value("fields").toObject().value("block").toString().toStdString();
+    const std::string blockB = fromB.value("fields").toObject().value("block").toString().toStdString();
+    ASSERT_EQ(blockA.size(), 20u);
+    ASSERT_EQ(blockB.size(), 20u);
+    EXPECT_NE(blockA.substr(0, 8), blockB.substr(0, 8));
+    EXPECT_EQ(blockA.substr(8), blockB.substr(8));
     std::set<std::string> routes;
     for (const auto& list : replies.lists[lastQuery]) {
         ASSERT_TRUE(list);
