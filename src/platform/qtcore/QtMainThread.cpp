@@ -128,8 +128,14 @@ void PostToMain(std::function<void()> work) {
   Enqueue(job);
 }
 
+// Qt does not deliver again, from a nested event loop, an event that was
+// already waiting when the delivery it is nested in began: work handed over
+// before a main-thread job that waits here would wait for that job, and the
+// job for it. The queue is therefore also run here, not only from its event.
 void ProcessMainEvents() {
-  if (QCoreApplication::instance() != nullptr && IsMainThread()) QCoreApplication::processEvents();
+  if (QCoreApplication::instance() == nullptr || !IsMainThread()) return;
+  QCoreApplication::processEvents();
+  RunQueuedMainJobs();
 }
 
 void WaitProcessingMainEvents(const std::function<bool()>& done, int intervalMs) {

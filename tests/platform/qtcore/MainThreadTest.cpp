@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -48,6 +49,42 @@ TEST(MainThreadTest, OnTheMainThreadWorkRunsAtOnce) {
   int runs = 0;
   platform::RunOnMain([&] { ++runs; });
   EXPECT_EQ(runs, 1);
+}
+
+// Work handed over by another thread while the main thread waits inside other
+// main-thread work (a client stopped from a reply's hand-over waits for its
+// listener's threads, one of which hands over a connection) runs during that
+// wait, whether it was handed over before that work began or during the wait.
+TEST(MainThreadTest, AWaitInsideMainWorkRunsWorkHandedOverMeanwhile) {
+  for (const bool handedBefore : {true, false}) {
+    SCOPED_TRACE(handedBefore ? "handed over before the waiting work began" : "handed over during the wait");
+    std::atomic<bool> handing{false};
+    std::atomic<bool> handed{false};
+    std::atomic<bool> outerDone{false};
+    bool handedDuringTheWait = false;
+    std::thread worker;
+    const auto hand = [&] {
+      worker = std::thread([&] {
+        handing = true;
+        platform::RunOnMain([&] { handed = true; });
+      });
+      while (!handing.load()) std::this_thread::yield();
+      // RunOnMain queues its work at once; give the thread the time to get there.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    platform::PostToMain([&] {
+      if (!handedBefore) hand();
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      platform::WaitProcessingMainEvents(
+          [&] { return handed.load() || std::chrono::steady_clock::now() > end; }, 1);
+      handedDuringTheWait = handed.load();
+      outerDone = true;
+    });
+    if (handedBefore) hand();
+    platform::WaitProcessingMainEvents([&] { return outerDone.load() && handed.load(); }, 1);
+    worker.join();
+    EXPECT_TRUE(handedDuringTheWait) << "the handed-over work waited until the waiting work had ended";
+  }
 }
 
 }  // namespace
