@@ -90,15 +90,8 @@ void TabFullScreenForm::KeepOnScreens(const std::vector<platform::PlatformMonito
 void TabFullScreenForm::KeepInside(std::int32_t& left, std::int32_t& top, std::int32_t width,
                                    std::int32_t height) const
 {
-    const std::vector<platform::PlatformMonitor> monitors = platform::PlatformScreens::Monitors();
-    const std::int64_t middleX = std::int64_t(FLeft) + FWidth / 2, middleY = std::int64_t(FTop) + FHeight / 2;
-    const platform::PlatformMonitor* screen = nullptr;
-    for (const platform::PlatformMonitor& m : monitors)
-        if (!screen && middleX >= m.Left && middleX < std::int64_t(m.Left) + m.Width && middleY >= m.Top &&
-            middleY < std::int64_t(m.Top) + m.Height)
-            screen = &m;
-    const std::int32_t primary = platform::PlatformScreens::PrimaryIndex();
-    if (!screen && primary >= 0 && std::size_t(primary) < monitors.size()) screen = &monitors[std::size_t(primary)];
+    const std::optional<platform::PlatformMonitor> screen =
+        platform::PlatformScreens::MonitorAt(std::int64_t(FLeft) + FWidth / 2, std::int64_t(FTop) + FHeight / 2);
     // One direction: within the area's span when the window fits in it, else
     // within the monitor's; without a monitor the window stays where it is.
     const auto keep = [screen](std::int32_t& start, std::int32_t size, std::int32_t areaStart, std::int32_t areaSize,

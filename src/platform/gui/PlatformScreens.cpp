@@ -44,6 +44,17 @@ std::int32_t PlatformScreens::PrimaryIndex()
     return index < 0 ? 0 : index;
 }
 
+std::optional<PlatformMonitor> PlatformScreens::MonitorAt(std::int64_t x, std::int64_t y)
+{
+    const std::vector<PlatformMonitor> monitors = Monitors();
+    for (const PlatformMonitor& m : monitors)
+        if (x >= m.Left && x < std::int64_t(m.Left) + m.Width && y >= m.Top && y < std::int64_t(m.Top) + m.Height)
+            return m;
+    const std::int32_t primary = PrimaryIndex();
+    if (primary >= 0 && std::size_t(primary) < monitors.size()) return monitors[std::size_t(primary)];
+    return std::nullopt;
+}
+
 void PlatformScreens::SetFakeDepth(std::optional<std::int32_t> depth) { g_FakeDepth = depth; }
 
 void PlatformScreens::SetFakeMonitors(std::optional<std::vector<PlatformMonitor>> monitors, std::int32_t primary)

@@ -26,6 +26,9 @@ public:
     static std::vector<PlatformMonitor> Monitors();
     // The index of the primary monitor in that list (0 when there is none).
     static std::int32_t PrimaryIndex();
+    // The monitor holding the point (the first one when they overlap), else
+    // the primary one; none when there is no monitor.
+    static std::optional<PlatformMonitor> MonitorAt(std::int64_t x, std::int64_t y);
 
     // Fixed answers in place of the platform's; nothing restores it.
     static void SetFakeDepth(std::optional<std::int32_t> depth);

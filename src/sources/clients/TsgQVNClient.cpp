@@ -92,7 +92,7 @@ std::uint32_t TsgQVNClient::NewNonce(std::uint32_t requestId, Kind kind, const s
         }
         FQueryOrder.push_back(nonce);
     }
-    FNonces[nonce] = Pending{requestId, kind, {}, {}};
+    FNonces[nonce] = Pending{requestId, kind};
     FGate->AwaitReply(nonce, Dotted(archive));
     return nonce;
 }
@@ -127,12 +127,10 @@ std::string TsgQVNClient::NextHop(TanBufferObject& route)
     return hop;
 }
 
-void TsgQVNClient::AwaitList(std::uint32_t nonce, const std::string& server)
+void TsgQVNClient::AwaitList(std::uint32_t nonce)
 {
     const auto it = FNonces.find(nonce);
-    if (it == FNonces.end()) return;
-    it->second.servers.push_back(Dotted(server));
-    it->second.answered.push_back(false);
+    if (it != FNonces.end()) it->second.listAwaited = true;
 }
 
 void TsgQVNClient::CloseNonce(std::uint32_t nonce)
@@ -142,40 +140,17 @@ void TsgQVNClient::CloseNonce(std::uint32_t nonce)
     FQueryOrder.erase(std::remove(FQueryOrder.begin(), FQueryOrder.end(), nonce), FQueryOrder.end());
 }
 
-bool TsgQVNClient::TakeListNonce(const TanBufferObject* block, TanBufferObject* route, std::uint32_t& requestId)
+bool TsgQVNClient::TakeListNonce(const TanBufferObject* block, std::uint32_t& requestId)
 {
     const auto it = FNonces.find(NonceOf(block));
     if (it == FNonces.end() || it->second.kind != Kind::Query) return TakeNonce(block, "query", requestId);
-    Pending& pending = it->second;
-    std::string from;
-    if (route != nullptr) {
-        TsgIPAddressList stack;
-        stack.SetBuffer(route);
-        from = stack.Top();
-    }
-    // The archive the route names; a route that names none of the query's
-    // archives answers for one that has not answered yet.
-    std::size_t slot = pending.servers.size();
-    bool named = false;
-    for (std::size_t i = 0; i < pending.servers.size(); ++i)
-        if (!from.empty() && pending.servers[i] == from) {
-            named = true;
-            if (!pending.answered[i]) {
-                slot = i;
-                break;
-            }
-        }
-    if (slot == pending.servers.size() && !named)
-        for (std::size_t i = 0; i < pending.servers.size() && slot == pending.servers.size(); ++i)
-            if (!pending.answered[i]) slot = i;
-    if (slot == pending.servers.size()) {
+    // The nonce proves the archive: each archive of a query has its own.
+    if (!it->second.listAwaited) {
         netlog::Report("remote archive: query reply with an unknown or answered id; dropped");
         return false;
     }
-    pending.answered[slot] = true;
-    requestId = pending.requestId;
-    if (std::find(pending.answered.begin(), pending.answered.end(), false) == pending.answered.end())
-        CloseNonce(it->first);
+    requestId = it->second.requestId;
+    CloseNonce(it->first);
     return true;
 }
 
@@ -231,7 +206,7 @@ void TsgQVNClient::Query(std::uint32_t requestId, const TabFiltersContainer& fil
             netlog::Report("remote archive: query to " + server + " not sent: " + error);
             CloseNonce(nonce);
         } else {
-            AwaitList(nonce, server);
+            AwaitList(nonce);
         }
     }
 }
@@ -290,7 +265,7 @@ void TsgQVNClient::EditSeries(std::uint32_t requestId, Names names, const TabEdi
                                                     std::move(names), std::make_unique<TabEditContainer>(edits),
                                                     filters.Clone());
     if (!error.empty()) RefuseLater(nonce, kEmptyQuery, error);
-    else AwaitList(nonce, hop);
+    else AwaitList(nonce);
 }
 
 void TsgQVNClient::DeleteSeries(std::uint32_t requestId, Names names, const TabFiltersContainer& filters,
@@ -303,14 +278,14 @@ void TsgQVNClient::DeleteSeries(std::uint32_t requestId, Names names, const TabF
     const std::string error = FGate->SendDeleteSeries(hop, FServerPort, route.Clone(true), ReturnBlock(nonce),
                                                       std::move(names), filters.Clone());
     if (!error.empty()) RefuseLater(nonce, kEmptyQuery, error);
-    else AwaitList(nonce, hop);
+    else AwaitList(nonce);
 }
 
 void TsgQVNClient::BindGate()
 {
     FGate->OnPatientList = [this](Buffer block, Buffer route, std::unique_ptr<TabPatientList> list) {
         std::uint32_t id = 0;
-        if (!TakeListNonce(block.get(), route.get(), id)) return;
+        if (!TakeListNonce(block.get(), id)) return;
         if (!route) route = std::make_unique<TanBufferObject>();
         AppendClientId(*route, ClientId());
         if (!list) list = std::make_unique<TabPatientList>();

@@ -77,10 +77,8 @@ private:
     struct Pending {
         std::uint32_t requestId;
         Kind kind;
-        // A query's archives (dotted addresses as sent to) and which of
-        // them have answered.
-        std::vector<std::string> servers;
-        std::vector<bool> answered;
+        // A query's nonce, sent to its one archive: its list is awaited.
+        bool listAwaited = false;
     };
     enum EmptyKind { kEmptyQuery, kEmptyFile, kEmptyRange, kEmptyHeader, kEmptyText };
 
@@ -96,11 +94,11 @@ private:
     // The caller's request id of a returned block (closing a read's nonce);
     // false, logged, for any other block.
     bool TakeNonce(const TanBufferObject* block, const char* what, std::uint32_t& requestId);
-    // The same for a patient list with its route: a query's nonce takes one
-    // list per archive it went to.
-    bool TakeListNonce(const TanBufferObject* block, TanBufferObject* route, std::uint32_t& requestId);
-    // The query of the nonce went to that archive: one list is taken from it.
-    void AwaitList(std::uint32_t nonce, const std::string& server);
+    // The same for a patient list: a query's nonce takes the one list of
+    // the archive it went to, and closes.
+    bool TakeListNonce(const TanBufferObject* block, std::uint32_t& requestId);
+    // The query of the nonce was sent: its list is taken when it comes.
+    void AwaitList(std::uint32_t nonce);
     void CloseNonce(std::uint32_t nonce);
     // Every nonce leaves the map here, and its reply stops being awaited.
     std::map<std::uint32_t, Pending>::iterator EraseNonce(std::map<std::uint32_t, Pending>::iterator it);

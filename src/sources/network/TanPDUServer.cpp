@@ -11,7 +11,6 @@
 #include <thread>
 #include <typeinfo>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/MainThread.h"
 #include "sources/protocol/NetworkLog.h"
@@ -322,8 +321,9 @@ struct TanPDUServer::ListenerState {
     };
     std::map<platform::SocketHandle, Connection> connections;
     // The request ids whose replies are awaited, each with the archive the
-    // request went to.
+    // request went to, and how many are awaited of each archive.
     std::unordered_map<std::uint32_t, std::string> awaited;
+    std::unordered_map<std::string, std::size_t> awaitedArchives;
     std::uint64_t nextId = 1;
     std::atomic<int> live{0};
     std::atomic<int> stop{0};
@@ -357,18 +357,27 @@ struct TanPDUServer::ListenerState {
         if (it == connections.end() || it->second.evicted) return -1;
         const auto request = carries ? awaited.find(id) : awaited.end();
         bool answer = request != awaited.end();
-        for (const auto& [s, c] : connections)
-            if (answer && s != shadow && !c.evicted && c.arriving == Arriving::Reply && c.requestId == id)
-                answer = false;
+        if (answer)
+            for (const auto& [s, c] : connections)
+                if (s != shadow && !c.evicted && c.arriving == Arriving::Reply && c.requestId == id) answer = false;
         it->second.arriving = answer ? Arriving::Reply : Arriving::Other;
         it->second.requestId = id;
         if (!answer) return 0;
         it->second.archive = true;
         archive = request->second;
-        std::unordered_set<std::string> archives;
-        for (const auto& [awaitedId, to] : awaited) archives.insert(to);
-        share = budget / std::max<std::size_t>(2, archives.size());
+        share = budget / std::max<std::size_t>(2, awaitedArchives.size());
         return 1;
+    }
+    void AwaitReply(std::uint32_t id, const std::string& archive)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto [it, added] = awaited.try_emplace(id, archive);
+        if (!added) {
+            if (it->second == archive) return;
+            ForgetArchive(it->second);
+            it->second = archive;
+        }
+        ++awaitedArchives[archive];
     }
     // The message is whole: it is handed on, whatever becomes of its request.
     void Received(platform::SocketHandle shadow)
@@ -391,13 +400,22 @@ struct TanPDUServer::ListenerState {
     void EndAwait(std::uint32_t id)
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (awaited.erase(id) == 0) return;
+        const auto request = awaited.find(id);
+        if (request == awaited.end()) return;
+        ForgetArchive(request->second);
+        awaited.erase(request);
         for (auto& [s, c] : connections) {
             if (c.evicted || c.arriving != Arriving::Reply || c.requestId != id) continue;
             c.evicted = true;
             if (c.closing != nullptr) c.closing->store(kNotAwaited);
             platform::ShutdownSocket(s);
         }
+    }
+    // Under the lock: one request id fewer awaited of that archive.
+    void ForgetArchive(const std::string& archive)
+    {
+        const auto it = awaitedArchives.find(archive);
+        if (it != awaitedArchives.end() && --it->second == 0) awaitedArchives.erase(it);
     }
     // Under the lock: makes a place for a new connection from `peer`, which
     // is a stranger's until a reply to a request of ours arrives on it.
@@ -630,9 +648,7 @@ TanPDUServer::ListenerState& TanPDUServer::State()
 
 void TanPDUServer::AwaitReply(std::uint32_t requestId, const std::string& archive)
 {
-    ListenerState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.awaited[requestId] = archive;
+    State().AwaitReply(requestId, archive);
 }
 
 void TanPDUServer::EndAwait(std::uint32_t requestId)

@@ -5,15 +5,6 @@
 
 using sourcelist::Fire;
 
-namespace {
-
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kBlack = 0x000000;
-// The notice's text from the list's top left.
-constexpr std::int32_t kNoticeMargin = 12;
-
-}  // namespace
-
 TPatientListManagerUIFrame::TPatientListManagerUIFrame(platform::PlatformControl* sheet, bool closeButton)
     : platform::PlatformPanel(sheet)
 {
@@ -39,32 +30,22 @@ TPatientListManagerUIFrame::TPatientListManagerUIFrame(platform::PlatformControl
 
     // In the list's place, above the list frame's buttons.
     platform::PlatformPanel* list = FViewer->GetList().GetFrame();
-    FNoticePanel = std::make_unique<platform::PlatformPanel>(list);
-    platform::SetControlName(*FNoticePanel, "pnlListNotice");
-    FNoticePanel->SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::None, 0);
-    FNoticePanel->SetColor(kWhite);
-    FNoticePanel->SetBounds(0, 0, list->Width(), list->Height());
-    FNoticeLabel = std::make_unique<platform::PlatformLabel>(FNoticePanel.get());
-    platform::SetControlName(*FNoticeLabel, "lblListNotice");
-    FNoticeLabel->SetFont("Arial", 9, false);
-    FNoticeLabel->SetFontColor(kBlack);
-    FNoticeLabel->SetBounds(kNoticeMargin, kNoticeMargin, 0, 0);
-    FNoticePanel->SetVisible(false);
+    FNoticeBox = std::make_unique<TNoticePanel>(list, "pnlListNotice", "lblListNotice");
+    FNoticeBox->Panel().SetBounds(0, 0, list->Width(), list->Height());
 }
 
 void TPatientListManagerUIFrame::ShowNotice(const std::string& text)
 {
     FNotice = text;
-    FNoticeLabel->SetText(text);
-    if (!text.empty()) FNoticePanel->BringToFront();
-    FNoticePanel->SetVisible(!text.empty());
+    FNoticeBox->SetText(text);
+    if (!text.empty()) FNoticeBox->Panel().BringToFront();
+    FNoticeBox->Panel().SetVisible(!text.empty());
 }
 
 TPatientListManagerUIFrame::~TPatientListManagerUIFrame()
 {
     FLife.End();
     // On the list frame: goes before it.
-    FNoticeLabel.reset();
-    FNoticePanel.reset();
+    FNoticeBox.reset();
     FViewer.reset();
 }

@@ -10,6 +10,7 @@
 
 #include "platform/Lifetime.h"
 #include "platform/gui/PlatformControls.h"
+#include "ui/sourcelist/TNoticePanel.h"
 #include "platform/gui/PlatformToolButton.h"
 #include "sources/windows/TabSeriesListEvents.h"
 #include "ui/patientlist/TContainsFrameViewer.h"
@@ -37,8 +38,7 @@ public:
 private:
     std::unique_ptr<TContainsFrameViewer> FViewer;
     std::string FNotice;
-    std::unique_ptr<platform::PlatformPanel> FNoticePanel;
-    std::unique_ptr<platform::PlatformLabel> FNoticeLabel;
+    std::unique_ptr<TNoticePanel> FNoticeBox;
     // Ends first in the destructor: the events it filled are emptied.
     platform::Lifetime FLife;
 };

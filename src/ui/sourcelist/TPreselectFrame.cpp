@@ -16,10 +16,6 @@ using sourcelist::Fire;
 constexpr std::uint32_t kSilver = 0xC0C0C0;
 constexpr std::int32_t kButtonWidth = 75;
 constexpr std::int32_t kButtonHeight = 25;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kBlack = 0x000000;
-// The notice's text from the list's top left.
-constexpr std::int32_t kNoticeMargin = 12;
 
 }  // namespace
 
@@ -90,17 +86,8 @@ TPreselectFrame::TPreselectFrame(platform::PlatformControl* parent) : platform::
     });
 
     // Over the page control, where a tab's list would be.
-    FNoticePanel = std::make_unique<platform::PlatformPanel>(this);
-    platform::SetControlName(*FNoticePanel, "pnlNotice");
-    FNoticePanel->SetBevels(platform::PlatformBevel::None, platform::PlatformBevel::None, 0);
-    FNoticePanel->SetColor(kWhite);
-    FNoticePanel->SetBounds(0, 0, width, std::max(height - kButtonPanelHeight, 0));
-    FNoticeLabel = std::make_unique<platform::PlatformLabel>(FNoticePanel.get());
-    platform::SetControlName(*FNoticeLabel, "lblNotice");
-    FNoticeLabel->SetFont("Arial", 9, false);
-    FNoticeLabel->SetFontColor(kBlack);
-    FNoticeLabel->SetBounds(kNoticeMargin, kNoticeMargin, 0, 0);
-    FNoticePanel->SetVisible(false);
+    FNoticeBox = std::make_unique<TNoticePanel>(this, "pnlNotice", "lblNotice");
+    FNoticeBox->Panel().SetBounds(0, 0, width, std::max(height - kButtonPanelHeight, 0));
 
     FCreateButtons();
 }
@@ -108,7 +95,7 @@ TPreselectFrame::TPreselectFrame(platform::PlatformControl* parent) : platform::
 void TPreselectFrame::ShowNotice(const std::string& text)
 {
     FNotice = text;
-    FNoticeLabel->SetText(text);
+    FNoticeBox->SetText(text);
     UpdateNotice();
 }
 
@@ -120,7 +107,7 @@ void TPreselectFrame::ShowListNotice(std::uint32_t requestId, const std::string&
 
 bool TPreselectFrame::NoticeShown() const { return !FNotice.empty() && FTabs.empty(); }
 
-void TPreselectFrame::UpdateNotice() { FNoticePanel->SetVisible(NoticeShown()); }
+void TPreselectFrame::UpdateNotice() { FNoticeBox->Panel().SetVisible(NoticeShown()); }
 
 TPreselectFrame::~TPreselectFrame()
 {

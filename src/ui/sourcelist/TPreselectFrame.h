@@ -19,6 +19,7 @@
 #include "platform/gui/PlatformToolButton.h"
 #include "sources/windows/TabSeriesListEvents.h"
 #include "ui/query/filters/TTelmoraFiltersForm.h"
+#include "ui/sourcelist/TNoticePanel.h"
 #include "ui/sourcelist/TPreselectFrameProgressBar.h"
 #include "ui/sourcelist/TabPatientListManager.h"
 
@@ -134,8 +135,7 @@ private:
     TabListDialogs* FDialogs = nullptr;
     std::vector<Tab> FTabs;
     std::string FNotice;
-    std::unique_ptr<platform::PlatformPanel> FNoticePanel;
-    std::unique_ptr<platform::PlatformLabel> FNoticeLabel;
+    std::unique_ptr<TNoticePanel> FNoticeBox;
     // Tabs taken off, destroyed on the next turn.
     std::vector<Tab> FClosed;
     std::unique_ptr<platform::PlatformTimer> FClosedTimer;

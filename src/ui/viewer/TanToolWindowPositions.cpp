@@ -18,12 +18,7 @@ namespace {
 
 platform::PlatformMonitor MonitorAt(std::int32_t x, std::int32_t y)
 {
-    const auto monitors = platform::PlatformScreens::Monitors();
-    for (const auto& m : monitors)
-        if (x >= m.Left && x < m.Left + m.Width && y >= m.Top && y < m.Top + m.Height) return m;
-    const std::int32_t primary = platform::PlatformScreens::PrimaryIndex();
-    if (primary >= 0 && std::size_t(primary) < monitors.size()) return monitors[std::size_t(primary)];
-    return monitors.empty() ? platform::PlatformMonitor{0, 0, 1920, 1080} : monitors.front();
+    return platform::PlatformScreens::MonitorAt(x, y).value_or(platform::PlatformMonitor{0, 0, 1920, 1080});
 }
 
 // A folder on a read-only file system, one without any write permission, or
