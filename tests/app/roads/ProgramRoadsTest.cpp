@@ -175,6 +175,52 @@ protected:
         return image.convertToFormat(QImage::Format_RGB32);
     }
 
+    // The byte-order twins of big_endian_maker.py, made into FRoot/made/big
+    // and FRoot/made/little, in the order in which the folder's one patient
+    // views them (two series): each image and frame with render's picture of
+    // its little-endian twin, which must be DCMTK's picture of the big-endian
+    // file (dcmj2pnm +Wm) within a grey level.
+    static constexpr const char* kTwinNames[] = {"unsigned16.dcm", "junk12.dcm", "bits8.dcm", "signed16.dcm",
+                                                 "frames.dcm"};
+    struct TwinStep {
+        std::string twin;
+        int frame;
+        QImage rendered;  // render's picture of the little-endian twin's frame
+    };
+    std::vector<TwinStep> MakeByteOrderTwins()
+    {
+        const fs::path made = FRoot / "made";
+        const testsupport::CommandResult r = testsupport::RunCommand(
+            "/usr/bin/python3 " + ShellQuote(std::string(ORVENIX_SOURCE_DIR) + "/tests/display/big_endian_maker.py") +
+            " " + ShellQuote((made / "big").string()) + " " + ShellQuote((made / "little").string()));
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::vector<TwinStep> steps;
+        if (r.status != 0) return steps;
+        for (int n = 0; n < 5; ++n)
+            for (int frame = 0; frame < (n == 4 ? 3 : 1); ++frame) {
+                const std::string twin = (made / "little" / kTwinNames[n]).string();
+                TwinStep step{twin, frame, Rendered(twin, frame)};
+                EXPECT_LE(WorstGreyDifference(step.rendered, DcmtkPicture((made / "big" / kTwinNames[n]).string(),
+                                                                          frame, (FRoot / "dcmtk.pgm").string())),
+                          1)
+                    << step.twin << " frame " << frame;
+                steps.push_back(std::move(step));
+            }
+        return steps;
+    }
+    // Steps through the viewed series from its first image, each image and
+    // frame as render draws its twin; stops at the first that is not.
+    void StepThroughTwins(const WindowGeometry& toolBar, const std::vector<TwinStep>& steps, const std::string& shot)
+    {
+        testsupport::ClickAt(toolBar.x + toolBar.width / 2, toolBar.y + kToolBarHeight + 300);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (i > 0) testsupport::KeyPress("Next");
+            const int differing = ShownAs(toolBar, steps[i].rendered, shot + "_" + std::to_string(i));
+            EXPECT_EQ(differing, 0) << shot << ": " << steps[i].twin << " frame " << steps[i].frame;
+            if (differing != 0) break;  // the next step would not be told apart
+        }
+    }
+
     // Grabs the screen until render's picture of `file` lies whole in the
     // canvas container below `toolBar`, down to `bottom` (at most 20 s); the
     // differing pixels of the best place of the last grab (-1: no place
@@ -592,46 +638,18 @@ TEST_F(ProgramRoads, BitsAboveHighBitNotDrawn)
 // level.
 TEST_F(ProgramRoads, BigEndianShownAsItsTwin)
 {
-    const fs::path made = FRoot / "made";
-    const testsupport::CommandResult r = testsupport::RunCommand(
-        "/usr/bin/python3 " + ShellQuote(std::string(ORVENIX_SOURCE_DIR) + "/tests/display/big_endian_maker.py") +
-        " " + ShellQuote((made / "big").string()) + " " + ShellQuote((made / "little").string()));
-    ASSERT_EQ(r.status, 0) << r.output;
-    // The order of the series and of their images, which the folder's one
-    // patient views one after the other; the copies are named as a file set
-    // wants.
-    const char* const names[] = {"unsigned16.dcm", "junk12.dcm", "bits8.dcm", "signed16.dcm", "frames.dcm"};
-    for (int n = 0; n < 5; ++n) fs::copy_file(made / "big" / names[n], FRoot / "data" / CopyName(n + 1));
+    const std::vector<TwinStep> steps = MakeByteOrderTwins();
+    ASSERT_FALSE(steps.empty());
+    // The copies are named as a file set wants, in viewing order.
+    for (int n = 0; n < 5; ++n) fs::copy_file(FRoot / "made" / "big" / kTwinNames[n], FRoot / "data" / CopyName(n + 1));
     const testsupport::CommandResult set = testsupport::RunCommand(Tool("fileset") + " build " + ShellQuote(Data()));
     ASSERT_EQ(set.status, 0) << set.output;
-
-    struct Step {
-        std::string twin;
-        int frame;
-        QImage rendered;  // render's picture of the twin's frame
-    };
-    std::vector<Step> steps;
-    for (int n = 0; n < 5; ++n)
-        for (int frame = 0; frame < (n == 4 ? 3 : 1); ++frame) {
-            Step step{(made / "little" / names[n]).string(), frame, Rendered((made / "little" / names[n]).string(), frame)};
-            EXPECT_LE(WorstGreyDifference(step.rendered, DcmtkPicture(Data() + "/" + CopyName(n + 1), frame,
-                                                                      (FRoot / "dcmtk.pgm").string())),
-                      1)
-                << step.twin << " frame " << frame;
-            steps.push_back(std::move(step));
-        }
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     const std::optional<WindowGeometry> toolBar = WaitForToolBar(60000);
     ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
     CloseAbout();
-    testsupport::ClickAt(toolBar->x + toolBar->width / 2, toolBar->y + kToolBarHeight + 300);
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (i > 0) testsupport::KeyPress("Next");
-        const int differing = ShownAs(*toolBar, steps[i].rendered, "big_endian_" + std::to_string(i));
-        EXPECT_EQ(differing, 0) << steps[i].twin << " frame " << steps[i].frame;
-        if (differing != 0) break;  // the next step would not be told apart
-    }
+    StepThroughTwins(*toolBar, steps, "big_endian");
     EXPECT_EQ(CloseFromToolBar(*toolBar), 0) << FProgram.Stderr();
     ExpectCleanStandardError();
 }
@@ -644,37 +662,18 @@ TEST_F(ProgramRoads, BigEndianShownAsItsTwin)
 // a grey level); little to big, and big to little in a program of its own.
 TEST_F(ProgramRoads, AFolderRefilledInTheOtherByteOrderIsDrawnAsItsNewFiles)
 {
-    const fs::path made = FRoot / "made";
-    const testsupport::CommandResult r = testsupport::RunCommand(
-        "/usr/bin/python3 " + ShellQuote(std::string(ORVENIX_SOURCE_DIR) + "/tests/display/big_endian_maker.py") +
-        " " + ShellQuote((made / "big").string()) + " " + ShellQuote((made / "little").string()));
-    ASSERT_EQ(r.status, 0) << r.output;
-    const char* const names[] = {"unsigned16.dcm", "junk12.dcm", "bits8.dcm", "signed16.dcm", "frames.dcm"};
+    const std::vector<TwinStep> steps = MakeByteOrderTwins();
+    ASSERT_FALSE(steps.empty());
     // Empties the data folder and fills it with the twins of `order`, made a
     // file set.
     const auto fill = [&](const char* order) {
         for (const auto& e : fs::directory_iterator(FRoot / "data")) fs::remove_all(e.path());
-        for (int n = 0; n < 5; ++n) fs::copy_file(made / order / names[n], FRoot / "data" / CopyName(n + 1));
+        for (int n = 0; n < 5; ++n)
+            fs::copy_file(FRoot / "made" / order / kTwinNames[n], FRoot / "data" / CopyName(n + 1));
         const testsupport::CommandResult set =
             testsupport::RunCommand(Tool("fileset") + " build " + ShellQuote(Data()));
         ASSERT_EQ(set.status, 0) << set.output;
     };
-    struct Step {
-        std::string twin;
-        int frame;
-        QImage rendered;  // render's picture of the little-endian twin's frame
-    };
-    std::vector<Step> steps;
-    for (int n = 0; n < 5; ++n)
-        for (int frame = 0; frame < (n == 4 ? 3 : 1); ++frame) {
-            Step step{(made / "little" / names[n]).string(), frame,
-                      Rendered((made / "little" / names[n]).string(), frame)};
-            EXPECT_LE(WorstGreyDifference(step.rendered, DcmtkPicture((made / "big" / names[n]).string(), frame,
-                                                                      (FRoot / "dcmtk.pgm").string())),
-                      1)
-                << step.twin << " frame " << frame;
-            steps.push_back(std::move(step));
-        }
 
     for (const char* first : {"little", "big"}) {
         const char* then = first[0] == 'l' ? "big" : "little";
@@ -685,18 +684,7 @@ TEST_F(ProgramRoads, AFolderRefilledInTheOtherByteOrderIsDrawnAsItsNewFiles)
         const std::optional<WindowGeometry> toolBar = WaitForToolBar(60000);
         ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
         CloseAbout();
-        // Steps through the viewed series from its first image: each as
-        // render draws it.
-        const auto stepThrough = [&](const std::string& shot) {
-            testsupport::ClickAt(toolBar->x + toolBar->width / 2, toolBar->y + kToolBarHeight + 300);
-            for (std::size_t i = 0; i < steps.size(); ++i) {
-                if (i > 0) testsupport::KeyPress("Next");
-                const int differing = ShownAs(*toolBar, steps[i].rendered, shot + "_" + std::to_string(i));
-                EXPECT_EQ(differing, 0) << shot << ": " << steps[i].twin << " frame " << steps[i].frame;
-                if (differing != 0) break;  // the next step would not be told apart
-            }
-        };
-        stepThrough(run + "_before");
+        StepThroughTwins(*toolBar, steps, run + "_before");
 
         ASSERT_NO_FATAL_FAILURE(fill(then));
         // Select Patient, the tool bar's first button; the list's Find, its
@@ -729,7 +717,7 @@ TEST_F(ProgramRoads, AFolderRefilledInTheOtherByteOrderIsDrawnAsItsNewFiles)
         testsupport::ClickAt(cell.x(), cell.y());
         for (int attempt = 0; attempt < 100 && WaitForPatientList(0); ++attempt) testsupport::SleepMs(200);
         EXPECT_FALSE(WaitForPatientList(0)) << "the patient list stayed up";
-        stepThrough(run + "_after");
+        StepThroughTwins(*toolBar, steps, run + "_after");
         EXPECT_EQ(CloseFromToolBar(*toolBar), 0) << FProgram.Stderr();
         ExpectCleanStandardError();
     }
