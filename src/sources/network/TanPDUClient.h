@@ -65,7 +65,9 @@ public:
     explicit TanPDUClients(const TanNetworkSettings& settings = {}) : FSettings(settings) {}
     ~TanPDUClients() { Clear(); }
 
-    // The client of that destination, created and initialised when new.
+    // The client of that destination, created and initialised when new; a
+    // client is in the map only once its destination and failure event are
+    // set.
     TanPDUClient& GetClient(const std::string& host, std::uint16_t port);
     // Destroys every client (each first waiting for its sends).
     void Clear();

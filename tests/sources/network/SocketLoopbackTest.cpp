@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FakeArchive.h"
+#include "platform/MainThread.h"
 #include "platform/TcpSocket.h"
 #include "sources/network/TanGate.h"
 #include "sources/network/TanPDUClient.h"
@@ -186,6 +187,34 @@ TEST(PduClient, AMessageAfterThePeerClosedThePersistentConnectionStillArrives) {
   EXPECT_FALSE(fake.WaitFor("received").isEmpty());
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(fake.Count("connection"), 2);
+}
+
+// Two jobs queued for the main thread, each sending to a destination that has
+// no client yet: the second runs inside the first one's wait (a wait on the
+// main thread runs what is queued for it), and still finds a client that
+// knows its destination and its failure event.
+TEST(PduClient, TwoQueuedJobsSendingToANewDestinationBothArrive) {
+  FakeArchive fake;
+  TanPDUClients clients;
+  std::vector<std::string> failures;
+  clients.OnFailure = [&](const std::string& host, std::uint16_t p) {
+    failures.push_back(host + ":" + std::to_string(p));
+  };
+  const std::string destination = "127.0.0.1:" + std::to_string(fake.Port());
+  std::vector<std::string> sentTo;
+  for (int i = 0; i < 2; ++i) {
+    platform::PostToMain([&] {
+      TanPDUClient& client = clients.GetClient("127.0.0.1", fake.Port());
+      sentTo.push_back(client.Host() + ":" + std::to_string(client.Port()));
+      client.Send(pdu::kFileData, FileData(16));
+    });
+  }
+  platform::WaitProcessingMainEvents([&] { return sentTo.size() == 2; }, 10);
+  clients.Clear();  // waits for both sends
+  EXPECT_EQ(sentTo, std::vector<std::string>(2, destination));
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  EXPECT_FALSE(fake.WaitFor("received").isEmpty());
+  EXPECT_FALSE(fake.WaitFor("received", 2000).isEmpty()) << "the second message was lost";
 }
 
 TEST(PduClient, ARefusingDestinationGivesOneFailurePerSend) {
