@@ -49,11 +49,19 @@ std::string TsgQVNClient::Initialization(std::uint16_t port, const std::string& 
     if ((FOwnIP.empty() || FOwnIP == "0.0.0.0") && FServers != nullptr && !FServers->empty())
         FOwnIP = FGate->DiscoverOwnIP(kDiscoveryPort, FServers->front());
     if (FOwnIP.empty() || FOwnIP == "0.0.0.0") return "OwnIP is NULL";
-    const std::uint16_t listening = FindListeningPort(FOwnIP);
-    if (listening == 0) return "No free port";
-    const std::string text = FGate->Initialization(listening, FOwnIP);
-    if (!text.empty()) return text;
-    if (!FGate->StartListening()) return "Cannot listen on " + FOwnIP;
+    // The search frees the port it finds so that the gate can listen on it;
+    // another program may take it in between. The search is then made again,
+    // a few times at most.
+    for (int search = 1;; ++search) {
+        const std::uint16_t listening = FindListeningPort(FOwnIP);
+        if (listening == 0) return "No free port";
+        const std::string text = FGate->Initialization(listening, FOwnIP);
+        if (!text.empty()) return text;
+        if (FGate->StartListening()) break;
+        if (!FGate->PortTaken() || search == kPortSearches) return "Cannot listen on " + FOwnIP;
+        netlog::Report("port " + std::to_string(listening) + " of " + FOwnIP +
+                       " was taken before the listen; searching again");
+    }
     BindGate();
     return std::string();
 }

@@ -36,6 +36,9 @@
 class TsgQVNClient : public TsgClientBasis {
 public:
     static constexpr std::uint16_t kDiscoveryPort = 1024;
+    // Searches for a listening port when the ports found are taken before
+    // the gate listens.
+    static constexpr int kPortSearches = 5;
     // Query nonces open at once, for each configured archive.
     static constexpr std::size_t kMaxOpenQueries = 64;
 

@@ -1,5 +1,7 @@
 #include "sources/network/TanGate.h"
 
+#include <cerrno>
+
 #include "platform/TcpSocket.h"
 #include "sources/protocol/PduHeader.h"
 
@@ -84,6 +86,8 @@ bool TanGate::StartListening()
     FStopped = false;
     return true;
 }
+
+bool TanGate::PortTaken() const { return FStopped && FListener.ListenError() == EADDRINUSE; }
 
 void TanGate::Stop()
 {

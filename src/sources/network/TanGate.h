@@ -40,6 +40,9 @@ public:
     // "" on success (port and own address kept), else the start-up text.
     std::string Initialization(std::uint16_t port, const std::string& ownIP);
     bool StartListening();
+    // The last StartListening failed because another socket holds the own
+    // port.
+    bool PortTaken() const;
     // Waits, running the main thread's hand-overs, for every sending and
     // receiving thread; hand-overs under way are still delivered.
     void Stop();

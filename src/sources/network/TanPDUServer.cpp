@@ -623,13 +623,15 @@ bool TanPDUServer::StartAccepting()
 {
     if (!FStopped) return true;
     if (FStarted) return false;  // a listener is started at most once
+    FListenError = 0;
     if (!Create()) return false;
     // With small receive buffers, peers are asked for segments of a quarter
     // of the buffer: a segment larger than half of it (loopback's are 64 KiB)
     // leaves the window shut until the sender's probe timer, some 0.2 s a time.
     if (FSettings.socketBufferBytes > 0)
         platform::SetMaxSegment(FSocket, std::max(536, FSettings.socketBufferBytes / 4));
-    if (Listen(FPort, FAddress) != 0) {
+    FListenError = Listen(FPort, FAddress);
+    if (FListenError != 0) {
         Close();
         return false;
     }

@@ -89,6 +89,9 @@ public:
     // Listener operations, on the main thread.
     std::string SetAddress(std::uint16_t port, const std::string& address);
     bool StartAccepting();
+    // The error of the listen of the last StartAccepting, 0 when it listened
+    // (EADDRINUSE: another socket holds the port).
+    int ListenError() const { return FListenError; }
     // Shuts the listening socket and every accepted connection down and
     // waits, running the main thread's hand-overs, until every thread of
     // the listener has ended. Hand-overs already under way are delivered.
@@ -146,5 +149,6 @@ private:
     std::string FAddress;
     bool FStopped = true;
     bool FStarted = false;
+    int FListenError = 0;
     std::shared_ptr<ListenerState> FState;
 };

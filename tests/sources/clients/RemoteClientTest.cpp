@@ -12,6 +12,7 @@
 #include "ClientsSupport.h"
 #include "FakeArchive.h"
 #include "WireBytes.h"
+#include "platform/MainThread.h"
 #include "platform/TcpSocket.h"
 #include "records/runtime/TabRequestIds.h"
 #include "sources/clients/TabSendToViewPreparator.h"
@@ -145,6 +146,27 @@ TEST_F(RemoteClientTest, ARouteGoesToItsTopAddressWithTheRestLeft)
     ASSERT_TRUE(WaitOnMain([&] { return replies.count == 1; }));
     EXPECT_EQ(Bytes(replies.files[id][0].get()),
               FileBytes((sets.root.path / "le/CT_small.dcm").string(), 0, 1u << 20));
+}
+
+// Two reads queued for the main thread, the first the first message to the
+// archive: the second runs while the first one's send is being set up, and
+// both reach the archive and are answered with the file's bytes.
+TEST_F(RemoteClientTest, TwoQueuedReadsToANewArchiveBothArrive)
+{
+    RemoteSets& sets = Sets();
+    FakeArchive fake("normal", sets.catalog);
+    const std::uint32_t client = AddClient(fake.Port(), {"127.0.0.1"});
+    const std::uint32_t first = TabRequestIds::Next(), second = TabRequestIds::Next();
+    for (const std::uint32_t id : {first, second})
+        platform::PostToMain([&, id] { manager.ReadFile(id, "le/CT_small.dcm", LoopbackRoute(client), replies); });
+    ASSERT_TRUE(WaitOnMain([&] { return replies.count == 2; })) << replies.count << " of 2 replies";
+    EXPECT_FALSE(fake.WaitFor("received").isEmpty());
+    EXPECT_FALSE(fake.WaitFor("received").isEmpty());
+    const auto bytes = FileBytes((sets.root.path / "le/CT_small.dcm").string(), 0, 1u << 20);
+    for (const std::uint32_t id : {first, second}) {
+        ASSERT_EQ(replies.files[id].size(), 1u) << id;
+        EXPECT_EQ(Bytes(replies.files[id][0].get()), bytes);
+    }
 }
 
 // One query reaches both archives, each with a return block of its own
@@ -463,38 +485,60 @@ TEST_F(RemoteClientTest, AFailingStartGivesItsText)
 }
 
 // Another program takes the port between the search for a free one and the
-// gate's listening: the start fails naming the address, and the failed
-// listener leaves no socket behind.
-TEST_F(RemoteClientTest, APortTakenBeforeTheGateListensGivesCannotListen)
+// gate's listening: the client searches again and listens on the port that
+// search finds. When every port it finds is taken before it listens, it gives
+// up after a few searches naming the address, and the failed listeners leave
+// no socket behind.
+TEST_F(RemoteClientTest, APortTakenBeforeTheGateListensIsSearchedAgain)
 {
     struct TakenAfterTheSearch : TsgQVNClient {
+        explicit TakenAfterTheSearch(int toTake) : toTake(toTake) {}
         ~TakenAfterTheSearch() override
         {
-            if (taker != platform::kNoSocket) platform::CloseSocket(taker);
+            for (platform::SocketHandle s : takers) platform::CloseSocket(s);
         }
         std::uint16_t FindListeningPort(const std::string& address) override
         {
-            port = TsgQVNClient::FindListeningPort(address);
-            taker = platform::CreateTcpSocket();
-            taken = port != 0 && platform::BindAndListen(taker, port, address) == 0;
+            const std::uint16_t port = TsgQVNClient::FindListeningPort(address);
+            found.push_back(port);
+            if (port != 0 && static_cast<int>(takers.size()) < toTake) {
+                const platform::SocketHandle taker = platform::CreateTcpSocket();
+                takers.push_back(taker);
+                EXPECT_EQ(platform::BindAndListen(taker, port, address), 0)
+                    << "the port found free could not be taken by another socket";
+            }
             return port;
         }
-        std::uint16_t port = 0;
-        platform::SocketHandle taker = platform::kNoSocket;
-        bool taken = false;
+        int toTake;
+        std::vector<std::uint16_t> found;
+        std::vector<platform::SocketHandle> takers;
     };
     auto descriptors = [] {
         return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                              std::filesystem::directory_iterator());
     };
-    const auto before = descriptors();
     const std::string own = OwnLoopback(4);
     {
-        TakenAfterTheSearch client;
+        SCOPED_TRACE("the first port found is taken");
+        TakenAfterTheSearch client(1);
+        ASSERT_EQ(client.Initialization(4242, own, nullptr, "u", kPassword), "");
+        ASSERT_EQ(client.found.size(), 2u);
+        EXPECT_NE(client.found[1], client.found[0]);
+        EXPECT_EQ(client.ListeningPort(), client.found[1]);
+        // The gate accepts there.
+        const platform::SocketHandle peer = platform::CreateTcpSocket();
+        EXPECT_EQ(platform::ConnectTo(peer, client.ListeningPort(), own, 2000), 0);
+        platform::CloseSocket(peer);
+    }
+    const auto before = descriptors();
+    {
+        SCOPED_TRACE("every port found is taken");
+        TakenAfterTheSearch client(1000);
         EXPECT_EQ(client.Initialization(4242, own, nullptr, "u", kPassword), "Cannot listen on " + own);
-        EXPECT_NE(client.port, 0);
-        EXPECT_TRUE(client.taken) << "the port found free could not be taken by another socket";
-        EXPECT_EQ(descriptors(), before + 1) << "only the other program's socket is open";
+        EXPECT_GT(client.found.size(), 1u);
+        EXPECT_LE(client.found.size(), 10u) << "the searches have no end";
+        EXPECT_EQ(descriptors(), before + static_cast<long>(client.takers.size()))
+            << "only the other program's sockets are open";
     }
     EXPECT_EQ(descriptors(), before);
 }
