@@ -1,5 +1,7 @@
 #include "ui/viewer/TanOrvenixUserInterfaceManager.h"
 
+#include <cstdio>
+
 #include "platform/gui/PlatformApplication.h"
 #include "ui/tools/TfmInfo.h"
 #include "ui/tools/TfmMPRAlgorithmForm.h"
@@ -339,7 +341,12 @@ void TanOrvenixUserInterfaceManager::MouseMode(std::int32_t mode)
 
 bool TanOrvenixUserInterfaceManager::SavePositions()
 {
-    return TanToolWindowPositions::Save(FPositionsPath, PositionEntries(), std::string());
+    // Said as the settings written at start are; a read-only working folder
+    // saves nothing and says nothing.
+    std::string problem;
+    const bool saved = TanToolWindowPositions::Save(FPositionsPath, PositionEntries(), std::string(), &problem);
+    if (!problem.empty()) std::fprintf(stderr, "orvenix: %s\n", problem.c_str());
+    return saved;
 }
 
 void TanOrvenixUserInterfaceManager::CloseProgram()

@@ -58,7 +58,7 @@ void TanToolWindowPositions::Read(const std::string& path, const std::vector<Ent
 }
 
 bool TanToolWindowPositions::Save(const std::string& path, const std::vector<Entry>& windows,
-                                  const std::string& workingFolder)
+                                  const std::string& workingFolder, std::string* problem)
 {
     if (!IsWritableFolder(workingFolder.empty() ? "." : workingFolder)) return false;
     std::string text;
@@ -72,7 +72,9 @@ bool TanToolWindowPositions::Save(const std::string& path, const std::vector<Ent
     const std::filesystem::path target(path);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
     platform::AtomicFileWriter writer(path);
-    if (!writer.Begin(text.size())) return false;
-    if (!text.empty()) std::copy(text.begin(), text.end(), writer.Data());
-    return writer.Commit();
+    bool written = writer.Begin(text.size());
+    if (written && !text.empty()) std::copy(text.begin(), text.end(), writer.Data());
+    written = written && writer.Commit();
+    if (!written && problem) *problem = "cannot write \"" + path + "\": " + writer.ErrorText();
+    return written;
 }

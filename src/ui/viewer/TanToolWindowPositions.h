@@ -35,6 +35,8 @@ public:
     // unreadable or oversized file moves nothing.
     static void Read(const std::string& path, const std::vector<Entry>& windows);
     // Writes every window's place; false when nothing was written (the
-    // working folder read-only, or the file could not be written).
-    static bool Save(const std::string& path, const std::vector<Entry>& windows, const std::string& workingFolder);
+    // working folder read-only, or the file could not be written). Only the
+    // latter is a problem: `problem` then names the file and why.
+    static bool Save(const std::string& path, const std::vector<Entry>& windows, const std::string& workingFolder,
+                     std::string* problem = nullptr);
 };

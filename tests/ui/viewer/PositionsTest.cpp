@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "support/RunCommand.h"
@@ -100,6 +101,34 @@ TEST_F(PositionsTest, ToolBarCloseSavesThenEnds)
     ASSERT_TRUE(ini);
     EXPECT_EQ(ini->ReadInteger("Magnifier", "Left", 0), 123);
     EXPECT_EQ(ini->ReadInteger("Magnifier", "Top", 0), 456);
+}
+
+// A settings folder that cannot be made (a file stands where it belongs):
+// the tool bar's Close and the orderly stop each say on standard error that
+// the places were not written, and the program still ends.
+TEST_F(PositionsTest, PlacesThatCannotBeWrittenAreSaidOnStandardError)
+{
+    const std::filesystem::path folder = std::filesystem::path(PositionsPath).parent_path();
+    std::ofstream(folder, std::ios::binary) << "not a folder";
+    const std::string said = "orvenix: cannot write \"" + PositionsPath + "\": ";
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+    } cases[] = {
+        {"tool bar Close", [this] { fmUserInterfaceShowForm->sbClose->Click(); }},
+        {"orderly stop", [this] { Holder.reset(); }},
+    };
+    for (const Case& c : cases) {
+        Create();
+        TakeLog();
+        ::testing::internal::CaptureStderr();
+        c.close();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(said), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(err.find(said), err.rfind(said)) << c.what << ": said once: " << err;
+        Holder.reset();
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder));
 }
 
 TEST_F(PositionsTest, ReadOnlyWorkingFolderWritesNothing)
