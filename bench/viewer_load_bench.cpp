@@ -8,15 +8,23 @@
 // of 5,000 images. The series' frames must be held, so a second read()
 // baseline reads each file into a buffer of its own, kept, and a third into
 // mappings populated at once, as the viewer's frame blocks are.
+//
+// The 2,400-image case runs once more over the folder source itself (client
+// manager, folder client and gate, replies on the Qt main loop), with the
+// series' route as a query of that folder gives it, so that every frame read
+// takes the road a viewed folder's reads take, checks included.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSource.h"
@@ -24,6 +32,9 @@
 #include "display/view/TnaDisplayLog.h"
 #include "platform/PopulatedMemory.h"
 #include "records/FakeClock.h"
+#include "records/filesets/TanDicomFileSet.h"
+#include "records/runtime/TabRequestIds.h"
+#include "sources/clients/TsgClientManager.h"
 #include "viewer/TabDicomPackageManager.h"
 #include "viewer/TabQueueLoadFromFile.h"
 #include "viewer/TnaMemoryManager.h"
@@ -72,12 +83,67 @@ std::unique_ptr<TabPatientContainerNode> Series(TnaRecordList& records, const st
     return patient;
 }
 
+// The folder source as the program's source manager hands the load queue's
+// reads to it: through the client manager, each reply on the main loop.
+class FolderSource : public TabSourceDicomFileManagerBasis {
+public:
+    explicit FolderSource(TsgClientManager& manager) : FManager(manager), FReplies(*this) {}
+    void ReadFileRange(std::uint32_t requestId, const std::string& path, const TanBufferObject* route,
+                       std::int64_t offset, std::int64_t size, std::uint8_t flag1, std::uint8_t flag2) override
+    {
+        ++FOutstanding;
+        FManager.ReadFileRange(requestId, path, route ? route->Clone(true) : nullptr, std::uint64_t(offset),
+                               std::uint64_t(size), flag1, flag2, FReplies);
+    }
+    void ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const TanBufferObject* route) override
+    {
+        ++FOutstanding;
+        FManager.ReadHeaderInfo(requestId, path, route ? route->Clone(true) : nullptr, FReplies);
+    }
+    // One turn of the main loop while reads wait; 0 when none does.
+    std::size_t Turn()
+    {
+        if (FOutstanding == 0) return 0;
+        QCoreApplication::processEvents();
+        return 1;
+    }
+
+private:
+    struct Replies : TsgRequester {
+        explicit Replies(FolderSource& owner) : FOwner(owner) {}
+        void OnFileRangeResult(std::uint32_t id, TsgClientBasis::Buffer bytes, std::uint8_t flag) override
+        {
+            --FOwner.FOutstanding;
+            if (FOwner.OnFileRangeResult) FOwner.OnFileRangeResult(id, std::move(bytes), flag);
+        }
+        void OnHeaderInfoResult(std::uint32_t id, TsgClientBasis::HeaderRows rows) override
+        {
+            --FOwner.FOutstanding;
+            if (FOwner.OnHeaderInfoResult) FOwner.OnHeaderInfoResult(id, std::move(rows));
+        }
+        FolderSource& FOwner;
+    };
+    TsgClientManager& FManager;
+    Replies FReplies;
+    std::size_t FOutstanding = 0;
+};
+
+// A folder of the program's sources: its client, and the route its query
+// gives the folder's series.
+struct FolderOfSource {
+    TsgClientManager manager;
+    std::unique_ptr<TanBufferObject> route;
+    std::string error;
+};
+
 // Everything one load needs, made and destroyed outside the timed part.
 struct LoadRun {
     TnaRecordList records;
     std::unique_ptr<TabPatientContainerNode> node;
     FakeClock clock;
     TestSource source;
+    // Over the folder source instead of the test source, when given.
+    std::unique_ptr<FolderSource> folderSource;
     TnaMainMemoryManager memory;
     std::unique_ptr<TabQueueLoadFromFile> queue;
     std::unique_ptr<TabDicomPackageManager> packages;
@@ -86,9 +152,13 @@ struct LoadRun {
     // `forget`: the records do not know their files' byte order, as records
     // read from a record file do not.
     explicit LoadRun(const std::vector<std::string>& names, bool forget = false,
-                     const std::string& folder = SeriesFolder())
+                     const std::string& folder = SeriesFolder(), FolderOfSource* of = nullptr)
     {
         node = Series(records, names, folder);
+        if (of != nullptr) {
+            folderSource = std::make_unique<FolderSource>(of->manager);
+            node->FStudies[0]->FSeriesList[0]->SetSourceAddress(of->route->Clone(true));
+        }
         if (forget)
             for (TsgDICOMFileInfoWithPixelRepresentation* record : records) {
                 record->FByteOrderKnown = false;
@@ -96,7 +166,9 @@ struct LoadRun {
                 record->FSwappedBytePairs = false;
             }
         memory.ComputeBudget(1000);
-        queue = std::make_unique<TabQueueLoadFromFile>(&source, [this] { return clock.NewTimer(); },
+        TabSourceDicomFileManagerBasis* reads = folderSource ? static_cast<TabSourceDicomFileManagerBasis*>(folderSource.get())
+                                                             : &source;
+        queue = std::make_unique<TabQueueLoadFromFile>(reads, [this] { return clock.NewTimer(); },
                                                        [](auto&, auto&) {});
         packages = std::make_unique<TabDicomPackageManager>(&memory, [this] { return clock.NewTimer(); });
         packages->OnReadPixels = [this](const std::string& path, std::uint64_t offset, std::uint64_t count,
@@ -111,6 +183,7 @@ struct LoadRun {
         packages.reset();
         queue.reset();
     }
+    std::size_t Turn() { return folderSource ? folderSource->Turn() : source.Turn(); }
 };
 
 // What the viewer manager does before new records reach the viewer: a queue
@@ -124,7 +197,7 @@ void ForgetByteOrdersIfKept(Queue& queue)
 
 // First request to last frame prepared, through the viewer core.
 void LoadThroughTheViewer(benchmark::State& state, const std::vector<std::string>& names, bool forget,
-                          const std::string& folder)
+                          const std::string& folder, FolderOfSource* of = nullptr)
 {
     SetDisplayLogHandler([](std::string_view) {});
     const std::int32_t count = std::int32_t(names.size());
@@ -132,7 +205,7 @@ void LoadThroughTheViewer(benchmark::State& state, const std::vector<std::string
     for (auto _ : state) {
         state.PauseTiming();
         run.reset();
-        run = std::make_unique<LoadRun>(names, forget, folder);
+        run = std::make_unique<LoadRun>(names, forget, folder, of);
         state.ResumeTiming();
 
         ForgetByteOrdersIfKept(*run->queue);
@@ -149,7 +222,7 @@ void LoadThroughTheViewer(benchmark::State& state, const std::vector<std::string
             run->memory.UpdatePrimary();
             for (std::int32_t i = nav->GetPageStart(); i <= nav->GetPageEnd(); ++i)
                 ready->GetObject(i)->GetShowPort()->GetPixelsBuffer()->Load();
-            while (run->source.Turn() > 0) {
+            while (run->Turn() > 0) {
             }
         }
         if (ready->GetCount() != count ||
@@ -166,14 +239,13 @@ void BM_ViewerLoad(benchmark::State& state) { LoadThroughTheViewer(state, Names(
 BENCHMARK(BM_ViewerLoad)->ArgName("unknown_order")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 2,400 native 64 x 64 images (make_small_series.py), little or big endian,
-// whose records do not know their byte order, as records read from a record
-// file do not: each file's order is learnt with its frame's read.
-void BM_ViewerLoad2400Small(benchmark::State& state)
+// made once per order and removed at the end of the process; with their file
+// set built (DICOMDIR and "StatInfo.dat") when `fileSet`.
+const std::string& SmallSeries(bool big, bool fileSet, std::string& error)
 {
-    const bool big = state.range(0) != 0;
-    // Made once per order, removed at the end of the process.
     static struct Folders {
         std::string path[2];
+        bool built[2] = {false, false};
         ~Folders()
         {
             std::error_code ec;
@@ -188,18 +260,83 @@ void BM_ViewerLoad2400Small(benchmark::State& state)
                      .string();
         const std::string command = "/usr/bin/python3 " + std::string(ORVENIX_BENCH_DIR) + "/make_small_series.py " +
                                     folder + " 2400" + (big ? " --big" : "");
-        if (std::system(command.c_str()) != 0) return state.SkipWithError("make_small_series.py failed");
+        if (std::system(command.c_str()) != 0) error = "make_small_series.py failed";
     }
+    if (fileSet && error.empty() && !folders.built[big]) {
+        QVN_dicom::TanDicomFileSet set;
+        if (!set.BuildFromFolder(folder) || !set.SaveDicomDir() || !set.SaveStatInfo())
+            error = "the file set was not built: " + set.LastError();
+        // A folder whose record file was written just now is not yet a
+        // settled medium (its digest is taken again at each check): the
+        // folders a user views are older.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        folders.built[big] = true;
+    }
+    return folder;
+}
+
+std::vector<std::string> SmallNames()
+{
     std::vector<std::string> names;
     for (int k = 1; k <= 2400; ++k) {
         char name[16];
         std::snprintf(name, sizeof name, "IM%06d", k);
         names.push_back(name);
     }
-    LoadThroughTheViewer(state, names, true, folder);
+    return names;
+}
+
+// Records that do not know their byte order, as records read from a record
+// file do not: each file's order is learnt with its frame's read.
+void BM_ViewerLoad2400Small(benchmark::State& state)
+{
+    std::string error;
+    const std::string& folder = SmallSeries(state.range(0) != 0, false, error);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    LoadThroughTheViewer(state, SmallNames(), true, folder);
 }
 // Argument: big endian (1) or little endian (0).
 BENCHMARK(BM_ViewerLoad2400Small)->ArgName("big")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same over the folder source, the series' route from a query of the
+// folder's file set.
+void BM_ViewerLoad2400SmallFromFolder(benchmark::State& state)
+{
+    const bool big = state.range(0) != 0;
+    std::string error;
+    const std::string& folder = SmallSeries(big, true, error);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    static std::unique_ptr<FolderOfSource> sources[2];
+    std::unique_ptr<FolderOfSource>& of = sources[big];
+    if (!of) {
+        of = std::make_unique<FolderOfSource>();
+        struct Lists : TsgRequester {
+            std::unique_ptr<TabPatientList> list;
+            void OnQueryResult(std::uint32_t, TsgClientBasis::PatientList l) override { list = std::move(l); }
+        } lists;
+        TabFiltersContainer filters;
+        for (std::int32_t i = 0; i < filters.GetCount(); ++i) filters.GetField(i)->SetText("");
+        const std::uint32_t client = of->manager.AddLocalClient(folder, "OrveNix");
+        of->manager.Query(TabRequestIds::Next(), filters, client, lists);
+        while (!lists.list) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        of->manager.CloseRequests(lists);
+        if (lists.list->FPatients.empty() || lists.list->FPatients[0]->FStudies.empty() ||
+            lists.list->FPatients[0]->FStudies[0]->FSeriesList.empty())
+            of->error = "the folder's query listed no series";
+        else
+            of->route = lists.list->FPatients[0]->FStudies[0]->FSeriesList[0]->FSourceAddress->Clone(true);
+    }
+    if (!of->error.empty()) return state.SkipWithError(of->error.c_str());
+    LoadThroughTheViewer(state, SmallNames(), true, folder, of.get());
+    state.counters["route_bytes"] = double(of->route->FSize);
+}
+// Argument: big endian (1) or little endian (0).
+BENCHMARK(BM_ViewerLoad2400SmallFromFolder)
+    ->ArgName("big")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Reading the same files whole with read().
 void BM_PlainRead(benchmark::State& state)
@@ -347,4 +484,13 @@ BENCHMARK(BM_UpdatePrimary5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The folder source answers on the Qt main loop.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -95,6 +95,8 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
     auto dash = std::find(f.begin() + 6, f.end(), std::string_view("-"));
     if (dash == f.end() || std::distance(dash, f.end()) < 3) continue;
     MountEntry entry;
+    auto id = std::from_chars(f[0].data(), f[0].data() + f[0].size(), entry.MountId);
+    if (id.ec != std::errc() || id.ptr != f[0].data() + f[0].size()) continue;
     if (!ParseDeviceNumbers(f[2], entry.Major, entry.Minor)) continue;
     entry.MountPoint = Unescape(f[4]);
     entry.FileSystem = Unescape(*(dash + 1));
@@ -124,16 +126,21 @@ std::vector<std::string> ListOpticalDevices(const std::string& sysBlock, const s
   return devices;
 }
 
-std::string MountPointOf(const std::string& device, const std::vector<MountEntry>& table) {
+const MountEntry* MountOf(const std::string& device, const std::vector<MountEntry>& table) {
   struct stat st {};
   bool haveNumbers = ::stat(device.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
-  std::string mountPoint;
+  const MountEntry* found = nullptr;
   for (const MountEntry& entry : table) {
     bool match = entry.Source == device ||
                  (haveNumbers && entry.Major == major(st.st_rdev) && entry.Minor == minor(st.st_rdev));
-    if (match) mountPoint = entry.MountPoint;
+    if (match) found = &entry;
   }
-  return mountPoint;
+  return found;
+}
+
+std::string MountPointOf(const std::string& device, const std::vector<MountEntry>& table) {
+  const MountEntry* entry = MountOf(device, table);
+  return entry ? entry->MountPoint : std::string();
 }
 
 std::vector<OpticalDrive> ListOpticalDrives() {

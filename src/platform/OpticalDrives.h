@@ -14,6 +14,7 @@ namespace platform {
 
 // One line of a mountinfo table.
 struct MountEntry {
+  unsigned long MountId = 0;  // the mount's own id: a new one at each mount
   unsigned Major = 0;       // device numbers of the mounted file system
   unsigned Minor = 0;
   std::string MountPoint;   // unescaped ("\040" back to a blank)
@@ -39,6 +40,8 @@ std::vector<std::string> ListOpticalDevices(const std::string& sysBlock = "/sys/
 // numbers are those of the device node. When several entries match, the last
 // one (the most recent mount) wins.
 std::string MountPointOf(const std::string& device, const std::vector<MountEntry>& table);
+// The entry MountPointOf takes the mount point from; null when none matches.
+const MountEntry* MountOf(const std::string& device, const std::vector<MountEntry>& table);
 
 struct OpticalDrive {
   std::string Device;      // "/dev/sr0"

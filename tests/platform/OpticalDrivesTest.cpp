@@ -28,6 +28,8 @@ TEST(OpticalDrives, ParseMountInfo) {
   EXPECT_EQ(table[0].MountPoint, "/");
   EXPECT_EQ(table[0].Source, "/dev/sda1");
   EXPECT_EQ(table[1].MountPoint, "/media/user/PATIENT CD 1");
+  EXPECT_EQ(table[1].MountId, 35u);
+  EXPECT_EQ(table[4].MountId, 40u);
   EXPECT_EQ(table[1].Major, 11u);
   EXPECT_EQ(table[1].Minor, 0u);
   EXPECT_EQ(table[1].FileSystem, "iso9660");
@@ -46,6 +48,11 @@ TEST(OpticalDrives, ParseMountInfo) {
       "35 22 11:0 / /media/a ro - iso9660 /dev/sr0 ro\n"
       "36 22 11:0 / /media/b ro - iso9660 /dev/sr0 ro\n");
   EXPECT_EQ(MountPointOf("/dev/sr0", twice), "/media/b");
+  ASSERT_NE(MountOf("/dev/sr0", twice), nullptr);
+  EXPECT_EQ(MountOf("/dev/sr0", twice)->MountId, 36u);
+  EXPECT_EQ(MountOf("/dev/sr9", twice), nullptr);
+  // A line whose mount id is no number is skipped.
+  EXPECT_TRUE(ParseMountInfo("x5 22 11:0 / /media/a ro - iso9660 /dev/sr0 ro\n").empty());
 }
 
 TEST(OpticalDrives, ReadsTheLiveMountTable) {

@@ -40,20 +40,29 @@ std::string Escape(const std::string& path) {
 }
 
 // A mount table that the test changes between polls, given to the watcher as
-// mountinfo text so that the real parser reads it.
+// mountinfo text so that the real parser reads it. Each mount keeps its id
+// while it stays; a device mounted again (Remount, or taken out and put back
+// between two polls) gets a new one, as the kernel gives.
 struct FakeMounts {
   std::map<std::string, std::string> Mounted;  // device -> mount point
-  std::vector<platform::MountEntry> Read() const {
+  // The mount of the device at its point is another one from now on.
+  void Remount(const std::string& device) { Ids.erase(device); }
+  std::vector<platform::MountEntry> Read() {
     std::string text = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
-    int id = 30;
+    for (auto it = Ids.begin(); it != Ids.end();)
+      it = Mounted.count(it->first) && Mounted.at(it->first) == it->second.first ? std::next(it) : Ids.erase(it);
+    int minor = 0;
     for (const auto& [device, point] : Mounted) {
-      const std::string numbers = std::to_string(id) + " 22 11:" + std::to_string(id - 30);
-      ++id;
+      auto [it, added] = Ids.try_emplace(device, point, NextId);
+      if (added) ++NextId;
+      const std::string numbers = std::to_string(it->second.second) + " 22 11:" + std::to_string(minor++);
       text += numbers + " / " + Escape(point) +
               " ro,nosuid,relatime shared:7 - iso9660 " + device + " ro,uid=1000\n";
     }
     return platform::ParseMountInfo(text);
   }
+  std::map<std::string, std::pair<std::string, int>> Ids;  // device -> (mount point, mount id)
+  int NextId = 30;
 };
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
@@ -129,6 +138,41 @@ TEST(TabExistsCD, ReportsMediaWithImageRecordFile) {
   EXPECT_EQ(w.Poll(), Events{});
   w.Watcher->Start();
   EXPECT_EQ(w.Poll(), (Events{{false, plain + "/"}}));
+}
+
+// A disc swapped for another between two polls, mounted at the same place:
+// the old one is reported gone and the new one present in that one poll.
+// A medium mounted again at another place is reported the same way; one that
+// stays mounted is not reported again.
+TEST(TabExistsCD, ADiscSwappedWithinOnePollIsReportedGoneThenPresent) {
+  TempFolder temp;
+  const std::string dev0 = temp.Path + "/dev/sr0", dev1 = temp.Path + "/dev/sr1";
+  const std::string fixed = temp.Path + "/media/cdrom0", other = temp.Path + "/media/cdrom1";
+  fs::create_directories(fixed);
+  fs::create_directories(other);
+  Touch(fixed + "/StatInfo.dat");
+  Touch(other + "/StatInfo.dat");
+  Watch w({dev0, dev1});
+  w.Mounts.Mounted = {{dev0, fixed}, {dev1, other}};
+  w.Watcher->Start();
+  EXPECT_EQ(w.Poll(), (Events{{true, fixed + "/"}, {true, other + "/"}}));
+  EXPECT_EQ(w.Poll(), Events{});
+
+  struct Case {
+    const char* what;
+    int swaps;  // polls that each see a swap
+  } cases[] = {{"one swap", 1}, {"two swaps in a row", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < c.swaps; ++i) {
+      w.Mounts.Remount(dev0);
+      EXPECT_EQ(w.Poll(), (Events{{false, fixed + "/"}, {true, fixed + "/"}}));
+    }
+    EXPECT_EQ(w.Poll(), Events{}) << "the new mount is the one seen now";
+  }
+  // The other drive's mount stayed: it was never reported again.
+  w.Mounts.Remount(dev1);
+  EXPECT_EQ(w.Poll(), (Events{{false, other + "/"}, {true, other + "/"}}));
 }
 
 TEST(TabExistsCD, FolderNamedStatInfoIsNoMediumAndRootMountWorks) {

@@ -68,17 +68,19 @@ TabExistsCD::~TabExistsCD() {
 void TabExistsCD::InitFlags() {
     FPresent.assign(FDrives.size(), 0);
     FRoots.assign(FDrives.size(), std::string());
+    FMountIds.assign(FDrives.size(), 0);
 }
 
 void TabExistsCD::Start() { FTimer->Start(); }
 
 void TabExistsCD::Stop() { FTimer->Stop(); }
 
-std::string TabExistsCD::FileSetRoot(const std::string& device,
-                                     const std::vector<platform::MountEntry>& table) const {
-    std::string mountPoint = platform::MountPointOf(device, table);
-    if (mountPoint.empty()) return {};
-    std::string root = mountPoint;
+std::string TabExistsCD::FileSetRoot(const std::string& device, const std::vector<platform::MountEntry>& table,
+                                     unsigned long& mountId) const {
+    const platform::MountEntry* mount = platform::MountOf(device, table);
+    mountId = mount ? mount->MountId : 0;
+    if (!mount || mount->MountPoint.empty()) return {};
+    std::string root = mount->MountPoint;
     if (root.back() != '/') root += '/';
     return HoldsImageRecordFile(root) ? root : std::string();
 }
@@ -86,18 +88,22 @@ std::string TabExistsCD::FileSetRoot(const std::string& device,
 void TabExistsCD::OnTimer() {
     std::vector<platform::MountEntry> table = FMountTable ? FMountTable() : std::vector<platform::MountEntry>();
     for (std::size_t i = 0; i < FDrives.size(); ++i) {
-        std::string root = FileSetRoot(FDrives[i], table);
+        unsigned long mountId = 0;
+        std::string root = FileSetRoot(FDrives[i], table, mountId);
         bool present = !root.empty();
-        // A medium that went away, or is now mounted elsewhere, is reported gone first.
-        if (FPresent[i] != 0 && root != FRoots[i]) {
+        // A medium that went away, is now mounted elsewhere, or was swapped
+        // for another at the same place (another mount) is reported gone first.
+        if (FPresent[i] != 0 && (root != FRoots[i] || mountId != FMountIds[i])) {
             std::string oldRoot = std::move(FRoots[i]);
             FPresent[i] = 0;
             FRoots[i].clear();
+            FMountIds[i] = 0;
             if (OnMediaChanged) OnMediaChanged(false, oldRoot);
         }
         if (present && FPresent[i] == 0) {
             FPresent[i] = 1;
             FRoots[i] = root;
+            FMountIds[i] = mountId;
             if (OnMediaChanged) OnMediaChanged(true, root);
         }
     }

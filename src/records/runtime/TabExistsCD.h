@@ -2,6 +2,11 @@
 // Watches the optical drives every 5000 ms for a mounted medium that holds
 // "StatInfo.dat" and reports each change per drive through OnMediaChanged
 // (present, root), the root being the mount point followed by "/".
+//
+// A medium is its mount: a drive whose mount point stays the same but whose
+// mount is another one (a disc taken out and another put in between two
+// polls) reports the old medium gone and then the new one present, as two
+// polls would.
 
 #include <cstdint>
 #include <functional>
@@ -37,13 +42,15 @@ public:
 
 private:
     void InitFlags();
-    // The root ("/mount/point/") of a file-set medium in the drive, or empty.
-    std::string FileSetRoot(const std::string& device,
-                            const std::vector<platform::MountEntry>& table) const;
+    // The root ("/mount/point/") of a file-set medium in the drive, or
+    // empty; `mountId` is its mount's id.
+    std::string FileSetRoot(const std::string& device, const std::vector<platform::MountEntry>& table,
+                            unsigned long& mountId) const;
 
     std::vector<std::string> FDrives;
     std::vector<std::uint8_t> FPresent;
     std::vector<std::string> FRoots;   // root reported for each present drive
+    std::vector<unsigned long> FMountIds;  // and the id of its mount
     std::unique_ptr<platform::PlatformTimer> FTimer;
     MountTableSource FMountTable;
 };

@@ -65,7 +65,7 @@ void TabSendToViewPreparator::Start(const std::vector<const TabSeriesContainerNo
         if (node == nullptr) continue;
         Work work;
         work.series = node->Clone();
-        work.remote = node->FSourceAddress && node->FSourceAddress->FSize > 4;
+        work.remote = FManager.IsRemoteRoute(node->FSourceAddress.get());
         FWork.push_back(std::move(work));
     }
     FCurrent = 0;

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/FileIdPath.h"
 #include "platform/MainThread.h"
@@ -20,15 +21,26 @@ namespace {
 std::atomic<int> gReplyDelay{0};
 std::mutex gQuestionLock;
 TsgBasisLocalGate::MediumQuestion gQuestion;
-// The media given up or asked about, by root folder. Entries stay (one per
-// root ever refused: the current folder and the CD drives).
+// The media given up or asked about, by root folder and the identity the
+// reads expect there ("" for reads that expect none). Entries stay (one per
+// medium ever refused at a root: the current folder and the CD drives).
 struct Medium {
     bool out = false;     // a Cancel stands
     bool asking = false;  // its question is open
     std::uint64_t refusals = 0;
 };
+using MediumKey = std::pair<std::string, std::string>;
 std::mutex gMediaLock;
-std::map<std::string, Medium> gMedia;
+std::map<MediumKey, Medium> gMedia;
+
+// Whether a question is open for any medium at the root (lock held).
+bool AskingAt(const std::string& root)
+{
+    for (auto it = gMedia.lower_bound(MediumKey(root, std::string())); it != gMedia.end() && it->first.first == root;
+         ++it)
+        if (it->second.asking) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -49,7 +61,10 @@ void TsgBasisLocalGate::SetRoot(const std::string& root)
 {
     FRoot = root;
     if (!FRoot.empty() && FRoot.back() != '/') FRoot += '/';
+    FMedium.SetRoot(FRoot);
 }
+
+std::string TsgBasisLocalGate::MediumIdentity() const { return FMedium.Current(); }
 
 void TsgBasisLocalGate::SetReplyDelay(int milliseconds) { gReplyDelay = milliseconds < 0 ? 0 : milliseconds; }
 
@@ -59,8 +74,8 @@ std::uint64_t TsgBasisLocalGate::MediumRefusals(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(gMediaLock);
     std::uint64_t count = 0;
-    for (const auto& [root, medium] : gMedia)
-        if (path.compare(0, root.size(), root) == 0) count += medium.refusals;
+    for (const auto& [key, medium] : gMedia)
+        if (path.compare(0, key.first.size(), key.first) == 0) count += medium.refusals;
     return count;
 }
 
@@ -112,40 +127,50 @@ bool TsgBasisLocalGate::RootReadable() const
     return ::stat(FRoot.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(FRoot.c_str(), R_OK | X_OK) == 0;
 }
 
-bool TsgBasisLocalGate::WaitForVolume(const std::string& path) const
+bool TsgBasisLocalGate::HoldsMedium(const std::string& medium) const
 {
-    const auto refuse = [this](bool out) {
+    return RootReadable() && (medium.empty() || FMedium.Current() == medium);
+}
+
+bool TsgBasisLocalGate::WaitForVolume(const std::string& path, const std::string& medium) const
+{
+    const MediumKey key(FRoot, medium);
+    const auto refuse = [&key](bool out) {
         std::lock_guard<std::mutex> lock(gMediaLock);
-        Medium& medium = gMedia[FRoot];
-        ++medium.refusals;
-        medium.out = medium.out || out;
+        Medium& entry = gMedia[key];
+        ++entry.refusals;
+        entry.out = entry.out || out;
     };
-    bool out = false, asking = false;
+    bool out = false;
     {
         std::lock_guard<std::mutex> lock(gMediaLock);
-        if (const auto found = gMedia.find(FRoot); found != gMedia.end()) {
-            out = found->second.out;
-            asking = found->second.asking;
-        }
+        if (const auto found = gMedia.find(key); found != gMedia.end()) out = found->second.out;
     }
     if (out) {
         // The user gave this medium up: no question until it is back.
-        if (RootReadable() && (path.empty() || Resolve(path))) {
+        if (HoldsMedium(medium) && (path.empty() || Resolve(path))) {
             {
                 std::lock_guard<std::mutex> lock(gMediaLock);
-                gMedia[FRoot].out = false;
+                gMedia[key].out = false;
             }
-            netlog::Report("local source: \"" + FRoot + "\" can be read again");
+            netlog::Report("local source: \"" + FRoot + "\" can be read again" +
+                           (medium.empty() ? "" : ": its medium is back"));
             return true;
         }
         refuse(false);
         return false;
     }
     for (;;) {
-        if (RootReadable()) return true;
+        const bool readable = RootReadable();
+        if (readable && (medium.empty() || FMedium.Current() == medium)) return true;
+        bool asking = false;
+        {
+            std::lock_guard<std::mutex> lock(gMediaLock);
+            asking = AskingAt(FRoot);
+        }
         if (asking) {
-            // Asked from inside this medium's own question (the box runs the
-            // main loop): one question at a time.
+            // Asked from inside a question about this root (the box runs
+            // the main loop): one question at a time.
             refuse(false);
             return false;
         }
@@ -158,27 +183,30 @@ bool TsgBasisLocalGate::WaitForVolume(const std::string& path) const
         if (question) {
             {
                 std::lock_guard<std::mutex> lock(gMediaLock);
-                gMedia[FRoot].asking = true;
+                gMedia[key].asking = true;
             }
             ++FAsking;
             retry = question(kAbsentText, kAbsentCaption);
             --FAsking;
             std::lock_guard<std::mutex> lock(gMediaLock);
-            gMedia[FRoot].asking = false;
+            gMedia[key].asking = false;
         }
         if (!retry) {
             refuse(true);
-            netlog::Report("local source: \"" + FRoot + "\" cannot be read; empty replies until it is back");
+            netlog::Report("local source: \"" + FRoot + "\" " +
+                           (readable ? "holds another medium than the one read from"
+                                     : "cannot be read") +
+                           "; empty replies until it is back");
             return false;
         }
     }
 }
 
 TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, std::uint64_t size,
-                                                       std::uint64_t offset)
+                                                       std::uint64_t offset, const std::string& medium)
 {
     auto buffer = std::make_unique<TanBufferObject>();
-    if (!WaitForVolume(path)) return buffer;
+    if (!WaitForVolume(path, medium)) return buffer;
     const platform::FileDescriptor file = OpenChecked(path);
     if (!file.IsOpen()) return buffer;
     const int fd = file.Get();
@@ -234,9 +262,9 @@ platform::FileDescriptor TsgBasisLocalGate::OpenChecked(const std::string& path)
     return file;
 }
 
-TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadWholeFile(const std::string& path)
+TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadWholeFile(const std::string& path, const std::string& medium)
 {
-    return ReadRange(path, ~std::uint64_t(0), 0);
+    return ReadRange(path, ~std::uint64_t(0), 0, medium);
 }
 
 void TsgBasisLocalGate::PostReply(std::function<void()> reply)

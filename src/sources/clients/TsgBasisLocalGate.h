@@ -21,11 +21,24 @@
 // Removable media: before each disk read the root is checked; when it can no
 // longer be read (the CD was taken out) the medium question is asked, "Check
 // disk!" titled "Disk is absent", until the root reads again (Retry) or the
-// user gives up (Cancel: the empty reply). A medium is a root folder: a
-// Cancel stands for it, so that its later reads end at once with the empty
-// reply and no question, until it is back (its root reads again and so does
-// the file asked for; looked at, without a question, at each read). While
-// its question is open, reads of the same medium end empty too.
+// user gives up (Cancel: the empty reply).
+//
+// A read may name the medium it expects (TsgMediumIdentity: what the root's
+// "StatInfo.dat" was when its patient list was read). Such a read is served
+// only while the root holds that medium: another medium there (a folder
+// filled again with another file set, another disc in the drive or mounted at
+// the same place) or none (the record file gone, the mount point left as an
+// empty folder) counts as the medium being absent, with the same question.
+// So a series is never read from files that are not its own.
+//
+// A medium is its root folder together with the identity its reads expect
+// (none for reads that expect none). A Cancel stands for that medium alone,
+// so that its later reads end at once with the empty reply and no question,
+// until it is back (its root reads again, holds that medium, and holds the
+// file asked for; looked at, without a question, at each read; logged). Reads
+// of another medium at the same root (the series of the disc now in the
+// drive) go on. While a question about a root is open, reads of any medium
+// there end empty too: one question at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +53,7 @@
 #include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
 #include "records/patients/TabFiltersContainer.h"
+#include "sources/clients/TsgMediumIdentity.h"
 #include "records/patients/TabPatientList.h"
 #include "records/patients/TanBufferObject.h"
 
@@ -78,8 +92,11 @@ public:
 
     // `size` bytes of the file from `offset` on: fewer at the file's end,
     // none past it or when the file does not open or lies outside the root.
-    Buffer ReadRange(const std::string& path, std::uint64_t size, std::uint64_t offset);
-    Buffer ReadWholeFile(const std::string& path);
+    // `medium`, when not empty, is the identity of the medium the file must
+    // come from (see above).
+    Buffer ReadRange(const std::string& path, std::uint64_t size, std::uint64_t offset,
+                     const std::string& medium = std::string());
+    Buffer ReadWholeFile(const std::string& path, const std::string& medium = std::string());
     // The regular file of the path, opened for reading (see Resolve) beneath
     // the root's descriptor without following any link there, so that the
     // file checked is the file read; closed when it does not open.
@@ -88,11 +105,16 @@ public:
     // nothing for a file that is not there, and nothing (logged) for a path
     // outside the root, a link out of it, or what is not a regular file.
     std::optional<std::string> Resolve(const std::string& path) const;
-    // Whether the root can still be read; asks the medium question while it
-    // cannot, unless a Cancel for this medium still stands. False when the
-    // read is given up. `path`, when given, is the file to be read: a medium
-    // given up is back only when that file is there again.
-    bool WaitForVolume(const std::string& path = std::string()) const;
+    // The identity of the medium the root holds now ("" for none).
+    std::string MediumIdentity() const;
+    // Whether the root can be read and holds `medium` (any, when empty).
+    bool HoldsMedium(const std::string& medium) const;
+    // Whether the root can still be read and holds `medium` (when given);
+    // asks the medium question while it does not, unless a Cancel for this
+    // medium still stands. False when the read is given up. `path`, when
+    // given, is the file to be read: a medium given up is back only when
+    // that file is there again.
+    bool WaitForVolume(const std::string& path = std::string(), const std::string& medium = std::string()) const;
     // How many reads were given up for the medium that holds `path` (of any
     // gate whose root holds it: the medium question cancelled, no question
     // to ask, or a Cancel standing). Requests are answered inside the
@@ -129,6 +151,8 @@ private:
     bool RootReadable() const;
 
     std::string FRoot;
+    // What the root holds; its digest is kept between reads.
+    mutable TsgMediumIdentity FMedium;
     std::size_t FPending = 0;
     mutable std::size_t FAsking = 0;
     // Ends with the gate: replies still waiting then are dropped.

@@ -55,15 +55,21 @@ void TsgClientBasis::AppendClientId(TanBufferObject& route, std::uint32_t client
     route.Append(4, bytes);
 }
 
-bool TsgClientBasis::TakeClientId(TanBufferObject& route, std::uint32_t& clientId)
+bool TsgClientBasis::PeekClientId(const TanBufferObject& route, std::uint32_t& clientId)
 {
-    if (route.FSize < 4 || route.FBuffer == nullptr) {
-        route.Clear();
-        return false;
-    }
+    if (route.FSize < 4 || route.FBuffer == nullptr) return false;
     const unsigned char* p = route.FBuffer + route.FSize - 4;
     clientId = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return true;
+}
+
+bool TsgClientBasis::TakeClientId(TanBufferObject& route, std::uint32_t& clientId)
+{
+    if (!PeekClientId(route, clientId)) {
+        route.Clear();
+        return false;
+    }
     route.Truncate(4);
     return true;
 }

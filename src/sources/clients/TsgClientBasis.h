@@ -5,9 +5,12 @@
 // request id the requester gave. What a reply hands over (patient lists, byte
 // buffers, header rows) belongs to the receiver.
 //
-// A series' route (its source address) is a byte buffer: zero or more IPv4
-// addresses of 4 bytes, the last the next hop towards an archive, followed
-// by the 4-byte id of the client that listed the series (little-endian).
+// A series' route (its source address) is a byte buffer ending in the 4-byte
+// id of the client that listed the series (little-endian). Before it: for a
+// remote archive's series, zero or more IPv4 addresses of 4 bytes, the last
+// the next hop towards the archive; for a folder's or CD's, the identity of
+// its medium (TsgLocalClient). Which it is, the client tells (IsRemote), not
+// the route's length.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +71,9 @@ public:
     // destroyed when it has none).
     virtual std::size_t PendingReplies() const { return 0; }
 
+    // Whether the client reaches remote archives (its routes hold addresses).
+    virtual bool IsRemote() const { return false; }
+
     // Gives every series of the list its own copy of the route.
     static void MarkRoute(TabPatientList& list, const TanBufferObject& route);
     // A route of the 4-byte client id alone.
@@ -77,6 +83,8 @@ public:
     // Reads and removes the route's last 4 bytes; false, with the route
     // emptied, when it holds fewer.
     static bool TakeClientId(TanBufferObject& route, std::uint32_t& clientId);
+    // Reads the route's last 4 bytes; false when it holds fewer.
+    static bool PeekClientId(const TanBufferObject& route, std::uint32_t& clientId);
 
     QueryResultEvent OnQueryResult;
     FileResultEvent OnFileResult;

@@ -114,6 +114,14 @@ TsgClientBasis* TsgClientManager::Client(std::uint32_t clientId) const
     return index < 0 ? nullptr : FClients[static_cast<std::size_t>(index)].get();
 }
 
+bool TsgClientManager::IsRemoteRoute(const TanBufferObject* route) const
+{
+    std::uint32_t clientId = 0;
+    if (route == nullptr || !TsgClientBasis::PeekClientId(*route, clientId)) return false;
+    const TsgClientBasis* client = Client(clientId);
+    return client != nullptr && client->IsRemote();
+}
+
 void TsgClientManager::RemoveClient(std::uint32_t clientId)
 {
     const int index = IndexOfClient(clientId);

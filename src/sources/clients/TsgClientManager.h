@@ -67,6 +67,9 @@ public:
     void RemoveClient(std::uint32_t clientId);
     // Clients taken out and not yet destroyed.
     std::size_t RemovedClients() const { return FRemoved.size(); }
+    // Whether the route leads to a remote archive: the client it names is
+    // held and is a remote one.
+    bool IsRemoteRoute(const TanBufferObject* route) const;
 
     void Query(std::uint32_t requestId, const TabFiltersContainer& filters, std::uint32_t clientId,
                TsgRequester& requester);

@@ -2,6 +2,17 @@
 
 #include "records/patients/TabPatientListTools.h"
 
+namespace {
+
+// The medium a read's route names (the route without its client id).
+std::string MediumOf(const TsgClientBasis::Buffer& route)
+{
+    if (!route || route->FBuffer == nullptr || route->FSize == 0) return std::string();
+    return std::string(reinterpret_cast<const char*>(route->FBuffer), route->FSize);
+}
+
+}  // namespace
+
 TsgLocalClient::TsgLocalClient() : FGate(std::make_unique<TsgLocalGate>()) {}
 
 TsgLocalClient::~TsgLocalClient() = default;
@@ -23,21 +34,24 @@ void TsgLocalClient::Query(std::uint32_t requestId, const TabFiltersContainer& f
 
 void TsgLocalClient::ReadFile(std::uint32_t requestId, const std::string& path, Buffer route)
 {
+    const std::string medium = MediumOf(route);
     route.reset();
-    FGate->ReadFile(requestId, path);
+    FGate->ReadFile(requestId, path, medium);
 }
 
 void TsgLocalClient::ReadFileRange(std::uint32_t requestId, const std::string& path, Buffer route,
                                    std::uint64_t offset, std::uint64_t size, std::uint8_t, std::uint8_t)
 {
+    const std::string medium = MediumOf(route);
     route.reset();
-    FGate->ReadFileRange(requestId, path, offset, size);
+    FGate->ReadFileRange(requestId, path, offset, size, medium);
 }
 
 void TsgLocalClient::ReadHeaderInfo(std::uint32_t requestId, const std::string& path, Buffer route)
 {
+    const std::string medium = MediumOf(route);
     route.reset();
-    FGate->ReadHeaderInfo(requestId, path);
+    FGate->ReadHeaderInfo(requestId, path, medium);
 }
 
 void TsgLocalClient::SetSourcePath(TabPatientList& list)
@@ -50,7 +64,12 @@ void TsgLocalClient::SetSourcePath(TabPatientList& list)
 void TsgLocalClient::OnGateQuery(std::uint32_t requestId, PatientList list)
 {
     if (!list) list = std::make_unique<TabPatientList>(3);
-    MarkRoute(*list, *ClientRoute(ClientId()));
+    auto route = std::make_unique<TanBufferObject>();
+    const std::string& medium = list->FMediumIdentity;
+    if (!medium.empty())
+        route->Append(static_cast<std::uint32_t>(medium.size()), reinterpret_cast<const unsigned char*>(medium.data()));
+    AppendClientId(*route, ClientId());
+    MarkRoute(*list, *route);
     TabPatientListTools().SetLocationStatus(*list, 0);
     SetSourcePath(*list);
     FireQueryResult(requestId, std::move(list));

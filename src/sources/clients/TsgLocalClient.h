@@ -1,9 +1,14 @@
 #pragma once
 // The client of a folder or CD that holds a file set ("DICOMDIR" with
-// "StatInfo.dat" beside it). Its series carry the client id alone as their
-// route, location status 0 and the client's folder as their folder, so that
-// the folder followed by an image record's file name (the whole file ID)
-// names the image file.
+// "StatInfo.dat" beside it). Its series carry location status 0 and the
+// client's folder as their folder, so that the folder followed by an image
+// record's file name (the whole file ID) names the image file.
+//
+// Their route is the identity of the medium the folder held when the list was
+// read (TsgMediumIdentity) followed by the client id; the client id alone
+// when the folder held none. The route stays in memory: it is neither sent
+// nor stored. A read hands the identity its route names on to the gate,
+// which serves the read only from that medium.
 
 #include <memory>
 #include <string>

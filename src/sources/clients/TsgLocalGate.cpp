@@ -49,6 +49,10 @@ void TsgLocalGate::Query(std::uint32_t requestId, Filters filters)
         }
     }
     if (WaitForVolume()) {
+        // Taken before the DICOMDIR is read: should the folder change in
+        // between, the list's reads are refused rather than served from
+        // files that are not its own.
+        list->FMediumIdentity = MediumIdentity();
         const std::string dicomDir = FindDicomDir();
         QVN_dicom::TanDicomFileSet set;
         if (set.OpenDicomDir(dicomDir)) {
@@ -66,22 +70,22 @@ void TsgLocalGate::Query(std::uint32_t requestId, Filters filters)
     ReplyQuery(requestId, std::move(list));
 }
 
-void TsgLocalGate::ReadFile(std::uint32_t requestId, const std::string& path)
+void TsgLocalGate::ReadFile(std::uint32_t requestId, const std::string& path, const std::string& medium)
 {
-    ReplyFile(requestId, ReadWholeFile(path));
+    ReplyFile(requestId, ReadWholeFile(path, medium));
 }
 
 void TsgLocalGate::ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset,
-                                 std::uint64_t size)
+                                 std::uint64_t size, const std::string& medium)
 {
-    ReplyFileRange(requestId, ReadRange(path, size, offset), 0);
+    ReplyFileRange(requestId, ReadRange(path, size, offset, medium), 0);
 }
 
-void TsgLocalGate::ReadHeaderInfo(std::uint32_t requestId, const std::string& path)
+void TsgLocalGate::ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const std::string& medium)
 {
     auto rows = std::make_unique<QVN_dicom::TanDicomFileObjectInfo>();
     // The header window of the file read as any other read, then parsed.
-    const Buffer bytes = ReadRange(path, QVN_dicom::TanDicomFileObject::kHeaderWindow, 0);
+    const Buffer bytes = ReadRange(path, QVN_dicom::TanDicomFileObject::kHeaderWindow, 0, medium);
     QVN_dicom::TanDicomFileObject file;
     if (bytes->FSize > 0 && file.ReadBytes(bytes->FBuffer, bytes->FSize, path, true, false).empty()) file.Dump(*rows);
     ReplyHeaderInfo(requestId, std::move(rows));

@@ -1,6 +1,11 @@
 #pragma once
 // The gate of a folder or CD source: the file set's DICOMDIR for queries,
 // files under the folder for reads.
+//
+// A query takes the identity of the medium the folder holds (its
+// "StatInfo.dat", TsgMediumIdentity) just before it reads the DICOMDIR and
+// hands it with the list; reads that name it are served only while the
+// folder still holds that medium (TsgBasisLocalGate).
 
 #include <string>
 
@@ -17,15 +22,27 @@ public:
     // with per-image records and non-image files, dates and times in
     // display form. The DICOMDIR is found as the folder's other files are
     // (FindDicomDir). When it does not open, or the folder cannot be read,
-    // the list is empty and names it in FUnopenedDicomDir.
+    // the list is empty and names it in FUnopenedDicomDir. The list's
+    // FMediumIdentity is the folder's medium.
     void Query(std::uint32_t requestId, Filters filters) override;
-    void ReadFile(std::uint32_t requestId, const std::string& path) override;
-    // Flag byte 0 with every range.
+    void ReadFile(std::uint32_t requestId, const std::string& path) override { ReadFile(requestId, path, {}); }
     void ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset,
-                       std::uint64_t size) override;
+                       std::uint64_t size) override
+    {
+        ReadFileRange(requestId, path, offset, size, {});
+    }
+    void ReadHeaderInfo(std::uint32_t requestId, const std::string& path) override
+    {
+        ReadHeaderInfo(requestId, path, {});
+    }
+    // The same reads from the medium `medium` (any, when empty).
+    void ReadFile(std::uint32_t requestId, const std::string& path, const std::string& medium);
+    // Flag byte 0 with every range.
+    void ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset, std::uint64_t size,
+                       const std::string& medium);
     // The rows of the file's header, read from at most its first 102400
     // bytes; empty rows when it cannot be read.
-    void ReadHeaderInfo(std::uint32_t requestId, const std::string& path) override;
+    void ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const std::string& medium);
 
     // The root followed by "DICOMDIR".
     const std::string& DicomDirPath() const { return FDicomDirPath; }

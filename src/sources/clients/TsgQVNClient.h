@@ -64,6 +64,7 @@ public:
                       TanBufferObject& route) override;
     // Closes the nonces of every send of the read.
     void ForgetRead(std::uint32_t requestId) override;
+    bool IsRemote() const override { return true; }
 
     const std::string& OwnIP() const { return FOwnIP; }
     std::uint16_t ListeningPort() const { return FGate->OwnPort(); }

@@ -336,10 +336,35 @@ void TabSourceDicomFileManager::ReadHeaderInfo(std::uint32_t requestId, const st
 
 void TabSourceDicomFileManager::ForgetRead(std::uint32_t requestId) { FClients->ForgetRead(requestId); }
 
+std::uint32_t TabSourceDicomFileManager::DriveClientOf(const std::string& root)
+{
+    const auto kept = FDriveClients.find(root);
+    if (kept != FDriveClients.end() && FClients->Client(kept->second.client) != nullptr) {
+        kept->second.used = ++FDriveUses;
+        netlog::Report("source manager: the disc at \"" + root + "\" takes the drive's client " +
+                       std::to_string(kept->second.client) + " again");
+        return kept->second.client;
+    }
+    const std::uint32_t client = FClients->AddLocalClient(root, FMode);
+    FDriveClients[root] = DriveClient{client, ++FDriveUses};
+    // The roots seen longest ago, without a tab now, give their clients up.
+    while (FDriveClients.size() > kKeptDriveRoots) {
+        auto oldest = FDriveClients.end();
+        for (auto it = FDriveClients.begin(); it != FDriveClients.end(); ++it)
+            if (it->first != root && FWindow->SearchByPath(it->first) < 0 &&
+                (oldest == FDriveClients.end() || it->second.used < oldest->second.used))
+                oldest = it;
+        if (oldest == FDriveClients.end()) break;
+        FClients->RemoveClient(oldest->second.client);
+        FDriveClients.erase(oldest);
+    }
+    return client;
+}
+
 void TabSourceDicomFileManager::OnMediaChanged(bool present, const std::string& root)
 {
     if (present) {
-        const std::uint32_t client = FClients->AddLocalClient(root, FMode);
+        const std::uint32_t client = DriveClientOf(root);
         if (FMode == kWC) FWindow->CreateWCOrveNixCDTab(Translate("CD-ROM"), root, client);
         else FWindow->CreateOrveNixCDTab(Translate("CD-ROM"), root, client);
     } else {
@@ -350,7 +375,10 @@ void TabSourceDicomFileManager::OnMediaChanged(bool present, const std::string& 
                 FClients->CloseRequests(*gone->second);
                 FTabRequesters.erase(gone);
             }
-            FClients->RemoveClient(static_cast<std::uint32_t>(client));
+            // The drive's client stays for the open views' reads (see above).
+            const auto kept = FDriveClients.find(root);
+            if (kept == FDriveClients.end() || kept->second.client != static_cast<std::uint32_t>(client))
+                FClients->RemoveClient(static_cast<std::uint32_t>(client));
             FWindow->DeleteByIndex(static_cast<std::uint32_t>(client));
         }
     }

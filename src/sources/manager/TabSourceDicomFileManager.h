@@ -11,6 +11,13 @@
 // alone; the load queue's reads keep the ids it gives. Each preparation has
 // ids of its own, so preparations and reads run side by side.
 //
+// A CD drive's client stays when its disc goes (its tab goes, with the tab's
+// requests): the series of an open view keep their routes to it, and when a
+// disc comes back at that root its new tab takes the same client, so that the
+// view's reads reach the disc again. Each read names the medium its series
+// came from, so a view never reads another disc's files (TsgBasisLocalGate).
+// One client is kept per root, for the kKeptDriveRoots roots seen last.
+//
 // The user name and password of the logon stay in memory only: they are
 // never logged, written or shown.
 
@@ -63,6 +70,7 @@ public:
 
     static constexpr std::uint64_t kLocalDBSpace = 1073741824;  // 1 GiB
     static constexpr const char* kBackupMessage = "SDFM FOnBackupUpLoading";
+    static constexpr std::size_t kKeptDriveRoots = 16;
 
     explicit TabSourceDicomFileManager(TabSourceManagerParts parts);
     ~TabSourceDicomFileManager() override;
@@ -153,6 +161,16 @@ private:
     std::unique_ptr<TabExistsCD> FCDWatcher;
     bool FCDWatcherStarted = false;
     std::string FLocalDBFolder;
+    // The CD drives' clients by root, with the order in which they were
+    // last used (a larger number: later).
+    struct DriveClient {
+        std::uint32_t client = 0;
+        std::uint64_t used = 0;
+    };
+    std::map<std::string, DriveClient> FDriveClients;
+    std::uint64_t FDriveUses = 0;
+    // The client of the drive root: the one kept for it, else a new one.
+    std::uint32_t DriveClientOf(const std::string& root);
     // By the client id of their tab.
     std::map<std::uint32_t, std::unique_ptr<TabRequester>> FTabRequesters;
     std::unique_ptr<ReadRequester> FReads;

@@ -21,6 +21,7 @@
 #include "platform/ProcessExit.h"
 #include "sources/manager/TabSourceDicomFileManager.h"
 #include "sources/localdb/TLocalDBEditor.h"
+#include "sources/clients/TsgBasisLocalGate.h"
 #include "sources/clients/TsgLocalDBClient.h"
 #include "sources/clients/TsgQVNClient.h"
 #include "sources/protocol/NetworkLog.h"
@@ -86,6 +87,7 @@ protected:
     }
     void TearDown() override
     {
+        TsgBasisLocalGate::SetMediumQuestion({});
         manager.reset();
         platform::ProcessMainEvents();
         netlog::SetSink({});
@@ -478,10 +480,106 @@ TEST_F(SourceManagerTest, CDTabFollowsTheMedium)
         cdTimer->Fire();
         EXPECT_TRUE(window->tabs.empty());
         EXPECT_EQ(window->Count("DeleteByIndex"), 1);
-        EXPECT_EQ(manager->GetClientManager().IndexOfClient(tab.clientId), -1);
+        // The drive's client stays for the reads of a view of the disc.
+        EXPECT_GE(manager->GetClientManager().IndexOfClient(tab.clientId), 0);
         EXPECT_EQ(window->Count("Refresh"), 2);
         manager.reset();
     }
+}
+
+// A disc whose series is viewed, taken out (its mount point left as an
+// empty folder) and put back: the view's reads, made with the routes of the
+// tab the disc had, reach the drive again and read the disc; while it is
+// out they end empty after one question. Another disc at the same place
+// (same names, other images): the view reads nothing of it, and the series
+// of its own tab read it.
+TEST_F(SourceManagerTest, ACDsViewReadsItsDiscAgainWhenItIsBackAndNeverAnotherDisc)
+{
+    namespace fs = std::filesystem;
+    static BuiltSet other = [] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& [from, to] : Brain(3)) {
+            std::string later = from;
+            later.replace(later.find("_00"), 3, "_01");  // slices 11 to 13 under the names of 1 to 3
+            files.push_back({later, to});
+        }
+        return BuiltSet("manager_other_disc", files);
+    }();
+    sourcestest::TempFolder folder("manager_cd_back");
+    const fs::path point = folder.path / "cdrom0";
+    const std::string root = point.string() + "/";
+    const auto fill = [&](const BuiltSet* set) {
+        fs::create_directories(point);
+        for (const auto& entry : fs::directory_iterator(point)) fs::remove_all(entry.path());
+        if (set != nullptr)
+            for (const auto& entry : fs::directory_iterator(set->folder.path))
+                fs::copy(entry.path(), point / entry.path().filename(), fs::copy_options::recursive);
+    };
+    int asked = 0;
+    TsgBasisLocalGate::SetMediumQuestion([&](const std::string&, const std::string&) {
+        ++asked;
+        return false;
+    });
+    Make(folder.path.string());
+    std::map<std::uint32_t, std::vector<std::uint8_t>> ranges;
+    manager->OnFileRangeResult = [&](std::uint32_t id, std::unique_ptr<TanBufferObject> bytes, std::uint8_t) {
+        ranges[id] = Bytes(bytes.get());
+    };
+    std::uint32_t nextId = 500;
+    const auto read = [&](const TanBufferObject& route, const std::string& name) {
+        const std::uint32_t id = nextId++;
+        manager->ReadFileRange(id, root + name, &route, 0, 4096, '1', '2');
+        EXPECT_TRUE(WaitOnMain([&] { return ranges.count(id) != 0; }));
+        return ranges[id];
+    };
+    const auto tabRoute = [&]() -> std::unique_ptr<TanBufferObject> {
+        if (window->tabs.size() != 1 || !WaitReplies(window->tabs[0], 1) || window->tabs[0].patients.empty())
+            return nullptr;
+        const auto& series = window->tabs[0].patients[0]->FStudies.at(0)->FSeriesList.at(0);
+        return series->FSourceAddress->Clone(true);
+    };
+
+    fill(&BrainSet());
+    Insert(drives[0], root);
+    cdTimer->Fire();
+    const std::unique_ptr<TanBufferObject> viewed = tabRoute();
+    ASSERT_NE(viewed, nullptr);
+    const std::uint32_t client = window->tabs[0].clientId;
+    EXPECT_EQ(read(*viewed, "brain_002.dcm"), FileBytes(BrainSet().root + "brain_002.dcm", 0, 4096));
+
+    // Out: the tab goes; the view's reads end empty, one question.
+    mounts.clear();
+    fill(nullptr);
+    cdTimer->Fire();
+    EXPECT_TRUE(window->tabs.empty());
+    EXPECT_TRUE(read(*viewed, "brain_002.dcm").empty());
+    EXPECT_TRUE(read(*viewed, "brain_003.dcm").empty());
+    EXPECT_EQ(asked, 1);
+
+    // The same disc back: its tab takes the drive's client again, and the
+    // view reads the disc.
+    fill(&BrainSet());
+    Insert(drives[0], root);
+    cdTimer->Fire();
+    ASSERT_NE(tabRoute(), nullptr);
+    EXPECT_EQ(window->tabs[0].clientId, client);
+    EXPECT_EQ(read(*viewed, "brain_003.dcm"), FileBytes(BrainSet().root + "brain_003.dcm", 0, 4096));
+    EXPECT_FALSE(Logged("names no client held"));
+    EXPECT_EQ(asked, 1);
+
+    // Another disc in its place.
+    mounts.clear();
+    cdTimer->Fire();
+    fill(&other);
+    Insert(drives[0], root);
+    cdTimer->Fire();
+    const std::unique_ptr<TanBufferObject> current = tabRoute();
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(read(*viewed, "brain_003.dcm").empty()) << "the other disc's file was read for the view";
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(read(*current, "brain_003.dcm"), FileBytes(other.root + "brain_003.dcm", 0, 4096));
+    EXPECT_TRUE(read(*viewed, "brain_001.dcm").empty());
+    EXPECT_EQ(asked, 2);
 }
 
 // A CD as Linux shows a plain ISO 9660 disc, every name in lower case:
