@@ -51,62 +51,86 @@ bool TsgMediumIdentity::StatusOf(const std::string& path, Status& status)
     return true;
 }
 
-bool TsgMediumIdentity::Look(std::string& path, Status& status) const
+bool TsgMediumIdentity::Look(const char* name, Seen& seen) const
 {
-    if (FRoot.empty()) return false;
-    path = FRoot + kRecordFile;
-    if (StatusOf(path, status)) return true;
+    seen = Seen();
+    if (FRoot.empty()) return true;
+    seen.path = FRoot + name;
+    errno = 0;
+    if (StatusOf(seen.path, seen.status)) {
+        seen.found = true;
+        return true;
+    }
+    // Something there but no regular file (errno untouched): no such file.
+    if (errno == 0) return true;
+    // A root that cannot be looked into holds nothing that can be known.
     if (errno != ENOENT) return false;
     // A disc whose names are shown in another case.
-    const auto found = platform::FileIdToPath(FRoot, kRecordFile);
-    if (!found) return false;
-    path = *found;
-    return StatusOf(path, status);
+    const auto found = platform::FileIdToPath(FRoot, name);
+    if (!found) return true;
+    seen.path = *found;
+    seen.found = StatusOf(seen.path, seen.status);
+    return true;
 }
 
-std::string TsgMediumIdentity::Hash(const std::string& path, const Status& status)
+bool TsgMediumIdentity::Add(platform::Sha256& digest, const Seen& seen)
 {
-    ++FHashes;
     const platform::FileDescriptor file(
-        platform::Retried([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
-    if (!file.IsOpen()) return std::string();
+        platform::Retried([&] { return ::open(seen.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
+    if (!file.IsOpen()) return false;
     struct stat info{};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) != status.size)
-        return std::string();
-    platform::Sha256 digest;
+        static_cast<std::uint64_t>(info.st_size) != seen.status.size)
+        return false;
     std::vector<unsigned char> chunk(kChunk);
     std::uint64_t done = 0;
-    while (done < status.size) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, status.size - done));
+    while (done < seen.status.size) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, seen.status.size - done));
         const ssize_t n = ::pread(file.Get(), chunk.data(), want, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::string();
+        if (n <= 0) return false;
         digest.Update(chunk.data(), static_cast<std::size_t>(n));
         done += static_cast<std::uint64_t>(n);
     }
+    return true;
+}
+
+std::string TsgMediumIdentity::Hash(const Seen& records, const Seen& directory)
+{
+    ++FHashes;
+    platform::Sha256 digest;
+    if (!Add(digest, records)) return std::string();
+    if (directory.found && !Add(digest, directory)) return std::string();
     const platform::Sha256::Digest bytes = digest.Final();
     std::string identity(bytes.begin(), bytes.end());
-    for (int i = 0; i < 8; ++i) identity += static_cast<char>((status.size >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 8; ++i) identity += static_cast<char>((records.status.size >> (8 * i)) & 0xFF);
     return identity;
 }
 
 std::string TsgMediumIdentity::Current()
 {
-    std::string path;
-    Status status;
-    if (!Look(path, status)) return std::string();
-    if (FKept && status == FKeptStatus) return FKeptIdentity;
-    std::string identity = Hash(path, status);
-    // Kept only when the file stood still while it was read and had settled.
-    Status after;
+    Seen records, directory;
+    if (!Look(kRecordFile, records) || !records.found) return std::string();
+    if (!Look(kDirectoryFile, directory)) return std::string();
+    if (FKept && records == FKeptRecords && directory == FKeptDirectory) return FKeptIdentity;
+    std::string identity = Hash(records, directory);
+    // Kept only when the files stood still while they were read and had
+    // settled.
     struct timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t age = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec - status.changed;
-    const bool settled = age < 0 || age >= kSettledNs;
-    if (!identity.empty() && settled && StatusOf(path, after) && after == status) {
+    const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    const auto settled = [&](const Seen& seen) {
+        if (!seen.found) return true;
+        const std::int64_t age = nowNs - seen.status.changed;
+        Status after;
+        return (age < 0 || age >= kSettledNs) && StatusOf(seen.path, after) && after == seen.status;
+    };
+    Seen directoryAfter;
+    if (!identity.empty() && settled(records) && settled(directory) && Look(kDirectoryFile, directoryAfter) &&
+        directoryAfter == directory) {
         FKept = true;
-        FKeptStatus = status;
+        FKeptRecords = records;
+        FKeptDirectory = directory;
         FKeptIdentity = identity;
     } else {
         FKept = false;

@@ -107,11 +107,12 @@ BuiltSet& PeopleSet()
 }
 
 // The route of a folder's series as sha256sum and the file's size give it:
-// the digest of the record file, its size (8 bytes, little-endian) and the
-// client id.
+// the digest of the record file and the DICOMDIR beside it, the record
+// file's size (8 bytes, little-endian) and the client id.
 std::vector<std::uint8_t> MediumRoute(const std::string& statInfo, std::uint32_t client)
 {
-    const auto sum = testsupport::RunCommand("sha256sum '" + statInfo + "'");
+    const std::string dicomDir = std::filesystem::path(statInfo).parent_path() / "DICOMDIR";
+    const auto sum = testsupport::RunCommand("cat '" + statInfo + "' '" + dicomDir + "' | sha256sum");
     EXPECT_EQ(sum.status, 0) << sum.output;
     std::vector<std::uint8_t> route;
     for (std::size_t i = 0; i + 1 < sum.output.size() && i < 64; i += 2)

@@ -1,5 +1,6 @@
 // The identity of the medium a folder holds: by the content of its
-// "StatInfo.dat" (sha256sum as the oracle), found in any case of its name,
+// "StatInfo.dat" and its DICOMDIR (sha256sum as the oracle), found in any
+// case of their names,
 // the same for the same bytes anywhere, another for other bytes even when
 // written in place at once; a settled file is read once for any number of
 // checks.
@@ -18,9 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Expected(const std::string& file)
+// The record file's bytes, then the DICOMDIR's when there is one.
+std::string Expected(const std::string& file, const std::string& dicomDir = std::string())
 {
-    const auto sum = testsupport::RunCommand("sha256sum '" + file + "'");
+    const auto sum = testsupport::RunCommand("cat '" + file + "' " + (dicomDir.empty() ? "" : "'" + dicomDir + "'") +
+                                             " | sha256sum");
     EXPECT_EQ(sum.status, 0) << sum.output;
     std::string identity;
     for (std::size_t i = 0; i + 1 < sum.output.size() && i < 64; i += 2)
@@ -62,6 +65,21 @@ TEST(MediumIdentity, TheRecordFilesBytesInAnyCaseOfItsName)
         EXPECT_EQ(ofA.Current(), Expected((a / "StatInfo.dat").string()));
     }
     EXPECT_EQ(ofA.Current(), first);
+
+    // Two discs of one layout may hold the same record file byte for byte:
+    // their DICOMDIRs (patients, instances) tell them apart.
+    Write(a / "DICOMDIR", std::string(3000, 'P'));
+    Write(b / "dicomdir", std::string(3000, 'Q'));
+    const std::string withA = ofA.Current(), withB = ofB.Current();
+    EXPECT_EQ(withA, Expected((a / "StatInfo.dat").string(), (a / "DICOMDIR").string()));
+    EXPECT_EQ(withB, Expected((b / "statinfo.dat").string(), (b / "dicomdir").string()));
+    EXPECT_NE(withA, withB);
+    EXPECT_NE(withA, first);
+    Write(b / "dicomdir", std::string(3000, 'P'));
+    EXPECT_EQ(ofB.Current(), withA) << "the same two files: the same medium";
+    fs::remove(a / "DICOMDIR");
+    EXPECT_EQ(ofA.Current(), first);
+
     fs::remove(a / "StatInfo.dat");
     EXPECT_EQ(ofA.Current(), "");
 }
