@@ -136,6 +136,27 @@ protected:
         o.folder = FRoot.string();
         return o;
     }
+    // A drive "sr0" for the program's namespace: "sr0" in a tmpfs laid over
+    // /sys/block, a store on device "/dev/sr0" holding copies of `discs`,
+    // disc A in the drive (the store's copy bind-mounted at "cdrom"). The
+    // set-up's commands.
+    std::string Drive(const std::string& discs)
+    {
+        fs::create_directories(FRoot / "store");
+        fs::create_directories(FRoot / "cdrom");
+        std::string copies;
+        for (char which : discs) copies += ShellQuote(Disc(which).string()) + " ";
+        return "mount -t tmpfs none /sys/block; mkdir /sys/block/sr0; mount -t tmpfs /dev/sr0 " + Store() +
+               "; cp -a " + copies + Store() + "/; " + Insert('A');
+    }
+    std::string Store() const { return ShellQuote((FRoot / "store").string()); }
+    std::string Insert(char which) const
+    {
+        return "mount --bind " + Store() + "/" + std::string(1, which) + " " + ShellQuote((FRoot / "cdrom").string());
+    }
+    // Lazily: a view's files may still be open.
+    std::string Eject() const { return "umount -l " + ShellQuote((FRoot / "cdrom").string()); }
+
     // Runs shell commands in the program's mount namespace.
     void InProgramsNamespace(const std::string& commands)
     {
@@ -329,23 +350,16 @@ TEST_F(ProgramMedium, AMountPointWithAnotherDisc)
     CloseProgram();
 }
 
-// The CD tab's drive: a "sr0" whose discs are bind mounts of a store on
-// device "/dev/sr0" at the drive's mount point. Swapped within one poll of
-// the drive (5 s): A out and B in, then B out and A in.
+// The CD tab's drive, its disc swapped within one poll of the drive (5 s):
+// A out and B in, then B out and A in.
 TEST_F(ProgramMedium, ADriveSwappedWithinAPoll)
 {
     ASSERT_NO_FATAL_FAILURE(MakeDiscs());
-    fs::create_directories(FRoot / "store");
-    fs::create_directories(FRoot / "cdrom");
-    const std::string store = ShellQuote((FRoot / "store").string()), cdrom = ShellQuote((FRoot / "cdrom").string());
-    const std::string setUp = "mount -t tmpfs none /sys/block; mkdir /sys/block/sr0; mount -t tmpfs /dev/sr0 " +
-                              store + "; cp -a " + ShellQuote(Disc('A').string()) + " " +
-                              ShellQuote(Disc('B').string()) + " " + store + "/; mount --bind " + store + "/A " + cdrom;
-    ASSERT_NO_FATAL_FAILURE(StartOnTheCD(InNamespace(setUp, Data())));
+    ASSERT_NO_FATAL_FAILURE(StartOnTheCD(InNamespace(Drive("AB"), Data())));
     ASSERT_NO_FATAL_FAILURE(OnImageTwo());
-    ASSERT_NO_FATAL_FAILURE(InProgramsNamespace("umount -l " + cdrom + "; mount --bind " + store + "/B " + cdrom));
+    ASSERT_NO_FATAL_FAILURE(InProgramsNamespace(Eject() + "; " + Insert('B')));
     StepOverB("drive");
-    ASSERT_NO_FATAL_FAILURE(InProgramsNamespace("umount -l " + cdrom + "; mount --bind " + store + "/A " + cdrom));
+    ASSERT_NO_FATAL_FAILURE(InProgramsNamespace(Eject() + "; " + Insert('A')));
     ExpectADrawnAgain("drive", kLaterFirst, kLaterLast);
     CloseProgram();
 }
@@ -357,20 +371,14 @@ TEST_F(ProgramMedium, ADriveSwappedWithinAPoll)
 TEST_F(ProgramMedium, TheSameDiscBackInTheDriveDrawsAgain)
 {
     ASSERT_NO_FATAL_FAILURE(MakeDiscs());
-    fs::create_directories(FRoot / "store");
-    fs::create_directories(FRoot / "cdrom");
-    const std::string store = ShellQuote((FRoot / "store").string()), cdrom = ShellQuote((FRoot / "cdrom").string());
-    const std::string setUp = "mount -t tmpfs none /sys/block; mkdir /sys/block/sr0; mount -t tmpfs /dev/sr0 " +
-                              store + "; cp -a " + ShellQuote(Disc('A').string()) + " " + store +
-                              "/; mount --bind " + store + "/A " + cdrom;
-    ASSERT_NO_FATAL_FAILURE(StartOnTheCD(InNamespace(setUp, Data())));
+    ASSERT_NO_FATAL_FAILURE(StartOnTheCD(InNamespace(Drive("A"), Data())));
     ASSERT_NO_FATAL_FAILURE(OnImageTwo());
-    ASSERT_NO_FATAL_FAILURE(InProgramsNamespace("umount -l " + cdrom));
+    ASSERT_NO_FATAL_FAILURE(InProgramsNamespace(Eject()));
     testsupport::SleepMs(7000);
     Step();
     for (int i = 0; i < 15 && FBoxes.empty(); ++i) Seen(2, "drive_back_out_image_3", 1);
     EXPECT_EQ(FBoxes.size(), 1u) << "\"Check disk!\" did not ask once while the disc was out";
-    ASSERT_NO_FATAL_FAILURE(InProgramsNamespace("mount --bind " + store + "/A " + cdrom));
+    ASSERT_NO_FATAL_FAILURE(InProgramsNamespace(Insert('A')));
     testsupport::SleepMs(6000);  // one poll finds the disc again
     ExpectADrawnAgain("drive_back", kSwappedFirst + 1, kSwappedFirst + 3);
     CloseProgram();
