@@ -78,6 +78,11 @@ protected:
             ASSERT_EQ(set.status, 0) << set.output;
             ASSERT_TRUE(fs::exists(Disc(which) / "StatInfo.dat"));
         }
+        // Only the DICOMDIRs tell the discs apart: their image-record files
+        // are the same byte for byte.
+        const CommandResult same = RunCommand("cmp " + ShellQuote((Disc('A') / "StatInfo.dat").string()) + " " +
+                                              ShellQuote((Disc('B') / "StatInfo.dat").string()) + " 2>&1");
+        ASSERT_EQ(same.status, 0) << same.output;
         // Render's pictures, four at a time.
         const auto name = [](int i) {
             char text[32];

@@ -6,8 +6,10 @@ series:
     two_discs_maker.py SLICES... A B
 
 A holds the slices as patient "ALPHA"; B the same slices as patient "BRAVO"
-with other Study, Series and SOP Instance UIDs, other acquisition and content
-times (another examination) and a bright band across rows 100-130. Each disc
+with other Study, Series and SOP Instance UIDs and a bright band across rows
+100-130, every other value as A's: the two file sets' image-record files come
+out the same byte for byte, and only what the DICOMDIRs name tells the discs
+apart. Each disc
 holds IM000001, IM000002, ... in the order of the slices' instance numbers.
 The twins of A and B are checked to have the same size and to hold their
 Pixel Data at the same offset, so that a record of A names the same bytes in
@@ -26,12 +28,6 @@ def other_uid(uid):
     """A UID of the same length: its last digit changed."""
     last = uid[-1]
     return uid[:-1] + ("1" if last != "1" else "2")
-
-
-def other_time(time):
-    """A time of the same length, an hour later (wrapping at midnight)."""
-    hours = (int(time[:2]) + 1) % 24
-    return "%02d" % hours + time[2:]
 
 
 def pixel_offset(path):
@@ -62,9 +58,6 @@ def main():
         for keyword in ("StudyInstanceUID", "SeriesInstanceUID", "SOPInstanceUID"):
             setattr(d, keyword, other_uid(getattr(d, keyword)))
         d.file_meta.MediaStorageSOPInstanceUID = d.SOPInstanceUID
-        for keyword in ("AcquisitionTime", "ContentTime", "InstanceCreationTime"):
-            if keyword in d and d.data_element(keyword).value:
-                setattr(d, keyword, other_time(str(d.data_element(keyword).value)))
         pixels = d.pixel_array.copy()
         pixels[BAND_ROWS[0]:BAND_ROWS[1], :] = BAND_VALUE
         d.PixelData = pixels.tobytes()
