@@ -188,6 +188,12 @@ const TabDICOMFileInfo* TabQueueLoadFromFile::RecordOf(const TabLoadFromFileCont
     return nullptr;
 }
 
+std::string TabQueueLoadFromFile::SourceKey(const TabLoadFromFileContainer& request)
+{
+    if (!request.route || !request.route->FBuffer) return {};
+    return std::string(reinterpret_cast<const char*>(request.route->FBuffer), request.route->FSize);
+}
+
 std::string TabQueueLoadFromFile::LearntKey(const TabLoadFromFileContainer& request) const
 {
     std::string key = request.path;
@@ -347,6 +353,8 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
     TabLoadFromFileContainer& request = *FQueue.front();
     const std::uint8_t* bytes = buffer ? buffer->FBuffer : nullptr;
     std::size_t count = bytes ? buffer->FSize : 0;
+    // Its source reads again: its next empty reply is said again.
+    if (count > 0 && !FEmptySources.empty()) FEmptySources.erase(SourceKey(request));
     if (request.learn != TabLoadFromFileContainer::Learn::None && !request.orphaned &&
         !TakeLearningReply(request, buffer, bytes, count))
         return;
@@ -376,9 +384,18 @@ void TabQueueLoadFromFile::CopyPixels(const TabLoadFromFileContainer& request, c
     // The request may reach past the frame (a compressed frame's slack for
     // its item headers): only a reply that ends inside the frame is short.
     target->CopyReply(bytes, count);
-    if (target->IsReplyShort())
+    if (target->IsReplyEmpty()) {
+        // The file or its medium is gone: every frame of the source comes
+        // empty while it is, so it is said once until a read of it succeeds.
+        if (FEmptySources.insert(SourceKey(request)).second)
+            ViewerLog("Frame not read: nothing came for " + request.path + " (0 of " +
+                      std::to_string(target->GetReplyFrameBytes()) +
+                      " bytes); its image stays not loaded. Later empty replies from its source are not logged "
+                      "until one of its reads brings bytes");
+    } else if (target->IsReplyShort()) {
         ViewerLog("Frame reply short: " + std::to_string(count) + " of " +
                   std::to_string(target->GetReplyFrameBytes()) + " bytes (" + request.path + ")");
+    }
     request.port->OnFrameLoaded();
 }
 

@@ -6,7 +6,9 @@
 // read twice; the third time-out in a row, with no reply between, tells the
 // user the server is unreachable and ends the program with exit code 1. A
 // reply gives the two resends back. Each time-out tells the source to forget
-// the send it gives up.
+// the send it gives up. An empty frame reply (the file or its medium gone)
+// leaves the image not loaded; it is logged once for its source (the series'
+// route) until a read from that source brings bytes again.
 //
 // Request ids come from the program-wide TabRequestIds, one per request,
 // kept by its resends. A request owns a copy of its series' route, taken
@@ -37,6 +39,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "dicom/files/TanDicomFileObjectInfo.h"
 #include "platform/Lifetime.h"
@@ -184,6 +187,8 @@ private:
     bool LearnFromHead(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record, const std::uint8_t* bytes,
                        std::size_t count);
     std::string LearntKey(const TabLoadFromFileContainer& request) const;
+    // The source a request reads from: the bytes of its series' route.
+    static std::string SourceKey(const TabLoadFromFileContainer& request);
     void KeepLearnt(const TabLoadFromFileContainer& request, bool bigEndian, bool words);
 
     TabSourceDicomFileManagerBasis* FSource;
@@ -206,4 +211,8 @@ private:
     std::unordered_map<std::string, Learnt> FLearnt;
     // Counts ForgetByteOrders; a request keeps the count it was queued at.
     std::uint32_t FLearntEpoch = 0;
+    // The sources (SourceKey) whose empty frame reply was logged and none of
+    // whose reads has brought bytes since: their empty replies are not
+    // logged again.
+    std::unordered_set<std::string> FEmptySources;
 };

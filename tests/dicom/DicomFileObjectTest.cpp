@@ -78,7 +78,7 @@ TEST(TanDicomFileObject, EachFailureHasItsMessage) {
     bool headerToo;
   } cases[] = {
       {"missing", {}, "Unable to open the file NAME to read.", true},
-      {"empty", {}, "Unable to open the file NAME to read.", true},
+      {"empty", {}, "The file NAME is empty.", true},
       {"short", Bytes(131, 0), "The file NAME doesn't correspond with DICOM 3.0.", true},
       {"prefix", noPrefix, "The file NAME doesn't correspond with DICOM 3.0.", true},
       {"metaorder", badMetaOrder,

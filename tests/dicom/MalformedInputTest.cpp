@@ -18,12 +18,13 @@ using namespace testbytes;
 
 namespace {
 
-enum Outcome { Read, Open, NotDicom, Header, NoUID, Unsupported, Content, Other };
+enum Outcome { Read, Open, Empty, NotDicom, Header, NoUID, Unsupported, Content, Other };
 
 Outcome Classify(const std::string& message, const std::string& path) {
   const std::string q = "\"" + path + "\"";
   if (message.empty()) return Read;
   if (message == "Unable to open the file " + q + " to read.") return Open;
+  if (message == "The file " + q + " is empty.") return Empty;
   if (message == "The file " + q + " doesn't correspond with DICOM 3.0.") return NotDicom;
   if (message.rfind("Unable to read a header of the file " + q + " (", 0) == 0) return Header;
   if (message == "Transfer Syntax UID is not presented for the file " + q + " .") return NoUID;
@@ -114,7 +115,7 @@ TEST(MalformedInput, TruncatedAtEveryByte) {
       ASSERT_TRUE(WriteBytes(path, Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut))));
       const Result r = ReadBoth(path);
       if (cut == 0) {
-        EXPECT_EQ(r.whole, Open);
+        EXPECT_EQ(r.whole, Empty);
         continue;
       }
       if (cut < 132) {

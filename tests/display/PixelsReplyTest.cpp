@@ -195,9 +195,15 @@ TEST(PixelsReply, CutAndCorruptCompressedReplies)
             h->buffer->ReleaseMainBuffer();
             h->buffer->AllocateMainBuffer();
             ASSERT_FALSE(h->buffer->ShowRect(0, 0, W, H));
+            Log().clear();
             h->buffer->CopyReply(reply.data(), cut);
             h->buffer->OnFrameLoaded();
-            if (h->buffer->IsBlank()) {
+            if (cut == 0) {
+                // Nothing read: its reader says so (once for its source), not
+                // the buffer once per reply.
+                EXPECT_TRUE(h->buffer->IsReplyEmpty());
+                EXPECT_TRUE(Log().empty()) << Log().front();
+            } else if (h->buffer->IsBlank()) {
                 EXPECT_FALSE(Log().empty());
             }
         }

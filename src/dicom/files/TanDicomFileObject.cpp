@@ -254,20 +254,25 @@ std::string TanDicomFileObject::Read(const std::string& name, bool skip, bool he
   Clear();
   // Messages are made only when they are returned.
   auto open = [&name] { return "Unable to open the file " + Quoted(name) + " to read."; };
+  // A file that opens with no bytes is said to be empty, not unopened.
+  auto empty = [&name] { return "The file " + Quoted(name) + " is empty."; };
   platform::MappedFile file;
   if (headerOnly) {
     // Most headers end well inside the first part of the window: that part is
     // read first, and the whole window only when the header goes on past it.
     unsigned char first[kHeaderFirstPart];
-    if (!file.OpenInto(name, first, sizeof first) || file.Size() == 0) return open();
+    if (!file.OpenInto(name, first, sizeof first)) return open();
+    if (file.Size() == 0) return empty();
     const std::uint64_t window = std::min<std::uint64_t>(file.FileSize(), kHeaderWindow);
     bool complete = file.Size() >= window;
     std::string message = ReadPart(file.Data(), file.Size(), name, true, skip, complete ? nullptr : &complete);
     if (complete) return message;
     Clear();
-    if (!file.Open(name, kHeaderWindow) || file.Size() == 0) return open();
+    if (!file.Open(name, kHeaderWindow)) return open();
+    if (file.Size() == 0) return empty();
   } else {
-    if (!file.Open(name, platform::MappedFile::kWholeFile) || file.Size() == 0) return open();
+    if (!file.Open(name, platform::MappedFile::kWholeFile)) return open();
+    if (file.Size() == 0) return empty();
     if (file.FileSize() > kLargestFile) return "The file " + Quoted(name) + " is too large to read (4 GiB or more).";
   }
   // Values copied out of the mapping give its pages back: a large value is not held twice.

@@ -52,6 +52,7 @@ class TanDicomFileObject {
   // element out of tag order is dropped instead of failing the read.
   std::string ReadHeader(const std::string& name, bool skip = false);
   // Reads the meta group and the whole data set. "" on success, else the message.
+  // Of both reads, a file that opens but holds no bytes is said to be empty.
   std::string ReadFile(const std::string& name, bool skip = false);
   // Reads `size` bytes held in memory as ReadFile (or, with `headerOnly`,
   // ReadHeader) reads a file of those bytes; `name` stands for their source in

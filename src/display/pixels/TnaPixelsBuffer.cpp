@@ -317,6 +317,13 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
     if (count > FRequestLength) count = std::size_t(FRequestLength);
     FReplyShort = count < FRequestLength;
     FReplyFrameBytes = FRequestLength;
+    if (FReplyEmpty) {
+        // Nothing was read: the frame stays not loaded (the show port marks
+        // it unread) and whoever reads for it says so, once for its source
+        // rather than once per frame.
+        FBlank = true;
+        return;
+    }
     if (FRequestGather) {
         // Walk the fragment items from the first one's header and gather
         // their values, up to the frame's size.

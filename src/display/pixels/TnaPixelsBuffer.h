@@ -119,7 +119,9 @@ public:
     bool IsStale() const;
     virtual bool Load();
     // The reply of the request in flight: keeps a compressed frame (gathered
-    // over its fragment items), copies a native one into the main buffer.
+    // over its fragment items), copies a native one into the main buffer. A
+    // reply cut short leaves the frame blank, logged; an empty one is not
+    // logged here (see IsReplyEmpty).
     void CopyReply(const std::uint8_t* bytes, std::size_t count);
     // Whether the last reply ended before the frame's own bytes did (a native
     // frame's range; a compressed frame's fragment items, headers included),

@@ -9,6 +9,9 @@ TfmExecutionQuery::TfmExecutionQuery()
 {
     platform::SetControlName(*this, "fmExecutionQuery");
     SetExpandable(false);
+    // Opens centred in the display area, as the program's other windows are
+    // placed from it, not on the primary monitor.
+    FCentreInDisplayArea = true;
     SetTitle(kTitle);
     SetColor(0xFFFFFF);
     PanelTop->SetBounds(0, 0, 553, 178);

@@ -208,7 +208,13 @@ void TfmToolsBasis::SetExpandable(bool expandable)
 
 void TfmToolsBasis::FormShow()
 {
-    if (FCentreOnFirstShow && !FShownOnce) {
+    if (FCentreOnFirstShow && !FShownOnce && FCentreInDisplayArea && FullScreenForm) {
+        std::int32_t left = FullScreenForm->GetLeft() + (FullScreenForm->GetWidth() - Width()) / 2;
+        std::int32_t top = FullScreenForm->GetTop() + (FullScreenForm->GetHeight() - Height()) / 2;
+        FullScreenForm->KeepInside(left, top, Width(), Height());
+        SetLeft(left);
+        SetTop(top);
+    } else if (FCentreOnFirstShow && !FShownOnce) {
         const auto monitors = platform::PlatformScreens::Monitors();
         const std::int32_t primary = platform::PlatformScreens::PrimaryIndex();
         if (primary >= 0 && std::size_t(primary) < monitors.size()) {

@@ -79,6 +79,9 @@ protected:
     void KeepTitleBarOnScreen();
     // Keeps the window centred on the primary screen at its first showing.
     bool FCentreOnFirstShow = true;
+    // With FCentreOnFirstShow: centred in the display area instead, kept
+    // inside it (else on the monitor that holds its middle) where it fits.
+    bool FCentreInDisplayArea = false;
 
 private:
     void BaseSetUp();

@@ -271,6 +271,76 @@ protected:
         return std::nullopt;
     }
 
+    // A window's place once it holds still: a window placed as it is shown
+    // may first come up elsewhere.
+    static std::optional<WindowGeometry> Settled(const std::optional<WindowGeometry>& shown)
+    {
+        if (!shown) return shown;
+        std::optional<WindowGeometry> last = shown;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            SleepMs(150);
+            const std::optional<WindowGeometry> now = testsupport::GeometryOf(shown->id);
+            if (!now) return last;
+            if (now->x == last->x && now->y == last->y) return now;
+            last = now;
+        }
+        return last;
+    }
+
+    // Expects `window` centred in `area`, all of it inside.
+    static void ExpectCentredIn(const QRect& area, const WindowGeometry& window, const std::string& what)
+    {
+        EXPECT_EQ(QPoint(window.x, window.y), QPoint(area.x() + (area.width() - window.width) / 2,
+                                                     area.y() + (area.height() - window.height) / 2))
+            << what << " centred in the area";
+        EXPECT_TRUE(area.contains(QRect(window.x, window.y, window.width, window.height)))
+            << what << " at (" << window.x << ", " << window.y << ") " << window.width << " x " << window.height
+            << " is not inside the area (" << area.x() << ", " << area.y() << ") " << area.width() << " x "
+            << area.height();
+    }
+
+    // The start question of a program just started: its place checked in
+    // `area`, then answered with Enter.
+    void StartQuestionInside(const QRect& area, const std::string& shot)
+    {
+        const std::optional<WindowGeometry> question = Settled(WaitNamed(testsupport::kProgramTitle, 60000));
+        ASSERT_TRUE(question) << "no start question; standard error:\n" << FProgram.Stderr();
+        Grab(shot + "_question");
+        ExpectCentredIn(area, *question, "the start question");
+        ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, testsupport::kProgramTitle, 60000), "");
+    }
+
+    // The list's Find and Close (75 x 25, 10 in from its right end, 8 below
+    // the top of its bottom row of 41): their middles.
+    static QPoint FindButton(const WindowGeometry& list)
+    {
+        return QPoint(list.x + list.width - 10 - 75 / 2 - 75 - 10, list.y + list.height - 41 + 8 + 12);
+    }
+    static QPoint CloseButton(const WindowGeometry& list)
+    {
+        return QPoint(list.x + list.width - 10 - 75 / 2, list.y + list.height - 41 + 8 + 12);
+    }
+
+    // Opens Filter Settings by the list's Find and checks its place in
+    // `area`; closes it again by its title bar's Close when `close`.
+    void FilterSettingsInside(const QRect& area, const WindowGeometry& list, const std::string& shot, bool close)
+    {
+        const QPoint find = FindButton(list);
+        ClickAt(find.x(), find.y());
+        const std::optional<WindowGeometry> filters = Settled(WaitNamed("Filter Settings", 10000));
+        ASSERT_TRUE(filters) << "Find opened no filter window";
+        Grab(shot + "_find");
+        ExpectCentredIn(area, *filters, "Filter Settings");
+        if (!close) return;
+        // Its Close: 17 x 17, 1 below the title bar's top and 1 in from its
+        // right end, the bar 1 in from the window's edges.
+        ClickAt(filters->x + filters->width - 1 - 1 - 17 / 2 - 1, filters->y + 1 + 1 + 8);
+        bool gone = false;
+        for (int attempt = 0; attempt < 50 && !gone; ++attempt)
+            if (!(gone = !Named("Filter Settings"))) SleepMs(100);
+        ASSERT_TRUE(gone) << "Filter Settings stayed up";
+    }
+
     // Splits the X server's one screen into two monitors side by side, each
     // half its width (RandR monitors, which the program's toolkit takes for
     // screens).
@@ -309,7 +379,7 @@ protected:
         const auto place = [](const WindowGeometry& g) { return QRect(g.x, g.y, g.width, g.height); };
 
         ASSERT_TRUE(FProgram.Start(testsupport::ProgramOptions(FRoot, Data()))) << FProgram.Error();
-        ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, testsupport::kProgramTitle, 60000), "");
+        ASSERT_NO_FATAL_FAILURE(StartQuestionInside(area, "area_0"));
         std::optional<WindowGeometry> list = PatientList(60000);
         ASSERT_TRUE(list) << "no patient list; standard error:\n" << FProgram.Stderr();
         // Centred across the area, 120 below its top, all of it inside.
@@ -324,6 +394,8 @@ protected:
                                                      area.y() + (area.height() - about->height) / 2))
             << "About centred in the area";
         ASSERT_EQ(testsupport::CloseAbout(FProgram.Pid()), "");
+        // Filter Settings, opened by the list's Find, centred in the area.
+        ASSERT_NO_FATAL_FAILURE(FilterSettingsInside(area, *list, "area_0", true));
 
         // The volume with its scout viewed: the navigator and the localizer
         // window open by themselves.
@@ -911,6 +983,8 @@ TEST_F(ProgramWindows, ToolWindowsOpenWhereSavedOrPlaced)
 // fits in its height, else onto the screen, so that its Find and Close
 // (75 x 25, 10 in from its right end, 8 below the top of its bottom row of
 // 41) can be reached: Find opens the filter window and Close hides the list.
+// The start question and the filter window come up centred in the area,
+// never above it.
 TEST_F(ProgramWindows, PatientListWithinReach)
 {
     const struct {
@@ -928,24 +1002,22 @@ TEST_F(ProgramWindows, PatientListWithinReach)
         WriteArea(c.area);
         ASSERT_TRUE(FProgram.Start(testsupport::ProgramOptions(FRoot, Data(), "orvenix_" + std::to_string(index))))
             << FProgram.Error();
-        ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, testsupport::kProgramTitle, 60000), "");
+        const std::string shot = "list_" + std::to_string(index++);
+        ASSERT_NO_FATAL_FAILURE(StartQuestionInside(c.area, shot));
         const std::optional<WindowGeometry> list = PatientList(60000);
         ASSERT_TRUE(list) << "no patient list; standard error:\n" << FProgram.Stderr();
         // About, which the start shows over the list, closed first.
         ASSERT_TRUE(WaitNamed(testsupport::kProgramTitle, 30000)) << "no About with the viewer's start";
         ASSERT_EQ(testsupport::CloseAbout(FProgram.Pid()), "");
-        const std::string shot = "list_" + std::to_string(index++);
         Grab(shot);
         EXPECT_EQ(QPoint(list->x, list->y), c.place);
         const QRect screen(0, 0, kScreenWidth, kScreenHeight);
         EXPECT_TRUE(screen.contains(QRect(list->x, list->y, list->width, list->height)))
             << "the list reaches " << list->y + list->height;
-        const int buttons = list->y + list->height - 41 + 8 + 12;
-        const int close = list->x + list->width - 10 - 75 / 2, find = close - 75 - 10;
-        ClickAt(find, buttons);
-        EXPECT_TRUE(WaitNamed("Filter Settings", 10000)) << "Find opened no filter window";
-        Grab(shot + "_find");
-        ClickAt(close, buttons);
+        // Find opens Filter Settings, in the area too.
+        EXPECT_NO_FATAL_FAILURE(FilterSettingsInside(c.area, *list, shot, false));
+        const QPoint close = CloseButton(*list);
+        ClickAt(close.x(), close.y());
         bool hidden = false;
         for (int attempt = 0; attempt < 50 && !hidden; ++attempt)
             if (!(hidden = !PatientList(0))) SleepMs(100);
@@ -956,8 +1028,9 @@ TEST_F(ProgramWindows, PatientListWithinReach)
 }
 
 // Every window that places itself from the display area ("QVNQRClient.ini")
-// opens inside it, below the tool bar along its top: About (the splash of
-// the start) centred in the area; the tool windows opened by their tool bar
+// opens inside it: the start question, and Filter Settings opened by the
+// patient list's Find, centred in it; below the tool bar along its top,
+// About (the splash of the start) centred in the area; the tool windows opened by their tool bar
 // buttons at its left, 107 below its top; the navigator, which the viewer
 // shows by itself, at its right and bottom edges (7 and 43 in from them);
 // the localizer window, which a series with a scout opens by itself, at its

@@ -242,8 +242,9 @@ TEST_F(LocalClientTest, QueriedTreeEqualsTheFileSetListing)
 // A copy of the MR file set changed as a disc or a careless hand changes one:
 // with every name in lower case ("dicomdir", "statinfo.dat", the series
 // folder and the images, as Linux shows a plain ISO 9660 disc) the harness
-// prints the tree of the names as written; with its DICOMDIR gone or not a
-// DICOM file, the harness says which DICOMDIR does not open and ends with 1.
+// prints the tree of the names as written; with its DICOMDIR gone, not a
+// DICOM file or empty, the harness says which DICOMDIR does not open and why,
+// and ends with 1.
 TEST_F(LocalClientTest, FolderWithItsNamesInLowerCaseOrItsDicomDirUnreadable)
 {
     namespace fs = std::filesystem;
@@ -264,21 +265,26 @@ TEST_F(LocalClientTest, FolderWithItsNamesInLowerCaseOrItsDicomDirUnreadable)
             fs::rename(path, path.parent_path() / name);
         }
     };
+    // `why`: what is said of the DICOMDIR, with NAME standing for its quoted path.
     const struct {
         const char* what;
         std::function<void(const fs::path&)> change;
         bool opens;
+        std::string why;
     } cases[] = {
-        {"every_name_in_lower_case", lowerCase, true},
-        {"no_dicomdir", [](const fs::path& root) { fs::remove(root / "DICOMDIR"); }, false},
+        {"every_name_in_lower_case", lowerCase, true, ""},
+        {"no_dicomdir", [](const fs::path& root) { fs::remove(root / "DICOMDIR"); }, false,
+         "Unable to open the file NAME to read."},
         {"dicomdir_not_dicom", [](const fs::path& root) { sourcestest::WriteAll(root / "DICOMDIR", "not DICOM\n"); },
-         false},
+         false, "The file NAME doesn't correspond with DICOM 3.0."},
         {"lower_case_dicomdir_not_dicom",
          [&](const fs::path& root) {
              lowerCase(root);
              sourcestest::WriteAll(root / "dicomdir", std::string(200, '\0'));
          },
-         false},
+         false, "The file NAME doesn't correspond with DICOM 3.0."},
+        {"empty_dicomdir", [](const fs::path& root) { sourcestest::WriteAll(root / "DICOMDIR", ""); }, false,
+         "The file NAME is empty."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -303,6 +309,9 @@ TEST_F(LocalClientTest, FolderWithItsNamesInLowerCaseOrItsDicomDirUnreadable)
             const std::vector<std::string> lines = Lines(ours.output);
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "\"" + root + dicomDir + "\" does not open"), 1)
                 << ours.output;
+            std::string why = c.why;
+            why.replace(why.find("NAME"), 4, "\"" + root + dicomDir + "\"");
+            EXPECT_NE(ours.output.find(why), std::string::npos) << why << "\n" << ours.output;
             EXPECT_EQ(ours.output.find("PATIENT"), std::string::npos) << ours.output;
         }
     }

@@ -11,6 +11,9 @@ TTelmoraFiltersForm::TTelmoraFiltersForm()
 {
     platform::SetControlName(*this, "TelmoraFiltersForm");
     SetExpandable(false);
+    // Opens centred in the display area, as the program's other windows are
+    // placed from it, not on the primary monitor.
+    FCentreInDisplayArea = true;
     sbMaximize->SetVisible(false);
     sbMinimize->SetVisible(false);
     PanelTop->SetBounds(4, 23, 344, 385);
