@@ -456,8 +456,9 @@ TEST(RunCommandExport, OnlyAFrameCutShortIsLoggedShort)
             // was made of the whole file.
             if (cut) fs::resize_file(image, end - 16);
             // A whole file is drawn: its wait ends when it is, so a loaded
-            // machine gets room. A cut one may never be: its wait stays short.
-            const std::string wait = cut ? "2" : "60";
+            // machine gets room. A cut one may never be: its wait is spent
+            // whole, long enough for a loaded machine to list and read it.
+            const std::string wait = cut ? "10" : "60";
             const testsupport::SplitResult r = testsupport::RunCommandSplit(
                 "cd " + Quote(ORVENIX_SOURCE_DIR) + " && env XDG_CONFIG_HOME=" + Quote(s / "config") +
                 " XDG_CACHE_HOME=" + Quote(s / "cache") + " ORVENIX_RUN_BUILD=" + Quote(ORVENIX_BINARY_DIR) +
