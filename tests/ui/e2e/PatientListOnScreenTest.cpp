@@ -166,13 +166,27 @@ TEST_F(PatientListOnScreenTest, KindTwoDeleteAsksTheAccessDialog)
     int n = 0;
     for (const auto& a : answers) {
         SCOPED_TRACE(a.keys.front());
-        bool asked = false;
-        QTimer::singleShot(900, [&, shot = "patient_list_access_" + std::to_string(n++)] {
+        // The dialog is looked for until it shows (a loaded machine may take
+        // seconds) and answered once; the test waits until it has closed.
+        const auto shownDialog = [] {
             QWidget* dialog = nullptr;
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->isVisible() && w->objectName() == "PasswordDlg") dialog = w;
+            return dialog;
+        };
+        bool asked = false;
+        int looks = 0;
+        QTimer look;
+        look.setInterval(100);
+        QObject::connect(&look, &QTimer::timeout, [&, shot = "patient_list_access_" + std::to_string(n++)] {
+            if (asked || ++looks > 300) {
+                look.stop();
+                return;
+            }
+            QWidget* dialog = shownDialog();
             if (!dialog) return;
             asked = true;
+            look.stop();
             QWidget* edit = dialog->findChild<QWidget*>("Password");
             ASSERT_NE(edit, nullptr);
             const QPoint centre = edit->mapToGlobal(edit->rect().center());
@@ -183,8 +197,11 @@ TEST_F(PatientListOnScreenTest, KindTwoDeleteAsksTheAccessDialog)
                 Xdo(k);
             }
         });
+        look.start();
         ClickCentre(*FFrame->GetButton(kDelete).GetGlyphImage());
-        Pump(1500);
+        for (int i = 0; i < 300 && (!asked || shownDialog() != nullptr); ++i) Pump(100);
+        Pump(300);
+        look.stop();
         EXPECT_TRUE(asked);
         EXPECT_EQ(deletes, a.deletes);
     }
