@@ -295,6 +295,7 @@ struct TanPDUServer::ListenerState {
         Nothing,   // between messages
         Unproven,  // a message whose leading fields have not been looked at yet
         Reply,     // a reply to a request still awaited
+        Beside,    // a message carrying the id of a reply arriving on another connection
         Other,     // a message that is no such reply
         Whole,     // a message received whole, being handed on
     };
@@ -342,11 +343,13 @@ struct TanPDUServer::ListenerState {
     // of a request still awaited (then the connection is an archive's from
     // now on, and the reply is cut when the id is given up). One request has
     // one reply: while a reply carrying the id arrives on one connection,
-    // another carrying it is no such reply. 1: they do, with the archive the
-    // request went to and the share of the body budget (`budget`) that
-    // archive's replies may hold: an equal one among the archives whose
-    // replies are awaited, at most half. 0: they do not, -1: the connection
-    // is being closed.
+    // another carrying it is no such reply, but its room still counts in
+    // the share of the archive the request went to. 1: they do, with that
+    // archive and the share of the body budget (`budget`) that archive's
+    // replies may hold: an equal one among the archives whose replies are
+    // awaited, at most half. 2: they carry the id of a reply arriving
+    // beside them, with the same archive and share. 0: they carry no
+    // awaited id, -1: the connection is being closed.
     int Prove(platform::SocketHandle shadow, std::uint8_t type, const unsigned char* head, std::uint32_t size,
               std::uint64_t budget, std::string& archive, std::uint64_t& share)
     {
@@ -356,17 +359,20 @@ struct TanPDUServer::ListenerState {
         const auto it = connections.find(shadow);
         if (it == connections.end() || it->second.evicted) return -1;
         const auto request = carries ? awaited.find(id) : awaited.end();
-        bool answer = request != awaited.end();
-        if (answer)
-            for (const auto& [s, c] : connections)
-                if (s != shadow && !c.evicted && c.arriving == Arriving::Reply && c.requestId == id) answer = false;
-        it->second.arriving = answer ? Arriving::Reply : Arriving::Other;
+        if (request == awaited.end()) {
+            it->second.arriving = Arriving::Other;
+            it->second.requestId = id;
+            return 0;
+        }
+        bool beside = false;
+        for (const auto& [s, c] : connections)
+            if (s != shadow && !c.evicted && c.arriving == Arriving::Reply && c.requestId == id) beside = true;
+        it->second.arriving = beside ? Arriving::Beside : Arriving::Reply;
         it->second.requestId = id;
-        if (!answer) return 0;
-        it->second.archive = true;
+        if (!beside) it->second.archive = true;
         archive = request->second;
         share = budget / std::max<std::size_t>(2, awaitedArchives.size());
-        return 1;
+        return beside ? 2 : 1;
     }
     void AwaitReply(std::uint32_t id, const std::string& archive)
     {
@@ -395,8 +401,8 @@ struct TanPDUServer::ListenerState {
         it->second.since = Clock::now();
     }
     // The request id is no longer awaited: a reply carrying it that is still
-    // arriving, or waiting for room, is cut. Its receiving thread logs the
-    // cut.
+    // arriving, or waiting for room, is cut, and so is every message that
+    // carried it beside that reply. Their receiving threads log the cuts.
     void EndAwait(std::uint32_t id)
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -405,7 +411,8 @@ struct TanPDUServer::ListenerState {
         ForgetArchive(request->second);
         awaited.erase(request);
         for (auto& [s, c] : connections) {
-            if (c.evicted || c.arriving != Arriving::Reply || c.requestId != id) continue;
+            if (c.evicted || (c.arriving != Arriving::Reply && c.arriving != Arriving::Beside) || c.requestId != id)
+                continue;
             c.evicted = true;
             if (c.closing != nullptr) c.closing->store(kNotAwaited);
             platform::ShutdownSocket(s);
@@ -750,12 +757,18 @@ struct TanPDUServer::Arrival {
     const std::atomic<int>& closing;
     BodyRoom room;
     bool answer = false;
-    // Of a reply to a request of ours: the archive the request went to, the
-    // room that archive's replies may hold, and the pace the reply keeps.
+    // A stranger's message that carries the id of a reply arriving on
+    // another connection: its room counts in that reply's archive's share.
+    bool beside = false;
+    // Of a reply to a request of ours (or a message beside one): the
+    // archive the request went to and the room that archive's replies may
+    // hold; of a reply, the pace it keeps and the time it has to be whole
+    // once its room is taken.
     std::string archive{};
     std::uint64_t share = 0;
     Pace pace{};
     int silenceMs = 0;
+    long long wholeMs = 0;
     std::uint32_t partial = 0;  // the bytes the last Receive took, whole or not
 
     bool Receive(unsigned char* into, std::uint32_t n)
@@ -769,6 +782,10 @@ struct TanPDUServer::Arrival {
     // fell silent.
     void ReportCut(std::uint32_t length, std::uint32_t got, bool broke, int receiveTimeoutMs) const
     {
+        if (beside && stop.load() == 0 && closing.load() == ListenerState::kNotAwaited)
+            netlog::Report("connection closed: a message of " + std::to_string(length) +
+                           " bytes carrying the request id of a reply beside it was cut after " +
+                           std::to_string(got) + ": its request is no longer awaited");
         if (!answer) return;
         const std::string reply = "connection closed: a reply of " + std::to_string(length) + " bytes ";
         if (stop.load() != 0)
@@ -778,6 +795,9 @@ struct TanPDUServer::Arrival {
         else if (broke && pace.missed)
             netlog::Report(reply + "was cut after " + std::to_string(got) + ": it brought less than " +
                            std::to_string(pace.bytes) + " bytes in " + std::to_string(pace.ms) + " ms");
+        else if (broke && Clock::now() >= deadline)
+            netlog::Report(reply + "was cut after " + std::to_string(got) + ": it was not whole within " +
+                           std::to_string(wholeMs) + " ms of its room being taken");
         else if (broke)
             netlog::Report(reply + "broke off after " + std::to_string(got) +
                            ": its peer closed the connection or sent nothing for " + std::to_string(receiveTimeoutMs) +
@@ -811,16 +831,21 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
     };
     // The message takes room for all of its body before any of it is
     // allocated; the blocks still grow only as the bytes arrive.
-    const BodyRoom::Outcome room = arrival.room.Take(length, arrival.answer, arrival.archive, arrival.share,
+    // A message beside a reply takes its room in the reply's archive's
+    // share, not in the strangers' half.
+    const bool ofArchive = arrival.answer || arrival.beside;
+    const BodyRoom::Outcome room = arrival.room.Take(length, ofArchive, arrival.archive, arrival.share,
                                                      arrival.deadline, [&] {
         netlog::Report("a message of " + std::to_string(length) + " bytes waits for room: " +
-                       (arrival.answer ? std::string() : std::string("from a stranger, ")) + held() + " are taken");
+                       (arrival.answer   ? "a reply to a request sent to " + arrival.archive + ", "
+                        : arrival.beside ? std::string("beside a reply carrying its request id, ")
+                                         : std::string("from a stranger, ")) +
+                       held() + " are taken");
     });
     if (room == BodyRoom::Outcome::Never) {
         netlog::Report("connection closed: a message of " + std::to_string(length) + " bytes can never fit the " +
-                       std::to_string(arrival.answer ? FSettings.bodyBudgetBytes : FSettings.bodyBudgetBytes / 2) +
-                       " bytes that bodies being received " +
-                       (arrival.answer ? "may hold" : "from strangers may hold"));
+                       std::to_string(ofArchive ? FSettings.bodyBudgetBytes : FSettings.bodyBudgetBytes / 2) +
+                       " bytes that bodies being received " + (ofArchive ? "may hold" : "from strangers may hold"));
         return false;
     }
     if (room == BodyRoom::Outcome::GaveUp) {
@@ -836,8 +861,16 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
         if (body && leadSize > 0) lead = AllocateBody(leadSize);
     });
     // The time spent waiting for room and for the main thread is not the
-    // peer's: its pace counts from here.
+    // peer's: its pace counts from here, and so does the time a reply has
+    // to be whole, which grows with its length: a real link, however slow,
+    // brings it well within that, while a trickle that keeps just above the
+    // pace cannot hold its room for longer.
     arrival.pace.Restart();
+    if (arrival.answer && FSettings.replyMinBytesPerSecond > 0) {
+        arrival.wholeMs = std::max(0, FSettings.replyWholeFloorMs) +
+                          static_cast<long long>(std::uint64_t{length} * 1000 / FSettings.replyMinBytesPerSecond);
+        arrival.deadline = arrival.pace.since + std::chrono::milliseconds(arrival.wholeMs);
+    }
     std::uint32_t got = probed - leadSize;  // bytes after the lead that came with the probe
     if (!body || (leadSize > 0 && !lead)) {
         body.reset();
@@ -887,16 +920,18 @@ bool TanPDUServer::ServeMessage(Arrival& arrival, ListenerState& state, std::uin
         arrival.deadline += std::chrono::milliseconds(std::uint64_t{length} * 1000 / FSettings.messageMinBytesPerSecond);
     // Its leading fields: a reply that carries the id of a request this
     // program sent and still waits for is an archive's. While the id is
-    // awaited it has no deadline: it is cut only by silence (the receive
-    // time-out) or for keeping too slow a pace, and its connection is never
-    // closed for room.
+    // awaited it has no stranger's deadline: it is cut only by silence (the
+    // receive time-out), for keeping too slow a pace or for not being whole
+    // within the time its length gives it once it has room, and its
+    // connection is never closed for room.
     unsigned char probe[kLeadProbe];
     const std::uint32_t probed = std::min(length, kProofBytes);
     if (probed > 0 && !arrival.Receive(probe, probed)) return false;
     const int proved =
         state.Prove(arrival.shadow, type, probe, probed, FSettings.bodyBudgetBytes, arrival.archive, arrival.share);
     if (proved < 0) return false;
-    arrival.answer = proved > 0;
+    arrival.answer = proved == 1;
+    arrival.beside = proved == 2;
     if (arrival.answer) {
         arrival.deadline = kNoDeadline;
         arrival.pace.bytes = std::max<std::uint32_t>(1, FSettings.replyFloorBytes);
@@ -962,7 +997,7 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
             state->EndMessage(shadow);
             continue;
         }
-        if (Clock::now() >= arrival.deadline) {
+        if (!arrival.answer && Clock::now() >= arrival.deadline) {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(arrival.deadline - start).count();
             netlog::Report("connection closed: " +
                            (headed ? "a message of " + std::to_string(length) + " bytes" : std::string("a header")) +
