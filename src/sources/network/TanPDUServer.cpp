@@ -11,6 +11,7 @@
 #include <thread>
 #include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/MainThread.h"
 #include "sources/protocol/NetworkLog.h"
@@ -266,6 +267,48 @@ bool ReceiveBefore(platform::SocketHandle socket, unsigned char* into, std::uint
     }
     return true;
 }
+// The first bytes of the message arriving on a connection that its
+// receiving thread has read (its header and the leading fields after it),
+// recorded by that thread as it reads them, so that another thread can see
+// the message's first bytes whole: those recorded, then those still
+// waiting unread on the socket. Each byte is an atomic of its own; `taken`
+// tells how many hold the message's bytes, and `serial` moves on with each
+// message.
+struct Lead {
+    static constexpr std::uint32_t kSize = pdu::kHeaderSize + kProofBytes;
+    std::atomic<std::uint32_t> serial{0};
+    std::atomic<std::uint32_t> taken{0};
+    std::atomic<unsigned char> bytes[kSize] = {};
+
+    // A new message: nothing of it read yet.
+    void Restart()
+    {
+        taken.store(0);
+        serial.fetch_add(1);
+    }
+    // The message's bytes from `at` on, `n` of them, have been read.
+    void Record(std::uint32_t at, const unsigned char* from, std::uint32_t n)
+    {
+        if (at >= kSize) return;
+        n = std::min(n, kSize - at);
+        for (std::uint32_t i = 0; i < n; ++i) bytes[at + i].store(from[i], std::memory_order_relaxed);
+        taken.store(at + n);
+    }
+    // The message's first bytes, read or waiting on the socket (a second
+    // descriptor of the connection), into `into` (kSize of them); how many.
+    // 0 when its thread kept reading while they were looked at.
+    std::uint32_t Look(platform::SocketHandle socket, unsigned char* into) const
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::uint32_t before = serial.load(), got = taken.load();
+            for (std::uint32_t i = 0; i < got; ++i) into[i] = bytes[i].load(std::memory_order_relaxed);
+            const std::size_t waiting = platform::PeekWaiting(socket, into + got, kSize - got);
+            if (serial.load() == before && taken.load() == got) return got + static_cast<std::uint32_t>(waiting);
+        }
+        return 0;
+    }
+};
+
 // Runs the work on the main thread. What the work throws comes back here,
 // on a network thread where nothing above would catch it: it is reported
 // as the program's exception barrier reports what reaches the event loop,
@@ -318,6 +361,8 @@ struct TanPDUServer::ListenerState {
         bool archive = false;
         Arriving arriving = Arriving::Nothing;
         std::uint32_t requestId = 0;  // of the reply arriving
+        // The first bytes of the message arriving, as its thread reads them.
+        std::shared_ptr<Lead> lead = std::make_shared<Lead>();
         bool evicted = false;         // being closed by another thread
     };
     std::map<platform::SocketHandle, Connection> connections;
@@ -434,6 +479,8 @@ struct TanPDUServer::ListenerState {
     // archive's connection gives way only when no stranger's is left, and
     // not while a reply to a request still awaited arrives on it, nor while
     // a message on it has not yet shown what it is or is being handed on.
+    // Nor does any connection give way while the bytes waiting unread on it
+    // already show a reply to a request still awaited.
     // "" when the new connection may be served, else why not.
     std::string MakeRoom(const std::string& peer, int cap, int share)
     {
@@ -458,13 +505,23 @@ struct TanPDUServer::ListenerState {
             if (o.archive != c.archive) return o.archive;
             return c.since < o.since;
         };
-        for (auto it = connections.begin(); it != connections.end(); ++it) {
-            const Connection& c = it->second;
-            if (c.evicted || c.arriving == Arriving::Reply ||
-                (c.archive && (c.arriving == Arriving::Unproven || c.arriving == Arriving::Whole)) ||
-                (overShare && (c.archive || c.peer != peer)))
-                continue;
-            if (before(c)) chosen = it;
+        // One whose thread has not yet read what shows it to be a reply
+        // (its threads wait their turn on a busy machine) is spared when
+        // the bytes waiting on it show that already.
+        std::vector<platform::SocketHandle> spared;
+        for (;;) {
+            chosen = connections.end();
+            for (auto it = connections.begin(); it != connections.end(); ++it) {
+                const Connection& c = it->second;
+                if (c.evicted || c.arriving == Arriving::Reply ||
+                    (c.archive && (c.arriving == Arriving::Unproven || c.arriving == Arriving::Whole)) ||
+                    (overShare && (c.archive || c.peer != peer)) ||
+                    std::find(spared.begin(), spared.end(), it->first) != spared.end())
+                    continue;
+                if (before(c)) chosen = it;
+            }
+            if (chosen == connections.end() || !WaitingReply(chosen->first, chosen->second)) break;
+            spared.push_back(chosen->first);
         }
         if (chosen == connections.end())
             return "no place of the " + std::to_string(cap) + " is free and none of the connections can give way";
@@ -478,6 +535,22 @@ struct TanPDUServer::ListenerState {
         if (chosen->second.closing != nullptr) chosen->second.closing->store(kForRoom);
         platform::ShutdownSocket(chosen->first);
         return "";
+    }
+    // Under the lock: whether the first bytes of the message arriving on
+    // the connection, those its thread has read and those still waiting
+    // unread, show a reply to a request still awaited before its thread has
+    // looked at them: its header and the leading fields after it.
+    bool WaitingReply(platform::SocketHandle s, const Connection& c) const
+    {
+        if (c.arriving != Arriving::Nothing && c.arriving != Arriving::Unproven) return false;
+        unsigned char bytes[Lead::kSize];
+        const std::uint32_t n = c.lead->Look(s, bytes);
+        std::uint8_t type = 0;
+        std::uint32_t length = 0, id = 0;
+        return n >= pdu::kHeaderSize && pdu::DecodeHeader(bytes, type, length) &&
+               TanQVNProtocolDecoder::ReplyRequestId(type, bytes + pdu::kHeaderSize,
+                                                     std::min<std::uint32_t>(n - pdu::kHeaderSize, length), id) &&
+               awaited.count(id) != 0;
     }
     void Reap(std::uint64_t id)
     {
@@ -770,6 +843,7 @@ struct TanPDUServer::Arrival {
     int silenceMs = 0;
     long long wholeMs = 0;
     std::uint32_t partial = 0;  // the bytes the last Receive took, whole or not
+    Lead* lead = nullptr;       // the message's first bytes, as they are read
 
     bool Receive(unsigned char* into, std::uint32_t n)
     {
@@ -927,6 +1001,7 @@ bool TanPDUServer::ServeMessage(Arrival& arrival, ListenerState& state, std::uin
     unsigned char probe[kLeadProbe];
     const std::uint32_t probed = std::min(length, kProofBytes);
     if (probed > 0 && !arrival.Receive(probe, probed)) return false;
+    if (arrival.lead != nullptr) arrival.lead->Record(pdu::kHeaderSize, probe, probed);
     const int proved =
         state.Prove(arrival.shadow, type, probe, probed, FSettings.bodyBudgetBytes, arrival.archive, arrival.share);
     if (proved < 0) return false;
@@ -955,6 +1030,12 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
                                const std::atomic<int>& closing)
 {
     const std::shared_ptr<ListenerState> state = FState;
+    std::shared_ptr<Lead> lead;
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        const auto it = state->connections.find(shadow);
+        lead = it != state->connections.end() ? it->second.lead : std::make_shared<Lead>();
+    }
     TanPDUServer connection(socket, FSettings);
     int silent = 0;  // receive time-outs in a row before a header
     int timeoutMs = FSettings.receiveTimeoutMs;
@@ -963,9 +1044,11 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
             timeoutMs = FSettings.receiveTimeoutMs;
             connection.SetReceiveTimeout(timeoutMs);
         }
+        lead->Restart();
         unsigned char header[pdu::kHeaderSize];
         int error = 0;
         const long first = platform::ReceiveSome(connection.Socket(), header, pdu::kHeaderSize, &error);
+        if (first > 0) lead->Record(0, header, static_cast<std::uint32_t>(first));
         if (first < 0 && platform::IsTimeoutError(error)) {
             if (FSettings.idleTimeouts > 0 && ++silent >= FSettings.idleTimeouts) {
                 netlog::Report("connection closed: nothing received for " +
@@ -988,7 +1071,9 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
                         BodyRoom(FSettings.bodyBudgetBytes, state->stop, closing)};
         std::uint8_t type = 0;
         std::uint32_t length = 0;
+        arrival.lead = lead.get();
         const bool headed = arrival.Receive(header + first, pdu::kHeaderSize - static_cast<std::uint32_t>(first));
+        if (headed) lead->Record(0, header, pdu::kHeaderSize);
         if (headed && !pdu::DecodeHeader(header, type, length)) {
             netlog::Report("connection closed: a header without the magic");
             break;

@@ -158,21 +158,33 @@ protected:
 // opens a new one every 5 ms, so the listener is at its cap and makes room
 // all the time; a connection on which a 4 MiB reply is arriving is never
 // the one closed, nor is the archive's connection kept between replies
-// while the peer's are idle: all 8 reads arrive whole.
+// while the peer's are idle, nor a new one of the archive's whose reply its
+// receiving thread has not yet read (on a busy machine the peer's newer
+// connections may come first): all 8 reads arrive whole. A reply is lost
+// or not, however slow the machine: each read is waited for 30 s.
 TEST_F(HostilePeerTest, EveryArchiveReplyArrivesWhileAPeerChattersAtTheCap)
 {
+    Log(false);  // every connection closed is named, none paced away
     Start({});
-    auto peer = Peer({"--mode=chatter", "--per-source=16", "--every-ms=5", "--new-every-ms=5", "--max-open=200"});
+    // The peer chatters until the test ends, however slowly the reads go.
+    auto peer = Peer({"--mode=chatter", "--per-source=16", "--every-ms=5", "--new-every-ms=5", "--max-open=200",
+                      "--seconds=600"});
     const auto start = std::chrono::steady_clock::now();
-    const int whole = Reads(8, 4 * kMiB, 10000);
+    const int whole = Reads(8, 4 * kMiB, 30000);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     peer->Command(R"({"cmd": "report"})");
     const QJsonObject report = peer->WaitFor("report");
     std::printf("figures: %d of 8 reads of 4 MiB whole in %.2f s; the peer opened %d connections, %d of them "
-                "closed or refused by the listener\n",
-                whole, seconds, report.value("opened").toInt(), report.value("closed").toInt());
+                "closed or refused by the listener, %d open at the end\n",
+                whole, seconds, report.value("opened").toInt(), report.value("closed").toInt(),
+                report.value("open").toInt());
     EXPECT_EQ(whole, 8);
     EXPECT_GT(report.value("closed").toInt(), 0) << "the listener never had to make room";
+    EXPECT_GT(report.value("open").toInt(), 0) << "the peer stopped before the reads ended";
+    // The archive's connections (from 127.0.0.1) never gave way: not the one
+    // kept between replies, nor a new one whose reply its thread had not
+    // yet begun to read.
+    EXPECT_EQ(Logged("connection from 127.0.0.1 closed"), 0u);
 }
 
 // 64 connections of the peer each announce a body of 8 MiB, send 4 MiB of
