@@ -359,6 +359,10 @@ struct TanPDUServer::ListenerState {
         // It has carried a reply to a request of ours: it is an archive's,
         // whatever its address. Until then it is a stranger's.
         bool archive = false;
+        // A stranger's that has carried a message shown to be no reply (a
+        // ping, a message without an awaited id): it gives way before those
+        // that have not yet shown what they carry.
+        bool shown = false;
         Arriving arriving = Arriving::Nothing;
         std::uint32_t requestId = 0;  // of the reply arriving
         // The first bytes of the message arriving, as its thread reads them.
@@ -407,6 +411,7 @@ struct TanPDUServer::ListenerState {
         if (request == awaited.end()) {
             it->second.arriving = Arriving::Other;
             it->second.requestId = id;
+            it->second.shown = true;
             return 0;
         }
         bool beside = false;
@@ -415,6 +420,7 @@ struct TanPDUServer::ListenerState {
         it->second.arriving = beside ? Arriving::Beside : Arriving::Reply;
         it->second.requestId = id;
         if (!beside) it->second.archive = true;
+        else it->second.shown = true;
         archive = request->second;
         share = budget / std::max<std::size_t>(2, awaitedArchives.size());
         return beside ? 2 : 1;
@@ -443,6 +449,7 @@ struct TanPDUServer::ListenerState {
         const auto it = connections.find(shadow);
         if (it == connections.end()) return;
         it->second.arriving = Arriving::Nothing;
+        if (!it->second.archive) it->second.shown = true;
         it->second.since = Clock::now();
     }
     // The request id is no longer awaited: a reply carrying it that is still
@@ -474,8 +481,11 @@ struct TanPDUServer::ListenerState {
     // Strangers' connections hold at most three quarters of the `cap`
     // places, the rest being kept for the archives', and one address at
     // most `share` of them; past either bound, or when no place is free,
-    // a stranger's connection gives way, the oldest first (the address's
-    // own past its share), whether or not a message is arriving on it. An
+    // a stranger's connection gives way, the one idle longest first (the
+    // address's own past its share), whether or not a message is arriving
+    // on it; those that have carried a message shown to be no reply before
+    // those that have shown nothing yet, so that a new connection has its
+    // chance to show its first message while others chatter. An
     // archive's connection gives way only when no stranger's is left, and
     // not while a reply to a request still awaited arrives on it, nor while
     // a message on it has not yet shown what it is or is being handed on.
@@ -503,6 +513,7 @@ struct TanPDUServer::ListenerState {
             if (chosen == connections.end()) return true;
             const Connection& o = chosen->second;
             if (o.archive != c.archive) return o.archive;
+            if (o.shown != c.shown) return c.shown;
             return c.since < o.since;
         };
         // One whose thread has not yet read what shows it to be a reply

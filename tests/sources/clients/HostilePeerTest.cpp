@@ -185,6 +185,11 @@ TEST_F(HostilePeerTest, EveryArchiveReplyArrivesWhileAPeerChattersAtTheCap)
     // kept between replies, nor a new one whose reply its thread had not
     // yet begun to read.
     EXPECT_EQ(Logged("connection from 127.0.0.1 closed"), 0u);
+    if (HasFailure()) {
+        std::lock_guard<std::mutex> guard(logLock);
+        for (const std::string& line : log)
+            if (line.find("127.0.0.1") != std::string::npos) std::printf("log: %s\n", line.c_str());
+    }
 }
 
 // 64 connections of the peer each announce a body of 8 MiB, send 4 MiB of
