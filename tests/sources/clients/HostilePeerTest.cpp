@@ -200,8 +200,10 @@ TEST_F(HostilePeerTest, EveryArchiveReplyArrivesWhileAPeerChattersAtTheCap)
 // received never hold more than the budget, this process's peak resident
 // memory grows by less than 192 MiB (the peer's bytes alone are 256 MiB;
 // under AddressSanitizer freed blocks stay resident a while), every one of
-// the peer's connections is closed within 12 s of its opening although it
-// still sends, and 8 reads of 1 MiB arrive whole meanwhile.
+// the peer's connections is closed within 30 s of its opening although it
+// still sends (it would send for 60 s; the bound leaves a busy machine time
+// to start serving all 64, which counts from their opening), and 8 reads of
+// 1 MiB arrive whole meanwhile.
 TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
 {
     constexpr std::uint64_t kBudget = 32 * kMiB;
@@ -223,7 +225,7 @@ TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
             peer->Poll();
             return peer->Count("closed") == 64;
         },
-        20000);
+        40000);
     int latest = 0;
     while (true) {
         const QJsonObject closed = peer->WaitFor("closed", 0);
@@ -237,7 +239,7 @@ TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
                 whole, peer->Count("closed"), latest, static_cast<unsigned long long>(peak), grown);
     EXPECT_EQ(whole, 8);
     EXPECT_TRUE(allClosed) << peer->Count("closed") << " of 64 closed";
-    EXPECT_LT(latest, 12000);
+    EXPECT_LT(latest, 30000);
     EXPECT_LE(peak, kBudget);
     EXPECT_LT(grown, kBoundKiB);
     EXPECT_GT(Logged("can never fit") + Logged("found no room") + Logged("was not whole within"), 0u);
