@@ -181,6 +181,14 @@ long ReceiveSome(SocketHandle socket, void* data, std::size_t count, int* error)
   }
 }
 
+std::size_t PeekWaiting(SocketHandle socket, void* data, std::size_t count) {
+  for (;;) {
+    const ssize_t n = ::recv(socket, data, count, MSG_PEEK | MSG_DONTWAIT);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
 bool IsTimeoutError(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 std::string PeerAddress(SocketHandle socket) {

@@ -58,6 +58,10 @@ long SendSome(SocketHandle socket, const void* data, std::size_t count, int* err
 // One receive call: bytes received (0: the peer closed), or -1 with the
 // error code in `error`.
 long ReceiveSome(SocketHandle socket, void* data, std::size_t count, int* error);
+// Copies up to `count` of the bytes already received and not yet read,
+// leaving them to be read, without waiting: how many (0 when none or on
+// failure).
+std::size_t PeekWaiting(SocketHandle socket, void* data, std::size_t count);
 // True for the error of a receive or send time-out.
 bool IsTimeoutError(int error);
 

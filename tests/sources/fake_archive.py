@@ -55,8 +55,9 @@ Hostile modes, each sized by --count N:
   hoard        a query (211) is answered by N patient lists at once, each on
                a connection of its own, any other request by one reply; each
                announces --length bytes (the reply, then zeros) and sends the
-               first --prefix bytes at once, printed as hoarding, then one
-               byte every --every-ms; each cut by the other side is printed
+               first --prefix bytes at once, printed as hoarding, then
+               --piece bytes (one by default) every --every-ms; each cut by
+               the other side is printed
                as hoard_cut with the bytes it sent
 
 Written from the message tables only; Python standard library only.
@@ -261,9 +262,10 @@ def receive_exactly(conn, n):
 
 class Archive:
     def __init__(self, catalog, mode, host="127.0.0.1", port=0, ranges=None, count=100, rate=131072,
-                 prefix=1024, every_ms=200.0, length=0):
+                 prefix=1024, every_ms=200.0, length=0, piece=1):
         self.host = host
         self.length = length
+        self.piece = max(1, piece)
         self.rate = max(1, rate)
         self.prefix = max(0, prefix)
         self.every = max(0.001, every_ms / 1000.0)
@@ -539,12 +541,13 @@ class Archive:
                 conn.sendall(first)
                 sent = len(first)
                 self.emit({"event": "hoarding", "type": msg_type, "length": len(body)})
-                for at in range(self.prefix, len(body)):
-                    # Between bytes, a close by the other side is seen at once.
+                for at in range(self.prefix, len(body), self.piece):
+                    # Between pieces, a close by the other side is seen at once.
                     if select.select([conn], [], [], self.every)[0] and not conn.recv(1):
                         raise OSError("closed by the other side")
-                    conn.sendall(body[at:at + 1])
-                    sent += 1
+                    piece = body[at:at + self.piece]
+                    conn.sendall(piece)
+                    sent += len(piece)
             self.emit({"event": "sent", "type": msg_type, "length": len(body)})
         except OSError as error:
             self.emit({"event": "hoard_cut", "type": msg_type, "error": str(error), "sent": sent})
@@ -592,13 +595,14 @@ def main():
     parser.add_argument("--every-ms", type=float, default=200,
                         help="ms between the trickle and hoard modes' bytes")
     parser.add_argument("--length", type=int, default=0, help="bytes each list of the hoard mode announces")
+    parser.add_argument("--piece", type=int, default=1, help="bytes the hoard mode sends every --every-ms")
     args = parser.parse_args()
     catalog = {}
     if args.catalog:
         with open(args.catalog, encoding="utf-8") as f:
             catalog = json.load(f)
     archive = Archive(catalog, args.mode, args.host, args.port, args.ranges, args.count, args.rate,
-                      args.prefix, args.every_ms, args.length)
+                      args.prefix, args.every_ms, args.length, args.piece)
     threading.Thread(target=archive.serve, daemon=True).start()
     archive.emit({"event": "ready", "port": archive.port})
     for line in sys.stdin:

@@ -66,6 +66,10 @@ public:
     // map its replies may go (a late reply is then dropped). Nothing by
     // default.
     virtual void ForgetRead(std::uint32_t /*requestId*/) {}
+    // The requester no longer waits for the lists of its query `requestId`
+    // (it has queried again under another id, or gone): the same for the
+    // query's replies. Nothing by default.
+    virtual void ForgetQuery(std::uint32_t /*requestId*/) {}
 
     // Replies computed or sent for but not yet delivered (a client is only
     // destroyed when it has none).

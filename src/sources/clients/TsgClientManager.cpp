@@ -148,11 +148,30 @@ void TsgClientManager::AfterReply(TsgClientBasis& client)
 
 void TsgClientManager::OpenId(std::uint32_t requestId, TsgRequester& requester, Kind kind)
 {
-    if (kind == Kind::Query)
-        for (auto it = FOpen.begin(); it != FOpen.end();)
-            it = it->second.requester == &requester && it->second.kind == Kind::Query ? FOpen.erase(it)
-                                                                                      : std::next(it);
+    if (kind == Kind::Query) {
+        std::vector<std::uint32_t> earlier;
+        for (auto it = FOpen.begin(); it != FOpen.end();) {
+            if (it->second.requester != &requester || it->second.kind != Kind::Query) {
+                ++it;
+                continue;
+            }
+            if (it->first != requestId) earlier.push_back(it->first);
+            it = FOpen.erase(it);
+        }
+        // The lists of an earlier query are no longer awaited anywhere: a
+        // reply to it still arriving is cut and gives its room back.
+        for (const std::uint32_t id : earlier) ForgetInClients(id, Kind::Query);
+    }
     FOpen[requestId] = Open{&requester, kind};
+}
+
+void TsgClientManager::ForgetInClients(std::uint32_t requestId, Kind kind)
+{
+    for (const auto* clients : {&FClients, &FRemoved})
+        for (const auto& client : *clients) {
+            if (kind == Kind::Query) client->ForgetQuery(requestId);
+            else client->ForgetRead(requestId);
+        }
 }
 
 TsgRequester* TsgClientManager::Take(std::uint32_t requestId, const char* what)
@@ -180,8 +199,7 @@ void TsgClientManager::ForgetRead(std::uint32_t requestId)
     std::lock_guard<std::recursive_mutex> lock(FLock);
     const auto it = FOpen.find(requestId);
     if (it != FOpen.end() && it->second.kind == Kind::Read) FOpen.erase(it);
-    for (const auto* clients : {&FClients, &FRemoved})
-        for (const auto& client : *clients) client->ForgetRead(requestId);
+    ForgetInClients(requestId, Kind::Read);
 }
 
 void TsgClientManager::ReplyEmptyLater(std::uint32_t requestId, TsgRequester&, int kind)

@@ -103,7 +103,11 @@ private:
     };
 
     void Bind(TsgClientBasis& client);
+    // A query's id closes the requester's earlier queries: every client
+    // forgets them too.
     void OpenId(std::uint32_t requestId, TsgRequester& requester, Kind kind);
+    // Every client forgets what it keeps for the replies of that id.
+    void ForgetInClients(std::uint32_t requestId, Kind kind);
     // The requester of an open id (closing a read's); null, logged, for any
     // other id.
     TsgRequester* Take(std::uint32_t requestId, const char* what);

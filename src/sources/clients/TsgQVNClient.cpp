@@ -181,6 +181,8 @@ void TsgQVNClient::ForgetRead(std::uint32_t requestId)
         it = it->second.kind == Kind::Read && it->second.requestId == requestId ? EraseNonce(it) : std::next(it);
 }
 
+void TsgQVNClient::ForgetQuery(std::uint32_t requestId) { EndQueries(requestId); }
+
 void TsgQVNClient::RefuseLater(std::uint32_t nonce, EmptyKind kind, const std::string& why)
 {
     netlog::Report("remote archive: request not sent (" + why + "); empty reply");

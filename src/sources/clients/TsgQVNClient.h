@@ -11,8 +11,9 @@
 // reply whose nonce is unknown or already answered is dropped and logged.
 // A read's nonce closes with its first reply or when the caller gives the
 // read up. A query's takes one patient list from its archive and closes
-// then, when the caller queries again with the same request id, or when too
-// many are open.
+// then, when the caller queries again with the same request id, when the
+// caller gives the query up (it queried again under another id), or when
+// too many are open.
 // Every open nonce is awaited by the gate's listener, with the archive it
 // went to: the listener tells an archive's reply from a stranger's message
 // by it as soon as the reply's leading fields arrive, and gives each
@@ -64,6 +65,8 @@ public:
                       TanBufferObject& route) override;
     // Closes the nonces of every send of the read.
     void ForgetRead(std::uint32_t requestId) override;
+    // Closes the query's nonces: lists still arriving for it are cut.
+    void ForgetQuery(std::uint32_t requestId) override;
     bool IsRemote() const override { return true; }
 
     const std::string& OwnIP() const { return FOwnIP; }

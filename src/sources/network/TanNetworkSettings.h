@@ -27,11 +27,13 @@ struct TanNetworkSettings {
     // sent to one archive hold together at most an equal share of it among
     // the archives awaited (a half at most), or one reply of any size when
     // they hold nothing, so that one archive's replies leave room for
-    // another's.
+    // another's; a message that carries the request id of such a reply
+    // arriving beside it takes its room in that share too, not in the
+    // strangers' half.
     std::uint64_t bodyBudgetBytes = 256u * 1024u * 1024u;
     // A stranger's whole message, from its first byte, arrives within this
     // floor plus its length at the minimum rate, or its connection is
-    // closed. A reply to a request of ours is cut only by silence.
+    // closed. A reply to a request of ours has the bounds below instead.
     int messageFloorMs = 30000;
     std::uint32_t messageMinBytesPerSecond = 256u * 1024u;
     // A reply to a request of ours is heard out while it brings at least
@@ -40,6 +42,12 @@ struct TanNetworkSettings {
     // room for ever by a byte now and then. 0 ms: silence alone cuts it.
     std::uint32_t replyFloorBytes = 1024;
     int replyFloorMs = 10000;
+    // And it is whole within this floor plus its length at this rate, from
+    // when its room is taken (64 MiB: some 70 minutes), or it is cut: a
+    // slow real link passes, a trickle just above the pace does not hold
+    // its room for days. 0 bytes a second: no such bound.
+    int replyWholeFloorMs = 30000;
+    std::uint32_t replyMinBytesPerSecond = 16u * 1024u;
     // SO_RCVBUF / SO_SNDBUF of the layer's connections; 0 keeps the kernel's
     // own sizes (much faster on loopback), 12288 gives the classic buffers.
     int socketBufferBytes = 0;

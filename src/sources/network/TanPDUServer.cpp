@@ -11,6 +11,7 @@
 #include <thread>
 #include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/MainThread.h"
 #include "sources/protocol/NetworkLog.h"
@@ -266,6 +267,48 @@ bool ReceiveBefore(platform::SocketHandle socket, unsigned char* into, std::uint
     }
     return true;
 }
+// The first bytes of the message arriving on a connection that its
+// receiving thread has read (its header and the leading fields after it),
+// recorded by that thread as it reads them, so that another thread can see
+// the message's first bytes whole: those recorded, then those still
+// waiting unread on the socket. Each byte is an atomic of its own; `taken`
+// tells how many hold the message's bytes, and `serial` moves on with each
+// message.
+struct Lead {
+    static constexpr std::uint32_t kSize = pdu::kHeaderSize + kProofBytes;
+    std::atomic<std::uint32_t> serial{0};
+    std::atomic<std::uint32_t> taken{0};
+    std::atomic<unsigned char> bytes[kSize] = {};
+
+    // A new message: nothing of it read yet.
+    void Restart()
+    {
+        taken.store(0);
+        serial.fetch_add(1);
+    }
+    // The message's bytes from `at` on, `n` of them, have been read.
+    void Record(std::uint32_t at, const unsigned char* from, std::uint32_t n)
+    {
+        if (at >= kSize) return;
+        n = std::min(n, kSize - at);
+        for (std::uint32_t i = 0; i < n; ++i) bytes[at + i].store(from[i], std::memory_order_relaxed);
+        taken.store(at + n);
+    }
+    // The message's first bytes, read or waiting on the socket (a second
+    // descriptor of the connection), into `into` (kSize of them); how many.
+    // 0 when its thread kept reading while they were looked at.
+    std::uint32_t Look(platform::SocketHandle socket, unsigned char* into) const
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::uint32_t before = serial.load(), got = taken.load();
+            for (std::uint32_t i = 0; i < got; ++i) into[i] = bytes[i].load(std::memory_order_relaxed);
+            const std::size_t waiting = platform::PeekWaiting(socket, into + got, kSize - got);
+            if (serial.load() == before && taken.load() == got) return got + static_cast<std::uint32_t>(waiting);
+        }
+        return 0;
+    }
+};
+
 // Runs the work on the main thread. What the work throws comes back here,
 // on a network thread where nothing above would catch it: it is reported
 // as the program's exception barrier reports what reaches the event loop,
@@ -295,6 +338,7 @@ struct TanPDUServer::ListenerState {
         Nothing,   // between messages
         Unproven,  // a message whose leading fields have not been looked at yet
         Reply,     // a reply to a request still awaited
+        Beside,    // a message carrying the id of a reply arriving on another connection
         Other,     // a message that is no such reply
         Whole,     // a message received whole, being handed on
     };
@@ -315,8 +359,14 @@ struct TanPDUServer::ListenerState {
         // It has carried a reply to a request of ours: it is an archive's,
         // whatever its address. Until then it is a stranger's.
         bool archive = false;
+        // A stranger's that has carried a message shown to be no reply (a
+        // ping, a message without an awaited id): it gives way before those
+        // that have not yet shown what they carry.
+        bool shown = false;
         Arriving arriving = Arriving::Nothing;
         std::uint32_t requestId = 0;  // of the reply arriving
+        // The first bytes of the message arriving, as its thread reads them.
+        std::shared_ptr<Lead> lead = std::make_shared<Lead>();
         bool evicted = false;         // being closed by another thread
     };
     std::map<platform::SocketHandle, Connection> connections;
@@ -342,11 +392,13 @@ struct TanPDUServer::ListenerState {
     // of a request still awaited (then the connection is an archive's from
     // now on, and the reply is cut when the id is given up). One request has
     // one reply: while a reply carrying the id arrives on one connection,
-    // another carrying it is no such reply. 1: they do, with the archive the
-    // request went to and the share of the body budget (`budget`) that
-    // archive's replies may hold: an equal one among the archives whose
-    // replies are awaited, at most half. 0: they do not, -1: the connection
-    // is being closed.
+    // another carrying it is no such reply, but its room still counts in
+    // the share of the archive the request went to. 1: they do, with that
+    // archive and the share of the body budget (`budget`) that archive's
+    // replies may hold: an equal one among the archives whose replies are
+    // awaited, at most half. 2: they carry the id of a reply arriving
+    // beside them, with the same archive and share. 0: they carry no
+    // awaited id, -1: the connection is being closed.
     int Prove(platform::SocketHandle shadow, std::uint8_t type, const unsigned char* head, std::uint32_t size,
               std::uint64_t budget, std::string& archive, std::uint64_t& share)
     {
@@ -356,17 +408,22 @@ struct TanPDUServer::ListenerState {
         const auto it = connections.find(shadow);
         if (it == connections.end() || it->second.evicted) return -1;
         const auto request = carries ? awaited.find(id) : awaited.end();
-        bool answer = request != awaited.end();
-        if (answer)
-            for (const auto& [s, c] : connections)
-                if (s != shadow && !c.evicted && c.arriving == Arriving::Reply && c.requestId == id) answer = false;
-        it->second.arriving = answer ? Arriving::Reply : Arriving::Other;
+        if (request == awaited.end()) {
+            it->second.arriving = Arriving::Other;
+            it->second.requestId = id;
+            it->second.shown = true;
+            return 0;
+        }
+        bool beside = false;
+        for (const auto& [s, c] : connections)
+            if (s != shadow && !c.evicted && c.arriving == Arriving::Reply && c.requestId == id) beside = true;
+        it->second.arriving = beside ? Arriving::Beside : Arriving::Reply;
         it->second.requestId = id;
-        if (!answer) return 0;
-        it->second.archive = true;
+        if (!beside) it->second.archive = true;
+        else it->second.shown = true;
         archive = request->second;
         share = budget / std::max<std::size_t>(2, awaitedArchives.size());
-        return 1;
+        return beside ? 2 : 1;
     }
     void AwaitReply(std::uint32_t id, const std::string& archive)
     {
@@ -392,11 +449,12 @@ struct TanPDUServer::ListenerState {
         const auto it = connections.find(shadow);
         if (it == connections.end()) return;
         it->second.arriving = Arriving::Nothing;
+        if (!it->second.archive) it->second.shown = true;
         it->second.since = Clock::now();
     }
     // The request id is no longer awaited: a reply carrying it that is still
-    // arriving, or waiting for room, is cut. Its receiving thread logs the
-    // cut.
+    // arriving, or waiting for room, is cut, and so is every message that
+    // carried it beside that reply. Their receiving threads log the cuts.
     void EndAwait(std::uint32_t id)
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -405,7 +463,8 @@ struct TanPDUServer::ListenerState {
         ForgetArchive(request->second);
         awaited.erase(request);
         for (auto& [s, c] : connections) {
-            if (c.evicted || c.arriving != Arriving::Reply || c.requestId != id) continue;
+            if (c.evicted || (c.arriving != Arriving::Reply && c.arriving != Arriving::Beside) || c.requestId != id)
+                continue;
             c.evicted = true;
             if (c.closing != nullptr) c.closing->store(kNotAwaited);
             platform::ShutdownSocket(s);
@@ -422,11 +481,16 @@ struct TanPDUServer::ListenerState {
     // Strangers' connections hold at most three quarters of the `cap`
     // places, the rest being kept for the archives', and one address at
     // most `share` of them; past either bound, or when no place is free,
-    // a stranger's connection gives way, the oldest first (the address's
-    // own past its share), whether or not a message is arriving on it. An
+    // a stranger's connection gives way, the one idle longest first (the
+    // address's own past its share), whether or not a message is arriving
+    // on it; those that have carried a message shown to be no reply before
+    // those that have shown nothing yet, so that a new connection has its
+    // chance to show its first message while others chatter. An
     // archive's connection gives way only when no stranger's is left, and
     // not while a reply to a request still awaited arrives on it, nor while
     // a message on it has not yet shown what it is or is being handed on.
+    // Nor does any connection give way while the bytes waiting unread on it
+    // already show a reply to a request still awaited.
     // "" when the new connection may be served, else why not.
     std::string MakeRoom(const std::string& peer, int cap, int share)
     {
@@ -449,15 +513,26 @@ struct TanPDUServer::ListenerState {
             if (chosen == connections.end()) return true;
             const Connection& o = chosen->second;
             if (o.archive != c.archive) return o.archive;
+            if (o.shown != c.shown) return c.shown;
             return c.since < o.since;
         };
-        for (auto it = connections.begin(); it != connections.end(); ++it) {
-            const Connection& c = it->second;
-            if (c.evicted || c.arriving == Arriving::Reply ||
-                (c.archive && (c.arriving == Arriving::Unproven || c.arriving == Arriving::Whole)) ||
-                (overShare && (c.archive || c.peer != peer)))
-                continue;
-            if (before(c)) chosen = it;
+        // One whose thread has not yet read what shows it to be a reply
+        // (its threads wait their turn on a busy machine) is spared when
+        // the bytes waiting on it show that already.
+        std::vector<platform::SocketHandle> spared;
+        for (;;) {
+            chosen = connections.end();
+            for (auto it = connections.begin(); it != connections.end(); ++it) {
+                const Connection& c = it->second;
+                if (c.evicted || c.arriving == Arriving::Reply ||
+                    (c.archive && (c.arriving == Arriving::Unproven || c.arriving == Arriving::Whole)) ||
+                    (overShare && (c.archive || c.peer != peer)) ||
+                    std::find(spared.begin(), spared.end(), it->first) != spared.end())
+                    continue;
+                if (before(c)) chosen = it;
+            }
+            if (chosen == connections.end() || !WaitingReply(chosen->first, chosen->second)) break;
+            spared.push_back(chosen->first);
         }
         if (chosen == connections.end())
             return "no place of the " + std::to_string(cap) + " is free and none of the connections can give way";
@@ -471,6 +546,22 @@ struct TanPDUServer::ListenerState {
         if (chosen->second.closing != nullptr) chosen->second.closing->store(kForRoom);
         platform::ShutdownSocket(chosen->first);
         return "";
+    }
+    // Under the lock: whether the first bytes of the message arriving on
+    // the connection, those its thread has read and those still waiting
+    // unread, show a reply to a request still awaited before its thread has
+    // looked at them: its header and the leading fields after it.
+    bool WaitingReply(platform::SocketHandle s, const Connection& c) const
+    {
+        if (c.arriving != Arriving::Nothing && c.arriving != Arriving::Unproven) return false;
+        unsigned char bytes[Lead::kSize];
+        const std::uint32_t n = c.lead->Look(s, bytes);
+        std::uint8_t type = 0;
+        std::uint32_t length = 0, id = 0;
+        return n >= pdu::kHeaderSize && pdu::DecodeHeader(bytes, type, length) &&
+               TanQVNProtocolDecoder::ReplyRequestId(type, bytes + pdu::kHeaderSize,
+                                                     std::min<std::uint32_t>(n - pdu::kHeaderSize, length), id) &&
+               awaited.count(id) != 0;
     }
     void Reap(std::uint64_t id)
     {
@@ -752,13 +843,20 @@ struct TanPDUServer::Arrival {
     const std::atomic<int>& closing;
     BodyRoom room;
     bool answer = false;
-    // Of a reply to a request of ours: the archive the request went to, the
-    // room that archive's replies may hold, and the pace the reply keeps.
+    // A stranger's message that carries the id of a reply arriving on
+    // another connection: its room counts in that reply's archive's share.
+    bool beside = false;
+    // Of a reply to a request of ours (or a message beside one): the
+    // archive the request went to and the room that archive's replies may
+    // hold; of a reply, the pace it keeps and the time it has to be whole
+    // once its room is taken.
     std::string archive{};
     std::uint64_t share = 0;
     Pace pace{};
     int silenceMs = 0;
+    long long wholeMs = 0;
     std::uint32_t partial = 0;  // the bytes the last Receive took, whole or not
+    Lead* lead = nullptr;       // the message's first bytes, as they are read
 
     bool Receive(unsigned char* into, std::uint32_t n)
     {
@@ -771,6 +869,10 @@ struct TanPDUServer::Arrival {
     // fell silent.
     void ReportCut(std::uint32_t length, std::uint32_t got, bool broke, int receiveTimeoutMs) const
     {
+        if (beside && stop.load() == 0 && closing.load() == ListenerState::kNotAwaited)
+            netlog::Report("connection closed: a message of " + std::to_string(length) +
+                           " bytes carrying the request id of a reply beside it was cut after " +
+                           std::to_string(got) + ": its request is no longer awaited");
         if (!answer) return;
         const std::string reply = "connection closed: a reply of " + std::to_string(length) + " bytes ";
         if (stop.load() != 0)
@@ -780,6 +882,9 @@ struct TanPDUServer::Arrival {
         else if (broke && pace.missed)
             netlog::Report(reply + "was cut after " + std::to_string(got) + ": it brought less than " +
                            std::to_string(pace.bytes) + " bytes in " + std::to_string(pace.ms) + " ms");
+        else if (broke && Clock::now() >= deadline)
+            netlog::Report(reply + "was cut after " + std::to_string(got) + ": it was not whole within " +
+                           std::to_string(wholeMs) + " ms of its room being taken");
         else if (broke)
             netlog::Report(reply + "broke off after " + std::to_string(got) +
                            ": its peer closed the connection or sent nothing for " + std::to_string(receiveTimeoutMs) +
@@ -813,16 +918,21 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
     };
     // The message takes room for all of its body before any of it is
     // allocated; the blocks still grow only as the bytes arrive.
-    const BodyRoom::Outcome room = arrival.room.Take(length, arrival.answer, arrival.archive, arrival.share,
+    // A message beside a reply takes its room in the reply's archive's
+    // share, not in the strangers' half.
+    const bool ofArchive = arrival.answer || arrival.beside;
+    const BodyRoom::Outcome room = arrival.room.Take(length, ofArchive, arrival.archive, arrival.share,
                                                      arrival.deadline, [&] {
         netlog::Report("a message of " + std::to_string(length) + " bytes waits for room: " +
-                       (arrival.answer ? std::string() : std::string("from a stranger, ")) + held() + " are taken");
+                       (arrival.answer   ? "a reply to a request sent to " + arrival.archive + ", "
+                        : arrival.beside ? std::string("beside a reply carrying its request id, ")
+                                         : std::string("from a stranger, ")) +
+                       held() + " are taken");
     });
     if (room == BodyRoom::Outcome::Never) {
         netlog::Report("connection closed: a message of " + std::to_string(length) + " bytes can never fit the " +
-                       std::to_string(arrival.answer ? FSettings.bodyBudgetBytes : FSettings.bodyBudgetBytes / 2) +
-                       " bytes that bodies being received " +
-                       (arrival.answer ? "may hold" : "from strangers may hold"));
+                       std::to_string(ofArchive ? FSettings.bodyBudgetBytes : FSettings.bodyBudgetBytes / 2) +
+                       " bytes that bodies being received " + (ofArchive ? "may hold" : "from strangers may hold"));
         return false;
     }
     if (room == BodyRoom::Outcome::GaveUp) {
@@ -838,8 +948,16 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
         if (body && leadSize > 0) lead = AllocateBody(leadSize);
     });
     // The time spent waiting for room and for the main thread is not the
-    // peer's: its pace counts from here.
+    // peer's: its pace counts from here, and so does the time a reply has
+    // to be whole, which grows with its length: a real link, however slow,
+    // brings it well within that, while a trickle that keeps just above the
+    // pace cannot hold its room for longer.
     arrival.pace.Restart();
+    if (arrival.answer && FSettings.replyMinBytesPerSecond > 0) {
+        arrival.wholeMs = std::max(0, FSettings.replyWholeFloorMs) +
+                          static_cast<long long>(std::uint64_t{length} * 1000 / FSettings.replyMinBytesPerSecond);
+        arrival.deadline = arrival.pace.since + std::chrono::milliseconds(arrival.wholeMs);
+    }
     std::uint32_t got = probed - leadSize;  // bytes after the lead that came with the probe
     if (!body || (leadSize > 0 && !lead)) {
         body.reset();
@@ -889,16 +1007,19 @@ bool TanPDUServer::ServeMessage(Arrival& arrival, ListenerState& state, std::uin
         arrival.deadline += std::chrono::milliseconds(std::uint64_t{length} * 1000 / FSettings.messageMinBytesPerSecond);
     // Its leading fields: a reply that carries the id of a request this
     // program sent and still waits for is an archive's. While the id is
-    // awaited it has no deadline: it is cut only by silence (the receive
-    // time-out) or for keeping too slow a pace, and its connection is never
-    // closed for room.
+    // awaited it has no stranger's deadline: it is cut only by silence (the
+    // receive time-out), for keeping too slow a pace or for not being whole
+    // within the time its length gives it once it has room, and its
+    // connection is never closed for room.
     unsigned char probe[kLeadProbe];
     const std::uint32_t probed = std::min(length, kProofBytes);
     if (probed > 0 && !arrival.Receive(probe, probed)) return false;
+    if (arrival.lead != nullptr) arrival.lead->Record(pdu::kHeaderSize, probe, probed);
     const int proved =
         state.Prove(arrival.shadow, type, probe, probed, FSettings.bodyBudgetBytes, arrival.archive, arrival.share);
     if (proved < 0) return false;
-    arrival.answer = proved > 0;
+    arrival.answer = proved == 1;
+    arrival.beside = proved == 2;
     if (arrival.answer) {
         arrival.deadline = kNoDeadline;
         arrival.pace.bytes = std::max<std::uint32_t>(1, FSettings.replyFloorBytes);
@@ -922,6 +1043,12 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
                                const std::atomic<int>& closing)
 {
     const std::shared_ptr<ListenerState> state = FState;
+    std::shared_ptr<Lead> lead;
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        const auto it = state->connections.find(shadow);
+        lead = it != state->connections.end() ? it->second.lead : std::make_shared<Lead>();
+    }
     TanPDUServer connection(socket, FSettings);
     int silent = 0;  // receive time-outs in a row before a header
     int timeoutMs = FSettings.receiveTimeoutMs;
@@ -930,9 +1057,11 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
             timeoutMs = FSettings.receiveTimeoutMs;
             connection.SetReceiveTimeout(timeoutMs);
         }
+        lead->Restart();
         unsigned char header[pdu::kHeaderSize];
         int error = 0;
         const long first = platform::ReceiveSome(connection.Socket(), header, pdu::kHeaderSize, &error);
+        if (first > 0) lead->Record(0, header, static_cast<std::uint32_t>(first));
         if (first < 0 && platform::IsTimeoutError(error)) {
             if (FSettings.idleTimeouts > 0 && ++silent >= FSettings.idleTimeouts) {
                 netlog::Report("connection closed: nothing received for " +
@@ -955,7 +1084,9 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
                         BodyRoom(FSettings.bodyBudgetBytes, state->stop, closing)};
         std::uint8_t type = 0;
         std::uint32_t length = 0;
+        arrival.lead = lead.get();
         const bool headed = arrival.Receive(header + first, pdu::kHeaderSize - static_cast<std::uint32_t>(first));
+        if (headed) lead->Record(0, header, pdu::kHeaderSize);
         if (headed && !pdu::DecodeHeader(header, type, length)) {
             netlog::Report("connection closed: a header without the magic");
             break;
@@ -964,7 +1095,7 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
             state->EndMessage(shadow);
             continue;
         }
-        if (Clock::now() >= arrival.deadline) {
+        if (!arrival.answer && Clock::now() >= arrival.deadline) {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(arrival.deadline - start).count();
             netlog::Report("connection closed: " +
                            (headed ? "a message of " + std::to_string(length) + " bytes" : std::string("a header")) +

@@ -16,12 +16,14 @@
 // shows in its leading fields that it answers a request this program sent
 // and still waits for (one of the awaited request ids, AwaitReply); from then
 // on it is an archive's. Such a reply is cut only by silence (the receive
-// time-out) or when it keeps less than the settings' floor pace, and while
-// it arrives its connection is never closed to make room, but only as long
-// as its request id is awaited: when the id is given up (EndAwait) the reply
-// is cut at once, whatever it has taken or waits for, and the log names the
-// cause. One request id has one reply arriving at a time; another message
-// carrying it meanwhile is a stranger's. A stranger's message
+// time-out), when it keeps less than the settings' floor pace or when it is
+// not whole within the time its length gives it, and while it arrives its
+// connection is never closed to make room, but only as long as its request
+// id is awaited: when the id is given up (EndAwait) the reply is cut at
+// once, whatever it has taken or waits for, and the log names the cause.
+// One request id has one reply arriving at a time; another message carrying
+// it meanwhile is a stranger's, but its room counts in the share of the
+// reply's archive, and it is cut with the reply's id. A stranger's message
 // must be whole by its deadline, from its first byte; strangers' connections
 // hold at most three quarters of the places, one address at most its share,
 // and they give way to new connections, the oldest first, even while a

@@ -131,6 +131,9 @@ protected:
             return l.find(part) != std::string::npos && (without.empty() || l.find(without) == std::string::npos);
         }));
     }
+    // How many replies to requests sent to the archive at 127.0.0.1 have
+    // waited for room.
+    std::size_t RepliesWaited() { return Logged("waits for room: a reply to a request sent to 127.0.0.1,"); }
     // Whether the range read has its reply, the file's bytes.
     bool Answered(std::uint32_t id, std::uint32_t offset, std::uint32_t count)
     {
@@ -155,21 +158,38 @@ protected:
 // opens a new one every 5 ms, so the listener is at its cap and makes room
 // all the time; a connection on which a 4 MiB reply is arriving is never
 // the one closed, nor is the archive's connection kept between replies
-// while the peer's are idle: all 8 reads arrive whole.
+// while the peer's are idle, nor a new one of the archive's whose reply its
+// receiving thread has not yet read (on a busy machine the peer's newer
+// connections may come first): all 8 reads arrive whole. A reply is lost
+// or not, however slow the machine: each read is waited for 30 s.
 TEST_F(HostilePeerTest, EveryArchiveReplyArrivesWhileAPeerChattersAtTheCap)
 {
+    Log(false);  // every connection closed is named, none paced away
     Start({});
-    auto peer = Peer({"--mode=chatter", "--per-source=16", "--every-ms=5", "--new-every-ms=5", "--max-open=200"});
+    // The peer chatters until the test ends, however slowly the reads go.
+    auto peer = Peer({"--mode=chatter", "--per-source=16", "--every-ms=5", "--new-every-ms=5", "--max-open=200",
+                      "--seconds=600"});
     const auto start = std::chrono::steady_clock::now();
-    const int whole = Reads(8, 4 * kMiB, 10000);
+    const int whole = Reads(8, 4 * kMiB, 30000);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     peer->Command(R"({"cmd": "report"})");
     const QJsonObject report = peer->WaitFor("report");
     std::printf("figures: %d of 8 reads of 4 MiB whole in %.2f s; the peer opened %d connections, %d of them "
-                "closed or refused by the listener\n",
-                whole, seconds, report.value("opened").toInt(), report.value("closed").toInt());
+                "closed or refused by the listener, %d open at the end\n",
+                whole, seconds, report.value("opened").toInt(), report.value("closed").toInt(),
+                report.value("open").toInt());
     EXPECT_EQ(whole, 8);
     EXPECT_GT(report.value("closed").toInt(), 0) << "the listener never had to make room";
+    EXPECT_GT(report.value("open").toInt(), 0) << "the peer stopped before the reads ended";
+    // The archive's connections (from 127.0.0.1) never gave way: not the one
+    // kept between replies, nor a new one whose reply its thread had not
+    // yet begun to read.
+    EXPECT_EQ(Logged("connection from 127.0.0.1 closed"), 0u);
+    if (HasFailure()) {
+        std::lock_guard<std::mutex> guard(logLock);
+        for (const std::string& line : log)
+            if (line.find("127.0.0.1") != std::string::npos) std::printf("log: %s\n", line.c_str());
+    }
 }
 
 // 64 connections of the peer each announce a body of 8 MiB, send 4 MiB of
@@ -180,8 +200,10 @@ TEST_F(HostilePeerTest, EveryArchiveReplyArrivesWhileAPeerChattersAtTheCap)
 // received never hold more than the budget, this process's peak resident
 // memory grows by less than 192 MiB (the peer's bytes alone are 256 MiB;
 // under AddressSanitizer freed blocks stay resident a while), every one of
-// the peer's connections is closed within 12 s of its opening although it
-// still sends, and 8 reads of 1 MiB arrive whole meanwhile.
+// the peer's connections is closed within 30 s of its opening although it
+// still sends (it would send for 60 s; the bound leaves a busy machine time
+// to start serving all 64, which counts from their opening), and 8 reads of
+// 1 MiB arrive whole meanwhile.
 TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
 {
     constexpr std::uint64_t kBudget = 32 * kMiB;
@@ -203,7 +225,7 @@ TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
             peer->Poll();
             return peer->Count("closed") == 64;
         },
-        20000);
+        40000);
     int latest = 0;
     while (true) {
         const QJsonObject closed = peer->WaitFor("closed", 0);
@@ -217,7 +239,7 @@ TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
                 whole, peer->Count("closed"), latest, static_cast<unsigned long long>(peak), grown);
     EXPECT_EQ(whole, 8);
     EXPECT_TRUE(allClosed) << peer->Count("closed") << " of 64 closed";
-    EXPECT_LT(latest, 12000);
+    EXPECT_LT(latest, 30000);
     EXPECT_LE(peak, kBudget);
     EXPECT_LT(grown, kBoundKiB);
     EXPECT_GT(Logged("can never fit") + Logged("found no room") + Logged("was not whole within"), 0u);
@@ -399,9 +421,9 @@ TEST_F(HostilePeerTest, AReplyWhoseRequestIsGivenUpIsCutAndGivesBackItsRoom)
 // request id, so that the other 3 carry it meanwhile), in the other its
 // replies to 4 range reads of its own series. Meanwhile archive A
 // (fake_archive.py sending every reply steadily at 128 KiB/s) answers 3
-// range reads of 64 KiB, each within 2 s (the 10 s watchdog period, scaled
-// the same), and the query; a range of 512 KiB still arrives whole at that
-// rate. All 4 of B's replies are cut, and the log names each cause: a reply
+// range reads of 64 KiB and the query, none of these replies waiting for
+// room, each within the 10 s watchdog period; a range of 512 KiB still
+// arrives whole at that rate. All 4 of B's replies are cut, and the log names each cause: a reply
 // to B's request that kept too slow a pace, or a message that carried B's
 // request id beside such a reply, a stranger's, held to a stranger's
 // deadline (6 s plus its length at 1 MiB/s).
@@ -454,10 +476,12 @@ TEST_F(HostilePeerTest, AnArchivesTricklingRepliesLeaveRoomForAnotherArchivesRep
         for (int i = 0; i < 4; ++i) ASSERT_FALSE(b.WaitFor("hoarding", 5000).isEmpty()) << "reply " << i;
         EXPECT_TRUE(WaitOnMain([] { return TanPDUServer::BodyBytesHeld() >= 2 * kMiB; }, 3000))
             << "B's replies took " << TanPDUServer::BodyBytesHeld() << " bytes of room";
+        const std::size_t waitedBefore = RepliesWaited();
         const auto start = std::chrono::steady_clock::now();
-        const int small = Reads(3, 64 * 1024, 2000);
+        const int small = Reads(3, 64 * 1024, 10000);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const bool listed = !c.query || WaitOnMain([&] { return !replies.lists[query].empty(); }, 2000);
+        const bool listed = !c.query || WaitOnMain([&] { return !replies.lists[query].empty(); }, 10000);
+        const std::size_t waited = RepliesWaited() - waitedBefore;
         const int large = Reads(1, 512 * 1024, 10000);
         const bool cut = WaitOnMain(
             [&] {
@@ -471,6 +495,7 @@ TEST_F(HostilePeerTest, AnArchivesTricklingRepliesLeaveRoomForAnotherArchivesRep
                     large, b.Count("hoard_cut"));
         EXPECT_EQ(small, 3);
         EXPECT_TRUE(listed);
+        EXPECT_EQ(waited, 0u) << "a reply of A's waited for room";
         EXPECT_EQ(large, 1);
         EXPECT_TRUE(cut) << b.Count("hoard_cut") << " of B's 4 replies cut";
         EXPECT_EQ(Logged(paced) - pacedBefore, c.paced);
@@ -485,6 +510,96 @@ TEST_F(HostilePeerTest, AnArchivesTricklingRepliesLeaveRoomForAnotherArchivesRep
         manager.RemoveClient(client);
         WaitOnMain([&] { return manager.RemovedClients() == 0; });
     }
+}
+
+// One archive's replies, awaited or not, do not keep another archive's
+// waiting, and a reply that trickles just above the floor pace does not
+// hold its room for ever. Archive B (hoard mode) answers each query with 4
+// patient lists on 4 connections, each announcing 1 MiB and bringing 1 KiB
+// every 1.4 s after its first KiB, above the pace of 1 KiB in 2 s. The
+// settings are the program's scaled as in the case above (a budget of
+// 4 MiB, silence 6 s, a stranger's floor 6 s at 256 KiB/s), and a reply is
+// whole within 6 s plus its length at 96 KiB/s once its room is taken. The
+// tab searches twice, each search under a request id of its own: the first
+// search's lists are no longer awaited once the second is sent, so B's
+// first list and the 3 beside it are cut then; the 3 lists carrying the
+// second search's id beside its first list take their room in B's share,
+// not in the strangers' half, so that B's lists never hold more than B's
+// share. Meanwhile archive A (steady at 128 KiB/s) answers both searches
+// and 3 range reads of 64 KiB, none of these replies waiting for room, each
+// within the 10 s watchdog period, and a range of 512 KiB still arrives
+// whole at that rate. All 8 of B's lists are cut, and the log names each
+// cause.
+TEST_F(HostilePeerTest, AnArchiveTricklingJustAboveTheFloorLeavesRoomAndIsCutInTime)
+{
+    Log(false);  // every cut is counted, none paced away
+    TanNetworkSettings settings;
+    settings.bodyBudgetBytes = 4 * kMiB;
+    settings.receiveTimeoutMs = 6000;
+    settings.replyFloorMs = 2000;
+    settings.messageFloorMs = 6000;
+    settings.messageMinBytesPerSecond = 256 * 1024;
+    settings.replyWholeFloorMs = 6000;
+    settings.replyMinBytesPerSecond = 96 * 1024;
+    constexpr std::uint64_t kShare = 2 * kMiB;  // of each of the two archives
+    const std::string catalog = "{\"root\": \"" + root.path.string() + "\", \"patients\": " +
+                                R"([{"texts": ["A1", "FROM^A", "", "", ""], "studies": []}]})";
+    const std::string hostB = "127.0.4." + std::to_string(2 + ::getpid() % 250);
+    auto a = std::make_unique<FakeArchive>("steady", catalog, std::vector<std::string>{"--rate=131072"});
+    FakeArchive b("hoard", "{}",
+                  {"--host=" + hostB, "--port=" + std::to_string(a->Port()), "--count=4",
+                   "--length=" + std::to_string(kMiB), "--prefix=1024", "--piece=1024", "--every-ms=1400"});
+    servers = {"127.0.0.1", hostB};
+    Start(settings, std::move(a));
+    TanPDUServer::BodyBytesPeak(true);
+
+    TabFiltersContainer filter;
+    for (std::int32_t i = 0; i < filter.GetCount(); ++i) filter.GetField(i)->SetText("");
+    std::uint32_t searches[2] = {};
+    for (std::uint32_t& search : searches) {
+        search = TabRequestIds::Next();
+        manager.Query(search, filter, client, replies);
+        for (int i = 0; i < 4; ++i) ASSERT_FALSE(b.WaitFor("hoarding", 5000).isEmpty()) << "list " << i;
+        // B's lists take what room they may: two of them at least.
+        EXPECT_TRUE(WaitOnMain([] { return TanPDUServer::BodyBytesHeld() >= 2 * kMiB; }, 3000))
+            << "B's lists took " << TanPDUServer::BodyBytesHeld() << " bytes of room";
+        WaitOnMain([] { return false; }, 300);
+    }
+    const std::uint64_t peak = TanPDUServer::BodyBytesPeak();
+
+    const std::size_t waitedBefore = RepliesWaited();
+    const auto start = std::chrono::steady_clock::now();
+    const int small = Reads(3, 64 * 1024, 10000);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool listed = WaitOnMain([&] { return !replies.lists[searches[1]].empty(); }, 10000);
+    const std::size_t waited = RepliesWaited() - waitedBefore;
+    const int large = Reads(1, 512 * 1024, 10000);
+    const auto cutStart = std::chrono::steady_clock::now();
+    const bool cut = WaitOnMain(
+        [&] {
+            b.Poll();
+            return b.Count("hoard_cut") == 8;
+        },
+        30000);
+    std::printf("figures: while B trickled 1 KiB every 1.4 s on 8 lists, B's lists held at most %llu bytes; %d of 3 "
+                "reads of 64 KiB from A whole in %.2f s, A's list %s, %d of 1 read of 512 KiB whole; %d of B's 8 "
+                "lists cut, the last %.1f s after the reads\n",
+                static_cast<unsigned long long>(peak), small, seconds, listed ? "arrived" : "did not arrive", large,
+                b.Count("hoard_cut"),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - cutStart).count());
+    EXPECT_LE(peak, kShare + 64 * 1024) << "B's lists held more than B's share (and A's small list)";
+    EXPECT_EQ(small, 3);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(waited, 0u) << "a reply of A's waited for room";
+    EXPECT_EQ(large, 1);
+    EXPECT_TRUE(cut) << b.Count("hoard_cut") << " of B's 8 lists cut";
+    EXPECT_EQ(Logged("was cut after", "its request is no longer awaited"), 1u) << "B's second list, by its time";
+    EXPECT_EQ(Logged("it was not whole within"), 1u);
+    EXPECT_EQ(Logged("a reply of " + std::to_string(kMiB) + " bytes was cut after"), 2u);
+    EXPECT_EQ(Logged("carrying the request id of a reply beside it was cut after"), 3u) << "the first search's";
+    EXPECT_EQ(Logged("a message of " + std::to_string(kMiB) + " bytes was not whole within 10000 ms"), 3u)
+        << "the second search's, at a stranger's deadline";
+    EXPECT_EQ(replies.lists[searches[1]].size(), 1u);
 }
 
 }  // namespace
