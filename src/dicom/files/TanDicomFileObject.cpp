@@ -297,7 +297,9 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   // The syntax is that of these bytes or unknown: none stays from an earlier
   // read, or from the first part of a header read made again over the window.
   FType = 0;
-  if (!bytes || size == 0) return "Unable to open the file " + Quoted(name) + " to read.";
+  // No bytes at all are a file that did not open; none of them, an empty one.
+  if (!bytes) return "Unable to open the file " + Quoted(name) + " to read.";
+  if (size == 0) return "The file " + Quoted(name) + " is empty.";
   if (headerOnly && size > kHeaderWindow) size = kHeaderWindow;
   if (size > kLargestFile) return "The file " + Quoted(name) + " is too large to read (4 GiB or more).";
   // Below 4 GiB from here on: a header window is 100 KiB, whole bytes were checked.
