@@ -198,8 +198,7 @@ std::string TabQueueLoadFromFile::LearntKey(const TabLoadFromFileContainer& requ
 {
     std::string key = request.path;
     key.push_back('\0');
-    if (request.route && request.route->FBuffer)
-        key.append(reinterpret_cast<const char*>(request.route->FBuffer), request.route->FSize);
+    key += SourceKey(request);
     return key;
 }
 
