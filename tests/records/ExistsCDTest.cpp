@@ -175,6 +175,71 @@ TEST(TabExistsCD, ADiscSwappedWithinOnePollIsReportedGoneThenPresent) {
   EXPECT_EQ(w.Poll(), (Events{{false, other + "/"}, {true, other + "/"}}));
 }
 
+// Writes `bytes` as a new file at `path` (another inode), as a disc put in
+// the drive brings its own files.
+void WriteNew(const std::string& path, const std::string& bytes) {
+  const std::string fresh = path + ".new";
+  std::ofstream(fresh, std::ios::binary) << bytes;
+  fs::rename(fresh, path);
+}
+
+// A disc swapped for another within one poll whose mount keeps its id (the
+// kernel gives a new mount the id just freed): the drive is told apart by
+// what the disc holds, its image-record file and its DICOMDIR. Another disc
+// is reported gone, then present, in that one poll; the same disc, or the
+// same bytes brought again, is not reported.
+TEST(TabExistsCD, ADiscSwappedUnderTheSameMountIdIsToldApartByWhatItHolds) {
+  TempFolder temp;
+  const std::string dev0 = temp.Path + "/dev/sr0", dev1 = temp.Path + "/dev/sr1";
+  const std::string point = temp.Path + "/media/cdrom0", other = temp.Path + "/media/cdrom1";
+  fs::create_directories(point);
+  fs::create_directories(other);
+  WriteNew(point + "/StatInfo.dat", "records of disc A");
+  WriteNew(point + "/DICOMDIR", "directory of disc A");
+  Touch(other + "/StatInfo.dat");
+  Watch w({dev0, dev1});
+  w.Mounts.Mounted = {{dev0, point}, {dev1, other}};
+  w.Watcher->Start();
+  EXPECT_EQ(w.Poll(), (Events{{true, point + "/"}, {true, other + "/"}}));
+  const int mountId = w.Mounts.Ids.at(dev0).second;
+
+  const Events swapped{{false, point + "/"}, {true, point + "/"}};
+  struct Case {
+    const char* what;
+    const char* records;    // the record file's bytes; null: the disc left as it is; "": 8 GiB, sparse
+    const char* directory;  // the DICOMDIR's bytes; null: none
+    const char* recordName;
+    const char* directoryName;
+    bool another;  // another disc
+  } cases[] = {
+      {"the same disc, nothing changed", nullptr, nullptr, "", "", false},
+      {"another record file", "records of disc B", "directory of disc A", "StatInfo.dat", "DICOMDIR", true},
+      {"the same bytes in new files", "records of disc B", "directory of disc A", "StatInfo.dat", "DICOMDIR", false},
+      {"the same record file, another DICOMDIR", "records of disc B", "directory of disc B", "StatInfo.dat",
+       "DICOMDIR", true},
+      {"the same bytes, the names in another case", "records of disc B", "directory of disc B", "statinfo.dat",
+       "dicomdir", false},
+      {"another disc, the names in another case", "records of disc D", "directory of disc D", "STATINFO.DAT",
+       "dicomdir", true},
+      {"a disc without a DICOMDIR", "records of disc C", nullptr, "StatInfo.dat", "", true},
+      {"a record file of 8 GiB, sparse", "", "directory of disc A", "StatInfo.dat", "DICOMDIR", true},
+      {"the same disc, a poll later", nullptr, nullptr, "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.records) {
+      for (const auto& e : fs::directory_iterator(point)) fs::remove(e.path());
+      const std::string records = point + "/" + c.recordName;
+      WriteNew(records, c.records);
+      if (!*c.records) fs::resize_file(records, std::uintmax_t{8} << 30);
+      if (c.directory) WriteNew(point + "/" + c.directoryName, c.directory);
+    }
+    EXPECT_EQ(w.Poll(), c.another ? swapped : Events{});
+    EXPECT_EQ(w.Mounts.Ids.at(dev0).second, mountId) << "the mount is the same one throughout";
+    EXPECT_EQ(w.Poll(), Events{}) << "the disc now in the drive is reported once";
+  }
+}
+
 TEST(TabExistsCD, FolderNamedStatInfoIsNoMediumAndRootMountWorks) {
   TempFolder temp;
   const std::string dev0 = temp.Path + "/dev/sr0";

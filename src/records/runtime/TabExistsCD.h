@@ -3,10 +3,16 @@
 // "StatInfo.dat" and reports each change per drive through OnMediaChanged
 // (present, root), the root being the mount point followed by "/".
 //
-// A medium is its mount: a drive whose mount point stays the same but whose
-// mount is another one (a disc taken out and another put in between two
-// polls) reports the old medium gone and then the new one present, as two
-// polls would.
+// A drive whose disc was taken out and another put in between two polls
+// reports the old medium gone and then the new one present, as two polls
+// would. The discs are told apart by their mounts and by what they hold:
+// the kernel may give the new disc's mount the id and the device number the
+// old one had. Each poll looks at the status (device, inode, size, times of
+// modification and change) of the disc's "StatInfo.dat" and "DICOMDIR"
+// (each by the exact name, else the name in any case); when a status has
+// changed, the two files' contents are known again by a digest of their
+// sizes and at most kDigestBytes of each (the whole file, or its head and
+// its tail), and another digest is another disc.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +26,8 @@
 class TabExistsCD {
 public:
     static constexpr int kIntervalMs = 5000;
+    // Bytes of each file that its digest reads at most.
+    static constexpr std::uint64_t kDigestBytes = std::uint64_t{1} << 20;
     using MountTableSource = std::function<std::vector<platform::MountEntry>()>;
 
     // The drives of the machine, taken now, and its live mount table.
@@ -41,16 +49,40 @@ public:
     std::function<void(bool present, const std::string& root)> OnMediaChanged;
 
 private:
+    // A file of a disc as it stands (found false: none).
+    struct FileStatus {
+        bool found = false;
+        std::string path;
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modified = 0, changed = 0;  // nanoseconds
+        bool operator==(const FileStatus& other) const;
+    };
+    // What a disc holds: its record file and DICOMDIR, and their digest
+    // (empty while it could not be taken). `settled`: the files had not
+    // changed for a while when they were read, so that the same status
+    // means the same bytes.
+    struct Contents {
+        FileStatus records, directory;
+        std::string identity;
+        bool settled = false;
+    };
+    // The record file and DICOMDIR under `root`.
+    static Contents Look(const std::string& root);
+    // Takes the digest of the files; false when they cannot be read or
+    // changed meanwhile.
+    static bool Identify(Contents& contents);
+
     void InitFlags();
-    // The root ("/mount/point/") of a file-set medium in the drive, or
+    // The root ("/mount/point/") of the medium mounted from the drive, or
     // empty; `mountId` is its mount's id.
-    std::string FileSetRoot(const std::string& device, const std::vector<platform::MountEntry>& table,
-                            unsigned long& mountId) const;
+    static std::string MountRoot(const std::string& device, const std::vector<platform::MountEntry>& table,
+                                 unsigned long& mountId);
 
     std::vector<std::string> FDrives;
     std::vector<std::uint8_t> FPresent;
     std::vector<std::string> FRoots;   // root reported for each present drive
     std::vector<unsigned long> FMountIds;  // and the id of its mount
+    std::vector<Contents> FContents;       // and what its disc holds
     std::unique_ptr<platform::PlatformTimer> FTimer;
     MountTableSource FMountTable;
 };
