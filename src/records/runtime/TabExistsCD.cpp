@@ -54,7 +54,8 @@ bool TabExistsCD::FileStatus::operator==(const FileStatus& other) const {
 
 namespace {
 
-// The status of the regular file at `path`; false when there is none.
+// The status of the regular file at `path` (a FileStatus of the watcher);
+// false when there is none.
 template <class Status>
 bool StatusOf(const std::string& path, Status& status) {
     struct statx info {};
@@ -204,12 +205,17 @@ void TabExistsCD::OnTimer() {
         Contents& kept = FContents[i];
         bool another = FPresent[i] != 0 && (!present || root != FRoots[i] || mountId != FMountIds[i]);
         // The same mount: the same disc unless what it holds has changed.
-        // While the files cannot be read the disc is taken as it was, and
-        // they are read again at the next poll.
-        if (FPresent[i] != 0 && !another &&
-            !(kept.settled && now.records == kept.records && now.directory == kept.directory) && Identify(now)) {
-            if (!kept.identity.empty() && now.identity != kept.identity) another = true;
-            else kept = now;
+        // Files of another status that cannot be read are not known to be
+        // the disc's that was there; while they were not known, the first
+        // digest taken is the disc's.
+        const bool changed = !(now.records == kept.records && now.directory == kept.directory);
+        if (FPresent[i] != 0 && !another && (changed || !kept.settled)) {
+            if (Identify(now)) {
+                if (!kept.identity.empty() && now.identity != kept.identity) another = true;
+                else kept = now;
+            } else if (changed && !kept.identity.empty()) {
+                another = true;
+            }
         }
         // A medium that went away, is now mounted elsewhere, or was swapped
         // for another at the same place is reported gone first.
