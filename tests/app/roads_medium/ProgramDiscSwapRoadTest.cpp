@@ -134,7 +134,7 @@ protected:
 
 // Disc A listed in the CD tab; A taken out and B put in by one command, so
 // that the kernel gives B's mount the id A's had: the tab lists BRAVO within
-// 12 s (two polls of the drive and the tab's query).
+// 12 s (the drive is polled every 5 s; then the new tab queries the disc).
 TEST_F(ProgramDiscSwap, ADiscSwappedByOneCommandUnderTheSameMountId)
 {
     ASSERT_NO_FATAL_FAILURE(MakeDiscs());
@@ -160,11 +160,13 @@ TEST_F(ProgramDiscSwap, ADiscSwappedByOneCommandUnderTheSameMountId)
         id + "before=$(id " + Point() + "); n=0; while [ $n -lt 5000 ]; do mkdir -p " +
         ShellQuote((FRoot / "fill").string()) + "/$n; mount -t tmpfs none " + ShellQuote((FRoot / "fill").string()) +
         "/$n; [ $(id " + ShellQuote((FRoot / "fill").string()) + "/$n) -gt $before ] && break; n=$((n + 1)); done; " +
-        "umount " + Point() + "; mount --bind " + Store() + "/B " + Point() + "; echo $before $(id " + Point() + ")";
+        "umount " + Point() + "; mount --bind " + Store() + "/B " + Point() + "; echo $before $(id " + Point() + ") $n";
     std::istringstream ids(InProgramsNamespace(swap));
     std::string before, after;
-    ids >> before >> after;
-    std::printf("the mount at %s: id %s, then %s\n", point.c_str(), before.c_str(), after.c_str());
+    int lower = 0;
+    ids >> before >> after >> lower;
+    std::printf("the mount at %s: id %s, then %s (%d lower ids were free and taken first)\n", point.c_str(),
+                before.c_str(), after.c_str(), lower);
     ASSERT_FALSE(before.empty());
     ASSERT_EQ(after, before) << "the kernel gave B's mount another id than A's";
 
