@@ -58,7 +58,8 @@ Hostile modes, each sized by --count N:
                first --prefix bytes at once, printed as hoarding, then
                --piece bytes (one by default) every --every-ms; each cut by
                the other side is printed
-               as hoard_cut with the bytes it sent
+               as hoard_cut with the bytes it sent; --later M more lists
+               follow --later-ms after the first N
 
 Written from the message tables only; Python standard library only.
 """
@@ -262,8 +263,10 @@ def receive_exactly(conn, n):
 
 class Archive:
     def __init__(self, catalog, mode, host="127.0.0.1", port=0, ranges=None, count=100, rate=131072,
-                 prefix=1024, every_ms=200.0, length=0, piece=1):
+                 prefix=1024, every_ms=200.0, length=0, piece=1, later=0, later_ms=0.0):
         self.host = host
+        self.later = max(0, later)
+        self.later_delay = max(0.0, later_ms / 1000.0)
         self.length = length
         self.piece = max(1, piece)
         self.rate = max(1, rate)
@@ -437,6 +440,13 @@ class Archive:
             body += bytes(max(0, self.length - len(body)))
             for _ in range(self.count if msg_type == 212 else 1):
                 threading.Thread(target=self.hoard, args=(host, port, msg_type, body), daemon=True).start()
+            if msg_type == 212 and self.later > 0:
+                def later():
+                    for _ in range(self.later):
+                        threading.Thread(target=self.hoard, args=(host, port, msg_type, body), daemon=True).start()
+                timer = threading.Timer(self.later_delay, later)
+                timer.daemon = True
+                timer.start()
             return
         times = {"twice": 2, "repeated": self.count}.get(self.mode, 1)
         for _ in range(times):
@@ -596,13 +606,15 @@ def main():
                         help="ms between the trickle and hoard modes' bytes")
     parser.add_argument("--length", type=int, default=0, help="bytes each list of the hoard mode announces")
     parser.add_argument("--piece", type=int, default=1, help="bytes the hoard mode sends every --every-ms")
+    parser.add_argument("--later", type=int, default=0, help="lists the hoard mode sends after --later-ms")
+    parser.add_argument("--later-ms", type=float, default=0, help="ms before the hoard mode's later lists")
     args = parser.parse_args()
     catalog = {}
     if args.catalog:
         with open(args.catalog, encoding="utf-8") as f:
             catalog = json.load(f)
     archive = Archive(catalog, args.mode, args.host, args.port, args.ranges, args.count, args.rate,
-                      args.prefix, args.every_ms, args.length, args.piece)
+                      args.prefix, args.every_ms, args.length, args.piece, args.later, args.later_ms)
     threading.Thread(target=archive.serve, daemon=True).start()
     archive.emit({"event": "ready", "port": archive.port})
     for line in sys.stdin:

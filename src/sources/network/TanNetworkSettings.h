@@ -21,16 +21,20 @@ struct TanNetworkSettings {
     // What one address may hold of the strangers' places; past it the
     // address's own oldest gives way.
     int maxConnectionsPerPeer = 16;
-    // Each message takes room for its whole length in this many bytes before
-    // its body is received, those of strangers at most half; one that finds
-    // no room waits in line, holding nothing. The replies to the requests
-    // sent to one archive hold together at most an equal share of it among
-    // the archives awaited (a half at most), or one reply of any size when
-    // they hold nothing, so that one archive's replies leave room for
-    // another's; a message that carries the request id of such a reply
-    // arriving beside it takes its room in that share too, not in the
-    // strangers' half.
-    std::uint64_t bodyBudgetBytes = 256u * 1024u * 1024u;
+    // Each message takes room for its whole length before its body is
+    // received; one that finds no room waits in line, holding nothing, but
+    // only behind the messages of its own room. Each archive (the address a
+    // request of ours went to) has a room of this many bytes of its own,
+    // which only the replies to its requests take, and a message carrying
+    // the request id of such a reply arriving beside it: another archive's
+    // replies, however many and however slow, never wait for it. By default
+    // it holds the largest message allowed (maxBodyBytes): every reply fits.
+    std::uint64_t archiveRoomBytes = 64u * 1024u * 1024u;
+    // Every other message, whatever its address, takes room in the
+    // strangers' room of this many bytes. The bodies being received hold at
+    // most archiveRoomBytes times the archives whose replies arrive at once,
+    // plus this.
+    std::uint64_t strangerRoomBytes = 128u * 1024u * 1024u;
     // A stranger's whole message, from its first byte, arrives within this
     // floor plus its length at the minimum rate, or its connection is
     // closed. A reply to a request of ours has the bounds below instead.

@@ -130,20 +130,30 @@ std::uint32_t AddressValue(const std::string& host)
 TanPDUClient& TanPDUClients::GetClient(const std::string& host, std::uint16_t port)
 {
     const std::uint32_t address = AddressValue(host);
-    if (const std::unique_ptr<TanPDUClient>& found = FClients[address][port]) return *found;
-    // Set up before it can be found: Initialization waits on the main thread,
-    // running the work queued for it, and that work may send to this very
-    // destination. It then finds no client rather than one without its host,
-    // port and failure event, and makes one of its own. The one put in the
-    // map first serves on; the other has sent nothing and goes.
-    auto client = std::make_unique<TanPDUClient>(FSettings);
-    client->OnFailure = [this](const std::string& h, std::uint16_t p) {
-        if (OnFailure) OnFailure(h, p);
-    };
-    client->Initialization(port, host);
-    std::unique_ptr<TanPDUClient>& place = FClients[address][port];
-    if (!place) place = std::move(client);
-    return *place;
+    for (;;) {
+        if (const std::unique_ptr<TanPDUClient>& found = FClients[address][port]) return *found;
+        // Set up before it can be found: Initialization waits on the main
+        // thread, running the work queued for it, and that work may send to
+        // this very destination. It then finds no client rather than one
+        // without its host, port and failure event, and makes one of its
+        // own. The one put in the map first serves on; the other has sent
+        // nothing and goes.
+        auto client = std::make_unique<TanPDUClient>(FSettings);
+        client->OnFailure = [this](const std::string& h, std::uint16_t p) {
+            if (OnFailure) OnFailure(h, p);
+        };
+        client->Initialization(port, host);
+        std::unique_ptr<TanPDUClient>& place = FClients[address][port];
+        if (!place) {
+            place = std::move(client);
+            return *place;
+        }
+        // A client's destructor waits on the main thread too, and what runs
+        // meanwhile may clear the map: the spare goes before the client to
+        // return is looked up again, and nothing runs between that look-up
+        // and the return.
+        client.reset();
+    }
 }
 
 void TanPDUClients::Clear() { FClients.clear(); }

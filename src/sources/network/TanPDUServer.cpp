@@ -37,57 +37,47 @@ using Clock = std::chrono::steady_clock;
 // The deadline of a reply to a request of ours: none, only silence cuts it.
 constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
 
-// The room the bodies being received have taken, program-wide, and that of
-// them taken by messages of strangers (not shown to answer a request of
-// ours). Changed under gRoomLock.
+// The room the bodies being received have taken, program-wide, in all
+// rooms together, and the most they took at once.
 std::atomic<std::uint64_t> gBodyBytes{0};
-std::atomic<std::uint64_t> gStrangerBodyBytes{0};
 std::atomic<std::uint64_t> gBodyBytesPeak{0};
 
-// Guards the room and the queues of the messages waiting for it (tickets in
-// the order they came); told whenever room is given back or a waiting
-// message leaves its queue.
+// Guards the rooms; told whenever room is given back or a waiting message
+// leaves its room's line.
 std::mutex gRoomLock;
 std::condition_variable gRoomFreed;
-// A reply waiting for room: the archive it answers, the room it asks and
-// the most that archive's replies may hold.
-struct Waiter {
-    std::uint64_t ticket;
-    std::string archive;
-    std::uint64_t bytes;
-    std::uint64_t share;
+// One room: the bytes its messages have taken and the tickets of those
+// waiting for some, in the order they came.
+struct Room {
+    std::uint64_t held = 0;
+    std::deque<std::uint64_t> line;
 };
-std::deque<Waiter> gAnswerQueue;
-std::deque<std::uint64_t> gStrangerQueue;
+// Each archive's room, by the archive the requests went to; there while its
+// messages hold or wait for some. The strangers' room.
+std::map<std::string, Room> gArchiveRooms;
+Room gStrangerRoom;
 std::uint64_t gNextTicket = 0;
-// The room the replies to each archive's requests hold, by the archive the
-// requests went to.
-std::map<std::string, std::uint64_t> gArchiveBytes;
 
-// Under gRoomLock: whether a reply to that archive's requests, of that many
-// bytes, stays within the archive's share. An archive whose replies hold
-// nothing may take room for one of any size.
-bool WithinShare(const std::string& archive, std::uint64_t bytes, std::uint64_t share)
-{
-    const auto it = gArchiveBytes.find(archive);
-    const std::uint64_t held = it == gArchiveBytes.end() ? 0 : it->second;
-    return held == 0 || held + bytes <= share;
-}
-
-// The room a message takes in the budget: its whole announced length, taken
-// before its body is received and given back when the body has been handed
-// on or dropped. A body never waits for room while it holds some, so the
-// bodies in progress can always finish. The waiting are served in the order
-// they came, replies to our requests before strangers' messages; a
-// stranger's messages together take at most half of the budget. The replies
-// to one archive's requests hold at most that archive's share: one that
-// would pass it waits without holding up other archives' replies behind it.
+// The room a message takes: its whole announced length, taken before its
+// body is received and given back when the body has been handed on or
+// dropped; the body's blocks still grow only as its bytes arrive, so what
+// it holds in memory is what has come. Each archive receives into a room of
+// its own, which only the messages shown to answer its requests (and those
+// carrying the id of such a reply arriving beside them) take; everything
+// else, whatever its address, takes the strangers' room. In each room the
+// waiting are served in the order they came and no one passes the first:
+// an archive's messages wait only behind its own, never behind another
+// archive's or a stranger's. A body never waits for room while it holds
+// some, so the bodies in progress can always finish. Together the rooms
+// hold at most the archives' room times the archives whose replies arrive
+// at once (those a request of ours went to) plus the strangers' room.
 class BodyRoom {
 public:
     enum class Outcome { Taken, Never, GaveUp };
 
-    BodyRoom(std::uint64_t budget, const std::atomic<int>& stop, const std::atomic<int>& closing)
-        : FBudget(budget), FStop(stop), FClosing(closing)
+    BodyRoom(std::uint64_t archiveRoom, std::uint64_t strangerRoom, const std::atomic<int>& stop,
+             const std::atomic<int>& closing)
+        : FArchiveRoom(archiveRoom), FStrangerRoom(strangerRoom), FStop(stop), FClosing(closing)
     {
     }
     ~BodyRoom()
@@ -96,10 +86,13 @@ public:
         {
             std::lock_guard<std::mutex> guard(gRoomLock);
             gBodyBytes.fetch_sub(FBytes);
-            if (!FAnswer) gStrangerBodyBytes.fetch_sub(FBytes);
+            if (!FOfArchive) gStrangerRoom.held -= FBytes;
             else {
-                const auto it = gArchiveBytes.find(FArchive);
-                if (it != gArchiveBytes.end() && (it->second -= FBytes) == 0) gArchiveBytes.erase(it);
+                const auto it = gArchiveRooms.find(FArchive);
+                if (it != gArchiveRooms.end()) {
+                    it->second.held -= FBytes;
+                    Forget(it);
+                }
             }
         }
         gRoomFreed.notify_all();
@@ -107,39 +100,55 @@ public:
     BodyRoom(const BodyRoom&) = delete;
     BodyRoom& operator=(const BodyRoom&) = delete;
 
-    // Takes room for n bytes, `answer` telling whether the message answers a
-    // request of ours, sent to `archive`, whose replies may hold `share`.
-    // Never: n can never fit. GaveUp: the deadline passed, the listener
-    // stopped or the connection is being closed while the message waited.
-    // `onWait` runs once, when the message starts to wait.
-    Outcome Take(std::uint64_t n, bool answer, const std::string& archive, std::uint64_t share,
-                 Clock::time_point deadline, const std::function<void()>& onWait)
+    // The size of the room a message takes: an archive's (`ofArchive`) or
+    // the strangers'.
+    std::uint64_t Size(bool ofArchive) const { return ofArchive ? FArchiveRoom : FStrangerRoom; }
+    // What that room's messages hold now.
+    static std::uint64_t Held(bool ofArchive, const std::string& archive)
     {
-        if (n > (answer ? FBudget : FBudget / 2)) return Outcome::Never;
+        std::lock_guard<std::mutex> guard(gRoomLock);
+        if (!ofArchive) return gStrangerRoom.held;
+        const auto it = gArchiveRooms.find(archive);
+        return it == gArchiveRooms.end() ? 0 : it->second.held;
+    }
+
+    // Takes room for n bytes in the room of `archive` (when `ofArchive`)
+    // or in the strangers'. Never: n can never fit. GaveUp: the deadline
+    // passed, the listener stopped or the connection is being closed while
+    // the message waited. `onWait` runs once, when the message starts to
+    // wait.
+    Outcome Take(std::uint64_t n, bool ofArchive, const std::string& archive, Clock::time_point deadline,
+                 const std::function<void()>& onWait)
+    {
+        const std::uint64_t size = Size(ofArchive);
+        if (n > size) return Outcome::Never;
         if (n == 0) return Outcome::Taken;
         std::unique_lock<std::mutex> guard(gRoomLock);
+        // A map's element stays where it is while others come and go; this
+        // one stays while the message waits in its line.
+        const auto at = ofArchive ? gArchiveRooms.try_emplace(archive).first : gArchiveRooms.end();
+        Room& room = ofArchive ? at->second : gStrangerRoom;
         const std::uint64_t ticket = ++gNextTicket;
-        if (answer) gAnswerQueue.push_back(Waiter{ticket, archive, n, share});
-        else gStrangerQueue.push_back(ticket);
+        room.line.push_back(ticket);
         bool told = false;
         for (;;) {
-            if (Turn(ticket, answer) && Fits(n, answer, archive, share)) {
-                Leave(ticket, answer);
+            if (room.line.front() == ticket && room.held + n <= size) {
+                room.line.pop_front();
+                room.held += n;
                 FBytes = n;
-                FAnswer = answer;
+                FOfArchive = ofArchive;
                 FArchive = archive;
                 gBodyBytes.fetch_add(n);
-                if (!answer) gStrangerBodyBytes.fetch_add(n);
-                else gArchiveBytes[archive] += n;
                 std::uint64_t peak = gBodyBytesPeak.load();
                 while (gBodyBytes.load() > peak && !gBodyBytesPeak.compare_exchange_weak(peak, gBodyBytes.load())) {
                 }
                 guard.unlock();
-                gRoomFreed.notify_all();  // the next in the queue may fit too
+                gRoomFreed.notify_all();  // the next in the line may fit too
                 return Outcome::Taken;
             }
             if (FStop.load() != 0 || FClosing.load() != 0 || Clock::now() >= deadline) {
-                Leave(ticket, answer);
+                room.line.erase(std::find(room.line.begin(), room.line.end(), ticket));
+                if (ofArchive) Forget(at);
                 guard.unlock();
                 gRoomFreed.notify_all();
                 return Outcome::GaveUp;
@@ -157,42 +166,20 @@ public:
     }
 
 private:
-    // Under gRoomLock. A waiting reply held back by its own archive's share
-    // holds up no one.
-    static bool HeldByShare(const Waiter& w) { return !WithinShare(w.archive, w.bytes, w.share); }
-    // Whether the message is first in its line: a stranger's first of the
-    // strangers'; a reply first of the replies not held back by their
-    // archives' shares, and first of its own archive's.
-    static bool Turn(std::uint64_t ticket, bool answer)
+    // Under gRoomLock: an archive's room that nothing holds or waits for
+    // goes, so that the rooms kept are those of the archives whose replies
+    // arrive.
+    static void Forget(std::map<std::string, Room>::iterator it)
     {
-        if (!answer) return gStrangerQueue.front() == ticket;
-        const auto self = std::find_if(gAnswerQueue.begin(), gAnswerQueue.end(),
-                                       [&](const Waiter& w) { return w.ticket == ticket; });
-        return std::all_of(gAnswerQueue.begin(), self,
-                           [&](const Waiter& w) { return w.archive != self->archive && HeldByShare(w); });
-    }
-    static void Leave(std::uint64_t ticket, bool answer)
-    {
-        if (!answer) {
-            gStrangerQueue.erase(std::find(gStrangerQueue.begin(), gStrangerQueue.end(), ticket));
-            return;
-        }
-        gAnswerQueue.erase(std::find_if(gAnswerQueue.begin(), gAnswerQueue.end(),
-                                        [&](const Waiter& w) { return w.ticket == ticket; }));
-    }
-    bool Fits(std::uint64_t n, bool answer, const std::string& archive, std::uint64_t share) const
-    {
-        if (gBodyBytes.load() + n > FBudget) return false;
-        if (answer) return WithinShare(archive, n, share);
-        return std::all_of(gAnswerQueue.begin(), gAnswerQueue.end(), HeldByShare) &&
-               gStrangerBodyBytes.load() + n <= FBudget / 2;
+        if (it->second.held == 0 && it->second.line.empty()) gArchiveRooms.erase(it);
     }
 
-    const std::uint64_t FBudget;
+    const std::uint64_t FArchiveRoom;
+    const std::uint64_t FStrangerRoom;
     const std::atomic<int>& FStop;
     const std::atomic<int>& FClosing;
     std::uint64_t FBytes = 0;
-    bool FAnswer = false;
+    bool FOfArchive = false;
     std::string FArchive;
 };
 
@@ -371,9 +358,8 @@ struct TanPDUServer::ListenerState {
     };
     std::map<platform::SocketHandle, Connection> connections;
     // The request ids whose replies are awaited, each with the archive the
-    // request went to, and how many are awaited of each archive.
+    // request went to.
     std::unordered_map<std::uint32_t, std::string> awaited;
-    std::unordered_map<std::string, std::size_t> awaitedArchives;
     std::uint64_t nextId = 1;
     std::atomic<int> live{0};
     std::atomic<int> stop{0};
@@ -393,14 +379,12 @@ struct TanPDUServer::ListenerState {
     // now on, and the reply is cut when the id is given up). One request has
     // one reply: while a reply carrying the id arrives on one connection,
     // another carrying it is no such reply, but its room still counts in
-    // the share of the archive the request went to. 1: they do, with that
-    // archive and the share of the body budget (`budget`) that archive's
-    // replies may hold: an equal one among the archives whose replies are
-    // awaited, at most half. 2: they carry the id of a reply arriving
-    // beside them, with the same archive and share. 0: they carry no
-    // awaited id, -1: the connection is being closed.
+    // the room of the archive the request went to. 1: they do, with that
+    // archive. 2: they carry the id of a reply arriving beside them, with
+    // the same archive. 0: they carry no awaited id, -1: the connection is
+    // being closed.
     int Prove(platform::SocketHandle shadow, std::uint8_t type, const unsigned char* head, std::uint32_t size,
-              std::uint64_t budget, std::string& archive, std::uint64_t& share)
+              std::string& archive)
     {
         std::uint32_t id = 0;
         const bool carries = TanQVNProtocolDecoder::ReplyRequestId(type, head, size, id);
@@ -422,19 +406,12 @@ struct TanPDUServer::ListenerState {
         if (!beside) it->second.archive = true;
         else it->second.shown = true;
         archive = request->second;
-        share = budget / std::max<std::size_t>(2, awaitedArchives.size());
         return beside ? 2 : 1;
     }
     void AwaitReply(std::uint32_t id, const std::string& archive)
     {
         std::lock_guard<std::mutex> guard(lock);
-        const auto [it, added] = awaited.try_emplace(id, archive);
-        if (!added) {
-            if (it->second == archive) return;
-            ForgetArchive(it->second);
-            it->second = archive;
-        }
-        ++awaitedArchives[archive];
+        awaited[id] = archive;
     }
     // The message is whole: it is handed on, whatever becomes of its request.
     void Received(platform::SocketHandle shadow)
@@ -460,7 +437,6 @@ struct TanPDUServer::ListenerState {
         std::lock_guard<std::mutex> guard(lock);
         const auto request = awaited.find(id);
         if (request == awaited.end()) return;
-        ForgetArchive(request->second);
         awaited.erase(request);
         for (auto& [s, c] : connections) {
             if (c.evicted || (c.arriving != Arriving::Reply && c.arriving != Arriving::Beside) || c.requestId != id)
@@ -469,12 +445,6 @@ struct TanPDUServer::ListenerState {
             if (c.closing != nullptr) c.closing->store(kNotAwaited);
             platform::ShutdownSocket(s);
         }
-    }
-    // Under the lock: one request id fewer awaited of that archive.
-    void ForgetArchive(const std::string& archive)
-    {
-        const auto it = awaitedArchives.find(archive);
-        if (it != awaitedArchives.end() && --it->second == 0) awaitedArchives.erase(it);
     }
     // Under the lock: makes a place for a new connection from `peer`, which
     // is a stranger's until a reply to a request of ours arrives on it.
@@ -844,14 +814,12 @@ struct TanPDUServer::Arrival {
     BodyRoom room;
     bool answer = false;
     // A stranger's message that carries the id of a reply arriving on
-    // another connection: its room counts in that reply's archive's share.
+    // another connection: it takes its room in that reply's archive's room.
     bool beside = false;
     // Of a reply to a request of ours (or a message beside one): the
-    // archive the request went to and the room that archive's replies may
-    // hold; of a reply, the pace it keeps and the time it has to be whole
-    // once its room is taken.
+    // archive the request went to, whose room it takes; of a reply, the
+    // pace it keeps and the time it has to be whole once its room is taken.
     std::string archive{};
-    std::uint64_t share = 0;
     Pace pace{};
     int silenceMs = 0;
     long long wholeMs = 0;
@@ -912,17 +880,19 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
         leadSize = TanQVNProtocolDecoder::DataOffset(type, probe, probed);
     }
     const std::uint32_t total = length - leadSize;
+    // A reply to a request of ours, and a message beside one, take their
+    // room in the room of the archive the request went to; anything else
+    // in the strangers'.
+    const bool ofArchive = arrival.answer || arrival.beside;
+    const std::string roomName = ofArchive ? "the room of the replies to " + arrival.archive
+                                           : std::string("the strangers' room");
     const auto held = [&] {
-        return std::to_string(gBodyBytes.load()) + " of the " + std::to_string(FSettings.bodyBudgetBytes) +
-               " bytes that bodies being received may hold";
+        return std::to_string(BodyRoom::Held(ofArchive, arrival.archive)) + " of the " +
+               std::to_string(arrival.room.Size(ofArchive)) + " bytes of " + roomName;
     };
     // The message takes room for all of its body before any of it is
     // allocated; the blocks still grow only as the bytes arrive.
-    // A message beside a reply takes its room in the reply's archive's
-    // share, not in the strangers' half.
-    const bool ofArchive = arrival.answer || arrival.beside;
-    const BodyRoom::Outcome room = arrival.room.Take(length, ofArchive, arrival.archive, arrival.share,
-                                                     arrival.deadline, [&] {
+    const BodyRoom::Outcome room = arrival.room.Take(length, ofArchive, arrival.archive, arrival.deadline, [&] {
         netlog::Report("a message of " + std::to_string(length) + " bytes waits for room: " +
                        (arrival.answer   ? "a reply to a request sent to " + arrival.archive + ", "
                         : arrival.beside ? std::string("beside a reply carrying its request id, ")
@@ -931,8 +901,7 @@ bool TanPDUServer::ReceiveMessageBody(Arrival& arrival, std::uint8_t type, std::
     });
     if (room == BodyRoom::Outcome::Never) {
         netlog::Report("connection closed: a message of " + std::to_string(length) + " bytes can never fit the " +
-                       std::to_string(ofArchive ? FSettings.bodyBudgetBytes : FSettings.bodyBudgetBytes / 2) +
-                       " bytes that bodies being received " + (ofArchive ? "may hold" : "from strangers may hold"));
+                       std::to_string(arrival.room.Size(ofArchive)) + " bytes of " + roomName);
         return false;
     }
     if (room == BodyRoom::Outcome::GaveUp) {
@@ -1016,7 +985,7 @@ bool TanPDUServer::ServeMessage(Arrival& arrival, ListenerState& state, std::uin
     if (probed > 0 && !arrival.Receive(probe, probed)) return false;
     if (arrival.lead != nullptr) arrival.lead->Record(pdu::kHeaderSize, probe, probed);
     const int proved =
-        state.Prove(arrival.shadow, type, probe, probed, FSettings.bodyBudgetBytes, arrival.archive, arrival.share);
+        state.Prove(arrival.shadow, type, probe, probed, arrival.archive);
     if (proved < 0) return false;
     arrival.answer = proved == 1;
     arrival.beside = proved == 2;
@@ -1081,7 +1050,7 @@ void TanPDUServer::ReceiveLoop(platform::SocketHandle socket, platform::SocketHa
                         timeoutMs,
                         state->stop,
                         closing,
-                        BodyRoom(FSettings.bodyBudgetBytes, state->stop, closing)};
+                        BodyRoom(FSettings.archiveRoomBytes, FSettings.strangerRoomBytes, state->stop, closing)};
         std::uint8_t type = 0;
         std::uint32_t length = 0;
         arrival.lead = lead.get();

@@ -22,18 +22,19 @@
 // id is awaited: when the id is given up (EndAwait) the reply is cut at
 // once, whatever it has taken or waits for, and the log names the cause.
 // One request id has one reply arriving at a time; another message carrying
-// it meanwhile is a stranger's, but its room counts in the share of the
-// reply's archive, and it is cut with the reply's id. A stranger's message
+// it meanwhile is a stranger's, but its room is taken in the reply's
+// archive's room, and it is cut with the reply's id. A stranger's message
 // must be whole by its deadline, from its first byte; strangers' connections
 // hold at most three quarters of the places, one address at most its share,
 // and they give way to new connections, the oldest first, even while a
 // message arrives on them. Before its body is received a message takes room
-// for all of it in the body budget all connections share (a stranger's at
-// most half of it), waiting, holding nothing, in the order of arrival while
-// there is none; the body's block still grows only as its bytes arrive. The
-// replies to one archive's requests hold at most that archive's share of the
-// budget, so that another archive's replies still find room. A listener runs
-// at most once: StopAccepting is final.
+// for all of it, waiting, holding nothing, in the order of arrival while
+// there is none; the body's block still grows only as its bytes arrive.
+// Each archive's replies take room in a room of that archive's own (the
+// settings' archiveRoomBytes), strangers' messages in the strangers' room,
+// and a message waits only behind those of its own room: one archive's
+// replies never keep another's waiting. A listener runs at most once:
+// StopAccepting is final.
 
 #include <atomic>
 #include <cstdint>
@@ -101,8 +102,8 @@ public:
     bool Stopped() const { return FStopped; }
     int LiveReceivingThreads() const;
     // The room the bodies being received by every listener of the program
-    // have taken now (what they may grow to), and the most they took at
-    // once since the last reset.
+    // have taken now in all rooms together (what they may grow to), and the
+    // most they took at once since the last reset.
     static std::uint64_t BodyBytesHeld();
     static std::uint64_t BodyBytesPeak(bool reset = false);
 

@@ -4,7 +4,7 @@
 // archive's own, 127.0.0.1), while the benchmarks' archive (tools/fast_archive,
 // on 127.0.0.1, written apart from our code) answers range reads sent through
 // the client manager and the gate: every read is answered with the file's
-// bytes, and what the bodies being received hold stays within its budget.
+// bytes, and what the bodies being received hold stays within their rooms.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -193,11 +193,11 @@ TEST_F(HostilePeerTest, EveryArchiveReplyArrivesWhileAPeerChattersAtTheCap)
 }
 
 // 64 connections of the peer each announce a body of 8 MiB, send 4 MiB of
-// it at once, then a byte every 50 ms. With a body budget of 32 MiB (the
-// peer's bodies take room in the strangers' half, two at a time, the others
-// waiting for it holding nothing) and a message deadline of 1 s plus the
-// length at 64 MiB/s, the bodies being
-// received never hold more than the budget, this process's peak resident
+// it at once, then a byte every 50 ms. With the strangers' room and the
+// archive's each of 16 MiB (the peer's bodies take room in the strangers',
+// two at a time, the others waiting for it holding nothing) and a message
+// deadline of 1 s plus the length at 64 MiB/s, the bodies being
+// received never hold more than the two rooms, this process's peak resident
 // memory grows by less than 192 MiB (the peer's bytes alone are 256 MiB;
 // under AddressSanitizer freed blocks stay resident a while), every one of
 // the peer's connections is closed within 30 s of its opening although it
@@ -209,7 +209,8 @@ TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
     constexpr std::uint64_t kBudget = 32 * kMiB;
     constexpr long kBoundKiB = 192 * 1024;
     TanNetworkSettings settings;
-    settings.bodyBudgetBytes = kBudget;
+    settings.archiveRoomBytes = kBudget / 2;
+    settings.strangerRoomBytes = kBudget / 2;
     settings.messageFloorMs = 1000;
     settings.messageMinBytesPerSecond = 64 * kMiB;
     Start(settings);
@@ -245,22 +246,25 @@ TEST_F(HostilePeerTest, SlowBodiesStayWithinTheBudgetAndReadsStillArrive)
     EXPECT_GT(Logged("can never fit") + Logged("found no room") + Logged("was not whole within"), 0u);
 }
 
-// Replies that together pass the bodies' budget: each message takes room
+// Replies that together pass the archive's room: each message takes room
 // for its whole announced length before its body is received, and one that
-// finds none waits, holding nothing, until others are handed on. At a budget
-// of 1 MiB, from an archive that sends its replies side by side, each at
-// 2 MiB/s: 8 range reads of 400 KiB sent at once (3.2 MiB arriving together);
-// 2 reads of 700 KiB, so that each would have grown to 512 KiB before either
-// is whole; 2 of 400 KiB while a peer that is no archive holds the
-// strangers' half of the budget with bodies that arrive a byte at a time. In
-// each case a reply waits for room and the log names its wait, every reply
-// arrives whole, and the bodies never hold more than the budget.
+// finds none waits, holding nothing, until others are handed on. With a room
+// of 1 MiB for the archive's replies and 512 KiB for strangers', from an
+// archive that sends its replies side by side, each at 2 MiB/s: 8 range
+// reads of 400 KiB sent at once (3.2 MiB arriving together); 2 reads of
+// 700 KiB, so that each would have grown to 512 KiB before either is whole:
+// in both cases a reply waits for room and the log names its wait. 2 of
+// 400 KiB while a peer that is no archive holds the strangers' room with
+// bodies that arrive a byte at a time: none waits, the peer's bodies taking
+// none of the archive's room. Every reply arrives whole, and the bodies
+// never hold more than the two rooms.
 TEST_F(HostilePeerTest, RepliesPastTheBudgetWaitTheirTurnHoldingNothing)
 {
-    constexpr std::uint64_t kBudget = kMiB;
+    constexpr std::uint64_t kRoom = kMiB, kStrangersRoom = kMiB / 2;
     Log(false);  // every wait for room is counted, none paced away
     TanNetworkSettings settings;
-    settings.bodyBudgetBytes = kBudget;
+    settings.archiveRoomBytes = kRoom;
+    settings.strangerRoomBytes = kStrangersRoom;
     settings.messageFloorMs = 3000;
     settings.messageMinBytesPerSecond = 64 * kMiB;
     const std::string catalog = "{\"root\": \"" + root.path.string() + "\"}";
@@ -268,13 +272,15 @@ TEST_F(HostilePeerTest, RepliesPastTheBudgetWaitTheirTurnHoldingNothing)
         int reads;
         std::uint32_t count;
         std::vector<std::string> peer;
+        bool waits;  // a reply waits for room
     };
     const Case cases[] = {
-        {8, 400 * 1024, {}},
-        {2, 700 * 1024, {}},
+        {8, 400 * 1024, {}, true},
+        {2, 700 * 1024, {}, true},
         {2, 400 * 1024,
          {"--mode=slow", "--per-source=2", "--every-ms=20", "--length=" + std::to_string(256 * 1024),
-          "--prefix=" + std::to_string(128 * 1024)}},
+          "--prefix=" + std::to_string(128 * 1024)},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.reads) + " reads of " + std::to_string(c.count) + " bytes" +
@@ -296,21 +302,23 @@ TEST_F(HostilePeerTest, RepliesPastTheBudgetWaitTheirTurnHoldingNothing)
                     "room\n",
                     whole, c.reads, static_cast<unsigned long long>(peak), waited);
         EXPECT_EQ(whole, c.reads);
-        EXPECT_LE(peak, kBudget);
-        EXPECT_GT(waited, 0u) << "no reply of this case had to wait for room";
+        EXPECT_LE(peak, kRoom + kStrangersRoom);
+        if (c.waits) EXPECT_GT(waited, 0u) << "no reply of this case had to wait for room";
+        else EXPECT_EQ(waited, 0u) << "a reply waited for room the peer's bodies took";
     }
 }
 
 // A process at the archive's own address (127.0.0.1, where the archive runs
 // too) does not pass for the archive: its connections have shown no reply to
 // a request of ours, so they give way to new connections, oldest first, and
-// what they announce takes at most the strangers' half of the budget. While
+// what they announce takes room in the strangers' room, not the archive's. While
 // it holds 64 half headers, then 64 slow bodies, every read arrives whole
 // from the archive, which opens a connection for every reply.
 TEST_F(HostilePeerTest, AProcessAtTheArchivesAddressDoesNotPassForTheArchive)
 {
     TanNetworkSettings settings;
-    settings.bodyBudgetBytes = 8 * kMiB;
+    settings.archiveRoomBytes = 4 * kMiB;
+    settings.strangerRoomBytes = 4 * kMiB;
     settings.maxConnectionsPerPeer = 64;  // the peer holds all the places strangers may
     Start(settings, FastArchive({"--connection-per-reply"}));
     ASSERT_EQ(Reads(1, kMiB, 10000), 1);  // the gate has sent to the archive's address
@@ -362,7 +370,7 @@ TEST_F(HostilePeerTest, ASteadyReplyBelowTheMinimumRateArrivesWhileAStrangerAtTh
 
 // A reply keeps its archive's protection (no deadline, no closing for room,
 // its place among the archives' replies) only while its request is awaited.
-// At a budget of 64 KiB an archive (fake_archive.py) trickles its first
+// With a room of 64 KiB for its replies an archive (fake_archive.py) trickles its first
 // reply, a range of 48 KiB, a byte every 200 ms after its first KiB, and
 // sends the next ones whole. A second read's reply of 24 KiB waits for room
 // meanwhile. The trickling reply's request is awaited, so after 1.5 s it is
@@ -374,7 +382,7 @@ TEST_F(HostilePeerTest, AReplyWhoseRequestIsGivenUpIsCutAndGivesBackItsRoom)
 {
     constexpr std::uint32_t kFirst = 48 * 1024, kSecond = 24 * 1024;
     TanNetworkSettings settings;
-    settings.bodyBudgetBytes = 64 * 1024;
+    settings.archiveRoomBytes = 64 * 1024;
     const std::string catalog = "{\"root\": \"" + root.path.string() + "\"}";
     auto trickling = std::make_unique<FakeArchive>("trickle", catalog,
                                                    std::vector<std::string>{"--prefix=1024", "--every-ms=200"});
@@ -414,9 +422,9 @@ TEST_F(HostilePeerTest, AReplyWhoseRequestIsGivenUpIsCutAndGivesBackItsRoom)
 // One archive's replies leave room for another's. Archive B (fake_archive.py
 // in its hoard mode, at a loopback address of its own and the port archive A
 // listens on) trickles: every reply it sends announces 1 MiB and sends a
-// byte every 5.8 s after its first KiB. The body budget is 4 MiB, the silence
-// bound 6 s, the pace a reply must keep 1 KiB in 2 s (the program's 256 MiB,
-// 64 MiB, 30 s and 10 s, scaled down). B trickles 4 replies at once: in one
+// byte every 5.8 s after its first KiB. Each archive's room is 2 MiB, the
+// strangers' 2 MiB, the silence bound 6 s, the pace a reply must keep 1 KiB
+// in 2 s (scaled down from the program's). B trickles 4 replies at once: in one
 // case 4 patient lists on 4 connections answering a query (one carrying B's
 // request id, so that the other 3 carry it meanwhile), in the other its
 // replies to 4 range reads of its own series. Meanwhile archive A
@@ -431,7 +439,8 @@ TEST_F(HostilePeerTest, AnArchivesTricklingRepliesLeaveRoomForAnotherArchivesRep
 {
     Log(false);  // every cut is counted, none paced away
     TanNetworkSettings settings;
-    settings.bodyBudgetBytes = 4 * kMiB;
+    settings.archiveRoomBytes = 2 * kMiB;
+    settings.strangerRoomBytes = 2 * kMiB;
     settings.receiveTimeoutMs = 6000;
     settings.replyFloorMs = 2000;
     settings.messageFloorMs = 6000;
@@ -517,15 +526,16 @@ TEST_F(HostilePeerTest, AnArchivesTricklingRepliesLeaveRoomForAnotherArchivesRep
 // hold its room for ever. Archive B (hoard mode) answers each query with 4
 // patient lists on 4 connections, each announcing 1 MiB and bringing 1 KiB
 // every 1.4 s after its first KiB, above the pace of 1 KiB in 2 s. The
-// settings are the program's scaled as in the case above (a budget of
-// 4 MiB, silence 6 s, a stranger's floor 6 s at 256 KiB/s), and a reply is
+// settings are the program's scaled as in the case above (each archive's
+// room 2 MiB, the strangers' 2 MiB, silence 6 s, a stranger's floor 6 s at
+// 256 KiB/s), and a reply is
 // whole within 6 s plus its length at 96 KiB/s once its room is taken. The
 // tab searches twice, each search under a request id of its own: the first
 // search's lists are no longer awaited once the second is sent, so B's
 // first list and the 3 beside it are cut then; the 3 lists carrying the
-// second search's id beside its first list take their room in B's share,
-// not in the strangers' half, so that B's lists never hold more than B's
-// share. Meanwhile archive A (steady at 128 KiB/s) answers both searches
+// second search's id beside its first list take their room in B's room,
+// not in the strangers', so that B's lists never hold more than B's
+// room. Meanwhile archive A (steady at 128 KiB/s) answers both searches
 // and 3 range reads of 64 KiB, none of these replies waiting for room, each
 // within the 10 s watchdog period, and a range of 512 KiB still arrives
 // whole at that rate. All 8 of B's lists are cut, and the log names each
@@ -534,14 +544,15 @@ TEST_F(HostilePeerTest, AnArchiveTricklingJustAboveTheFloorLeavesRoomAndIsCutInT
 {
     Log(false);  // every cut is counted, none paced away
     TanNetworkSettings settings;
-    settings.bodyBudgetBytes = 4 * kMiB;
+    settings.archiveRoomBytes = 2 * kMiB;
+    settings.strangerRoomBytes = 2 * kMiB;
     settings.receiveTimeoutMs = 6000;
     settings.replyFloorMs = 2000;
     settings.messageFloorMs = 6000;
     settings.messageMinBytesPerSecond = 256 * 1024;
     settings.replyWholeFloorMs = 6000;
     settings.replyMinBytesPerSecond = 96 * 1024;
-    constexpr std::uint64_t kShare = 2 * kMiB;  // of each of the two archives
+    constexpr std::uint64_t kShare = 2 * kMiB;  // the room of each archive
     const std::string catalog = "{\"root\": \"" + root.path.string() + "\", \"patients\": " +
                                 R"([{"texts": ["A1", "FROM^A", "", "", ""], "studies": []}]})";
     const std::string hostB = "127.0.4." + std::to_string(2 + ::getpid() % 250);
@@ -587,7 +598,7 @@ TEST_F(HostilePeerTest, AnArchiveTricklingJustAboveTheFloorLeavesRoomAndIsCutInT
                 static_cast<unsigned long long>(peak), small, seconds, listed ? "arrived" : "did not arrive", large,
                 b.Count("hoard_cut"),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - cutStart).count());
-    EXPECT_LE(peak, kShare + 64 * 1024) << "B's lists held more than B's share (and A's small list)";
+    EXPECT_LE(peak, kShare + 64 * 1024) << "B's lists held more than B's room (and A's small list)";
     EXPECT_EQ(small, 3);
     EXPECT_TRUE(listed);
     EXPECT_EQ(waited, 0u) << "a reply of A's waited for room";
@@ -600,6 +611,130 @@ TEST_F(HostilePeerTest, AnArchiveTricklingJustAboveTheFloorLeavesRoomAndIsCutInT
     EXPECT_EQ(Logged("a message of " + std::to_string(kMiB) + " bytes was not whole within 10000 ms"), 3u)
         << "the second search's, at a stranger's deadline";
     EXPECT_EQ(replies.lists[searches[1]].size(), 1u);
+}
+
+// Each archive receives into room of its own: however many replies another
+// archive sends, awaited or not, at whatever pace, they take none of it and
+// never queue ahead of this archive's. Slow archives (hoard mode, each at a
+// loopback address of its own and the port archive A listens on) answer a
+// search with patient lists that announce 1 MiB and bring 1 KiB every 1.4 s
+// after their first KiB (the program's 64 MiB and 9.9 s in 10 s, scaled as
+// in the case above: each archive's room 1 MiB, the strangers' 2 MiB,
+// silence 6 s, a pace of 1 KiB in 2 s). The bounds that end a slow list
+// are the program's, so that none is cut, and its room given back, while
+// A's replies are waited for: a reply is whole within 6 s plus its length
+// at 16 KiB/s, a list carrying the id of one beside it within 30 s plus its
+// length at 256 KiB/s. Archive A (steady at
+// 128 KiB/s) and, in the first road, archive C (the same, at an address of
+// its own) answer the search too, each with a list of some 100 KiB. The
+// roads: B sends two lists at once, while A's and C's arrive, and a third
+// 3 s later, after theirs have ended; two slow archives, each sending four
+// lists at once; two slow archives whose four lists come 1.5 s after the
+// search, some 0.5 s after A's list has ended; eight slow archives with two
+// lists each. Then 4 range reads of 64 KiB
+// from A each arrive within the 10 s of the load queue's first watchdog
+// period (after the third the program would end), none of their replies
+// waiting for room, and a read of 512 KiB still arrives whole at A's
+// 128 KiB/s. The bodies being received never hold more than each awaited
+// archive's room and the strangers'.
+TEST_F(HostilePeerTest, EachArchiveReceivesIntoRoomOfItsOwn)
+{
+    Log(false);  // every wait for room is counted, none paced away
+    constexpr std::uint64_t kRoom = kMiB, kStrangersRoom = 2 * kMiB;
+    TanNetworkSettings settings;
+    settings.archiveRoomBytes = kRoom;
+    settings.strangerRoomBytes = kStrangersRoom;
+    settings.receiveTimeoutMs = 6000;
+    settings.replyFloorMs = 2000;
+    settings.messageFloorMs = 30000;
+    settings.messageMinBytesPerSecond = 256 * 1024;
+    settings.replyWholeFloorMs = 6000;
+    settings.replyMinBytesPerSecond = 16 * 1024;
+    // 4000 patients: a list of some 100 KiB, about a second at 128 KiB/s.
+    const auto catalogOf = [&](const std::string& archive) {
+        std::string patients;
+        for (int i = 0; i < 4000; ++i)
+            patients += std::string(i == 0 ? "" : ", ") + "{\"texts\": [\"" + archive + std::to_string(i) +
+                        "\", \"FROM^" + archive + "\", \"\", \"\", \"\"], \"studies\": []}";
+        return "{\"root\": \"" + root.path.string() + "\", \"patients\": [" + patients + "]}";
+    };
+    struct Case {
+        const char* what;
+        int slow;          // slow archives
+        int atOnce;        // lists each sends at once
+        int later;         // and later
+        int laterMs;
+        bool aAnswers;     // A (and C, when `c`) answer the search
+        bool c;
+    };
+    const Case cases[] = {
+        {"three archives, B's third list 3 s after its first two", 1, 2, 1, 3000, true, true},
+        {"two slow archives", 2, 4, 0, 0, false, false},
+        {"two slow archives whose lists follow A's by 0.5 s", 2, 0, 4, 1500, true, false},
+        {"eight slow archives", 8, 2, 0, 0, false, false},
+    };
+    const int tag = 2 + ::getpid() % 250;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto a = std::make_unique<FakeArchive>("steady", catalogOf("A"), std::vector<std::string>{"--rate=131072"});
+        const std::string port = "--port=" + std::to_string(a->Port());
+        servers = c.aAnswers ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{};
+        std::vector<std::unique_ptr<FakeArchive>> slow;
+        for (int i = 0; i < c.slow; ++i) {
+            const std::string host = "127.0." + std::to_string(5 + i) + "." + std::to_string(tag);
+            slow.push_back(std::make_unique<FakeArchive>(
+                "hoard", "{}",
+                std::vector<std::string>{"--host=" + host, port, "--count=" + std::to_string(c.atOnce),
+                                         "--later=" + std::to_string(c.later),
+                                         "--later-ms=" + std::to_string(c.laterMs), "--length=" + std::to_string(kMiB),
+                                         "--prefix=1024", "--piece=1024", "--every-ms=1400"}));
+            servers.push_back(host);
+        }
+        std::unique_ptr<FakeArchive> archiveC;
+        if (c.c) {
+            const std::string host = "127.0.13." + std::to_string(tag);
+            archiveC = std::make_unique<FakeArchive>(
+                "steady", catalogOf("C"), std::vector<std::string>{"--host=" + host, port, "--rate=131072"});
+            servers.push_back(host);
+        }
+        const std::size_t answering = (c.aAnswers ? 1u : 0u) + (c.c ? 1u : 0u);
+        Start(settings, std::move(a));
+        TanPDUServer::BodyBytesPeak(true);
+
+        TabFiltersContainer filter;
+        for (std::int32_t i = 0; i < filter.GetCount(); ++i) filter.GetField(i)->SetText("");
+        const std::uint32_t query = TabRequestIds::Next();
+        manager.Query(query, filter, client, replies);
+        EXPECT_TRUE(WaitOnMain([&] { return replies.lists[query].size() == answering; }, 10000))
+            << replies.lists[query].size() << " of " << answering << " lists of the steady archives arrived";
+        for (auto& s : slow)
+            for (int i = 0; i < c.atOnce + c.later; ++i)
+                ASSERT_FALSE(s->WaitFor("hoarding", 10000).isEmpty()) << "list " << i;
+        WaitOnMain([] { return false; }, 300);  // the last lists are recognised and take or wait for room
+
+        const std::size_t waitedBefore = RepliesWaited();
+        const auto start = std::chrono::steady_clock::now();
+        const int small = Reads(4, 64 * 1024, 10000);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::size_t waited = RepliesWaited() - waitedBefore;
+        const int large = Reads(1, 512 * 1024, 10000);
+        const std::uint64_t peak = TanPDUServer::BodyBytesPeak();
+        const std::uint64_t bound = kRoom * (1 + c.slow + (c.c ? 1 : 0)) + kStrangersRoom;
+        std::printf("figures: %s: %d of 4 reads of 64 KiB from A whole in %.2f s, %zu of their replies waited for "
+                    "room; %d of 1 read of 512 KiB whole; bodies held at most %llu bytes (bound %llu)\n",
+                    c.what, small, seconds, waited, large, static_cast<unsigned long long>(peak),
+                    static_cast<unsigned long long>(bound));
+        EXPECT_EQ(small, 4);
+        EXPECT_EQ(waited, 0u) << "a reply of A's waited for room";
+        EXPECT_EQ(large, 1);
+        EXPECT_LE(peak, bound);
+        if (HasFailure()) {
+            std::lock_guard<std::mutex> guard(logLock);
+            for (const std::string& line : log) std::printf("log: %s\n", line.c_str());
+        }
+        manager.RemoveClient(client);
+        WaitOnMain([&] { return manager.RemovedClients() == 0; });
+    }
 }
 
 }  // namespace

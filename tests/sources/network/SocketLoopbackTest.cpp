@@ -20,6 +20,7 @@
 
 #include "FakeArchive.h"
 #include "platform/MainThread.h"
+#include "platform/PlatformTimer.h"
 #include "platform/TcpSocket.h"
 #include "sources/network/TanGate.h"
 #include "sources/network/TanPDUClient.h"
@@ -215,6 +216,40 @@ TEST(PduClient, TwoQueuedJobsSendingToANewDestinationBothArrive) {
   EXPECT_EQ(failures, std::vector<std::string>{});
   EXPECT_FALSE(fake.WaitFor("received").isEmpty());
   EXPECT_FALSE(fake.WaitFor("received", 2000).isEmpty()) << "the second message was lost";
+}
+
+// A job queued for the main thread runs inside the wait of the first job's
+// new client, makes a client for the same destination and starts a timer
+// that clears the map (as a gate's stop does). The first job's spare client
+// then goes, and its wait runs the timer: the client the first job is given
+// is still one in the map, alive, that knows its destination.
+TEST(PduClient, AMapClearedWhileASpareClientGoesLeavesTheReturnedClientAlive) {
+  FakeArchive fake;
+  TanPDUClients clients;
+  std::unique_ptr<platform::PlatformTimer> timer = platform::CreatePlatformTimer();
+  timer->SetSingleShot(true);
+  timer->SetInterval(0);
+  int cleared = 0;
+  timer->SetHandler([&] {
+    clients.Clear();
+    ++cleared;
+  });
+  std::string sentTo;
+  bool done = false;
+  platform::PostToMain([&] {
+    TanPDUClient& client = clients.GetClient("127.0.0.1", fake.Port());
+    sentTo = client.Host() + ":" + std::to_string(client.Port());
+    client.Send(pdu::kFileData, FileData(16));
+    done = true;
+  });
+  platform::PostToMain([&] {
+    clients.GetClient("127.0.0.1", fake.Port());
+    timer->Start();
+  });
+  platform::WaitProcessingMainEvents([&] { return done && cleared > 0; }, 10);
+  clients.Clear();  // waits for the send
+  EXPECT_EQ(sentTo, "127.0.0.1:" + std::to_string(fake.Port()));
+  EXPECT_FALSE(fake.WaitFor("received").isEmpty());
 }
 
 TEST(PduClient, ARefusingDestinationGivesOneFailurePerSend) {
