@@ -299,7 +299,12 @@ bool TabQueueLoadFromFile::TakeLearningReply(TabLoadFromFileContainer& request,
         count = bytes ? buffer->FSize : 0;
         request.learn = Learn::Widened;
     } else if (record != nullptr && count == 0) {
-        ViewerLog("Head of \"" + request.path + "\" did not read; its byte order is not known");
+        // Every head of the source comes empty while its medium is out: said
+        // once until a read of it brings bytes.
+        if (FUnreadHeadSources.insert(SourceKey(request)).second)
+            ViewerLog("Head of \"" + request.path +
+                      "\" did not read; its byte order is not known. Later heads of its source that do not read "
+                      "are not logged until one of its reads brings bytes");
     } else if (record != nullptr && !LearnFromHead(request, *record, bytes, count)) {
         if (step == Learn::Widened) request.held = std::move(buffer);
         return sendNext(Learn::PixelDataHeader);
@@ -354,6 +359,7 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
     std::size_t count = bytes ? buffer->FSize : 0;
     // Its source reads again: its next empty reply is said again.
     if (count > 0 && !FEmptySources.empty()) FEmptySources.erase(SourceKey(request));
+    if (count > 0 && !FUnreadHeadSources.empty()) FUnreadHeadSources.erase(SourceKey(request));
     if (request.learn != TabLoadFromFileContainer::Learn::None && !request.orphaned &&
         !TakeLearningReply(request, buffer, bytes, count))
         return;

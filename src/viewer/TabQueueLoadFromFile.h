@@ -8,7 +8,8 @@
 // reply gives the two resends back. Each time-out tells the source to forget
 // the send it gives up. An empty frame reply (the file or its medium gone)
 // leaves the image not loaded; it is logged once for its source (the series'
-// route) until a read from that source brings bytes again.
+// route) until a read from that source brings bytes again, and so is an
+// empty head read of a file whose byte order was to be learnt.
 //
 // Request ids come from the program-wide TabRequestIds, one per request,
 // kept by its resends. A request owns a copy of its series' route, taken
@@ -215,4 +216,7 @@ private:
     // whose reads has brought bytes since: their empty replies are not
     // logged again.
     std::unordered_set<std::string> FEmptySources;
+    // Likewise the sources whose empty head read (a byte order not learnt)
+    // was logged.
+    std::unordered_set<std::string> FUnreadHeadSources;
 };
