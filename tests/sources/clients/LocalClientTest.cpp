@@ -876,9 +876,9 @@ TEST_F(LocalClientTest, AQueryOfAFolderWithAHugeDicomDirEndsAtOnce)
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->FPatients.empty());
     EXPECT_EQ(list->FUnopenedDicomDir, (folder / "DICOMDIR").string());
-    // Generous for a loaded machine: reading the file through would take
-    // tens of seconds.
-    EXPECT_LT(seconds, 8.0);
+    // Generous for a loaded machine: hashing the file through takes 18 s in
+    // this build (at 2 GB/s, still 4 s); refusing it takes milliseconds.
+    EXPECT_LT(seconds, 5.0);
 }
 
 // The CD's tab goes while the question is open (the box runs the main loop,
