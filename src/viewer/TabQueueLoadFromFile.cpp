@@ -1,6 +1,7 @@
 #include "viewer/TabQueueLoadFromFile.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "display/canvas/TnaAvailableDicomObject.h"
 #include "display/mpr/TfmLoadingMPR.h"
@@ -318,6 +319,23 @@ bool TabQueueLoadFromFile::TakeLearningReply(TabLoadFromFileContainer& request,
     return true;
 }
 
+bool TabQueueLoadFromFile::RelearnByteOrder(TabLoadFromFileContainer& request)
+{
+    const TabDICOMFileInfo* record = RecordOf(request);
+    if (request.learn != TabLoadFromFileContainer::Learn::None || request.relearnt || record == nullptr ||
+        !record->FByteOrderKnown || record->FCompression != 0)
+        return false;
+    ViewerLog("\"" + request.path + "\" was rewritten in the other byte order; it is learnt again");
+    request.relearnt = true;
+    FLearnt.erase(LearntKey(request));
+    record->FByteOrderKnown = false;
+    request.learnTried = false;
+    PlanLearning(request);
+    request.id = TabRequestIds::Next();
+    Send();
+    return true;
+}
+
 void TabQueueLoadFromFile::Forget(const TabLoadFromFileContainer& request)
 {
     if (request.requester == nullptr) return;
@@ -351,10 +369,12 @@ bool TabQueueLoadFromFile::AcceptReply(std::uint32_t requestId, const char* what
     return true;
 }
 
-void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<TanBufferObject> buffer, std::uint8_t)
+void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<TanBufferObject> buffer,
+                                      std::uint8_t flag)
 {
     if (!AcceptReply(requestId, "bytes")) return;
     TabLoadFromFileContainer& request = *FQueue.front();
+    if (flag == TabSourceDicomFileManagerBasis::kByteOrderChanged && RelearnByteOrder(request)) return;
     const std::uint8_t* bytes = buffer ? buffer->FBuffer : nullptr;
     std::size_t count = bytes ? buffer->FSize : 0;
     // Its source reads again: its next empty reply is said again.
@@ -386,6 +406,16 @@ void TabQueueLoadFromFile::CopyPixels(const TabLoadFromFileContainer& request, c
         return;
     }
     if (bytes == nullptr) count = 0;
+    // A file rewritten in big endian after its request was shaped for the
+    // little-endian file it replaced: its 16-bit samples are swapped here.
+    std::vector<std::uint8_t> swapped;
+    const TabDICOMFileInfo* record = RecordOf(request);
+    if (request.relearnt && record != nullptr && record->FBytesPerSample == 2 && record->FBigEndianPixels &&
+        !target->IsRequestShapedForWords() && count > 0) {
+        swapped.assign(bytes, bytes + count);
+        for (std::size_t i = 0; i + 1 < count; i += 2) std::swap(swapped[i], swapped[i + 1]);
+        bytes = swapped.data();
+    }
     // The request may reach past the frame (a compressed frame's slack for
     // its item headers): only a reply that ends inside the frame is short.
     target->CopyReply(bytes, count);

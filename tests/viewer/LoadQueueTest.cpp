@@ -668,6 +668,46 @@ TEST_P(LoadQueueByteOrder, LearntWithTheFirstReadOfTheFile)
     }
 }
 
+// A local source says that a file was rewritten in the other byte order
+// since its record learnt it (here: a big-endian file whose record holds
+// little endian): that reply is not used; the record learns the order again
+// from the file's head, read with the frame anew, which equals the
+// little-endian twin's. Said once: a flagged reply to the learning read is
+// used.
+TEST(LoadQueueByteOrderKept, AFileRewrittenInTheOtherByteOrderIsLearntAgain)
+{
+    const std::string folder = (ByteOrderFiles() / "big").string() + "/";
+    Road road;
+    TnaDicomPackageBasis* package = LoadFrames(road, folder, "late16.dcm", {}, false);
+    const TsgDICOMFileInfoWithPixelRepresentation* record = package->GetObject(0)->GetFileInfo();
+    ASSERT_NE(record, nullptr);
+    record->FByteOrderKnown = true;
+    record->FBigEndianPixels = false;
+    record->FSwappedBytePairs = false;
+    package->GetNavigatorManager()->GoTo(0);
+    road.memory.UpdatePrimary();
+    package->GetObject(0)->GetShowPort()->GetPixelsBuffer()->Load();
+    road.source.answers = {Answer::ByteOrderChanged, Answer::ByteOrderChanged};
+    road.source.Drain();
+    const Range frame(record->FFrameOffsets[0], record->FFrameSizes[0]);
+    std::vector<Range> reads;
+    for (const TestSource::Read& r : road.source.reads) reads.emplace_back(r.offset, r.size);
+    EXPECT_EQ(reads, (std::vector<Range>{frame, {0, frame.first + frame.second}}));
+    EXPECT_TRUE(record->FByteOrderKnown);
+    EXPECT_TRUE(record->FBigEndianPixels);
+
+    Road twinRoad;
+    TnaDicomPackageBasis* twin =
+        LoadFrames(twinRoad, (ByteOrderFiles() / "little").string() + "/", "late16.dcm", {0}, false);
+    twinRoad.source.Drain();
+    const TnaPixelsBuffer* ours = package->GetObject(0)->GetShowPort()->GetPixelsBuffer();
+    const TnaPixelsBuffer* theirs = twin->GetObject(0)->GetShowPort()->GetPixelsBuffer();
+    ASSERT_EQ(ours->GetState(), 2);
+    ASSERT_EQ(theirs->GetState(), 2);
+    ASSERT_EQ(ours->GetMainBytes(), theirs->GetMainBytes());
+    EXPECT_TRUE(std::equal(ours->GetBuffer(), ours->GetBuffer() + ours->GetMainBytes(), theirs->GetBuffer()));
+}
+
 std::vector<Range> WidenedThenFrames(const std::vector<Range>& frames)
 {
     std::vector<Range> reads{{0, frames[0].first + frames[0].second}};

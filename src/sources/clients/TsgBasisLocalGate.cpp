@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "dicom/encoding/TanTransferSyntax.h"
 #include "dicom/files/TanDicomFileObject.h"
 #include "platform/FileIdPath.h"
 #include "platform/MainThread.h"
@@ -220,7 +221,7 @@ std::string TsgBasisLocalGate::KeepInstances(const std::unordered_map<std::strin
     return token;
 }
 
-std::string TsgBasisLocalGate::InstanceOf(int fd)
+std::string TsgBasisLocalGate::InstanceOf(int fd, bool* bigEndian)
 {
     std::vector<unsigned char> head;
     for (const std::uint32_t window :
@@ -236,7 +237,10 @@ std::string TsgBasisLocalGate::InstanceOf(int fd)
         if (done == 0) return std::string();
         QVN_dicom::TanDicomFileObject file;
         file.ReadBytes(head.data(), done, std::string(), true, true);
-        if (const QVN_dicom::iDDE* e = file.FData.Find(0x00080018)) return Trimmed(e->GetText());
+        if (const QVN_dicom::iDDE* e = file.FData.Find(0x00080018)) {
+            if (bigEndian) *bigEndian = file.GetTransferSyntaxType() == QVN_dicom::TS_EXPLICIT_BE;
+            return Trimmed(e->GetText());
+        }
         if (done < window) break;  // the whole file was looked at
     }
     return std::string();
@@ -262,12 +266,15 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
     status.changed = Nanoseconds(info.st_ctim);
     if (expected->verified && expected->status == status) return Holds::Yes;
     ++FInstanceReads;
-    found = InstanceOf(file.Get());
+    bool bigEndian = false;
+    found = InstanceOf(file.Get(), &bigEndian);
     if (found != expected->instance) {
         expected->verified = false;
         file = platform::FileDescriptor();
         return found.empty() ? Holds::Gone : Holds::Other;
     }
+    if (expected->bigEndian >= 0 && expected->bigEndian != int(bigEndian)) expected->orderChanged = true;
+    expected->bigEndian = int(bigEndian);
     struct timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const std::int64_t age = Nanoseconds(now) - status.changed;
@@ -325,10 +332,19 @@ bool TsgBasisLocalGate::WaitForVolume(const std::string& path) const
     return true;
 }
 
-platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const std::string& list)
+TsgBasisLocalGate::Expected* TsgBasisLocalGate::ExpectedOf(const std::string& path, const std::string& list)
+{
+    const auto kept = FLists.find(list);
+    if (kept == FLists.end() || path.size() <= FRoot.size() || path.compare(0, FRoot.size(), FRoot) != 0)
+        return nullptr;
+    const auto entry = kept->second.files.find(FileKey(std::string_view(path).substr(FRoot.size())));
+    return entry == kept->second.files.end() ? nullptr : &entry->second;
+}
+
+platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const std::string& list,
+                                                  bool* orderChanged)
 {
     platform::FileDescriptor file;
-    Expected* expected = nullptr;
     if (!list.empty()) {
         const auto kept = FLists.find(list);
         if (kept == FLists.end()) {
@@ -338,12 +354,18 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
             return file;
         }
         kept->second.used = ++FListUses;
-        if (path.size() > FRoot.size() && path.compare(0, FRoot.size(), FRoot) == 0) {
-            const auto entry = kept->second.files.find(FileKey(std::string_view(path).substr(FRoot.size())));
-            if (entry != kept->second.files.end()) expected = &entry->second;
-        }
     }
     const MediumKey key(FRoot, list);
+    // Looked up again after every question: its box runs the main loop,
+    // where another query may have let the list go.
+    Expected* expected = list.empty() ? nullptr : ExpectedOf(path, list);
+    const auto admitted = [&] {
+        if (orderChanged != nullptr && expected != nullptr && expected->orderChanged) {
+            *orderChanged = true;
+            expected->orderChanged = false;
+        }
+        return std::move(file);
+    };
     std::string found;
     if (CancelStands(key)) {
         // The user gave this medium up: no question until it is back. A file
@@ -355,37 +377,43 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
                 netlog::Report("local source: \"" + FRoot + "\" can be read again" +
                                (list.empty() ? "" : ": the files of its list are back"));
             }
-            return file;
+            return admitted();
         }
-        file = platform::FileDescriptor();
         Refuse(key, false);
-        return file;
+        return platform::FileDescriptor();
     }
     for (;;) {
         const bool readable = RootReadable();
         Holds holds = Holds::Gone;
         if (readable) {
             holds = OpenAndCheck(path, expected, file, found);
-            if (holds == Holds::Yes || holds == Holds::NoFile) return file;
+            if (holds == Holds::Yes || holds == Holds::NoFile) return admitted();
         }
+        std::string cause = "cannot be read";
+        if (holds == Holds::Other)
+            cause = "holds instance " + found + " in \"" + path + "\", not " + expected->instance;
+        else if (readable)
+            cause = "holds no instance " + expected->instance + " in \"" + path + "\"";
         if (!Ask(key)) {
             Refuse(key, true);
-            std::string cause = "cannot be read";
-            if (holds == Holds::Other)
-                cause = "holds instance " + found + " in \"" + path + "\", not " + expected->instance;
-            else if (readable)
-                cause = "holds no instance " + expected->instance + " in \"" + path + "\"";
             netlog::Report("local source: \"" + FRoot + "\" " + cause + "; empty replies until it is back");
             return platform::FileDescriptor();
         }
+        if (!list.empty() && FLists.find(list) == FLists.end()) {
+            netlog::Report("local source: \"" + path + "\" is read for a patient list of \"" + FRoot +
+                           "\" no longer kept; empty reply. Search again");
+            Refuse(key, false);
+            return platform::FileDescriptor();
+        }
+        expected = list.empty() ? nullptr : ExpectedOf(path, list);
     }
 }
 
 TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, std::uint64_t size,
-                                                       std::uint64_t offset, const std::string& list)
+                                                       std::uint64_t offset, const std::string& list, bool* orderChanged)
 {
     auto buffer = std::make_unique<TanBufferObject>();
-    const platform::FileDescriptor file = Admit(path, list);
+    const platform::FileDescriptor file = Admit(path, list, orderChanged);
     if (!file.IsOpen()) return buffer;
     const int fd = file.Get();
     struct stat info{};

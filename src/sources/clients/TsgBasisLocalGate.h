@@ -101,8 +101,11 @@ public:
     // none past it or when the file does not open or lies outside the root.
     // `list`, when not empty, is the token of the patient list whose
     // instances the file must hold (see above).
+    // `orderChanged`, when given, is set when the file was found rewritten
+    // in the other byte order (the same instance) since an earlier read
+    // (said once for each such change).
     Buffer ReadRange(const std::string& path, std::uint64_t size, std::uint64_t offset,
-                     const std::string& list = std::string());
+                     const std::string& list = std::string(), bool* orderChanged = nullptr);
     Buffer ReadWholeFile(const std::string& path, const std::string& list = std::string());
     // The regular file of the path, opened for reading (see Resolve) beneath
     // the root's descriptor without following any link there, so that the
@@ -129,8 +132,9 @@ public:
     // case; "" for an ID that is refused.
     static std::string FileKey(std::string_view fileId);
     // The SOP Instance UID (0008,0018) of the file open as `fd`, read from at
-    // most its first header window; "" when it holds none.
-    static std::string InstanceOf(int fd);
+    // most its first header window; "" when it holds none. `bigEndian` tells
+    // the byte order of its data set.
+    static std::string InstanceOf(int fd, bool* bigEndian = nullptr);
     // How often a file's head was read for its instance.
     std::uint64_t InstanceReads() const { return FInstanceReads; }
 
@@ -179,6 +183,8 @@ private:
         std::string instance;
         bool verified = false;
         FileStatus status;
+        int bigEndian = -1;         // as last found (-1: not yet)
+        bool orderChanged = false;  // found in the other order, not yet said
     };
     struct KeptList {
         std::unordered_map<std::string, Expected> files;  // by FileKey
@@ -188,9 +194,12 @@ private:
     // Opens the path's file and checks it against what `list` expects of it.
     Holds OpenAndCheck(const std::string& path, Expected* expected, platform::FileDescriptor& file,
                        std::string& found);
+    // What `list` expects of the path's file (null: nothing).
+    Expected* ExpectedOf(const std::string& path, const std::string& list);
     // The file of the path opened for a read of `list` once the root holds
-    // it (see above); closed when the read is given up.
-    platform::FileDescriptor Admit(const std::string& path, const std::string& list);
+    // it (see above); closed when the read is given up. `orderChanged` as
+    // for ReadRange.
+    platform::FileDescriptor Admit(const std::string& path, const std::string& list, bool* orderChanged);
     // Asks the medium question for the medium `key`; true for Retry.
     bool Ask(const std::pair<std::string, std::string>& key) const;
 

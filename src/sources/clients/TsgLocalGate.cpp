@@ -8,6 +8,7 @@
 #include "records/patients/TabConvertDateTimeDicomLibrary.h"
 #include "records/patients/TabPatientListTools.h"
 #include "sources/protocol/NetworkLog.h"
+#include "viewer/TabSourceDicomFileManagerBasis.h"
 
 namespace {
 
@@ -84,7 +85,9 @@ void TsgLocalGate::ReadFile(std::uint32_t requestId, const std::string& path, co
 void TsgLocalGate::ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset,
                                  std::uint64_t size, const std::string& list)
 {
-    ReplyFileRange(requestId, ReadRange(path, size, offset, list), 0);
+    bool orderChanged = false;
+    Buffer bytes = ReadRange(path, size, offset, list, &orderChanged);
+    ReplyFileRange(requestId, std::move(bytes), orderChanged ? TabSourceDicomFileManagerBasis::kByteOrderChanged : 0);
 }
 
 void TsgLocalGate::ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const std::string& list)

@@ -25,6 +25,7 @@
 #include "sources/clients/TsgLocalClient.h"
 #include "sources/protocol/NetworkLog.h"
 #include "support/RunCommand.h"
+#include "viewer/TabSourceDicomFileManagerBasis.h"
 
 using namespace clientstest;
 
@@ -723,6 +724,8 @@ TEST_F(LocalClientTest, AnImageFileIsReadOnlyWhileItHoldsTheInstanceItsRecordNam
         const char* name;
         std::function<void(const fs::path& folder)> change;
         bool served;
+        // The flag of the first range reply of IM2 (read before the change).
+        std::uint8_t flag = 0;
     };
     const auto copyImages = [](const BuiltSet& from, const fs::path& folder) {
         for (const char* name : {"IM1", "IM2", "IM3"})
@@ -747,7 +750,7 @@ TEST_F(LocalClientTest, AnImageFileIsReadOnlyWhileItHoldsTheInstanceItsRecordNam
                  "' 2>&1");
              ASSERT_EQ(done.status, 0) << done.output;
          },
-         true},
+         true, TabSourceDicomFileManagerBasis::kByteOrderChanged},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
@@ -764,10 +767,12 @@ TEST_F(LocalClientTest, AnImageFileIsReadOnlyWhileItHoldsTheInstanceItsRecordNam
         const auto list = QueryList(client, OpenFilter());
         ASSERT_TRUE(list && FirstSeries(*list));
         const std::unique_ptr<TanBufferObject> route = FirstSeries(*list)->FSourceAddress->Clone(true);
+        std::uint8_t flag = 0;
         const auto range = [&](const std::string& name) {
             const std::uint32_t id = TabRequestIds::Next();
             manager.ReadFileRange(id, root + name, route->Clone(true), 0, 4096, '1', '2', replies);
             EXPECT_TRUE(WaitOnMain([&] { return !replies.ranges[id].empty(); }));
+            flag = replies.flags[id].empty() ? 0xFF : replies.flags[id][0];
             return replies.ranges[id].empty() ? std::vector<std::uint8_t>{1} : Bytes(replies.ranges[id][0].get());
         };
         const auto header = [&](const std::string& name) {
@@ -785,9 +790,12 @@ TEST_F(LocalClientTest, AnImageFileIsReadOnlyWhileItHoldsTheInstanceItsRecordNam
         ASSERT_EQ(range("IM2"), FileBytes(setA.root + "IM2", 0, 4096));
         ASSERT_NO_FATAL_FAILURE(road.change(folder));
         if (road.served) {
+            EXPECT_EQ(range("IM2"), FileBytes(root + "IM2", 0, 4096));
+            EXPECT_EQ(flag, road.flag);
             for (const char* name : {"IM1", "IM2", "IM3"}) {
                 SCOPED_TRACE(name);
                 EXPECT_EQ(range(name), FileBytes(root + name, 0, 4096));
+                EXPECT_EQ(flag, 0) << "a change said twice, or of a file not read before";
                 EXPECT_GT(header(name), 0);
                 EXPECT_EQ(whole(name), fs::file_size(folder / name));
             }
