@@ -266,8 +266,8 @@ const std::string& SmallSeries(bool big, bool fileSet, std::string& error)
         QVN_dicom::TanDicomFileSet set;
         if (!set.BuildFromFolder(folder) || !set.SaveDicomDir() || !set.SaveStatInfo())
             error = "the file set was not built: " + set.LastError();
-        // A folder whose record file was written just now is not yet a
-        // settled medium (its digest is taken again at each check): the
+        // Files written just now are not yet settled (the gate reads each
+        // image's instance again at every read of it for two seconds): the
         // folders a user views are older.
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         folders.built[big] = true;

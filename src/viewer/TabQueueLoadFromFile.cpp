@@ -1,6 +1,7 @@
 #include "viewer/TabQueueLoadFromFile.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "display/canvas/TnaAvailableDicomObject.h"
 #include "display/mpr/TfmLoadingMPR.h"
@@ -299,7 +300,12 @@ bool TabQueueLoadFromFile::TakeLearningReply(TabLoadFromFileContainer& request,
         count = bytes ? buffer->FSize : 0;
         request.learn = Learn::Widened;
     } else if (record != nullptr && count == 0) {
-        ViewerLog("Head of \"" + request.path + "\" did not read; its byte order is not known");
+        // Every head of the source comes empty while its medium is out: said
+        // once until a read of it brings bytes.
+        if (FUnreadHeadSources.insert(SourceKey(request)).second)
+            ViewerLog("Head of \"" + request.path +
+                      "\" did not read; its byte order is not known. Later heads of its source that do not read "
+                      "are not logged until one of its reads brings bytes");
     } else if (record != nullptr && !LearnFromHead(request, *record, bytes, count)) {
         if (step == Learn::Widened) request.held = std::move(buffer);
         return sendNext(Learn::PixelDataHeader);
@@ -310,6 +316,23 @@ bool TabQueueLoadFromFile::TakeLearningReply(TabLoadFromFileContainer& request,
     const std::size_t skip = std::size_t(std::min<std::uint64_t>(std::uint64_t(request.offset), count));
     bytes = bytes ? bytes + skip : nullptr;
     count -= skip;
+    return true;
+}
+
+bool TabQueueLoadFromFile::RelearnByteOrder(TabLoadFromFileContainer& request)
+{
+    const TabDICOMFileInfo* record = RecordOf(request);
+    if (request.learn != TabLoadFromFileContainer::Learn::None || request.relearnt || record == nullptr ||
+        !record->FByteOrderKnown || record->FCompression != 0)
+        return false;
+    ViewerLog("\"" + request.path + "\" was rewritten in the other byte order; it is learnt again");
+    request.relearnt = true;
+    FLearnt.erase(LearntKey(request));
+    record->FByteOrderKnown = false;
+    request.learnTried = false;
+    PlanLearning(request);
+    request.id = TabRequestIds::Next();
+    Send();
     return true;
 }
 
@@ -346,14 +369,17 @@ bool TabQueueLoadFromFile::AcceptReply(std::uint32_t requestId, const char* what
     return true;
 }
 
-void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<TanBufferObject> buffer, std::uint8_t)
+void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<TanBufferObject> buffer,
+                                      std::uint8_t flag)
 {
     if (!AcceptReply(requestId, "bytes")) return;
     TabLoadFromFileContainer& request = *FQueue.front();
+    if (flag == TabSourceDicomFileManagerBasis::kByteOrderChanged && RelearnByteOrder(request)) return;
     const std::uint8_t* bytes = buffer ? buffer->FBuffer : nullptr;
     std::size_t count = bytes ? buffer->FSize : 0;
     // Its source reads again: its next empty reply is said again.
     if (count > 0 && !FEmptySources.empty()) FEmptySources.erase(SourceKey(request));
+    if (count > 0 && !FUnreadHeadSources.empty()) FUnreadHeadSources.erase(SourceKey(request));
     if (request.learn != TabLoadFromFileContainer::Learn::None && !request.orphaned &&
         !TakeLearningReply(request, buffer, bytes, count))
         return;
@@ -380,6 +406,16 @@ void TabQueueLoadFromFile::CopyPixels(const TabLoadFromFileContainer& request, c
         return;
     }
     if (bytes == nullptr) count = 0;
+    // A file rewritten in big endian after its request was shaped for the
+    // little-endian file it replaced: its 16-bit samples are swapped here.
+    std::vector<std::uint8_t> swapped;
+    const TabDICOMFileInfo* record = RecordOf(request);
+    if (request.relearnt && record != nullptr && record->FBytesPerSample == 2 && record->FBigEndianPixels &&
+        !target->IsRequestShapedForWords() && count > 0) {
+        swapped.assign(bytes, bytes + count);
+        for (std::size_t i = 0; i + 1 < count; i += 2) std::swap(swapped[i], swapped[i + 1]);
+        bytes = swapped.data();
+    }
     // The request may reach past the frame (a compressed frame's slack for
     // its item headers): only a reply that ends inside the frame is short.
     target->CopyReply(bytes, count);

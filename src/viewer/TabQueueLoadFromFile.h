@@ -8,7 +8,8 @@
 // reply gives the two resends back. Each time-out tells the source to forget
 // the send it gives up. An empty frame reply (the file or its medium gone)
 // leaves the image not loaded; it is logged once for its source (the series'
-// route) until a read from that source brings bytes again.
+// route) until a read from that source brings bytes again, and so is an
+// empty head read of a file whose byte order was to be learnt.
 //
 // Request ids come from the program-wide TabRequestIds, one per request,
 // kept by its resends. A request owns a copy of its series' route, taken
@@ -30,7 +31,9 @@
 // other files under the same paths, so what was kept is forgotten when new
 // records are handed to the viewer (ForgetByteOrders), and what replies to
 // reads queued before that teach is not kept. At most kLearntFiles files are
-// kept.
+// kept. A local source flags the first range reply of a file it found
+// rewritten in the other byte order (kByteOrderChanged): the record learns
+// again, the request sent anew.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +93,9 @@ struct TabLoadFromFileContainer {
     Learn learn = Learn::None;
     // Learning was tried for this request (it is not tried twice).
     bool learnTried = false;
+    // Its file was said to be rewritten in the other byte order and the
+    // request was sent again to learn it (once).
+    bool relearnt = false;
     // The head read's length; where the Pixel Data header lies.
     std::uint64_t headBytes = 0;
     std::uint64_t pixelDataHeaderAt = 0;
@@ -175,6 +181,10 @@ private:
     // The record whose file the request reads (null for a header request or
     // an orphaned one).
     static const TabDICOMFileInfo* RecordOf(const TabLoadFromFileContainer& request);
+    // A reply flagged kByteOrderChanged: the record forgets its byte order
+    // and the request is sent again to learn it; false when that does not
+    // apply (the reply is used as it is).
+    bool RelearnByteOrder(TabLoadFromFileContainer& request);
     // Before a byte request is sent: a record that does not know its byte
     // order takes what its file taught, or the request starts learning.
     void PlanLearning(TabLoadFromFileContainer& request);
@@ -215,4 +225,7 @@ private:
     // whose reads has brought bytes since: their empty replies are not
     // logged again.
     std::unordered_set<std::string> FEmptySources;
+    // Likewise the sources whose empty head read (a byte order not learnt)
+    // was logged.
+    std::unordered_set<std::string> FUnreadHeadSources;
 };

@@ -36,6 +36,11 @@ public:
     // late reply to it may be dropped.
     virtual void ForgetRead(std::uint32_t /*requestId*/) {}
 
+    // The flag of a range reply from a local source whose file was found
+    // rewritten in the other byte order (the same instance) since it was
+    // read before: what was learnt of its byte order no longer holds.
+    static constexpr std::uint8_t kByteOrderChanged = 0xB0;
+
     TFileRangeResult OnFileRangeResult;
     THeaderInfoResult OnHeaderInfoResult;
 };

@@ -132,6 +132,8 @@ public:
     // Whether the last reply brought no bytes at all: the file could not be
     // read (its medium is out, or it is not there).
     bool IsReplyEmpty() const { return FReplyEmpty; }
+    // Whether the request in flight was shaped for big-endian words (Load).
+    bool IsRequestShapedForWords() const { return FRequestSwapPairs; }
     // After an empty reply: the frame stays not loaded and is drawn blank,
     // without a new request on each redraw of the same showing; it is asked
     // for again when the image is shown anew (ForgetUnread) or another frame

@@ -462,6 +462,19 @@ bool TanDicomFileSet::FillPatientListFiltered(TabPatientList& list, const TabFil
     return true;
 }
 
+void TanDicomFileSet::ForEachImage(
+    const std::function<void(const std::string& fileId, const std::string& instance)>& each) const
+{
+    if (!FValid || !FDirObject) return;
+    for (const TanDirectoryRecord* p : FDirObject->DirectoryInfo().FRecords.FPatient.Records())
+        for (const TanDirectoryRecord* st : static_cast<const TanPatientIE*>(p)->FStudy.Records())
+            for (const TanDirectoryRecord* se : static_cast<const TanStudyIE*>(st)->FSeries.Records())
+                for (const TanDirectoryRecord* im : static_cast<const TanSeriesIE*>(se)->FImage.Records()) {
+                    const auto* image = static_cast<const TanImageIE*>(im);
+                    each(image->GetReferencedFileID(), image->GetReferencedSOPInstanceUID());
+                }
+}
+
 int TanDicomFileSet::ImageCountOf(const TanSeriesIE& series)
 {
     return series.FImage.Count();

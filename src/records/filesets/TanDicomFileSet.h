@@ -54,6 +54,9 @@ public:
     bool SaveStatInfo();
     bool FillPatientList(TabPatientList& list);
     bool FillPatientListFiltered(TabPatientList& list, const TabFiltersContainer& filter);
+    // Calls `each` with the file ID and the Referenced SOP Instance UID in
+    // File of every image record of the open DICOMDIR, in record order.
+    void ForEachImage(const std::function<void(const std::string& fileId, const std::string& instance)>& each) const;
 
     // Whether a base name is one of the set's own files ("DICOMDIR",
     // "StatInfo.dat", "Lumeda.dat", "DicomkDirErrors.log", any case), or a

@@ -224,8 +224,9 @@ public:
     // could not be read): that DICOMDIR's path, the list being empty.
     // Neither joined into another list nor sent.
     std::string FUnopenedDicomDir;
-    // Set by a folder source: the identity of the medium its root held when
-    // the list was read ("" for none), for the routes of its series. In
+    // Set by a folder source: the token under which its gate keeps the
+    // instances of the list's image files ("" for none), for the routes of
+    // its series. In
     // memory only: neither joined into another list, sent nor stored.
     std::string FMediumIdentity;
 };

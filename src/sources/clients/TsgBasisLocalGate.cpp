@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "dicom/encoding/TanTransferSyntax.h"
+#include "dicom/files/TanDicomFileObject.h"
 #include "platform/FileIdPath.h"
 #include "platform/MainThread.h"
 #include "sources/protocol/NetworkLog.h"
@@ -21,8 +25,8 @@ namespace {
 std::atomic<int> gReplyDelay{0};
 std::mutex gQuestionLock;
 TsgBasisLocalGate::MediumQuestion gQuestion;
-// The media given up or asked about, by root folder and the identity the
-// reads expect there ("" for reads that expect none). Entries stay (one per
+// The media given up or asked about, by root folder and the token of the
+// patient list the reads name ("" for reads that name none). Entries stay (one per
 // medium ever refused at a root: the current folder and the CD drives).
 struct Medium {
     bool out = false;     // a Cancel stands
@@ -40,6 +44,49 @@ bool AskingAt(const std::string& root)
          ++it)
         if (it->second.asking) return true;
     return false;
+}
+
+// List tokens are unique in the program: a Cancel is kept by root and token.
+std::atomic<std::uint64_t> gNextList{1};
+
+// A file changed this recently may change again within the same tick of its
+// file system's clock (two seconds on some), leaving its status as it was:
+// its instance is read again at its next read.
+constexpr std::int64_t kSettledNs = 2000000000;
+
+std::int64_t Nanoseconds(const struct timespec& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    std::size_t first = 0;
+    while (first < text.size() && text[first] == ' ') ++first;
+    return text.substr(first);
+}
+
+// Counts a read given up for the medium; `out`: a Cancel now stands for it.
+void Refuse(const MediumKey& key, bool out)
+{
+    std::lock_guard<std::mutex> lock(gMediaLock);
+    Medium& entry = gMedia[key];
+    ++entry.refusals;
+    entry.out = entry.out || out;
+}
+
+bool CancelStands(const MediumKey& key)
+{
+    std::lock_guard<std::mutex> lock(gMediaLock);
+    const auto found = gMedia.find(key);
+    return found != gMedia.end() && found->second.out;
+}
+
+void CancelEnds(const MediumKey& key)
+{
+    std::lock_guard<std::mutex> lock(gMediaLock);
+    gMedia[key].out = false;
 }
 
 }  // namespace
@@ -61,10 +108,8 @@ void TsgBasisLocalGate::SetRoot(const std::string& root)
 {
     FRoot = root;
     if (!FRoot.empty() && FRoot.back() != '/') FRoot += '/';
-    FMedium.SetRoot(FRoot);
+    FLists.clear();
 }
-
-std::string TsgBasisLocalGate::MediumIdentity() const { return FMedium.Current(); }
 
 void TsgBasisLocalGate::SetReplyDelay(int milliseconds) { gReplyDelay = milliseconds < 0 ? 0 : milliseconds; }
 
@@ -127,87 +172,248 @@ bool TsgBasisLocalGate::RootReadable() const
     return ::stat(FRoot.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(FRoot.c_str(), R_OK | X_OK) == 0;
 }
 
-bool TsgBasisLocalGate::HoldsMedium(const std::string& medium) const
+std::string TsgBasisLocalGate::FileKey(std::string_view fileId)
 {
-    return RootReadable() && (medium.empty() || FMedium.Current() == medium);
+    const auto parts = platform::SplitFileId(fileId);
+    if (!parts) return std::string();
+    std::string key;
+    for (const std::string& part : *parts) {
+        if (!key.empty()) key += '\\';
+        for (const char c : part) key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return key;
 }
 
-bool TsgBasisLocalGate::WaitForVolume(const std::string& path, const std::string& medium) const
+std::string TsgBasisLocalGate::KeepInstances(const std::unordered_map<std::string, std::string>& instances)
 {
-    const MediumKey key(FRoot, medium);
-    const auto refuse = [&key](bool out) {
-        std::lock_guard<std::mutex> lock(gMediaLock);
-        Medium& entry = gMedia[key];
-        ++entry.refusals;
-        entry.out = entry.out || out;
+    if (instances.empty()) return std::string();
+    std::unordered_map<std::string, Expected> files;
+    files.reserve(instances.size());
+    for (const auto& [fileId, instance] : instances) {
+        const std::string key = FileKey(fileId);
+        if (!key.empty()) files[key].instance = Trimmed(instance);
+    }
+    const auto sameList = [&files](const KeptList& kept) {
+        if (kept.files.size() != files.size()) return false;
+        for (const auto& [key, expected] : files) {
+            const auto found = kept.files.find(key);
+            if (found == kept.files.end() || found->second.instance != expected.instance) return false;
+        }
+        return true;
     };
-    bool out = false;
+    for (auto& [token, kept] : FLists)
+        if (sameList(kept)) {
+            kept.used = ++FListUses;
+            return token;
+        }
+    while (FLists.size() >= kKeptLists) {
+        auto oldest = FLists.begin();
+        for (auto it = FLists.begin(); it != FLists.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        FLists.erase(oldest);
+    }
+    const std::uint64_t number = gNextList++;
+    std::string token;
+    for (int i = 0; i < 8; ++i) token += static_cast<char>((number >> (8 * i)) & 0xFF);
+    KeptList& kept = FLists[token];
+    kept.files = std::move(files);
+    kept.used = ++FListUses;
+    return token;
+}
+
+std::string TsgBasisLocalGate::InstanceOf(int fd, bool* bigEndian)
+{
+    std::vector<unsigned char> head;
+    for (const std::uint32_t window :
+         {QVN_dicom::TanDicomFileObject::kHeaderFirstPart, QVN_dicom::TanDicomFileObject::kHeaderWindow}) {
+        head.resize(window);
+        std::size_t done = 0;
+        while (done < window) {
+            const ssize_t n = ::pread(fd, head.data() + done, window - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (done == 0) return std::string();
+        QVN_dicom::TanDicomFileObject file;
+        file.ReadBytes(head.data(), done, std::string(), true, true);
+        if (const QVN_dicom::iDDE* e = file.FData.Find(0x00080018)) {
+            if (bigEndian) *bigEndian = file.GetTransferSyntaxType() == QVN_dicom::TS_EXPLICIT_BE;
+            return Trimmed(e->GetText());
+        }
+        if (done < window) break;  // the whole file was looked at
+    }
+    return std::string();
+}
+
+TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path, Expected* expected,
+                                                         platform::FileDescriptor& file, std::string& found)
+{
+    file = OpenChecked(path);
+    if (!file.IsOpen()) return expected != nullptr ? Holds::Gone : Holds::NoFile;
+    struct stat info{};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        netlog::Report("local source: \"" + path + "\" is not a regular file; empty reply");
+        file = platform::FileDescriptor();
+        return Holds::NoFile;
+    }
+    if (expected == nullptr) return Holds::Yes;
+    FileStatus status;
+    status.device = info.st_dev;
+    status.inode = info.st_ino;
+    status.size = static_cast<std::uint64_t>(info.st_size);
+    status.modified = Nanoseconds(info.st_mtim);
+    status.changed = Nanoseconds(info.st_ctim);
+    if (expected->verified && expected->status == status) return Holds::Yes;
+    ++FInstanceReads;
+    bool bigEndian = false;
+    found = InstanceOf(file.Get(), &bigEndian);
+    if (found != expected->instance) {
+        expected->verified = false;
+        file = platform::FileDescriptor();
+        return found.empty() ? Holds::Gone : Holds::Other;
+    }
+    if (expected->bigEndian >= 0 && expected->bigEndian != int(bigEndian)) expected->orderChanged = true;
+    expected->bigEndian = int(bigEndian);
+    struct timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t age = Nanoseconds(now) - status.changed;
+    expected->verified = age < 0 || age >= kSettledNs;
+    expected->status = status;
+    return Holds::Yes;
+}
+
+bool TsgBasisLocalGate::Ask(const MediumKey& key) const
+{
     {
         std::lock_guard<std::mutex> lock(gMediaLock);
-        if (const auto found = gMedia.find(key); found != gMedia.end()) out = found->second.out;
+        // Asked from inside a question about this root (the box runs the
+        // main loop): one question at a time.
+        if (AskingAt(FRoot)) return false;
     }
-    if (out) {
+    MediumQuestion question;
+    {
+        std::lock_guard<std::mutex> lock(gQuestionLock);
+        question = gQuestion;
+    }
+    if (!question) return false;
+    {
+        std::lock_guard<std::mutex> lock(gMediaLock);
+        gMedia[key].asking = true;
+    }
+    ++FAsking;
+    const bool retry = question(kAbsentText, kAbsentCaption);
+    --FAsking;
+    std::lock_guard<std::mutex> lock(gMediaLock);
+    gMedia[key].asking = false;
+    return retry;
+}
+
+bool TsgBasisLocalGate::WaitForVolume(const std::string& path) const
+{
+    const MediumKey key(FRoot, std::string());
+    if (CancelStands(key)) {
         // The user gave this medium up: no question until it is back.
-        if (HoldsMedium(medium) && (path.empty() || Resolve(path))) {
-            {
-                std::lock_guard<std::mutex> lock(gMediaLock);
-                gMedia[key].out = false;
-            }
-            netlog::Report("local source: \"" + FRoot + "\" can be read again" +
-                           (medium.empty() ? "" : ": its medium is back"));
+        if (RootReadable() && (path.empty() || Resolve(path))) {
+            CancelEnds(key);
+            netlog::Report("local source: \"" + FRoot + "\" can be read again");
             return true;
         }
-        refuse(false);
+        Refuse(key, false);
         return false;
+    }
+    while (!RootReadable()) {
+        if (!Ask(key)) {
+            Refuse(key, true);
+            netlog::Report("local source: \"" + FRoot + "\" cannot be read; empty replies until it is back");
+            return false;
+        }
+    }
+    return true;
+}
+
+TsgBasisLocalGate::Expected* TsgBasisLocalGate::ExpectedOf(const std::string& path, const std::string& list)
+{
+    const auto kept = FLists.find(list);
+    if (kept == FLists.end() || path.size() <= FRoot.size() || path.compare(0, FRoot.size(), FRoot) != 0)
+        return nullptr;
+    const auto entry = kept->second.files.find(FileKey(std::string_view(path).substr(FRoot.size())));
+    return entry == kept->second.files.end() ? nullptr : &entry->second;
+}
+
+platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const std::string& list,
+                                                  bool* orderChanged)
+{
+    platform::FileDescriptor file;
+    if (!list.empty()) {
+        const auto kept = FLists.find(list);
+        if (kept == FLists.end()) {
+            netlog::Report("local source: \"" + path + "\" is read for a patient list of \"" + FRoot +
+                           "\" no longer kept; empty reply. Search again");
+            Refuse(MediumKey(FRoot, list), false);
+            return file;
+        }
+        kept->second.used = ++FListUses;
+    }
+    const MediumKey key(FRoot, list);
+    // Looked up again after every question: its box runs the main loop,
+    // where another query may have let the list go.
+    Expected* expected = list.empty() ? nullptr : ExpectedOf(path, list);
+    const auto admitted = [&] {
+        if (orderChanged != nullptr && expected != nullptr && expected->orderChanged) {
+            *orderChanged = true;
+            expected->orderChanged = false;
+        }
+        return std::move(file);
+    };
+    std::string found;
+    if (CancelStands(key)) {
+        // The user gave this medium up: no question until it is back. A file
+        // the list names no instance for is read as it is, and tells nothing
+        // about the list's files.
+        if (RootReadable() && OpenAndCheck(path, expected, file, found) == Holds::Yes) {
+            if (expected != nullptr || list.empty()) {
+                CancelEnds(key);
+                netlog::Report("local source: \"" + FRoot + "\" can be read again" +
+                               (list.empty() ? "" : ": the files of its list are back"));
+            }
+            return admitted();
+        }
+        Refuse(key, false);
+        return platform::FileDescriptor();
     }
     for (;;) {
         const bool readable = RootReadable();
-        if (readable && (medium.empty() || FMedium.Current() == medium)) return true;
-        bool asking = false;
-        {
-            std::lock_guard<std::mutex> lock(gMediaLock);
-            asking = AskingAt(FRoot);
+        Holds holds = Holds::Gone;
+        if (readable) {
+            holds = OpenAndCheck(path, expected, file, found);
+            if (holds == Holds::Yes || holds == Holds::NoFile) return admitted();
         }
-        if (asking) {
-            // Asked from inside a question about this root (the box runs
-            // the main loop): one question at a time.
-            refuse(false);
-            return false;
+        std::string cause = "cannot be read";
+        if (holds == Holds::Other)
+            cause = "holds instance " + found + " in \"" + path + "\", not " + expected->instance;
+        else if (readable)
+            cause = "holds no instance " + expected->instance + " in \"" + path + "\"";
+        if (!Ask(key)) {
+            Refuse(key, true);
+            netlog::Report("local source: \"" + FRoot + "\" " + cause + "; empty replies until it is back");
+            return platform::FileDescriptor();
         }
-        MediumQuestion question;
-        {
-            std::lock_guard<std::mutex> lock(gQuestionLock);
-            question = gQuestion;
+        if (!list.empty() && FLists.find(list) == FLists.end()) {
+            netlog::Report("local source: \"" + path + "\" is read for a patient list of \"" + FRoot +
+                           "\" no longer kept; empty reply. Search again");
+            Refuse(key, false);
+            return platform::FileDescriptor();
         }
-        bool retry = false;
-        if (question) {
-            {
-                std::lock_guard<std::mutex> lock(gMediaLock);
-                gMedia[key].asking = true;
-            }
-            ++FAsking;
-            retry = question(kAbsentText, kAbsentCaption);
-            --FAsking;
-            std::lock_guard<std::mutex> lock(gMediaLock);
-            gMedia[key].asking = false;
-        }
-        if (!retry) {
-            refuse(true);
-            netlog::Report("local source: \"" + FRoot + "\" " +
-                           (readable ? "holds another medium than the one read from"
-                                     : "cannot be read") +
-                           "; empty replies until it is back");
-            return false;
-        }
+        expected = list.empty() ? nullptr : ExpectedOf(path, list);
     }
 }
 
 TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, std::uint64_t size,
-                                                       std::uint64_t offset, const std::string& medium)
+                                                       std::uint64_t offset, const std::string& list, bool* orderChanged)
 {
     auto buffer = std::make_unique<TanBufferObject>();
-    if (!WaitForVolume(path, medium)) return buffer;
-    const platform::FileDescriptor file = OpenChecked(path);
+    const platform::FileDescriptor file = Admit(path, list, orderChanged);
     if (!file.IsOpen()) return buffer;
     const int fd = file.Get();
     struct stat info{};
@@ -262,9 +468,9 @@ platform::FileDescriptor TsgBasisLocalGate::OpenChecked(const std::string& path)
     return file;
 }
 
-TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadWholeFile(const std::string& path, const std::string& medium)
+TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadWholeFile(const std::string& path, const std::string& list)
 {
-    return ReadRange(path, ~std::uint64_t(0), 0, medium);
+    return ReadRange(path, ~std::uint64_t(0), 0, list);
 }
 
 void TsgBasisLocalGate::PostReply(std::function<void()> reply)

@@ -23,22 +23,28 @@
 // disk!" titled "Disk is absent", until the root reads again (Retry) or the
 // user gives up (Cancel: the empty reply).
 //
-// A read may name the medium it expects (TsgMediumIdentity: what the root's
-// "StatInfo.dat" was when its patient list was read). Such a read is served
-// only while the root holds that medium: another medium there (a folder
-// filled again with another file set, another disc in the drive or mounted at
-// the same place) or none (the record file gone, the mount point left as an
-// empty folder) counts as the medium being absent, with the same question.
-// So a series is never read from files that are not its own.
+// The instance under each file: a read may name a patient list (the token
+// KeepInstances gave it) whose image files must each hold the instance its
+// file set's record names. At the first read of such a file, the instance
+// (0008,0018) is read off the head of the descriptor just opened (at most
+// the header window) and compared; its status (device, inode, size, times of
+// modification and change) is then kept, and later reads compare the status
+// of the descriptor they open, reading the head again only when it changed.
+// A file that holds another instance, or none, or is not there, counts as
+// the medium being absent, with the same question: a frame is never read
+// from a file that is not its record's. A file set built again, extended or
+// rewritten in another byte order still serves the instances it holds. Files
+// the list names no instance for (the record file, the findings) are read as
+// they are.
 //
-// A medium is its root folder together with the identity its reads expect
-// (none for reads that expect none). A Cancel stands for that medium alone,
-// so that its later reads end at once with the empty reply and no question,
-// until it is back (its root reads again, holds that medium, and holds the
-// file asked for; looked at, without a question, at each read; logged). Reads
-// of another medium at the same root (the series of the disc now in the
-// drive) go on. While a question about a root is open, reads of any medium
-// there end empty too: one question at a time.
+// A medium is its root folder together with the list its reads name (none
+// for reads that name none). A Cancel stands for that medium alone, so that
+// its later reads end at once with the empty reply and no question, until it
+// is back (its root reads again and the file asked for is there and holds
+// its instance; looked at, without a question, at each read; logged). Reads
+// of another list at the same root (the series of the disc now in the drive)
+// go on. While a question about a root is open, reads of any medium there
+// end empty too: one question at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,13 +53,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "dicom/files/TanDicomFileObjectInfo.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
 #include "records/patients/TabFiltersContainer.h"
-#include "sources/clients/TsgMediumIdentity.h"
 #include "records/patients/TabPatientList.h"
 #include "records/patients/TanBufferObject.h"
 
@@ -92,11 +99,14 @@ public:
 
     // `size` bytes of the file from `offset` on: fewer at the file's end,
     // none past it or when the file does not open or lies outside the root.
-    // `medium`, when not empty, is the identity of the medium the file must
-    // come from (see above).
+    // `list`, when not empty, is the token of the patient list whose
+    // instances the file must hold (see above).
+    // `orderChanged`, when given, is set when the file was found rewritten
+    // in the other byte order (the same instance) since an earlier read
+    // (said once for each such change).
     Buffer ReadRange(const std::string& path, std::uint64_t size, std::uint64_t offset,
-                     const std::string& medium = std::string());
-    Buffer ReadWholeFile(const std::string& path, const std::string& medium = std::string());
+                     const std::string& list = std::string(), bool* orderChanged = nullptr);
+    Buffer ReadWholeFile(const std::string& path, const std::string& list = std::string());
     // The regular file of the path, opened for reading (see Resolve) beneath
     // the root's descriptor without following any link there, so that the
     // file checked is the file read; closed when it does not open.
@@ -105,16 +115,29 @@ public:
     // nothing for a file that is not there, and nothing (logged) for a path
     // outside the root, a link out of it, or what is not a regular file.
     std::optional<std::string> Resolve(const std::string& path) const;
-    // The identity of the medium the root holds now ("" for none).
-    std::string MediumIdentity() const;
-    // Whether the root can be read and holds `medium` (any, when empty).
-    bool HoldsMedium(const std::string& medium) const;
-    // Whether the root can still be read and holds `medium` (when given);
-    // asks the medium question while it does not, unless a Cancel for this
-    // medium still stands. False when the read is given up. `path`, when
-    // given, is the file to be read: a medium given up is back only when
-    // that file is there again.
-    bool WaitForVolume(const std::string& path = std::string(), const std::string& medium = std::string()) const;
+    // Whether the root can still be read; asks the medium question while it
+    // cannot, unless a Cancel for reads without a list still stands. False
+    // when the read is given up. `path`, when given, is the file to be read:
+    // a medium given up is back only when that file is there again.
+    bool WaitForVolume(const std::string& path = std::string()) const;
+
+    // Keeps what a patient list's reads expect: the instance of each image
+    // file, by file ID (a path relative to the root). Returns the list's
+    // token for its reads ("" for none). A list the same as one kept shares
+    // its token; at most kKeptLists lists are kept, those used longest ago
+    // going first (their reads are refused, logged).
+    std::string KeepInstances(const std::unordered_map<std::string, std::string>& instances);
+    static constexpr std::size_t kKeptLists = 8;
+    // How a file ID is compared: its components joined by "\", in upper
+    // case; "" for an ID that is refused.
+    static std::string FileKey(std::string_view fileId);
+    // The SOP Instance UID (0008,0018) of the file open as `fd`, read from at
+    // most its first header window; "" when it holds none. `bigEndian` tells
+    // the byte order of its data set.
+    static std::string InstanceOf(int fd, bool* bigEndian = nullptr);
+    // How often a file's head was read for its instance.
+    std::uint64_t InstanceReads() const { return FInstanceReads; }
+
     // How many reads were given up for the medium that holds `path` (of any
     // gate whose root holds it: the medium question cancelled, no question
     // to ask, or a Cancel standing). Requests are answered inside the
@@ -149,10 +172,41 @@ protected:
 
 private:
     bool RootReadable() const;
+    // What a file of a list must hold, and the status it was last found to
+    // hold it with.
+    struct FileStatus {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modified = 0, changed = 0;  // nanoseconds
+        bool operator==(const FileStatus&) const = default;
+    };
+    struct Expected {
+        std::string instance;
+        bool verified = false;
+        FileStatus status;
+        int bigEndian = -1;         // as last found (-1: not yet)
+        bool orderChanged = false;  // found in the other order, not yet said
+    };
+    struct KeptList {
+        std::unordered_map<std::string, Expected> files;  // by FileKey
+        std::uint64_t used = 0;
+    };
+    enum class Holds { Yes, NoFile, Gone, Other };
+    // Opens the path's file and checks it against what `list` expects of it.
+    Holds OpenAndCheck(const std::string& path, Expected* expected, platform::FileDescriptor& file,
+                       std::string& found);
+    // What `list` expects of the path's file (null: nothing).
+    Expected* ExpectedOf(const std::string& path, const std::string& list);
+    // The file of the path opened for a read of `list` once the root holds
+    // it (see above); closed when the read is given up. `orderChanged` as
+    // for ReadRange.
+    platform::FileDescriptor Admit(const std::string& path, const std::string& list, bool* orderChanged);
+    // Asks the medium question for the medium `key`; true for Retry.
+    bool Ask(const std::pair<std::string, std::string>& key) const;
 
     std::string FRoot;
-    // What the root holds; its digest is kept between reads.
-    mutable TsgMediumIdentity FMedium;
+    std::unordered_map<std::string, KeptList> FLists;  // by token
+    std::uint64_t FListUses = 0;
+    std::uint64_t FInstanceReads = 0;
     std::size_t FPending = 0;
     mutable std::size_t FAsking = 0;
     // Ends with the gate: replies still waiting then are dropped.

@@ -4,8 +4,8 @@
 
 namespace {
 
-// The medium a read's route names (the route without its client id).
-std::string MediumOf(const TsgClientBasis::Buffer& route)
+// The list token a read's route names (the route without its client id).
+std::string ListOf(const TsgClientBasis::Buffer& route)
 {
     if (!route || route->FBuffer == nullptr || route->FSize == 0) return std::string();
     return std::string(reinterpret_cast<const char*>(route->FBuffer), route->FSize);
@@ -34,24 +34,24 @@ void TsgLocalClient::Query(std::uint32_t requestId, const TabFiltersContainer& f
 
 void TsgLocalClient::ReadFile(std::uint32_t requestId, const std::string& path, Buffer route)
 {
-    const std::string medium = MediumOf(route);
+    const std::string list = ListOf(route);
     route.reset();
-    FGate->ReadFile(requestId, path, medium);
+    FGate->ReadFile(requestId, path, list);
 }
 
 void TsgLocalClient::ReadFileRange(std::uint32_t requestId, const std::string& path, Buffer route,
                                    std::uint64_t offset, std::uint64_t size, std::uint8_t, std::uint8_t)
 {
-    const std::string medium = MediumOf(route);
+    const std::string list = ListOf(route);
     route.reset();
-    FGate->ReadFileRange(requestId, path, offset, size, medium);
+    FGate->ReadFileRange(requestId, path, offset, size, list);
 }
 
 void TsgLocalClient::ReadHeaderInfo(std::uint32_t requestId, const std::string& path, Buffer route)
 {
-    const std::string medium = MediumOf(route);
+    const std::string list = ListOf(route);
     route.reset();
-    FGate->ReadHeaderInfo(requestId, path, medium);
+    FGate->ReadHeaderInfo(requestId, path, list);
 }
 
 void TsgLocalClient::SetSourcePath(TabPatientList& list)
@@ -65,9 +65,9 @@ void TsgLocalClient::OnGateQuery(std::uint32_t requestId, PatientList list)
 {
     if (!list) list = std::make_unique<TabPatientList>(3);
     auto route = std::make_unique<TanBufferObject>();
-    const std::string& medium = list->FMediumIdentity;
-    if (!medium.empty())
-        route->Append(static_cast<std::uint32_t>(medium.size()), reinterpret_cast<const unsigned char*>(medium.data()));
+    const std::string& token = list->FMediumIdentity;
+    if (!token.empty())
+        route->Append(static_cast<std::uint32_t>(token.size()), reinterpret_cast<const unsigned char*>(token.data()));
     AppendClientId(*route, ClientId());
     MarkRoute(*list, *route);
     TabPatientListTools().SetLocationStatus(*list, 0);

@@ -4,11 +4,11 @@
 // client's folder as their folder, so that the folder followed by an image
 // record's file name (the whole file ID) names the image file.
 //
-// Their route is the identity of the medium the folder held when the list was
-// read (TsgMediumIdentity) followed by the client id; the client id alone
-// when the folder held none. The route stays in memory: it is neither sent
-// nor stored. A read hands the identity its route names on to the gate,
-// which serves the read only from that medium.
+// Their route is the token under which the gate keeps the instances the
+// list's image files must hold, followed by the client id; the client id
+// alone when the list has none. The route stays in memory: it is neither
+// sent nor stored. A read hands the token its route names on to the gate,
+// which serves an image file only while it holds its record's instance.
 
 #include <memory>
 #include <string>

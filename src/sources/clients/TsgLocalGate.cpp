@@ -1,11 +1,14 @@
 #include "sources/clients/TsgLocalGate.h"
 
+#include <unordered_map>
+
 #include "dicom/files/TanDicomFileObject.h"
 #include "platform/FileIdPath.h"
 #include "records/filesets/TanDicomFileSet.h"
 #include "records/patients/TabConvertDateTimeDicomLibrary.h"
 #include "records/patients/TabPatientListTools.h"
 #include "sources/protocol/NetworkLog.h"
+#include "viewer/TabSourceDicomFileManagerBasis.h"
 
 namespace {
 
@@ -49,15 +52,19 @@ void TsgLocalGate::Query(std::uint32_t requestId, Filters filters)
         }
     }
     if (WaitForVolume()) {
-        // Taken before the DICOMDIR is read: should the folder change in
-        // between, the list's reads are refused rather than served from
-        // files that are not its own.
-        list->FMediumIdentity = MediumIdentity();
         const std::string dicomDir = FindDicomDir();
         QVN_dicom::TanDicomFileSet set;
         if (set.OpenDicomDir(dicomDir)) {
             if (filters) set.FillPatientListFiltered(*list, *filters);
             else set.FillPatientList(*list);
+            // Each image file must hold the instance its record names: the
+            // list's reads are refused rather than served from files that
+            // are not its own.
+            std::unordered_map<std::string, std::string> instances;
+            set.ForEachImage([&instances](const std::string& fileId, const std::string& instance) {
+                instances.emplace(fileId, instance);
+            });
+            list->FMediumIdentity = KeepInstances(instances);
         } else {
             netlog::Report("local source: \"" + dicomDir + "\" does not open: " + set.LastError());
             list->FUnopenedDicomDir = dicomDir;
@@ -70,22 +77,24 @@ void TsgLocalGate::Query(std::uint32_t requestId, Filters filters)
     ReplyQuery(requestId, std::move(list));
 }
 
-void TsgLocalGate::ReadFile(std::uint32_t requestId, const std::string& path, const std::string& medium)
+void TsgLocalGate::ReadFile(std::uint32_t requestId, const std::string& path, const std::string& list)
 {
-    ReplyFile(requestId, ReadWholeFile(path, medium));
+    ReplyFile(requestId, ReadWholeFile(path, list));
 }
 
 void TsgLocalGate::ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset,
-                                 std::uint64_t size, const std::string& medium)
+                                 std::uint64_t size, const std::string& list)
 {
-    ReplyFileRange(requestId, ReadRange(path, size, offset, medium), 0);
+    bool orderChanged = false;
+    Buffer bytes = ReadRange(path, size, offset, list, &orderChanged);
+    ReplyFileRange(requestId, std::move(bytes), orderChanged ? TabSourceDicomFileManagerBasis::kByteOrderChanged : 0);
 }
 
-void TsgLocalGate::ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const std::string& medium)
+void TsgLocalGate::ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const std::string& list)
 {
     auto rows = std::make_unique<QVN_dicom::TanDicomFileObjectInfo>();
     // The header window of the file read as any other read, then parsed.
-    const Buffer bytes = ReadRange(path, QVN_dicom::TanDicomFileObject::kHeaderWindow, 0, medium);
+    const Buffer bytes = ReadRange(path, QVN_dicom::TanDicomFileObject::kHeaderWindow, 0, list);
     QVN_dicom::TanDicomFileObject file;
     if (bytes->FSize > 0 && file.ReadBytes(bytes->FBuffer, bytes->FSize, path, true, false).empty()) file.Dump(*rows);
     ReplyHeaderInfo(requestId, std::move(rows));

@@ -2,10 +2,9 @@
 // The gate of a folder or CD source: the file set's DICOMDIR for queries,
 // files under the folder for reads.
 //
-// A query takes the identity of the medium the folder holds (its
-// "StatInfo.dat", TsgMediumIdentity) just before it reads the DICOMDIR and
-// hands it with the list; reads that name it are served only while the
-// folder still holds that medium (TsgBasisLocalGate).
+// A query keeps the instance each image record of the DICOMDIR names for its
+// file and hands the list the token of what it kept; reads that name it are
+// served only from files that hold their instances (TsgBasisLocalGate).
 
 #include <string>
 
@@ -23,7 +22,7 @@ public:
     // display form. The DICOMDIR is found as the folder's other files are
     // (FindDicomDir). When it does not open, or the folder cannot be read,
     // the list is empty and names it in FUnopenedDicomDir. The list's
-    // FMediumIdentity is the folder's medium.
+    // FMediumIdentity is the token of the instances its reads expect.
     void Query(std::uint32_t requestId, Filters filters) override;
     void ReadFile(std::uint32_t requestId, const std::string& path) override { ReadFile(requestId, path, {}); }
     void ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset,
@@ -35,14 +34,16 @@ public:
     {
         ReadHeaderInfo(requestId, path, {});
     }
-    // The same reads from the medium `medium` (any, when empty).
-    void ReadFile(std::uint32_t requestId, const std::string& path, const std::string& medium);
-    // Flag byte 0 with every range.
+    // The same reads for the list of token `list` (none, when empty).
+    void ReadFile(std::uint32_t requestId, const std::string& path, const std::string& list);
+    // Flag byte 0 with every range, but for the first range read of a file
+    // found rewritten in the other byte order since an earlier read
+    // (TabSourceDicomFileManagerBasis::kByteOrderChanged).
     void ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset, std::uint64_t size,
-                       const std::string& medium);
+                       const std::string& list);
     // The rows of the file's header, read from at most its first 102400
     // bytes; empty rows when it cannot be read.
-    void ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const std::string& medium);
+    void ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const std::string& list);
 
     // The root followed by "DICOMDIR".
     const std::string& DicomDirPath() const { return FDicomDirPath; }

@@ -389,4 +389,65 @@ TEST_F(ProgramMedium, TheSameDiscBackInTheDriveDrawsAgain)
     CloseProgram();
 }
 
+// Only the image files of the current folder replaced by disc B's (A's
+// DICOMDIR and "StatInfo.dat" stay, as a copy in directory order leaves them
+// part-way through): no image shows B's pixels, and with A's image files back
+// the images draw A's.
+TEST_F(ProgramMedium, OnlyTheImageFilesReplaced)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDiscs());
+    const auto images = [&](char which) {
+        const CommandResult r = RunCommand("cp " + ShellQuote(Disc(which).string()) + "/IM* " +
+                                           ShellQuote(Data() + "/") + " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.output;
+    };
+    {
+        const CommandResult r =
+            RunCommand("cp -a " + ShellQuote(Disc('A').string() + "/.") + " " + ShellQuote(Data() + "/") + " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    ASSERT_NO_FATAL_FAILURE(OnImageTwo());
+    ASSERT_NO_FATAL_FAILURE(images('B'));
+    StepOverB("images");
+    ASSERT_NO_FATAL_FAILURE(images('A'));
+    ExpectADrawnAgain("images", kLaterFirst, kLaterLast);
+    CloseProgram();
+}
+
+// New images copied beside A's in the current folder (B's first five under
+// other names) and the file set built again there, A's files untouched: the
+// next three images draw A's, and nothing asks for the disc.
+TEST_F(ProgramMedium, NewImagesAndTheFileSetBuiltAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDiscs());
+    {
+        const CommandResult r =
+            RunCommand("cp -a " + ShellQuote(Disc('A').string() + "/.") + " " + ShellQuote(Data() + "/") + " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    ASSERT_NO_FATAL_FAILURE(OnImageTwo());
+    std::string copies;
+    for (int i = 1; i <= 5; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%06d", i);
+        copies += "cp " + ShellQuote((Disc('B') / ("IM" + std::string(name))).string()) + " " +
+                  ShellQuote(Data() + "/NW" + name) + " && ";
+    }
+    const CommandResult added = RunCommand(copies + Tool("fileset") + " build " + ShellQuote(Data()) + " 2>&1");
+    ASSERT_EQ(added.status, 0) << added.output;
+    for (int i = kSwappedFirst; i < kSwappedFirst + 3; ++i) {
+        Step();
+        const char seen = Seen(i, "built_again_image_" + std::to_string(i + 1), 50);
+        EXPECT_EQ(seen, 'A') << "image " << i + 1 << " is not drawn as A's after the file set was built again";
+    }
+    for (int i = 0; i < 10; ++i) {
+        CancelBox();
+        testsupport::SleepMs(100);
+    }
+    EXPECT_TRUE(FBoxes.empty()) << "\"Check disk!\" asked for a folder that still holds the viewed images";
+    CloseProgram();
+}
+
 }  // namespace
