@@ -226,7 +226,7 @@ public:
     std::string FUnopenedDicomDir;
     // Set by a folder source: the token under which its gate keeps the
     // instances of the list's image files ("" for none), for the routes of
-    // its series. In
-    // memory only: neither joined into another list, sent nor stored.
-    std::string FMediumIdentity;
+    // its series. In memory only: neither joined into another list, sent nor
+    // stored.
+    std::string FInstancesToken;
 };

@@ -65,7 +65,7 @@ void TsgLocalClient::OnGateQuery(std::uint32_t requestId, PatientList list)
 {
     if (!list) list = std::make_unique<TabPatientList>(3);
     auto route = std::make_unique<TanBufferObject>();
-    const std::string& token = list->FMediumIdentity;
+    const std::string& token = list->FInstancesToken;
     if (!token.empty())
         route->Append(static_cast<std::uint32_t>(token.size()), reinterpret_cast<const unsigned char*>(token.data()));
     AppendClientId(*route, ClientId());

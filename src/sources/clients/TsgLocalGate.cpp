@@ -64,7 +64,7 @@ void TsgLocalGate::Query(std::uint32_t requestId, Filters filters)
             set.ForEachImage([&instances](const std::string& fileId, const std::string& instance) {
                 instances.emplace(fileId, instance);
             });
-            list->FMediumIdentity = KeepInstances(instances);
+            list->FInstancesToken = KeepInstances(instances);
         } else {
             netlog::Report("local source: \"" + dicomDir + "\" does not open: " + set.LastError());
             list->FUnopenedDicomDir = dicomDir;

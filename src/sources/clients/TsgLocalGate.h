@@ -22,7 +22,7 @@ public:
     // display form. The DICOMDIR is found as the folder's other files are
     // (FindDicomDir). When it does not open, or the folder cannot be read,
     // the list is empty and names it in FUnopenedDicomDir. The list's
-    // FMediumIdentity is the token of the instances its reads expect.
+    // FInstancesToken is the token of the instances its reads expect.
     void Query(std::uint32_t requestId, Filters filters) override;
     void ReadFile(std::uint32_t requestId, const std::string& path) override { ReadFile(requestId, path, {}); }
     void ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset,
