@@ -1145,6 +1145,70 @@ TEST_F(ProgramWindows, PatientListWithinReach)
     }
 }
 
+// Where a window of `size` centred in `area` stands, kept inside it in each
+// direction in which it fits, else inside `screen`.
+QPoint CentredKeptIn(const QRect& area, const QRect& screen, QSize size)
+{
+    const auto keep = [](int size, int areaStart, int areaSize, int screenStart, int screenSize) {
+        const int centred = areaStart + (areaSize - size) / 2;
+        if (size <= areaSize) return std::clamp(centred, areaStart, areaStart + areaSize - size);
+        return std::max(screenStart, std::min(centred, screenStart + screenSize - size));
+    };
+    return QPoint(keep(size.width(), area.x(), area.width(), screen.x(), screen.width()),
+                  keep(size.height(), area.y(), area.height(), screen.y(), screen.height()));
+}
+
+// The logon window (1026 x 789), which a program started in a folder without
+// a file set shows when it finds "QVNQRClient.ini" there, opens centred in the
+// display area and inside it where it fits, else on the area's monitor: on
+// one screen an area with a top and a left edge, the right half, a low area
+// (Top 400) narrower and lower than the window; then the right one of two
+// monitors, with the pointer on the left one.
+TEST_F(ProgramWindows, LogonWindowInTheArea)
+{
+    const QRect screen(0, 0, kScreenWidth * 2, kScreenHeight);
+    const struct {
+        const char* what;
+        QRect area;
+        bool twoMonitors;
+    } cases[] = {
+        {"an area with a top and a left edge", QRect(100, 200, 1100, 800), false},
+        {"the right half of one screen", QRect(1280, 0, 1280, 1024), false},
+        {"a low area", QRect(0, 400, 1024, 500), false},
+        {"the right one of two monitors", QRect(1280, 0, 1280, 1024), true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.twoMonitors) {
+            ASSERT_NO_FATAL_FAILURE(SplitIntoTwoMonitors(kScreenWidth * 2, kScreenHeight));
+        }
+        MoveMouse(10, 10);
+        WriteArea(c.area);
+        const std::string shot = "logon_" + std::to_string(index);
+        ASSERT_TRUE(FProgram.Start(testsupport::ProgramOptions(FRoot, Data(), "orvenix_" + std::to_string(index++))))
+            << FProgram.Error();
+        ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, testsupport::kProgramTitle, 60000), "");
+        // The widest window named "Logon" (the main form stands beside it).
+        std::optional<WindowGeometry> logon;
+        for (int attempt = 0; attempt < 600 && !logon; ++attempt) {
+            for (long id : testsupport::FindWindows(FProgram.Pid(), "^Logon( |$)"))
+                if (const std::optional<WindowGeometry> g = testsupport::GeometryOf(id); g && g->width >= 1024) logon = g;
+            if (!logon) SleepMs(100);
+        }
+        ASSERT_TRUE(logon) << "no logon window; standard error:\n" << FProgram.Stderr();
+        logon = Settled(logon);
+        ASSERT_TRUE(logon);
+        Grab(shot);
+        EXPECT_EQ(QPoint(logon->x, logon->y),
+                  CentredKeptIn(c.area, c.twoMonitors ? QRect(1280, 0, 1280, 1024) : screen,
+                                QSize(logon->width, logon->height)))
+            << "the logon window (" << logon->width << " x " << logon->height << ")";
+        ::kill(FProgram.Pid(), SIGKILL);
+        FProgram.Wait(30000);
+    }
+}
+
 // Every window that places itself from the display area ("QVNQRClient.ini")
 // opens inside it: the start question, and Filter Settings opened by the
 // patient list's Find, centred in it; below the tool bar along its top,
