@@ -372,7 +372,7 @@ protected:
     // cancelled, and the header window's message about the image it could
     // not list (a box of its own, titled as the header window `info`) is
     // answered. The files come back.
-    void MediumQuestionInside(const QRect& area, long info)
+    void MediumQuestionInside(const QRect& area, long info, const std::string& shot)
     {
         const std::string gone = Data() + "_gone";
         std::filesystem::rename(Data(), gone);
@@ -383,12 +383,12 @@ protected:
         Xdotool("key --delay 0 Right mousemove 10 10");
         const std::optional<WindowGeometry> box = Settled(WaitNamed("^Disk is absent( |$)", 20000));
         if (!box) {
-            Grab("area_7_no_medium_question");
+            Grab(shot + "_no_medium_question");
             for (long id : Windows()) ADD_FAILURE() << "shown: \"" << testsupport::WindowName(id) << "\"";
         }
         EXPECT_TRUE(box) << "no medium question; standard error:\n" << FProgram.Stderr();
         if (box) {
-            Grab("area_7_medium_question");
+            Grab(shot + "_medium_question");
             ExpectCentredIn(area, *box, "the medium question");
             bool closed = false;
             for (int attempt = 0; attempt < 20 && !closed; ++attempt) {
@@ -567,7 +567,7 @@ protected:
         // The files taken away under the view: the next image's read asks
         // "Check disk!" in a box without owner, centred in the area wherever
         // the pointer is (here on the other monitor, or off the area).
-        ASSERT_NO_FATAL_FAILURE(MediumQuestionInside(area, info->id));
+        ASSERT_NO_FATAL_FAILURE(MediumQuestionInside(area, info->id, "area_7"));
 
         // A View of the same patient from the list while its files are still
         // away is given up: the view closes, and its navigator with it.
@@ -1102,7 +1102,8 @@ TEST_F(ProgramWindows, ToolWindowsOpenWhereSavedOrPlaced)
 // (75 x 25, 10 in from its right end, 8 below the top of its bottom row of
 // 41) can be reached: Find opens the filter window and Close hides the list.
 // The start question and the filter window come up centred in the area,
-// never above it.
+// never above it; so do the header window and the medium question of a view
+// opened from the list that the main window's Select Patient brought back.
 TEST_F(ProgramWindows, PatientListWithinReach)
 {
     const struct {
@@ -1133,13 +1134,32 @@ TEST_F(ProgramWindows, PatientListWithinReach)
         EXPECT_TRUE(screen.contains(QRect(list->x, list->y, list->width, list->height)))
             << "the list reaches " << list->y + list->height;
         // Find opens Filter Settings, in the area too.
-        EXPECT_NO_FATAL_FAILURE(FilterSettingsInside(c.area, *list, shot, false));
+        EXPECT_NO_FATAL_FAILURE(FilterSettingsInside(c.area, *list, shot, true));
         const QPoint close = CloseButton(*list);
         ClickAt(close.x(), close.y());
         bool hidden = false;
         for (int attempt = 0; attempt < 50 && !hidden; ++attempt)
             if (!(hidden = !PatientList(0))) SleepMs(100);
         EXPECT_TRUE(hidden) << "Close left the list up";
+        // The main window's Select Patient (at the area's top left corner)
+        // brings the list back; the volume viewed from it: the header window
+        // and the medium question centred in the area.
+        ClickAt(c.area.x() + 19, c.area.y() + 17);
+        const std::optional<WindowGeometry> again = PatientList(30000);
+        ASSERT_TRUE(again) << "Select Patient did not bring the list back";
+        ASSERT_NO_FATAL_FAILURE(ViewFromTheList(*again, 0, 0, shot + "_view"));
+        const std::optional<WindowGeometry> toolBar = testsupport::WaitForWindowOf(
+            FProgram.Pid(),
+            [&](const WindowGeometry& g) { return g.height == kToolBarHeight && g.width == c.area.width(); }, 60000);
+        ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+        FToolBar = *toolBar;
+        ClickToolBar(kInfoButton);
+        const std::optional<WindowGeometry> info = Settled(WaitNamed("^ *Info ", 10000));
+        ASSERT_TRUE(info) << "Info opened no header window";
+        Grab(shot + "_info");
+        ExpectCentredIn(c.area, *info, "the header window");
+        ASSERT_NO_FATAL_FAILURE(MediumQuestionInside(c.area, info->id, shot));
+        std::filesystem::rename(Data() + "_gone", Data());
         ::kill(FProgram.Pid(), SIGKILL);
         FProgram.Wait(30000);
     }
