@@ -225,8 +225,14 @@ public:
             shown.push_back(table.GetTag() + '\t' + table.GetName() + '\t' + table.GetValue());
         }
     }
+    void ShowImageNotLoaded() override
+    {
+        Log("ShowImageNotLoaded");
+        ++notLoaded;
+    }
     bool visible = false;
     std::vector<std::string> shown;
+    int notLoaded = 0;
 };
 
 class RecordingMPRProcessing : public TsgIMPRProcessing, Recorder {

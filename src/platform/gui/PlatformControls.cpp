@@ -486,7 +486,11 @@ void PlatformSpeedButton::SetGlyph(const std::string& resource)
 {
     auto* b = static_cast<QToolButton*>(Native());
     const QImage* glyph = PlatformGlyph(resource);
-    if (b && glyph) b->setIcon(QIcon(QPixmap::fromImage(*glyph)));
+    if (b && glyph) {
+        b->setIcon(QIcon(QPixmap::fromImage(*glyph)));
+        // Shown at its own size, never scaled down to the style's small icons.
+        b->setIconSize(glyph->size());
+    }
 }
 
 // Scroll bar.

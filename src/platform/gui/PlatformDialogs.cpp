@@ -80,7 +80,8 @@ void PlatformDialogs::ShowMessage(PlatformControl* owner, const std::string& cap
     box.exec();
 }
 
-bool PlatformDialogs::AskRetryCancel(const std::string& caption, const std::string& text)
+bool PlatformDialogs::AskRetryCancel(const std::string& caption, const std::string& text,
+                                     const PlatformPlacement& place)
 {
     if (RetryCancelResponder()) return RetryCancelResponder()(caption, text);
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
@@ -89,7 +90,21 @@ bool PlatformDialogs::AskRetryCancel(const std::string& caption, const std::stri
     box.setEscapeButton(QMessageBox::Cancel);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // A box without owner is put on the screen under the pointer; a place
+    // given moves it before it shows (a moved window is not put again), and
+    // once more when showing changed its size.
+    const auto moveBox = [&] {
+        std::int32_t left = box.x(), top = box.y();
+        place(left, top, box.width(), box.height());
+        box.move(left, top);
+    };
+    if (place) {
+        box.adjustSize();
+        moveBox();
+    }
+    const QSize before = box.size();
     box.show();
+    if (place && box.size() != before) moveBox();
     box.raise();
     box.activateWindow();
     return box.exec() == QMessageBox::Retry;

@@ -29,10 +29,16 @@ public:
     // always-on-top owner it stays on top as well.
     static void ShowMessage(PlatformControl* owner, const std::string& caption, const std::string& text,
                             PlatformMessageIcon icon);
+    // Moves a window of `width` x `height` from the place it would take, its
+    // top-left corner (`left`, `top`), to where the caller wants it.
+    using PlatformPlacement =
+        std::function<void(std::int32_t& left, std::int32_t& top, std::int32_t width, std::int32_t height)>;
     // A warning box with Retry and Cancel, modal to the whole program, kept
     // above other windows and brought to the front; true for Retry (closing
-    // the box is Cancel).
-    static bool AskRetryCancel(const std::string& caption, const std::string& text);
+    // the box is Cancel). It has no owner: without `place` it opens where the
+    // platform puts such a box, with `place` where that moves it.
+    static bool AskRetryCancel(const std::string& caption, const std::string& text,
+                               const PlatformPlacement& place = {});
 
     // Answers in place of the dialogs; std::nullopt from the save responder
     // is a cancel. Empty functions restore the real dialogs.

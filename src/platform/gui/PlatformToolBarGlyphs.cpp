@@ -262,6 +262,14 @@ const std::map<std::string, std::function<void(QPainter&)>>& Art()
              p.drawEllipse(QPointF(12, 7.5), 1.6, 1.6);
              p.drawRect(QRectF(10.8, 10.5, 2.4, 7.5));
          }},
+        {"CLOSE",
+         [](QPainter& p) {
+             // A power switch's sign: a ring broken at its top, a bar through
+             // the gap.
+             p.setPen(QPen(kAccent, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawArc(QRectF(4.5, 5, 15, 15), 125 * 16, 290 * 16);
+             p.drawLine(QPointF(12, 3), QPointF(12, 11.5));
+         }},
         {"LUNG_CAD",
          [](QPainter& p) {
              p.setPen(Ink(1.2));

@@ -176,6 +176,7 @@ TabSourceDicomFileManager::TabSourceDicomFileManager(TabSourceManagerParts parts
     OnSendToView = nullptr;
     OnSendToLocalizer = nullptr;
     OnBeforeSendToView = nullptr;
+    OnSendToViewGivenUp = nullptr;
     OnFileRangeResult = nullptr;
     OnHeaderInfoResult = nullptr;
 }
@@ -428,6 +429,7 @@ void TabSourceDicomFileManager::SendToView(const SeriesList& series, std::int32_
         if (!patient || records.empty()) {
             FLoading->Hide();
             netlog::Report("source manager: the series to view gave no images; nothing is viewed");
+            if (OnSendToViewGivenUp) OnSendToViewGivenUp();
             return;
         }
         FLoading->ClearProcess();

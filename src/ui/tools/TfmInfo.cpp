@@ -31,6 +31,9 @@ std::string Upper(std::string text)
 TfmInfo::TfmInfo()
 {
     platform::SetControlName(*this, "fmInfo");
+    // Opens centred over the main form, which covers the display area, not
+    // on the primary monitor.
+    FCentreInDisplayArea = true;
     PanelTop->SetColor(kSilver);
     Panel1 = std::make_unique<platform::PlatformPanel>(PanelTop.get());
     platform::SetControlName(*Panel1, "Panel1");
@@ -122,6 +125,11 @@ void TfmInfo::ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table)
     DicomFileInfoFrame1->StrGr->SetColor(TDicomFileInfoFrame::kWhite);
     const std::int32_t column1 = DicomFileInfoFrame1->StrGr->GetColWidth(1);
     EditSearch->SetWidth(std::max(column1, 40));
+}
+
+void TfmInfo::ShowImageNotLoaded()
+{
+    platform::PlatformDialogs::ShowMessage(this, GetCaption(), kNotLoadedText, platform::PlatformMessageIcon::None);
 }
 
 void TfmInfo::FormShow()

@@ -27,6 +27,9 @@ public:
     // Shows the rows; a listing without rows keeps the grid and shows the
     // "invalid file" message.
     void ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table);
+    // Keeps the grid and says that the current image is not loaded.
+    void ShowImageNotLoaded();
+    static constexpr const char* kNotLoadedText = "The image is not loaded!";
 
     void FormShow() override;
     // Visible, or being shown: the refresh asked for while the window is

@@ -27,6 +27,10 @@ void TiaInfoInterface::ShowHeaderRows(const QVN_dicom::TanDicomFileObjectInfo& r
     if (!ui || !ui->IsVisible()) return;
     // The window makes rows current while it fills its grid; the queue's
     // table stays as it came.
+    if (rows.GetRowCount() == 0 && IsImageNotLoaded && IsImageNotLoaded()) {
+        ui->ShowImageNotLoaded();
+        return;
+    }
     QVN_dicom::TanDicomFileObjectInfo table = rows;
     ui->ShowFileInfo(table);
 }

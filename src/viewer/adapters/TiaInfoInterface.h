@@ -26,6 +26,10 @@ public:
     // Filled by the display controller: reads the current image's header
     // rows for `requester`.
     std::function<void(TiaHeaderRowsTarget* requester)> OnRequestHeader;
+    // Filled by the display controller: whether the current image's pixels
+    // are not loaded. Rows that come empty for such an image tell the window
+    // that the image is not loaded, not that its file is invalid.
+    std::function<bool()> IsImageNotLoaded;
 
 private:
     platform::Lifetime FLife;

@@ -20,13 +20,17 @@ TUserInterface::TUserInterface(TanStartQuestion::Factory question, TabViewerFact
     SetKeyPreview(true);
     PanelSpeedButtons = std::make_unique<platform::PlatformPanel>(this);
     PanelSpeedButtons->SetBounds(0, 0, 2 * kButtonWidth, kButtonHeight);
+    // In the viewer tool bar's look: its grey, its pictures.
+    PanelSpeedButtons->SetColor(kButtonsColour);
     sbPreselectForm = std::make_unique<platform::PlatformSpeedButton>(PanelSpeedButtons.get());
     sbPreselectForm->SetBounds(0, 0, kButtonWidth, kButtonHeight);
     sbPreselectForm->SetHint("Select Patient");
+    sbPreselectForm->SetGlyph("GLYPH_TB_SELECT_PATIENT");
     sbPreselectForm->OnClick = [this] { sbPreselectFormClick(); };
     sbClose = std::make_unique<platform::PlatformSpeedButton>(PanelSpeedButtons.get());
     sbClose->SetBounds(kButtonWidth, 0, kButtonWidth, kButtonHeight);
     sbClose->SetHint("Close");
+    sbClose->SetGlyph("GLYPH_TB_CLOSE");
     sbClose->OnClick = [this] { sbCloseClick(); };
 
     auto timers = FViewer.timers ? FViewer.timers : [] { return platform::CreatePlatformTimer(); };

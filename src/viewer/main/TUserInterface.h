@@ -26,6 +26,8 @@ public:
     static constexpr int kHintHidePauseMs = 10000;
     static constexpr std::int32_t kButtonWidth = 39;
     static constexpr std::int32_t kButtonHeight = 35;
+    // The speed buttons' ground, the grey of the viewer's tool bar.
+    static constexpr std::uint32_t kButtonsColour = 0xC0C0C0;
 
     // `folder`: where "QVNQRClient.ini" is read (when empty, where all
     // settings files are found: the current folder's, else the user's

@@ -104,6 +104,7 @@ std::string TabViewerManager::Start()
             OnSendToLocalizer(std::move(node), records, viewport);
         };
         FSourceManager->OnBeforeSendToView = [this] { OnBeforeSendToView(); };
+        FSourceManager->OnSendToViewGivenUp = [this] { OnSendToViewGivenUp(); };
     }
 
     // 6. The memory budget; a frame left without memory ends the program.
@@ -258,6 +259,16 @@ void TabViewerManager::OnBeforeSendToView()
     FShowManager->Unlink();
     if (LocolizerComponent) LocolizerComponent->Close();
     if (FMainForm) FMainForm->Show();
+}
+
+void TabViewerManager::OnSendToViewGivenUp()
+{
+    // The main form stands over the viewer since the send began, the patient
+    // list over it: the viewer's own windows (the tool bar, the navigator,
+    // the tool and header windows) go with the view they served, as when its
+    // last viewport closes.
+    if (TanOrvenixUserInterface* ui = GetUserInterface()) ui->Hide();
+    ArrowCursor();
 }
 
 void TabViewerManager::OutOfMemory()

@@ -60,6 +60,7 @@ public:
     void OnSendToLocalizer(std::unique_ptr<TabPatientContainerNode> node, const TnaRecordList& records,
                            std::int32_t pageViewport);
     void OnBeforeSendToView();
+    void OnSendToViewGivenUp();
     void OnReadPixels(const std::string& path, std::uint64_t offset, std::uint64_t count, TiaShowPortBasis* requester,
                       TnaPixelsBuffer* destination, TabSeriesContainerNode* series);
     void OnReadLUT(const std::string& path, std::int32_t offset, std::int32_t count,

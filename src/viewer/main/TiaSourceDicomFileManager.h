@@ -43,6 +43,10 @@ public:
         OnSendToLocalizer;
     // A send-to-view is about to start.
     std::function<void()> OnBeforeSendToView;
+    // A send-to-view that started gave nothing to view (its series' files
+    // could not be read: its medium gone and the question cancelled, say);
+    // no OnSendToView follows.
+    std::function<void()> OnSendToViewGivenUp;
 
     using Factory = std::function<std::unique_ptr<TiaSourceDicomFileManager>()>;
 };

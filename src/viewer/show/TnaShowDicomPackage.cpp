@@ -2,6 +2,7 @@
 
 #include "display/canvas/TabCanvasManagerProcess.h"
 #include "display/canvas/TiaShowPortBasis.h"
+#include "display/pixels/TnaPixelsBuffer.h"
 #include "platform/gui/PlatformDialogs.h"
 #include "records/images/TabDICOMFileInfo.h"
 #include "records/patients/TabPatientList.h"
@@ -49,6 +50,7 @@ TnaShowDicomPackage::TnaShowDicomPackage(std::int32_t slot, TnaTimerFactory time
     FInfoTool = std::make_unique<TiaInfoInterface>();
     FTools.push_back(FInfoTool.get());
     FInfoTool->OnRequestHeader = [this](TiaHeaderRowsTarget* requester) { OnInfoRequested(requester); };
+    FInfoTool->IsImageNotLoaded = [this] { return IsInfoImageNotLoaded(); };
     FImageProcessingTool = std::make_unique<TnaImageProcessingInterface>();
     FTools.push_back(FImageProcessingTool.get());
     FWindowLevelTool = std::make_unique<TnaWindowLevelInterface>();
@@ -429,6 +431,16 @@ void TnaShowDicomPackage::OnSaveToFile(const std::string& path)
     const std::string error = image->GetShowPort()->SaveToFile(path);
     if (!error.empty())
         platform::PlatformDialogs::ShowMessage(nullptr, std::string(), error, platform::PlatformMessageIcon::None);
+}
+
+bool TnaShowDicomPackage::IsInfoImageNotLoaded()
+{
+    if (!FPackage) return false;
+    TnaAvailableDicomObjectBasis* image = CurrentObject();
+    if (auto* mpr = dynamic_cast<TnaDicomPackageMPR*>(FPackage)) image = mpr->GetFirstSlice();
+    const TiaShowPortBasis* port = image ? image->GetShowPort() : nullptr;
+    const TnaPixelsBuffer* buffer = port ? port->GetPixelsBuffer() : nullptr;
+    return buffer && buffer->GetState() == 0;
 }
 
 void TnaShowDicomPackage::OnInfoRequested(TiaHeaderRowsTarget* requester)

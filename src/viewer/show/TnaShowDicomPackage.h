@@ -108,6 +108,9 @@ public:
     void OnSaveToClipboard() {}
     // The info adapter wants the current image's header rows.
     void OnInfoRequested(TiaHeaderRowsTarget* requester);
+    // Whether the image the header window lists (as OnInfoRequested picks it)
+    // has its pixels not loaded.
+    bool IsInfoImageNotLoaded();
 
     std::function<void(std::int32_t slot)> OnActivate;
     std::function<void()> OnShown;

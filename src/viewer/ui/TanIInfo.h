@@ -13,6 +13,10 @@ public:
     // The element table of the current image's file. The window walks it
     // (making rows current), so it is handed over changeable.
     virtual void ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table) = 0;
+    // The current image's pixels are not loaded and its file gave no rows
+    // (its file or its medium is gone): the window says that the image is not
+    // loaded, keeping its grid.
+    virtual void ShowImageNotLoaded() = 0;
 
     UiEvent<> OnRefresh;
 

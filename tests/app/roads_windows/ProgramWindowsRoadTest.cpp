@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -365,6 +366,75 @@ protected:
             << "\nHeight=" << area.height() << "\n";
     }
 
+    // With the view's files moved away, a step to the next image with the
+    // pointer away from the area (on the other monitor of two): the medium
+    // question's box is checked to come up centred in `area`, then
+    // cancelled, and the header window's message about the image it could
+    // not list (a box of its own, titled as the header window `info`) is
+    // answered. The files come back.
+    void MediumQuestionInside(const QRect& area, long info, const std::string& shot)
+    {
+        const std::string gone = Data() + "_gone";
+        std::filesystem::rename(Data(), gone);
+        // The canvas takes the key; the pointer leaves at once for a place off
+        // the area (the left monitor's top left corner), before the program
+        // has read the key.
+        ClickAt(area.x() + area.width() * 3 / 4, area.y() + area.height() / 2);
+        Xdotool("key --delay 0 Right mousemove 10 10");
+        const std::optional<WindowGeometry> box = Settled(WaitNamed("^Disk is absent( |$)", 20000));
+        if (!box) {
+            Grab(shot + "_no_medium_question");
+            for (long id : Windows()) ADD_FAILURE() << "shown: \"" << testsupport::WindowName(id) << "\"";
+        }
+        EXPECT_TRUE(box) << "no medium question; standard error:\n" << FProgram.Stderr();
+        if (box) {
+            Grab(shot + "_medium_question");
+            ExpectCentredIn(area, *box, "the medium question");
+            bool closed = false;
+            for (int attempt = 0; attempt < 20 && !closed; ++attempt) {
+                Xdotool("windowfocus --sync " + std::to_string(box->id), 100);
+                KeyPress("Escape");
+                closed = !Named("^Disk is absent( |$)");
+            }
+            EXPECT_TRUE(closed) << "the medium question stayed up";
+        }
+        bool answered = false;
+        for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
+            for (long id : testsupport::FindWindows(FProgram.Pid(), "^ *Info( |$)"))
+                if (id != info) {
+                    Xdotool("windowfocus --sync " + std::to_string(id), 100);
+                    KeyPress("Return");
+                    answered = true;
+                }
+            if (!answered) SleepMs(100);
+        }
+        EXPECT_TRUE(answered) << "the header window said nothing about the image it could not list";
+    }
+
+    // The main form's two speed buttons (39 x 35 each, side by side at the
+    // area's top left corner) as the list-only screen shows them: each
+    // shows a picture, not one flat colour.
+    void SpeedButtonsShowGlyphs(const QRect& area, const std::string& shot)
+    {
+        const QImage screen = Grab(shot + "_speed_buttons");
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i == 0 ? "Select Patient" : "Close");
+            const QImage button = screen.copy(area.x() + 39 * i, area.y(), 39, 35);
+            std::map<QRgb, int> colours;
+            for (int y = 0; y < button.height(); ++y)
+                for (int x = 0; x < button.width(); ++x) ++colours[button.pixel(x, y) & 0xFFFFFF];
+            // The ground's colour and the picture's: the ground is the most
+            // frequent; the picture's pixels are the others, far from it.
+            const auto ground = std::max_element(colours.begin(), colours.end(),
+                                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+            int ink = 0;
+            for (const auto& [colour, count] : colours)
+                if (std::abs(qGray(colour) - qGray(ground->first)) > 64) ink += count;
+            EXPECT_NE(ground->first, 0u) << "the button is drawn on black";
+            EXPECT_GE(ink, 40) << "the button shows no picture";
+        }
+    }
+
     // Runs the program on the display area `area` (on two monitors side by
     // side when `twoMonitors`) and checks every window's place.
     void WindowsInside(const QRect& area, bool twoMonitors = false)
@@ -389,6 +459,7 @@ protected:
         const std::optional<WindowGeometry> about = WaitNamed(testsupport::kProgramTitle, 30000);
         ASSERT_TRUE(about) << "no About with the viewer's start";
         Grab("area_0_about");
+        SpeedButtonsShowGlyphs(area, "area_0");
         windows.push_back({"About", place(*about)});
         EXPECT_EQ(QPoint(about->x, about->y), QPoint(area.x() + (area.width() - about->width) / 2,
                                                      area.y() + (area.height() - about->height) / 2))
@@ -479,12 +550,59 @@ protected:
                   QPoint(navigator->x, navigator->y + navigator->height))
             << "the MPR settings window's bottom left corner on the navigator's";
 
+        // The volume viewed again, and the header window opened by the tool
+        // bar's Info: centred over the main form, which covers the area.
+        ClickToolBar(kSelectPatientButton);
+        list = PatientList(30000);
+        ASSERT_TRUE(list) << "the patient list did not come back";
+        ASSERT_NO_FATAL_FAILURE(ViewFromTheList(*list, 0, 0, "area_6_view"));
+        ASSERT_TRUE(WaitNamed("^Navigator( |$)", 30000)) << "no navigator";
+        ClickToolBar(kInfoButton);
+        const std::optional<WindowGeometry> info = Settled(WaitNamed("^ *Info ", 10000));
+        ASSERT_TRUE(info) << "Info opened no header window";
+        Grab("area_6_info");
+        windows.push_back({"Info", place(*info)});
+        ExpectCentredIn(area, *info, "the header window");
+
+        // The files taken away under the view: the next image's read asks
+        // "Check disk!" in a box without owner, centred in the area wherever
+        // the pointer is (here on the other monitor, or off the area).
+        ASSERT_NO_FATAL_FAILURE(MediumQuestionInside(area, info->id, "area_7"));
+
+        // A View of the same patient from the list while its files are still
+        // away is given up: the view closes, and its navigator with it.
+        ClickToolBar(kSelectPatientButton);
+        list = PatientList(30000);
+        ASSERT_TRUE(list) << "the patient list did not come back";
+        ASSERT_NO_FATAL_FAILURE(ViewFromTheList(*list, 0, 0, "area_8_view_gone"));
+        // Any question about the medium answered with Cancel; the navigator
+        // and the tool bar waited for to go.
+        const auto up = [&] {
+            const std::vector<long> now = Windows();
+            return Named("^Navigator( |$)").has_value() || std::find(now.begin(), now.end(), FToolBar.id) != now.end();
+        };
+        for (int attempt = 0; attempt < 100 && up(); ++attempt) {
+            if (const std::optional<WindowGeometry> box = Named("^Disk is absent( |$)")) {
+                Xdotool("windowfocus --sync " + std::to_string(box->id), 100);
+                KeyPress("Escape");
+            }
+            SleepMs(100);
+        }
+        Grab("area_8_view_given_up");
+        EXPECT_FALSE(Named("^Navigator( |$)")) << "the navigator stayed up over the patient list";
+        const std::vector<long> left = Windows();
+        EXPECT_EQ(std::find(left.begin(), left.end(), FToolBar.id), left.end())
+            << "the tool bar stayed up under the main form";
+        EXPECT_TRUE(PatientList(5000)) << "the patient list went";
+        std::filesystem::rename(Data() + "_gone", Data());
         for (const Window& w : windows)
             EXPECT_TRUE(belowToolBar.contains(w.place))
                 << w.name << " at (" << w.place.x() << ", " << w.place.y() << ") " << w.place.width() << " x "
                 << w.place.height() << " is not inside the area below its tool bar (" << belowToolBar.x() << ", "
                 << belowToolBar.y() << ") " << belowToolBar.width() << " x " << belowToolBar.height();
-        CloseProgram();
+        // The main form's Close (right of Select Patient) ends the program.
+        ClickAt(area.x() + 39 + 19, area.y() + 17);
+        EXPECT_EQ(FProgram.Wait(30000), 0) << "the main form's Close did not end the program";
     }
 };
 
@@ -984,7 +1102,8 @@ TEST_F(ProgramWindows, ToolWindowsOpenWhereSavedOrPlaced)
 // (75 x 25, 10 in from its right end, 8 below the top of its bottom row of
 // 41) can be reached: Find opens the filter window and Close hides the list.
 // The start question and the filter window come up centred in the area,
-// never above it.
+// never above it; so do the header window and the medium question of a view
+// opened from the list that the main window's Select Patient brought back.
 TEST_F(ProgramWindows, PatientListWithinReach)
 {
     const struct {
@@ -1015,13 +1134,96 @@ TEST_F(ProgramWindows, PatientListWithinReach)
         EXPECT_TRUE(screen.contains(QRect(list->x, list->y, list->width, list->height)))
             << "the list reaches " << list->y + list->height;
         // Find opens Filter Settings, in the area too.
-        EXPECT_NO_FATAL_FAILURE(FilterSettingsInside(c.area, *list, shot, false));
+        EXPECT_NO_FATAL_FAILURE(FilterSettingsInside(c.area, *list, shot, true));
         const QPoint close = CloseButton(*list);
         ClickAt(close.x(), close.y());
         bool hidden = false;
         for (int attempt = 0; attempt < 50 && !hidden; ++attempt)
             if (!(hidden = !PatientList(0))) SleepMs(100);
         EXPECT_TRUE(hidden) << "Close left the list up";
+        // The main window's Select Patient (at the area's top left corner)
+        // brings the list back; the volume viewed from it: the header window
+        // and the medium question centred in the area.
+        ClickAt(c.area.x() + 19, c.area.y() + 17);
+        const std::optional<WindowGeometry> again = PatientList(30000);
+        ASSERT_TRUE(again) << "Select Patient did not bring the list back";
+        ASSERT_NO_FATAL_FAILURE(ViewFromTheList(*again, 0, 0, shot + "_view"));
+        const std::optional<WindowGeometry> toolBar = testsupport::WaitForWindowOf(
+            FProgram.Pid(),
+            [&](const WindowGeometry& g) { return g.height == kToolBarHeight && g.width == c.area.width(); }, 60000);
+        ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+        FToolBar = *toolBar;
+        ClickToolBar(kInfoButton);
+        const std::optional<WindowGeometry> info = Settled(WaitNamed("^ *Info ", 10000));
+        ASSERT_TRUE(info) << "Info opened no header window";
+        Grab(shot + "_info");
+        ExpectCentredIn(c.area, *info, "the header window");
+        ASSERT_NO_FATAL_FAILURE(MediumQuestionInside(c.area, info->id, shot));
+        std::filesystem::rename(Data() + "_gone", Data());
+        ::kill(FProgram.Pid(), SIGKILL);
+        FProgram.Wait(30000);
+    }
+}
+
+// Where a window of `size` centred in `area` stands, kept inside it in each
+// direction in which it fits, else inside `screen`.
+QPoint CentredKeptIn(const QRect& area, const QRect& screen, QSize size)
+{
+    const auto keep = [](int size, int areaStart, int areaSize, int screenStart, int screenSize) {
+        const int centred = areaStart + (areaSize - size) / 2;
+        if (size <= areaSize) return std::clamp(centred, areaStart, areaStart + areaSize - size);
+        return std::max(screenStart, std::min(centred, screenStart + screenSize - size));
+    };
+    return QPoint(keep(size.width(), area.x(), area.width(), screen.x(), screen.width()),
+                  keep(size.height(), area.y(), area.height(), screen.y(), screen.height()));
+}
+
+// The logon window (1026 x 789), which a program started in a folder without
+// a file set shows when it finds "QVNQRClient.ini" there, opens centred in the
+// display area and inside it where it fits, else on the area's monitor: on
+// one screen an area with a top and a left edge, the right half, a low area
+// (Top 400) narrower and lower than the window; then the right one of two
+// monitors, with the pointer on the left one.
+TEST_F(ProgramWindows, LogonWindowInTheArea)
+{
+    const QRect screen(0, 0, kScreenWidth * 2, kScreenHeight);
+    const struct {
+        const char* what;
+        QRect area;
+        bool twoMonitors;
+    } cases[] = {
+        {"an area with a top and a left edge", QRect(100, 200, 1100, 800), false},
+        {"the right half of one screen", QRect(1280, 0, 1280, 1024), false},
+        {"a low area", QRect(0, 400, 1024, 500), false},
+        {"the right one of two monitors", QRect(1280, 0, 1280, 1024), true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.twoMonitors) {
+            ASSERT_NO_FATAL_FAILURE(SplitIntoTwoMonitors(kScreenWidth * 2, kScreenHeight));
+        }
+        MoveMouse(10, 10);
+        WriteArea(c.area);
+        const std::string shot = "logon_" + std::to_string(index);
+        ASSERT_TRUE(FProgram.Start(testsupport::ProgramOptions(FRoot, Data(), "orvenix_" + std::to_string(index++))))
+            << FProgram.Error();
+        ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, testsupport::kProgramTitle, 60000), "");
+        // The widest window named "Logon" (the main form stands beside it).
+        std::optional<WindowGeometry> logon;
+        for (int attempt = 0; attempt < 600 && !logon; ++attempt) {
+            for (long id : testsupport::FindWindows(FProgram.Pid(), "^Logon( |$)"))
+                if (const std::optional<WindowGeometry> g = testsupport::GeometryOf(id); g && g->width >= 1024) logon = g;
+            if (!logon) SleepMs(100);
+        }
+        ASSERT_TRUE(logon) << "no logon window; standard error:\n" << FProgram.Stderr();
+        logon = Settled(logon);
+        ASSERT_TRUE(logon);
+        Grab(shot);
+        EXPECT_EQ(QPoint(logon->x, logon->y),
+                  CentredKeptIn(c.area, c.twoMonitors ? QRect(1280, 0, 1280, 1024) : screen,
+                                QSize(logon->width, logon->height)))
+            << "the logon window (" << logon->width << " x " << logon->height << ")";
         ::kill(FProgram.Pid(), SIGKILL);
         FProgram.Wait(30000);
     }

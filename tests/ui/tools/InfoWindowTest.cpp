@@ -178,6 +178,11 @@ TEST_F(InfoWindowTest, ListingWithoutRowsKeepsTheGrid)
     Manager().ShowFileInfo(none);
     EXPECT_EQ(Grid().GetRowCount(), 1);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{fmInfo->GetCaption() + "|" + ui::Tr("Invalid_DICOM_file_ parameters") + "!"});
+    // An image whose pixels are not loaded is said to be not loaded; the
+    // grid stays.
+    Manager().ShowImageNotLoaded();
+    EXPECT_EQ(Grid().GetRowCount(), 1);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{fmInfo->GetCaption() + "|The image is not loaded!"});
 }
 
 TEST_F(InfoWindowTest, SearchFindsGoesOnWrapsAndReportsMisses)

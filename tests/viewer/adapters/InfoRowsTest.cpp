@@ -12,6 +12,7 @@
 #include "AdapterBench.h"
 #include "dicom/files/TanDicomFileObject.h"
 #include "dicom/files/TanDicomFileObjectInfo.h"
+#include "display/pixels/TnaPixelsBuffer.h"
 #include "support/RunCommand.h"
 #include "viewer/adapters/TiaInfoInterface.h"
 #include "viewer/show/TnaShowDicomPackage.h"
@@ -105,6 +106,66 @@ TEST(InfoRows, TheCurrentImagesRowsEqualDcmdumpWhileTheWindowIsVisible)
             EXPECT_EQ(shown.at(tag), value) << tag << " of " << path;
         }
     }
+}
+
+// An image whose frame came empty (its medium gone and the question about
+// it cancelled) is not loaded: when its file gives the window no rows, the
+// window says that the image is not loaded instead of calling the file
+// invalid. A loaded image whose file gives no rows now gets the empty
+// listing, whose message calls the file invalid.
+TEST(InfoRows, NoRowsForAnImageNotLoadedSayItIsNotLoaded)
+{
+    Bench b(4, {}, "MR");
+    b.road.memory.Activate(b.package);
+    const auto load = [&](std::int32_t index) {
+        b.package->GetNavigatorManager()->GoTo(index);
+        b.road.memory.UpdatePrimary();
+        TnaPixelsBuffer* buffer = b.package->GetObject(index)->GetShowPort()->GetPixelsBuffer();
+        buffer->Load();
+        b.road.Settle();
+        return buffer;
+    };
+    b.road.source.answers = {TestSource::Answer::Empty};
+    const TnaPixelsBuffer* unread = load(0);
+    ASSERT_TRUE(unread->IsReplyEmpty());
+    ASSERT_EQ(unread->GetState(), 0);
+    ASSERT_EQ(load(1)->GetState(), 2);
+
+    auto timers = [&b] { return b.road.clock.NewTimer(); };
+    TnaShowDicomPackage show(1, timers, nullptr, timers);
+    b.ui.canvas->MakeUsualViewport1();
+    show.SetUserInterface(&b.ui);
+    show.SetCanvasManager(b.ui.canvas->GetViewport1());
+    show.SetPackage(b.package);
+    // As the folder source answers a read of a medium given up: no rows.
+    int reads = 0;
+    show.OnReadHeader = [&](const std::string&, TiaHeaderRowsTarget* requester, TabSeriesContainerNode*) {
+        ++reads;
+        const QVN_dicom::TanDicomFileObjectInfo none;
+        requester->ShowHeaderRows(none);
+    };
+    show.ActivateTools(true);
+    b.ui.info->visible = true;
+
+    // A step asks for the rows too: each read is counted after it.
+    b.package->GetNavigatorManager()->GoTo(0);
+    reads = b.ui.info->notLoaded = 0;
+    b.ui.log.Take();
+    b.ui.info->OnRefresh();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(b.ui.info->notLoaded, 1) << "the window was not told that image 1 is not loaded";
+    for (const std::string& line : b.ui.log.Take())
+        EXPECT_EQ(line.find("ShowFileInfo"), std::string::npos) << line;
+
+    b.package->GetNavigatorManager()->GoTo(1);
+    reads = b.ui.info->notLoaded = 0;
+    b.ui.log.Take();
+    b.ui.info->OnRefresh();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(b.ui.info->notLoaded, 0) << "image 2 is loaded";
+    bool listed = false;
+    for (const std::string& line : b.ui.log.Take()) listed = listed || line.find("ShowFileInfo") != std::string::npos;
+    EXPECT_TRUE(listed) << "image 2's empty listing did not reach the window";
 }
 
 }  // namespace

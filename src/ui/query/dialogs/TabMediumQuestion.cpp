@@ -1,5 +1,6 @@
 #include "ui/query/dialogs/TabMediumQuestion.h"
 
+#include "display/canvas/TabFullScreenForm.h"
 #include "platform/MainThread.h"
 #include "platform/gui/PlatformDialogs.h"
 #include "records/runtime/TabTimeOutTimer.h"
@@ -12,7 +13,15 @@ bool TabMediumQuestion::Ask(const std::string& text, const std::string& caption)
         // The requests waiting on the sources are not late while the user
         // is asked: no watchdog counts this time.
         const TabTimeOutTimer::HoldAll hold;
-        retry = platform::PlatformDialogs::AskRetryCancel(caption, text);
+        // Centred in the display area, kept inside it where it fits: the
+        // program stands there, whatever screen the pointer is on.
+        retry = platform::PlatformDialogs::AskRetryCancel(
+            caption, text, [](std::int32_t& left, std::int32_t& top, std::int32_t width, std::int32_t height) {
+                if (!FullScreenForm) return;
+                left = FullScreenForm->GetLeft() + (FullScreenForm->GetWidth() - width) / 2;
+                top = FullScreenForm->GetTop() + (FullScreenForm->GetHeight() - height) / 2;
+                FullScreenForm->KeepInside(left, top, width, height);
+            });
     });
     return retry;
 }

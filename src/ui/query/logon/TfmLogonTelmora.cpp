@@ -12,6 +12,9 @@ TfmLogonTelmora::TfmLogonTelmora(const std::string& folder) : FFolder(folder)
 {
     platform::SetControlName(*this, "LogonTelmora");
     SetExpandable(false);
+    // Opens centred in the display area, as the program's other windows are
+    // placed from it, not on the primary monitor.
+    FCentreInDisplayArea = true;
     sbMaximize->SetVisible(false);
     sbMinimize->SetVisible(false);
     sbClose->SetVisible(false);

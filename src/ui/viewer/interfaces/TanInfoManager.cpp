@@ -9,6 +9,8 @@ bool TanInfoManager::IsVisible() { return fmInfo->IsVisibleOrShowing(); }
 
 void TanInfoManager::ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table) { fmInfo->ShowFileInfo(table); }
 
+void TanInfoManager::ShowImageNotLoaded() { fmInfo->ShowImageNotLoaded(); }
+
 void TanInfoManager::Bind()
 {
     fmInfo->OnRefresh = [this] { OnRefresh(); };

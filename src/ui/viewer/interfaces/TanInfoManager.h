@@ -12,5 +12,6 @@ public:
     bool IsVisible() override;
     // The header listing of the current image's file.
     void ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table) override;
+    void ShowImageNotLoaded() override;
     void Bind();
 };
