@@ -22,6 +22,9 @@
 
 namespace {
 
+// The file set's image-record file, beside its DICOMDIR.
+constexpr const char kRecordFile[] = "StatInfo.dat";
+
 std::atomic<int> gReplyDelay{0};
 std::mutex gQuestionLock;
 TsgBasisLocalGate::MediumQuestion gQuestion;
@@ -250,7 +253,14 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
                                                          platform::FileDescriptor& file, std::string& found)
 {
     file = OpenChecked(path);
-    if (!file.IsOpen()) return expected != nullptr ? Holds::Gone : Holds::NoFile;
+    // A file of the list that is not there, while the root still holds its
+    // record file, is a file that does not open: the empty reply. Without
+    // the record file, the medium is gone (a mount point left empty).
+    if (!file.IsOpen()) {
+        if (expected == nullptr) return Holds::NoFile;
+        expected->refusedStatus = FileStatus();  // no file's status
+        return platform::FileIdToPath(FRoot, kRecordFile) ? Holds::NoFile : Holds::Gone;
+    }
     struct stat info{};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         netlog::Report("local source: \"" + path + "\" is not a regular file; empty reply");
@@ -265,14 +275,20 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
     status.modified = Nanoseconds(info.st_mtim);
     status.changed = Nanoseconds(info.st_ctim);
     if (expected->verified && expected->status == status) return Holds::Yes;
+    if (expected->refused && expected->refusedStatus == status) {
+        file = platform::FileDescriptor();
+        return Holds::Refused;
+    }
     ++FInstanceReads;
     bool bigEndian = false;
     found = InstanceOf(file.Get(), &bigEndian);
     if (found != expected->instance) {
         expected->verified = false;
+        expected->refusedStatus = status;
         file = platform::FileDescriptor();
         return found.empty() ? Holds::Gone : Holds::Other;
     }
+    expected->refused = false;
     if (expected->bigEndian >= 0 && expected->bigEndian != int(bigEndian)) expected->orderChanged = true;
     expected->bigEndian = int(bigEndian);
     struct timespec now{};
@@ -388,6 +404,8 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
         if (readable) {
             holds = OpenAndCheck(path, expected, file, found);
             if (holds == Holds::Yes || holds == Holds::NoFile) return admitted();
+            // Asked about and given up before, unchanged since.
+            if (holds == Holds::Refused) return platform::FileDescriptor();
         }
         std::string cause = "cannot be read";
         if (holds == Holds::Other)
@@ -396,6 +414,12 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
             cause = "holds no instance " + expected->instance + " in \"" + path + "\"";
         if (!Ask(key)) {
             Refuse(key, true);
+            // The file that caused the question stays given up while it
+            // stays as it is, though the list's other files read on.
+            if (readable && expected != nullptr && (holds == Holds::Other || holds == Holds::Gone)) {
+                expected = ExpectedOf(path, list);
+                if (expected != nullptr) expected->refused = true;
+            }
             netlog::Report("local source: \"" + FRoot + "\" " + cause + "; empty replies until it is back");
             return platform::FileDescriptor();
         }

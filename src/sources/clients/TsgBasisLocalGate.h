@@ -185,12 +185,17 @@ private:
         FileStatus status;
         int bigEndian = -1;         // as last found (-1: not yet)
         bool orderChanged = false;  // found in the other order, not yet said
+        // Given up by the user as it stood then (a Cancel of the question
+        // it caused): its reads end empty, without a question, while its
+        // status stays that one.
+        bool refused = false;
+        FileStatus refusedStatus;
     };
     struct KeptList {
         std::unordered_map<std::string, Expected> files;  // by FileKey
         std::uint64_t used = 0;
     };
-    enum class Holds { Yes, NoFile, Gone, Other };
+    enum class Holds { Yes, NoFile, Gone, Other, Refused };
     // Opens the path's file and checks it against what `list` expects of it.
     Holds OpenAndCheck(const std::string& path, Expected* expected, platform::FileDescriptor& file,
                        std::string& found);

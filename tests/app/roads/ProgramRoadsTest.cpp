@@ -578,18 +578,47 @@ TEST_F(ProgramRoads, BadInput)
     fs::copy_file(Sample("pydicom__test_files_JPEG2000.dcm"), data / "J2K");
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // The files that hold no instance or another one than their records
+    // name (the text, the JPEG 2000 file) are never drawn: the program asks
+    // whether the disc is there. Each such box is answered with Cancel; a
+    // file given up is not asked about again while it stays as it is.
+    std::vector<long> boxes;
+    const auto cancelBoxes = [&](int ms) {
+        for (int waited = 0;; waited += 100) {
+            if (const std::optional<WindowGeometry> box =
+                    testsupport::NamedWindowOf(FProgram.Pid(), "^Disk is absent")) {
+                if (std::find(boxes.begin(), boxes.end(), box->id) == boxes.end()) boxes.push_back(box->id);
+                testsupport::Xdotool("windowfocus --sync " + std::to_string(box->id), 100);
+                testsupport::KeyPress("Escape");
+                waited = 0;
+            }
+            if (waited >= ms) return;
+            testsupport::SleepMs(100);
+        }
+    };
     const std::optional<WindowGeometry> toolBar = WaitForToolBar(60000);
     ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+    cancelBoxes(3000);
     CloseAbout();
     EXPECT_EQ(ShownAsRendered(*toolBar, first, "bad_input_first"), 0);
     // Every image in turn, the bad ones included, then back to the first.
     testsupport::ClickAt(toolBar->x + toolBar->width / 2, toolBar->y + kToolBarHeight + 300);
-    for (int i = 0; i < 20; ++i) testsupport::Xdotool("key Next", 200);
+    for (int i = 0; i < 20; ++i) {
+        testsupport::Xdotool("key Next", 200);
+        cancelBoxes(0);
+    }
+    cancelBoxes(2000);
+    // One box for each of the two files at most (one when the Cancel for the
+    // first still stood when the second was read).
+    EXPECT_GE(boxes.size(), 1u);
+    EXPECT_LE(boxes.size(), 2u);
     // The last image is good: shown as render draws it.
     EXPECT_EQ(ShownAsRendered(*toolBar, byNumber.back().second, "bad_input_last"), 0);
     testsupport::KeyPress("Home");
     EXPECT_TRUE(FProgram.Running()) << FProgram.Stderr();
     EXPECT_EQ(ShownAsRendered(*toolBar, first, "bad_input_home"), 0);
+    cancelBoxes(1000);
+    EXPECT_LE(boxes.size(), 2u) << "a file given up was asked about again";
     EXPECT_EQ(CloseFromToolBar(*toolBar), 0) << FProgram.Stderr();
     ExpectCleanStandardError();
     // The files that could not be read are named on standard error.

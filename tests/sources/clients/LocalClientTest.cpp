@@ -815,6 +815,55 @@ TEST_F(LocalClientTest, AnImageFileIsReadOnlyWhileItHoldsTheInstanceItsRecordNam
     }
 }
 
+// One bad file among good ones: a file of the list that is gone while the
+// folder still holds its file set is a file that does not open (the empty
+// reply, no question); a file holding another instance asks once, and once
+// given up is not asked about again while it stays as it is, though the
+// good files read on between; put right, it reads again.
+TEST_F(LocalClientTest, OneBadFileAsksOnceAndAGoneOneNotAtAll)
+{
+    namespace fs = std::filesystem;
+    const BuiltSet& setA = SetOfSlices(1);
+    const BuiltSet& setB = SetOfSlices(11);
+    sourcestest::TempFolder dir("clients_bad_file");
+    const fs::path folder = dir.path / "disc";
+    const std::string root = folder.string() + "/";
+    FillFolder(folder, &setA);
+    const std::uint32_t client = manager.AddLocalClient(root, "OrveNix");
+    int asked = 0;
+    TsgBasisLocalGate::SetMediumQuestion([&](const std::string&, const std::string&) {
+        ++asked;
+        return false;
+    });
+    const auto list = QueryList(client, OpenFilter());
+    ASSERT_TRUE(list && FirstSeries(*list));
+    const std::unique_ptr<TanBufferObject> route = FirstSeries(*list)->FSourceAddress->Clone(true);
+    const auto range = [&](const std::string& name) {
+        const std::uint32_t id = TabRequestIds::Next();
+        manager.ReadFileRange(id, root + name, route->Clone(true), 0, 4096, '1', '2', replies);
+        EXPECT_TRUE(WaitOnMain([&] { return !replies.ranges[id].empty(); }));
+        return replies.ranges[id].empty() ? std::vector<std::uint8_t>{1} : Bytes(replies.ranges[id][0].get());
+    };
+    fs::remove(folder / "IM1");
+    fs::copy_file(setB.root + "IM2", folder / "IM2", fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(range("IM1").empty());
+    EXPECT_EQ(asked, 0) << "a file gone from a folder that holds its file set asked";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(range("IM2").empty()) << "the other set's image was served";
+        EXPECT_EQ(range("IM3"), FileBytes(setA.root + "IM3", 0, 4096));
+    }
+    EXPECT_EQ(asked, 1) << "the file given up was asked about again";
+    fs::copy_file(setA.root + "IM2", folder / "IM2", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(range("IM2"), FileBytes(setA.root + "IM2", 0, 4096));
+    // The record file gone too: the medium is gone, which asks.
+    fs::remove(folder / "StatInfo.dat");
+    EXPECT_TRUE(range("IM1").empty());
+    EXPECT_EQ(asked, 2);
+    TsgBasisLocalGate::SetMediumQuestion({});
+    manager.RemoveClient(client);
+}
+
 // A file's head is read for its instance at its first read and again only
 // when the status of the descriptor a read opens has changed (here its
 // times); a file that has settled is read from many times for one head read.
