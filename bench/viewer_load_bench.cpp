@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -196,8 +197,11 @@ void ForgetByteOrdersIfKept(Queue& queue)
 }
 
 // First request to last frame prepared, through the viewer core.
+// `sourceFor`, when given, makes a new folder source before each load,
+// outside the timed part (in place of `of`).
 void LoadThroughTheViewer(benchmark::State& state, const std::vector<std::string>& names, bool forget,
-                          const std::string& folder, FolderOfSource* of = nullptr)
+                          const std::string& folder, FolderOfSource* of = nullptr,
+                          const std::function<FolderOfSource*()>& sourceFor = {})
 {
     SetDisplayLogHandler([](std::string_view) {});
     const std::int32_t count = std::int32_t(names.size());
@@ -205,6 +209,11 @@ void LoadThroughTheViewer(benchmark::State& state, const std::vector<std::string
     for (auto _ : state) {
         state.PauseTiming();
         run.reset();
+        if (sourceFor) of = sourceFor();
+        if (of != nullptr && !of->error.empty()) {
+            state.SkipWithError(of->error.c_str());
+            break;
+        }
         run = std::make_unique<LoadRun>(names, forget, folder, of);
         state.ResumeTiming();
 
@@ -298,6 +307,29 @@ void BM_ViewerLoad2400Small(benchmark::State& state)
 // Argument: big endian (1) or little endian (0).
 BENCHMARK(BM_ViewerLoad2400Small)->ArgName("big")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A folder source of its own on `folder`, queried once: the route its
+// query gives the folder's series.
+std::unique_ptr<FolderOfSource> QueriedFolder(const std::string& folder)
+{
+    auto of = std::make_unique<FolderOfSource>();
+    struct Lists : TsgRequester {
+        std::unique_ptr<TabPatientList> list;
+        void OnQueryResult(std::uint32_t, TsgClientBasis::PatientList l) override { list = std::move(l); }
+    } lists;
+    TabFiltersContainer filters;
+    for (std::int32_t i = 0; i < filters.GetCount(); ++i) filters.GetField(i)->SetText("");
+    const std::uint32_t client = of->manager.AddLocalClient(folder, "OrveNix");
+    of->manager.Query(TabRequestIds::Next(), filters, client, lists);
+    while (!lists.list) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    of->manager.CloseRequests(lists);
+    if (lists.list->FPatients.empty() || lists.list->FPatients[0]->FStudies.empty() ||
+        lists.list->FPatients[0]->FStudies[0]->FSeriesList.empty())
+        of->error = "the folder's query listed no series";
+    else
+        of->route = lists.list->FPatients[0]->FStudies[0]->FSeriesList[0]->FSourceAddress->Clone(true);
+    return of;
+}
+
 // The same over the folder source, the series' route from a query of the
 // folder's file set.
 void BM_ViewerLoad2400SmallFromFolder(benchmark::State& state)
@@ -308,30 +340,39 @@ void BM_ViewerLoad2400SmallFromFolder(benchmark::State& state)
     if (!error.empty()) return state.SkipWithError(error.c_str());
     static std::unique_ptr<FolderOfSource> sources[2];
     std::unique_ptr<FolderOfSource>& of = sources[big];
-    if (!of) {
-        of = std::make_unique<FolderOfSource>();
-        struct Lists : TsgRequester {
-            std::unique_ptr<TabPatientList> list;
-            void OnQueryResult(std::uint32_t, TsgClientBasis::PatientList l) override { list = std::move(l); }
-        } lists;
-        TabFiltersContainer filters;
-        for (std::int32_t i = 0; i < filters.GetCount(); ++i) filters.GetField(i)->SetText("");
-        const std::uint32_t client = of->manager.AddLocalClient(folder, "OrveNix");
-        of->manager.Query(TabRequestIds::Next(), filters, client, lists);
-        while (!lists.list) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        of->manager.CloseRequests(lists);
-        if (lists.list->FPatients.empty() || lists.list->FPatients[0]->FStudies.empty() ||
-            lists.list->FPatients[0]->FStudies[0]->FSeriesList.empty())
-            of->error = "the folder's query listed no series";
-        else
-            of->route = lists.list->FPatients[0]->FStudies[0]->FSeriesList[0]->FSourceAddress->Clone(true);
-    }
+    if (!of) of = QueriedFolder(folder);
     if (!of->error.empty()) return state.SkipWithError(of->error.c_str());
     LoadThroughTheViewer(state, SmallNames(), true, folder, of.get());
     state.counters["route_bytes"] = double(of->route->FSize);
 }
 // Argument: big endian (1) or little endian (0).
 BENCHMARK(BM_ViewerLoad2400SmallFromFolder)
+    ->ArgName("big")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A first view of the folder: a new source (client and gate) queried before
+// each load, so that every file is read by a gate that has not read it yet.
+void BM_ViewerLoad2400SmallFromFolderFirstView(benchmark::State& state)
+{
+    const bool big = state.range(0) != 0;
+    std::string error;
+    const std::string& folder = SmallSeries(big, true, error);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    std::unique_ptr<FolderOfSource> of;
+    std::unique_ptr<FolderOfSource> previous;
+    LoadThroughTheViewer(state, SmallNames(), true, folder, nullptr, [&] {
+        // The load that used the last source has been destroyed by now.
+        previous = std::move(of);
+        previous.reset();
+        of = QueriedFolder(folder);
+        return of.get();
+    });
+}
+// Argument: big endian (1) or little endian (0).
+BENCHMARK(BM_ViewerLoad2400SmallFromFolderFirstView)
     ->ArgName("big")
     ->Arg(0)
     ->Arg(1)
