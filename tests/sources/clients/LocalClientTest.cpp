@@ -176,6 +176,25 @@ protected:
         EXPECT_TRUE(WaitOnMain([&] { return !replies.lists[id].empty(); }));
         return replies.lists[id].empty() ? nullptr : std::move(replies.lists[id].front());
     }
+    // The route an open query of the client gives its first series.
+    std::unique_ptr<TanBufferObject> FirstSeriesRoute(std::uint32_t client)
+    {
+        const auto list = QueryList(client, OpenFilter());
+        const TabSeriesContainerNode* series = list ? FirstSeries(*list) : nullptr;
+        EXPECT_TRUE(series != nullptr);
+        return series != nullptr ? series->FSourceAddress->Clone(true) : std::make_unique<TanBufferObject>();
+    }
+    // The first 4096 bytes of `path` read over `route` ({1}: no reply), and
+    // the reply's flag byte in `flag` (0xFF: none).
+    std::vector<std::uint8_t> FirstBytes(const std::string& path, const TanBufferObject& route,
+                                         std::uint8_t* flag = nullptr)
+    {
+        const std::uint32_t id = TabRequestIds::Next();
+        manager.ReadFileRange(id, path, route.Clone(true), 0, 4096, '1', '2', replies);
+        EXPECT_TRUE(WaitOnMain([&] { return !replies.ranges[id].empty(); }));
+        if (flag != nullptr) *flag = replies.flags[id].empty() ? 0xFF : replies.flags[id][0];
+        return replies.ranges[id].empty() ? std::vector<std::uint8_t>{1} : Bytes(replies.ranges[id][0].get());
+    }
     TsgClientManager manager;
     Replies replies;
     std::vector<std::string> log;
@@ -764,17 +783,9 @@ TEST_F(LocalClientTest, AnImageFileIsReadOnlyWhileItHoldsTheInstanceItsRecordNam
             ++asked;
             return false;
         });
-        const auto list = QueryList(client, OpenFilter());
-        ASSERT_TRUE(list && FirstSeries(*list));
-        const std::unique_ptr<TanBufferObject> route = FirstSeries(*list)->FSourceAddress->Clone(true);
+        const std::unique_ptr<TanBufferObject> route = FirstSeriesRoute(client);
         std::uint8_t flag = 0;
-        const auto range = [&](const std::string& name) {
-            const std::uint32_t id = TabRequestIds::Next();
-            manager.ReadFileRange(id, root + name, route->Clone(true), 0, 4096, '1', '2', replies);
-            EXPECT_TRUE(WaitOnMain([&] { return !replies.ranges[id].empty(); }));
-            flag = replies.flags[id].empty() ? 0xFF : replies.flags[id][0];
-            return replies.ranges[id].empty() ? std::vector<std::uint8_t>{1} : Bytes(replies.ranges[id][0].get());
-        };
+        const auto range = [&](const std::string& name) { return FirstBytes(root + name, *route, &flag); };
         const auto header = [&](const std::string& name) {
             const std::uint32_t id = TabRequestIds::Next();
             manager.ReadHeaderInfo(id, root + name, route->Clone(true), replies);
@@ -835,15 +846,8 @@ TEST_F(LocalClientTest, OneBadFileAsksOnceAndAGoneOneNotAtAll)
         ++asked;
         return false;
     });
-    const auto list = QueryList(client, OpenFilter());
-    ASSERT_TRUE(list && FirstSeries(*list));
-    const std::unique_ptr<TanBufferObject> route = FirstSeries(*list)->FSourceAddress->Clone(true);
-    const auto range = [&](const std::string& name) {
-        const std::uint32_t id = TabRequestIds::Next();
-        manager.ReadFileRange(id, root + name, route->Clone(true), 0, 4096, '1', '2', replies);
-        EXPECT_TRUE(WaitOnMain([&] { return !replies.ranges[id].empty(); }));
-        return replies.ranges[id].empty() ? std::vector<std::uint8_t>{1} : Bytes(replies.ranges[id][0].get());
-    };
+    const std::unique_ptr<TanBufferObject> route = FirstSeriesRoute(client);
+    const auto range = [&](const std::string& name) { return FirstBytes(root + name, *route); };
     fs::remove(folder / "IM1");
     fs::copy_file(setB.root + "IM2", folder / "IM2", fs::copy_options::overwrite_existing);
     EXPECT_TRUE(range("IM1").empty());
