@@ -1,6 +1,7 @@
 #include "sources/clients/TsgBasisLocalGate.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +69,72 @@ std::string Trimmed(std::string text)
     std::size_t first = 0;
     while (first < text.size() && text[first] == ' ') ++first;
     return text.substr(first);
+}
+
+// The SOP Instance UID of a Part 10 file's head, looked for without
+// building its elements: the meta group (explicit VR little endian) gives
+// the transfer syntax, then the data set's elements are stepped over up to
+// (0008,0018). True with `uid` and `bigEndian` set when it lies whole within
+// the bytes; false whenever the head is anything else (no preamble, a
+// deflated or unknown syntax, a length undefined or past the bytes, a later
+// tag first), for the full reader to decide.
+bool ScanInstance(const unsigned char* b, std::size_t n, std::string& uid, bool& bigEndian)
+{
+    const auto u16 = [b](std::size_t at, bool be) {
+        return be ? std::uint16_t(b[at] << 8 | b[at + 1]) : std::uint16_t(b[at] | b[at + 1] << 8);
+    };
+    const auto u32 = [b](std::size_t at, bool be) {
+        return be ? std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3]
+                  : std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+                        std::uint32_t(b[at + 3]) << 24;
+    };
+    const auto longForm = [b](std::size_t at) {
+        static constexpr const char* kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
+        for (const char* vr : kLong)
+            if (b[at] == vr[0] && b[at + 1] == vr[1]) return true;
+        return false;
+    };
+    // One element at `at`: its tag, value offset and length; false when its
+    // header or value does not lie within the bytes.
+    const auto element = [&](std::size_t at, bool implicit, bool be, std::uint32_t& tag, std::size_t& value,
+                             std::uint32_t& length) {
+        if (at + 8 > n) return false;
+        tag = std::uint32_t(u16(at, be)) << 16 | u16(at + 2, be);
+        if (implicit) {
+            length = u32(at + 4, be);
+            value = at + 8;
+        } else if (longForm(at + 4)) {
+            if (at + 12 > n) return false;
+            length = u32(at + 8, be);
+            value = at + 12;
+        } else {
+            length = u16(at + 6, be);
+            value = at + 8;
+        }
+        return length != 0xFFFFFFFFu && length <= n - value;
+    };
+    if (n < 132 || std::memcmp(b + 128, "DICM", 4) != 0) return false;
+    std::size_t at = 132;
+    std::string syntax;
+    std::uint32_t tag = 0, length = 0;
+    std::size_t value = 0;
+    while (at + 2 <= n && u16(at, false) == 0x0002) {
+        if (!element(at, false, false, tag, value, length)) return false;
+        if (tag == 0x00020010) syntax = Trimmed(std::string(reinterpret_cast<const char*>(b + value), length));
+        at = value + length;
+    }
+    const bool implicit = syntax == "1.2.840.10008.1.2";
+    bigEndian = syntax == "1.2.840.10008.1.2.2";
+    if (syntax.empty() || syntax == "1.2.840.10008.1.2.1.99") return false;
+    while (element(at, implicit, bigEndian, tag, value, length)) {
+        if (tag == 0x00080018) {
+            uid = Trimmed(std::string(reinterpret_cast<const char*>(b + value), length));
+            return true;
+        }
+        if (tag > 0x00080018) return false;
+        at = value + length;
+    }
+    return false;
 }
 
 // Counts a read given up for the medium; `out`: a Cancel now stands for it.
@@ -224,27 +291,48 @@ std::string TsgBasisLocalGate::KeepInstances(const std::unordered_map<std::strin
     return token;
 }
 
-std::string TsgBasisLocalGate::InstanceOf(int fd, bool* bigEndian)
+std::string TsgBasisLocalGate::InstanceOf(int fd, bool* bigEndian, const std::string& wanted)
 {
-    std::vector<unsigned char> head;
+    // The preamble, the meta group and the data set's first group fit in
+    // the first few KiB of nearly every file. A smaller window ends the
+    // search only when it shows the instance wanted (a value cut short at
+    // its end can never be that): otherwise the next one is read, up to the
+    // header window.
+    constexpr std::uint32_t kFirstLook = 4096;
+    std::unique_ptr<unsigned char[]> head;
+    std::uint32_t held = 0;
     for (const std::uint32_t window :
-         {QVN_dicom::TanDicomFileObject::kHeaderFirstPart, QVN_dicom::TanDicomFileObject::kHeaderWindow}) {
-        head.resize(window);
-        std::size_t done = 0;
+         {kFirstLook, QVN_dicom::TanDicomFileObject::kHeaderFirstPart, QVN_dicom::TanDicomFileObject::kHeaderWindow}) {
+        std::unique_ptr<unsigned char[]> wider(new unsigned char[window]);
+        if (held > 0) std::memcpy(wider.get(), head.get(), held);
+        head = std::move(wider);
+        std::size_t done = held;
         while (done < window) {
-            const ssize_t n = ::pread(fd, head.data() + done, window - done, static_cast<off_t>(done));
+            const ssize_t n = ::pread(fd, head.get() + done, window - done, static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             done += static_cast<std::size_t>(n);
         }
         if (done == 0) return std::string();
-        QVN_dicom::TanDicomFileObject file;
-        file.ReadBytes(head.data(), done, std::string(), true, true);
-        if (const QVN_dicom::iDDE* e = file.FData.Find(0x00080018)) {
-            if (bigEndian) *bigEndian = file.GetTransferSyntaxType() == QVN_dicom::TS_EXPLICIT_BE;
-            return Trimmed(e->GetText());
+        held = static_cast<std::uint32_t>(done);
+        std::string scanned;
+        bool scannedBigEndian = false;
+        if (ScanInstance(head.get(), done, scanned, scannedBigEndian)) {
+            if (bigEndian) *bigEndian = scannedBigEndian;
+            return scanned;
         }
-        if (done < window) break;  // the whole file was looked at
+        QVN_dicom::TanDicomFileObject file;
+        file.ReadBytes(head.get(), done, std::string(), true, true);
+        const bool whole = done < window;  // the whole file was looked at
+        const bool last = whole || window == QVN_dicom::TanDicomFileObject::kHeaderWindow;
+        if (const QVN_dicom::iDDE* e = file.FData.Find(0x00080018)) {
+            std::string found = Trimmed(e->GetText());
+            if (last || (!wanted.empty() && found == wanted)) {
+                if (bigEndian) *bigEndian = file.GetTransferSyntaxType() == QVN_dicom::TS_EXPLICIT_BE;
+                return found;
+            }
+        }
+        if (last) break;
     }
     return std::string();
 }
@@ -281,7 +369,7 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
     }
     ++FInstanceReads;
     bool bigEndian = false;
-    found = InstanceOf(file.Get(), &bigEndian);
+    found = InstanceOf(file.Get(), &bigEndian, expected->instance);
     if (found != expected->instance) {
         expected->verified = false;
         expected->refusedStatus = status;

@@ -133,8 +133,9 @@ public:
     static std::string FileKey(std::string_view fileId);
     // The SOP Instance UID (0008,0018) of the file open as `fd`, read from at
     // most its first header window; "" when it holds none. `bigEndian` tells
-    // the byte order of its data set.
-    static std::string InstanceOf(int fd, bool* bigEndian = nullptr);
+    // the byte order of its data set. `wanted`, the instance expected, lets
+    // the search end within the file's first few KiB when they show it.
+    static std::string InstanceOf(int fd, bool* bigEndian = nullptr, const std::string& wanted = std::string());
     // How often a file's head was read for its instance.
     std::uint64_t InstanceReads() const { return FInstanceReads; }
 

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include <algorithm>
@@ -982,3 +984,76 @@ TEST_F(LocalClientTest, ARepliesDelaySettingHoldsTheReplyThatLong)
 }
 
 }  // namespace
+
+namespace {
+
+// The SOP Instance UID of every sample file as pydicom reads it ("" when it
+// holds none or does not read), by file name.
+std::map<std::string, std::string> PydicomInstances(const std::string& folder)
+{
+    const testsupport::CommandResult r = testsupport::RunCommand(
+        "/usr/bin/python3 - '" + folder + "' 2>/dev/null <<'EOF'\n"
+        "import os, sys, pydicom\n"
+        "d = sys.argv[1]\n"
+        "for n in sorted(os.listdir(d)):\n"
+        "    try:\n"
+        "        ds = pydicom.dcmread(os.path.join(d, n), stop_before_pixels=True)\n"
+        "        uid = str(ds.get('SOPInstanceUID', '') or '')\n"
+        "    except Exception:\n"
+        "        uid = '?'\n"
+        "    print(n + '\\t' + uid.strip(' \\0'))\n"
+        "EOF\n");
+    std::map<std::string, std::string> instances;
+    std::size_t at = 0;
+    while (at < r.output.size()) {
+        const std::size_t end = std::min(r.output.find('\n', at), r.output.size());
+        const std::string line = r.output.substr(at, end - at);
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos) instances[line.substr(0, tab)] = line.substr(tab + 1);
+        at = end + 1;
+    }
+    return instances;
+}
+
+}  // namespace
+
+// The instance a read checks is the one pydicom reads, for every sample file
+// with a Part 10 header that pydicom and DCMTK read (deflated files apart,
+// which our reader does not inflate): read with and without the instance
+// expected (which lets the search end in the file's first few KiB), and in
+// the byte order of the file's transfer syntax.
+TEST(LocalGateInstance, EverySampleFilesInstanceIsThePydicomOne)
+{
+    const std::string folder = Testdata("files");
+    const std::map<std::string, std::string> expected = PydicomInstances(folder);
+    ASSERT_GT(expected.size(), 100u) << "pydicom listed too few files";
+    int compared = 0;
+    for (const auto& [name, uid] : expected) {
+        if (uid == "?") continue;
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/" + name;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char magic[4] = {};
+        const bool part10 = std::fseek(f, 128, SEEK_SET) == 0 && std::fread(magic, 1, 4, f) == 4 &&
+                            std::memcmp(magic, "DICM", 4) == 0;
+        const int fd = ::fileno(f);
+        // Files that DCMTK reads too, in a syntax our reader knows (not
+        // deflated).
+        const testsupport::CommandResult syntax =
+            testsupport::RunCommand("dcmdump -M +P 0002,0010 '" + path + "' 2>/dev/null");
+        if (part10 && syntax.status == 0 && syntax.output.find("=Deflated") == std::string::npos) {
+            bool bigEndian = true;
+            EXPECT_EQ(TsgBasisLocalGate::InstanceOf(fd, &bigEndian), uid);
+            if (!uid.empty()) {
+                EXPECT_EQ(TsgBasisLocalGate::InstanceOf(fd, nullptr, uid), uid);
+            }
+            if (!uid.empty()) {
+                EXPECT_EQ(bigEndian, syntax.output.find("=BigEndianExplicit") != std::string::npos) << syntax.output;
+            }
+            ++compared;
+        }
+        std::fclose(f);
+    }
+    EXPECT_GT(compared, 100);
+}
