@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 class TabDICOMFileInfo;
 
@@ -17,6 +18,15 @@ constexpr std::size_t kByteOrderHeadBytes = 4096;
 // Bytes before a native Pixel Data value that hold its element header
 // (explicit VR with a 4-byte length).
 constexpr std::size_t kPixelDataHeaderBytes = 12;
+
+// The Transfer Syntax UID (its padding trimmed) of the meta group in the
+// first `size` bytes of a file (preamble, "DICM", meta group); nothing when
+// they hold no readable meta group with one. `dataSetAt`, when given, is set
+// to where the data set starts when the whole meta group lies within the
+// bytes, else to 0; then the whole group is stepped over. Every read stays
+// inside the bytes given; the text lies in them.
+std::optional<std::string_view> TransferSyntaxFromMetaGroup(const std::uint8_t* bytes, std::size_t size,
+                                                            std::size_t* dataSetAt = nullptr);
 
 // True for explicit VR big endian, false for any other transfer syntax, read
 // from the first `size` bytes of a file (preamble, "DICM", meta group);

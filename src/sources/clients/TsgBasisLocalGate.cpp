@@ -19,6 +19,8 @@
 #include "dicom/files/TanDicomFileObject.h"
 #include "platform/FileIdPath.h"
 #include "platform/MainThread.h"
+#include "records/images/TabPixelByteOrder.h"
+#include "records/patients/TabTextTrim.h"
 #include "sources/protocol/NetworkLog.h"
 
 namespace {
@@ -63,14 +65,6 @@ std::int64_t Nanoseconds(const struct timespec& t)
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    std::size_t first = 0;
-    while (first < text.size() && text[first] == ' ') ++first;
-    return text.substr(first);
-}
-
 // The SOP Instance UID of a Part 10 file's head, looked for without
 // building its elements: the meta group (explicit VR little endian) gives
 // the transfer syntax, then the data set's elements are stepped over up to
@@ -113,22 +107,16 @@ bool ScanInstance(const unsigned char* b, std::size_t n, std::string& uid, bool&
         }
         return length != 0xFFFFFFFFu && length <= n - value;
     };
-    if (n < 132 || std::memcmp(b + 128, "DICM", 4) != 0) return false;
-    std::size_t at = 132;
-    std::string syntax;
+    std::size_t at = 0;
+    const std::optional<std::string_view> syntax = TransferSyntaxFromMetaGroup(b, n, &at);
+    if (!syntax || at == 0 || syntax->empty() || *syntax == "1.2.840.10008.1.2.1.99") return false;
+    const bool implicit = *syntax == "1.2.840.10008.1.2";
+    bigEndian = *syntax == "1.2.840.10008.1.2.2";
     std::uint32_t tag = 0, length = 0;
     std::size_t value = 0;
-    while (at + 2 <= n && u16(at, false) == 0x0002) {
-        if (!element(at, false, false, tag, value, length)) return false;
-        if (tag == 0x00020010) syntax = Trimmed(std::string(reinterpret_cast<const char*>(b + value), length));
-        at = value + length;
-    }
-    const bool implicit = syntax == "1.2.840.10008.1.2";
-    bigEndian = syntax == "1.2.840.10008.1.2.2";
-    if (syntax.empty() || syntax == "1.2.840.10008.1.2.1.99") return false;
     while (element(at, implicit, bigEndian, tag, value, length)) {
         if (tag == 0x00080018) {
-            uid = Trimmed(std::string(reinterpret_cast<const char*>(b + value), length));
+            uid = std::string(TrimSpaces(std::string_view(reinterpret_cast<const char*>(b + value), length)));
             return true;
         }
         if (tag > 0x00080018) return false;
@@ -261,7 +249,7 @@ std::string TsgBasisLocalGate::KeepInstances(const std::unordered_map<std::strin
     files.reserve(instances.size());
     for (const auto& [fileId, instance] : instances) {
         const std::string key = FileKey(fileId);
-        if (!key.empty()) files[key].instance = Trimmed(instance);
+        if (!key.empty()) files[key].instance = std::string(TrimSpaces(instance));
     }
     const auto sameList = [&files](const KeptList& kept) {
         if (kept.files.size() != files.size()) return false;
@@ -326,7 +314,7 @@ std::string TsgBasisLocalGate::InstanceOf(int fd, bool* bigEndian, const std::st
         const bool whole = done < window;  // the whole file was looked at
         const bool last = whole || window == QVN_dicom::TanDicomFileObject::kHeaderWindow;
         if (const QVN_dicom::iDDE* e = file.FData.Find(0x00080018)) {
-            std::string found = Trimmed(e->GetText());
+            std::string found = std::string(TrimSpaces(e->GetText()));
             if (last || (!wanted.empty() && found == wanted)) {
                 if (bigEndian) *bigEndian = file.GetTransferSyntaxType() == QVN_dicom::TS_EXPLICIT_BE;
                 return found;
