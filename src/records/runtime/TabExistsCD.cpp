@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <tuple>
@@ -18,11 +17,6 @@ namespace {
 
 const char kImageRecordFile[] = "StatInfo.dat";
 const char kDirectoryFile[] = "DICOMDIR";
-// Files changed this recently may change again within one tick of the file
-// system's clock and keep their status: their digest is taken again at the
-// next poll.
-constexpr std::int64_t kSettledNs = 2000000000;
-
 bool EqualNoCase(const std::string& a, const char* b) {
     std::size_t i = 0;
     for (; i < a.size() && b[i] != '\0'; ++i) {
@@ -32,10 +26,6 @@ bool EqualNoCase(const std::string& a, const char* b) {
         if (x != y) return false;
     }
     return i == a.size() && b[i] == '\0';
-}
-
-std::int64_t Nanoseconds(const struct statx_timestamp& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 std::vector<std::string> MachineDrives() {
@@ -48,8 +38,7 @@ std::vector<std::string> MachineDrives() {
 
 bool TabExistsCD::FileStatus::operator==(const FileStatus& other) const {
     if (found != other.found) return false;
-    return !found || (path == other.path && device == other.device && inode == other.inode && size == other.size &&
-                      modified == other.modified && changed == other.changed);
+    return !found || (path == other.path && stamp == other.stamp);
 }
 
 namespace {
@@ -58,16 +47,11 @@ namespace {
 // false when there is none.
 template <class Status>
 bool StatusOf(const std::string& path, Status& status) {
-    struct statx info {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &info) != 0) return false;
-    if (!S_ISREG(info.stx_mode)) return false;
+    const std::optional<platform::FileStamp> stamp = platform::StampOfRegularFile(path);
+    if (!stamp) return false;
     status.found = true;
     status.path = path;
-    status.device = (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
-    status.inode = info.stx_ino;
-    status.size = info.stx_size;
-    status.modified = Nanoseconds(info.stx_mtime);
-    status.changed = Nanoseconds(info.stx_ctime);
+    status.stamp = *stamp;
     return true;
 }
 
@@ -92,19 +76,20 @@ bool AddRange(platform::Sha256& digest, int fd, std::uint64_t offset, std::uint6
 template <class Status>
 bool AddFile(platform::Sha256& digest, const Status& file, std::uint64_t bound) {
     unsigned char head[9] = {static_cast<unsigned char>(file.found ? 1 : 0)};
-    for (int i = 0; i < 8; ++i) head[1 + i] = static_cast<unsigned char>((file.size >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 8; ++i) head[1 + i] = static_cast<unsigned char>((file.stamp.size >> (8 * i)) & 0xFF);
     digest.Update(head, sizeof head);
     if (!file.found) return true;
     const platform::FileDescriptor fd(platform::Retried(
         [&] { return ::open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
     if (!fd.IsOpen()) return false;
     struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != file.size ||
-        static_cast<std::uint64_t>(info.st_ino) != file.inode)
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) != file.stamp.size ||
+        static_cast<std::uint64_t>(info.st_ino) != file.stamp.inode)
         return false;
-    if (file.size <= bound) return AddRange(digest, fd.Get(), 0, file.size);
+    if (file.stamp.size <= bound) return AddRange(digest, fd.Get(), 0, file.stamp.size);
     const std::uint64_t half = bound / 2;
-    return AddRange(digest, fd.Get(), 0, half) && AddRange(digest, fd.Get(), file.size - half, half);
+    return AddRange(digest, fd.Get(), 0, half) && AddRange(digest, fd.Get(), file.stamp.size - half, half);
 }
 
 }  // namespace
@@ -146,12 +131,9 @@ bool TabExistsCD::Identify(Contents& contents) {
         if (file->found && !(StatusOf(file->path, after) && after == *file)) return false;
     }
     contents.identity.assign(bytes.begin(), bytes.end());
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
     contents.settled = true;
     for (const FileStatus* file : {&contents.records, &contents.directory})
-        if (file->found && nowNs - file->changed >= 0 && nowNs - file->changed < kSettledNs) contents.settled = false;
+        if (file->found && file->stamp.Recent()) contents.settled = false;
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileStamp.h"
 #include "platform/OpticalDrives.h"
 #include "platform/PlatformTimer.h"
 
@@ -53,8 +54,7 @@ private:
     struct FileStatus {
         bool found = false;
         std::string path;
-        std::uint64_t device = 0, inode = 0, size = 0;
-        std::int64_t modified = 0, changed = 0;  // nanoseconds
+        platform::FileStamp stamp;
         bool operator==(const FileStatus& other) const;
     };
     // What a disc holds: its record file and DICOMDIR, and their digest

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -54,16 +53,6 @@ bool AskingAt(const std::string& root)
 
 // List tokens are unique in the program: a Cancel is kept by root and token.
 std::atomic<std::uint64_t> gNextList{1};
-
-// A file changed this recently may change again within the same tick of its
-// file system's clock (two seconds on some), leaving its status as it was:
-// its instance is read again at its next read.
-constexpr std::int64_t kSettledNs = 2000000000;
-
-std::int64_t Nanoseconds(const struct timespec& t)
-{
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 // The SOP Instance UID of a Part 10 file's head, looked for without
 // building its elements: the meta group (explicit VR little endian) gives
@@ -344,12 +333,7 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
         return Holds::NoFile;
     }
     if (expected == nullptr) return Holds::Yes;
-    FileStatus status;
-    status.device = info.st_dev;
-    status.inode = info.st_ino;
-    status.size = static_cast<std::uint64_t>(info.st_size);
-    status.modified = Nanoseconds(info.st_mtim);
-    status.changed = Nanoseconds(info.st_ctim);
+    const FileStatus status = FileStatus::Of(info);
     if (expected->verified && expected->status == status) return Holds::Yes;
     if (expected->refused && expected->refusedStatus == status) {
         file = platform::FileDescriptor();
@@ -367,10 +351,7 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
     expected->refused = false;
     if (expected->bigEndian >= 0 && expected->bigEndian != int(bigEndian)) expected->orderChanged = true;
     expected->bigEndian = int(bigEndian);
-    struct timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t age = Nanoseconds(now) - status.changed;
-    expected->verified = age < 0 || age >= kSettledNs;
+    expected->verified = !status.Recent();
     expected->status = status;
     return Holds::Yes;
 }

@@ -58,6 +58,7 @@
 
 #include "dicom/files/TanDicomFileObjectInfo.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileStamp.h"
 #include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
 #include "records/patients/TabFiltersContainer.h"
@@ -175,11 +176,7 @@ private:
     bool RootReadable() const;
     // What a file of a list must hold, and the status it was last found to
     // hold it with.
-    struct FileStatus {
-        std::uint64_t device = 0, inode = 0, size = 0;
-        std::int64_t modified = 0, changed = 0;  // nanoseconds
-        bool operator==(const FileStatus&) const = default;
-    };
+    using FileStatus = platform::FileStamp;
     struct Expected {
         std::string instance;
         bool verified = false;
