@@ -178,6 +178,14 @@ protected:
         EXPECT_TRUE(WaitOnMain([&] { return !replies.lists[id].empty(); }));
         return replies.lists[id].empty() ? nullptr : std::move(replies.lists[id].front());
     }
+    // Every medium question is answered Cancel and counted in `asked`.
+    static void CancelEveryQuestion(int& asked)
+    {
+        TsgBasisLocalGate::SetMediumQuestion([&asked](const std::string&, const std::string&) {
+            ++asked;
+            return false;
+        });
+    }
     // The route an open query of the client gives its first series.
     std::unique_ptr<TanBufferObject> FirstSeriesRoute(std::uint32_t client)
     {
@@ -781,10 +789,7 @@ TEST_F(LocalClientTest, AnImageFileIsReadOnlyWhileItHoldsTheInstanceItsRecordNam
         FillFolder(folder, &setA);
         const std::uint32_t client = manager.AddLocalClient(root, "OrveNix");
         int asked = 0;
-        TsgBasisLocalGate::SetMediumQuestion([&](const std::string&, const std::string&) {
-            ++asked;
-            return false;
-        });
+        CancelEveryQuestion(asked);
         const std::unique_ptr<TanBufferObject> route = FirstSeriesRoute(client);
         std::uint8_t flag = 0;
         const auto range = [&](const std::string& name) { return FirstBytes(root + name, *route, &flag); };
@@ -844,10 +849,7 @@ TEST_F(LocalClientTest, OneBadFileAsksOnceAndAGoneOneNotAtAll)
     FillFolder(folder, &setA);
     const std::uint32_t client = manager.AddLocalClient(root, "OrveNix");
     int asked = 0;
-    TsgBasisLocalGate::SetMediumQuestion([&](const std::string&, const std::string&) {
-        ++asked;
-        return false;
-    });
+    CancelEveryQuestion(asked);
     const std::unique_ptr<TanBufferObject> route = FirstSeriesRoute(client);
     const auto range = [&](const std::string& name) { return FirstBytes(root + name, *route); };
     fs::remove(folder / "IM1");
