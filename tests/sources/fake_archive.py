@@ -59,7 +59,12 @@ Hostile modes, each sized by --count N:
                --piece bytes (one by default) every --every-ms; each cut by
                the other side is printed
                as hoard_cut with the bytes it sent; --later M more lists
-               follow --later-ms after the first N
+               follow --later-ms after the first N; with --hoard-lists only
+               the lists hoard, every other reply being sent whole at once
+
+--send-buffer N sets the send buffer (SO_SNDBUF) of the reply connections, so
+that a reply the other side does not read stops the sender within N bytes or
+so: a reply's piece that cannot be sent for 10 s is given up (send_failed).
 
 Written from the message tables only; Python standard library only.
 """
@@ -263,8 +268,11 @@ def receive_exactly(conn, n):
 
 class Archive:
     def __init__(self, catalog, mode, host="127.0.0.1", port=0, ranges=None, count=100, rate=131072,
-                 prefix=1024, every_ms=200.0, length=0, piece=1, later=0, later_ms=0.0):
+                 prefix=1024, every_ms=200.0, length=0, piece=1, later=0, later_ms=0.0, hoard_lists=False,
+                 send_buffer=0):
         self.host = host
+        self.hoard_lists = hoard_lists
+        self.send_buffer = max(0, send_buffer)
         self.later = max(0, later)
         self.later_delay = max(0.0, later_ms / 1000.0)
         self.length = length
@@ -436,7 +444,7 @@ class Archive:
             key = "buffer" if msg_type == 235 else "block"
             fields = dict(fields, **{key: changed.hex()})
         body = encode(msg_type, fields)
-        if self.mode == "hoard":
+        if self.mode == "hoard" and (msg_type == 212 or not self.hoard_lists):
             body += bytes(max(0, self.length - len(body)))
             for _ in range(self.count if msg_type == 212 else 1):
                 threading.Thread(target=self.hoard, args=(host, port, msg_type, body), daemon=True).start()
@@ -497,10 +505,16 @@ class Archive:
         except OSError as error:
             self.emit({"event": "send_failed", "type": 212, "error": str(error)})
 
+    def connect(self, host, port):
+        conn = socket.create_connection((host, port), timeout=10)
+        if self.send_buffer > 0:
+            conn.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, self.send_buffer)
+        return conn
+
     def send_to(self, host, port, msg_type, body, ping_first=False):
         sent = 0
         try:
-            with socket.create_connection((host, port), timeout=10) as conn:
+            with self.connect(host, port) as conn:
                 if ping_first:
                     conn.sendall(header(201, 0))
                     head = receive_exactly(conn, 12)
@@ -546,7 +560,7 @@ class Archive:
     def hoard(self, host, port, msg_type, body):
         sent = 0
         try:
-            with socket.create_connection((host, port), timeout=10) as conn:
+            with self.connect(host, port) as conn:
                 first = header(msg_type, len(body)) + body[:self.prefix]
                 conn.sendall(first)
                 sent = len(first)
@@ -608,13 +622,16 @@ def main():
     parser.add_argument("--piece", type=int, default=1, help="bytes the hoard mode sends every --every-ms")
     parser.add_argument("--later", type=int, default=0, help="lists the hoard mode sends after --later-ms")
     parser.add_argument("--later-ms", type=float, default=0, help="ms before the hoard mode's later lists")
+    parser.add_argument("--hoard-lists", action="store_true", help="the hoard mode hoards the lists only")
+    parser.add_argument("--send-buffer", type=int, default=0, help="SO_SNDBUF of the reply connections")
     args = parser.parse_args()
     catalog = {}
     if args.catalog:
         with open(args.catalog, encoding="utf-8") as f:
             catalog = json.load(f)
     archive = Archive(catalog, args.mode, args.host, args.port, args.ranges, args.count, args.rate,
-                      args.prefix, args.every_ms, args.length, args.piece, args.later, args.later_ms)
+                      args.prefix, args.every_ms, args.length, args.piece, args.later, args.later_ms,
+                      args.hoard_lists, args.send_buffer)
     threading.Thread(target=archive.serve, daemon=True).start()
     archive.emit({"event": "ready", "port": archive.port})
     for line in sys.stdin:

@@ -28,12 +28,20 @@ struct TanNetworkSettings {
     // which only the replies to its requests take, and a message carrying
     // the request id of such a reply arriving beside it: another archive's
     // replies, however many and however slow, never wait for it. By default
-    // it holds the largest message allowed (maxBodyBytes): every reply fits.
-    std::uint64_t archiveRoomBytes = 64u * 1024u * 1024u;
+    // it holds eight of the largest messages allowed (8 x maxBodyBytes,
+    // 512 MiB): a reply that trickles in for an hour takes one eighth of it
+    // at most, so the archive's other replies, the largest included, still
+    // find room at once, and eight of the largest arriving side by side
+    // (an archive that sends them together and gives up on one left unread)
+    // are all received at once.
+    std::uint64_t archiveRoomBytes = 8ull * 64u * 1024u * 1024u;
     // Every other message, whatever its address, takes room in the
     // strangers' room of this many bytes. The bodies being received hold at
     // most archiveRoomBytes times the archives whose replies arrive at once,
-    // plus this.
+    // plus this: by default 640 MiB while one archive's replies arrive,
+    // 1152 MiB while two archives' do. What they hold in memory is only
+    // what has arrived: an archive fills its room only by sending that many
+    // bytes of replies to our requests at once.
     std::uint64_t strangerRoomBytes = 128u * 1024u * 1024u;
     // A stranger's whole message, from its first byte, arrives within this
     // floor plus its length at the minimum rate, or its connection is

@@ -67,10 +67,13 @@ std::uint64_t gNextTicket = 0;
 // else, whatever its address, takes the strangers' room. In each room the
 // waiting are served in the order they came and no one passes the first:
 // an archive's messages wait only behind its own, never behind another
-// archive's or a stranger's. A body never waits for room while it holds
-// some, so the bodies in progress can always finish. Together the rooms
-// hold at most the archives' room times the archives whose replies arrive
-// at once (those a request of ours went to) plus the strangers' room.
+// archive's or a stranger's. An archive's room holds several of the
+// largest messages, so that one slow reply, which keeps its room while it
+// keeps the pace, leaves the rest for the archive's other replies. A body
+// never waits for room while it holds some, so the bodies in progress can
+// always finish. Together the rooms hold at most the archives' room times
+// the archives whose replies arrive at once (those a request of ours went
+// to) plus the strangers' room.
 class BodyRoom {
 public:
     enum class Outcome { Taken, Never, GaveUp };

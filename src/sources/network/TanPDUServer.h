@@ -31,10 +31,13 @@
 // for all of it, waiting, holding nothing, in the order of arrival while
 // there is none; the body's block still grows only as its bytes arrive.
 // Each archive's replies take room in a room of that archive's own (the
-// settings' archiveRoomBytes), strangers' messages in the strangers' room,
-// and a message waits only behind those of its own room: one archive's
-// replies never keep another's waiting. A listener runs at most once:
-// StopAccepting is final.
+// settings' archiveRoomBytes, several of the largest messages), strangers'
+// messages in the strangers' room, and a message waits only behind those of
+// its own room: one archive's replies never keep another's waiting, and one
+// slow reply of an archive leaves room for that archive's others. The
+// bodies being received hold at most the archives' room for each archive
+// whose replies arrive at once, plus the strangers' room. A listener runs
+// at most once: StopAccepting is final.
 
 #include <atomic>
 #include <cstdint>

@@ -79,32 +79,44 @@ protected:
         arguments.insert(arguments.end(), options.begin(), options.end());
         return std::make_unique<FakeArchive>(FakeArchive::Program{arguments});
     }
-    // Range reads of `count` bytes, one after the other; how many were
-    // answered with the file's bytes, each within `timeoutMs`.
-    int Reads(int reads, std::uint32_t count, int timeoutMs)
+    // The route of a series of the archive at `host`.
+    std::unique_ptr<TanBufferObject> RouteTo(const std::string& host)
+    {
+        auto route = std::make_unique<TanBufferObject>();
+        unsigned char hop[4] = {};
+        EXPECT_TRUE(TsgIPAddressList::ParseAddress(host, hop)) << host;
+        route->Append(4, hop);
+        TsgClientBasis::AppendClientId(*route, client);
+        return route;
+    }
+    // Range reads of `count` bytes from the archive at `host`, one after the
+    // other; how many were answered with the file's bytes, each within
+    // `timeoutMs`.
+    int Reads(int reads, std::uint32_t count, int timeoutMs, const std::string& host = "127.0.0.1")
     {
         const std::string file = (root.path / "frames.bin").string();
         int whole = 0;
         for (int i = 0; i < reads; ++i) {
             const std::uint32_t offset = static_cast<std::uint32_t>(i) * 4099;
             const std::uint32_t id = TabRequestIds::Next();
-            manager.ReadFileRange(id, "frames.bin", LoopbackRoute(client), offset, count, '1', '2', replies);
+            manager.ReadFileRange(id, "frames.bin", RouteTo(host), offset, count, '1', '2', replies);
             if (!WaitOnMain([&] { return !replies.ranges[id].empty(); }, timeoutMs)) continue;
             whole += Bytes(replies.ranges[id][0].get()) == FileBytes(file, offset, count) ? 1 : 0;
             replies.ranges.erase(id);
         }
         return whole;
     }
-    // Range reads of `count` bytes, `reads` of them sent at once; how many
-    // were answered with the file's bytes within `timeoutMs` in all.
-    int ReadsAtOnce(int reads, std::uint32_t count, int timeoutMs)
+    // Range reads of `count` bytes from the archive at `host`, `reads` of
+    // them sent at once; how many were answered with the file's bytes within
+    // `timeoutMs` in all.
+    int ReadsAtOnce(int reads, std::uint32_t count, int timeoutMs, const std::string& host = "127.0.0.1")
     {
         const std::string file = (root.path / "frames.bin").string();
         std::vector<std::pair<std::uint32_t, std::uint32_t>> sent;  // request id, offset
         for (int i = 0; i < reads; ++i) {
             const std::uint32_t offset = static_cast<std::uint32_t>(i) * 4099;
             const std::uint32_t id = TabRequestIds::Next();
-            manager.ReadFileRange(id, "frames.bin", LoopbackRoute(client), offset, count, '1', '2', replies);
+            manager.ReadFileRange(id, "frames.bin", RouteTo(host), offset, count, '1', '2', replies);
             sent.emplace_back(id, offset);
         }
         WaitOnMain(
@@ -615,32 +627,44 @@ TEST_F(HostilePeerTest, AnArchiveTricklingJustAboveTheFloorLeavesRoomAndIsCutInT
 
 // Each archive receives into room of its own: however many replies another
 // archive sends, awaited or not, at whatever pace, they take none of it and
-// never queue ahead of this archive's. Slow archives (hoard mode, each at a
-// loopback address of its own and the port archive A listens on) answer a
-// search with patient lists that announce 1 MiB and bring 1 KiB every 1.4 s
-// after their first KiB (the program's 64 MiB and 9.9 s in 10 s, scaled as
-// in the case above: each archive's room 1 MiB, the strangers' 2 MiB,
-// silence 6 s, a pace of 1 KiB in 2 s). The bounds that end a slow list
-// are the program's, so that none is cut, and its room given back, while
-// A's replies are waited for: a reply is whole within 6 s plus its length
-// at 16 KiB/s, a list carrying the id of one beside it within 30 s plus its
-// length at 256 KiB/s. Archive A (steady at
-// 128 KiB/s) and, in the first road, archive C (the same, at an address of
-// its own) answer the search too, each with a list of some 100 KiB. The
-// roads: B sends two lists at once, while A's and C's arrive, and a third
-// 3 s later, after theirs have ended; two slow archives, each sending four
-// lists at once; two slow archives whose four lists come 1.5 s after the
-// search, some 0.5 s after A's list has ended; eight slow archives with two
-// lists each. Then 4 range reads of 64 KiB
-// from A each arrive within the 10 s of the load queue's first watchdog
-// period (after the third the program would end), none of their replies
-// waiting for room, and a read of 512 KiB still arrives whole at A's
-// 128 KiB/s. The bodies being received never hold more than each awaited
-// archive's room and the strangers'.
+// never queue ahead of this archive's; nor does one slow reply of an
+// archive keep that archive's other replies waiting. The rooms are the
+// program's scaled by 64: the largest message 1 MiB, each archive's room
+// 8 MiB (eight of the largest), the strangers' 2 MiB. Slow archives (hoard
+// mode, each at a loopback address of its own and the port archive A
+// listens on) answer a search with patient lists that announce 1 MiB and
+// bring 1 KiB every 1.4 s after their first KiB (the program's 64 MiB and
+// 9.9 s in 10 s, scaled with silence 6 s and a pace of 1 KiB in 2 s). The
+// bounds that end a slow list are the program's, so that none is cut, and
+// its room given back, while the replies checked are waited for: a reply
+// is whole within 6 s plus its length at 16 KiB/s, a list carrying the id
+// of one beside it within 30 s plus its length at 256 KiB/s. Archive A
+// (steady at 128 KiB/s) and, in the first road, archive C (the same, at an
+// address of its own) answer the search too, each with a list of some
+// 100 KiB. The roads: B sends two lists at once, while A's and C's arrive,
+// and a third 3 s later, after theirs have ended; two slow archives, each
+// sending four lists at once; two slow archives whose four lists come 1.5 s
+// after the search, some 0.5 s after A's list has ended; eight slow
+// archives with two lists each. In these, 4 range reads of 64 KiB from A
+// each arrive within the 10 s of the load queue's first watchdog period
+// (after the third the program would end), none of their replies waiting
+// for room, and a read of 512 KiB still arrives whole at A's 128 KiB/s.
+// Then B's own: B answers the search with one list of 125,000 bytes (the
+// program's 8,000,000) at that slow pace, and a read of 937,500 bytes from
+// B (the program's 60 MB) and then one of 16 KiB each arrive within the
+// first watchdog period, neither waiting for room; and eight reads of
+// 937,500 bytes sent to B at once, which B answers side by side at
+// 256 KiB/s each through send buffers of 16 KiB, giving up a reply whose
+// bytes it cannot send for 10 s: all eight arrive, within the first
+// watchdog period. The bodies being received never hold more than each
+// awaited archive's room and the strangers'.
 TEST_F(HostilePeerTest, EachArchiveReceivesIntoRoomOfItsOwn)
 {
     Log(false);  // every wait for room is counted, none paced away
-    constexpr std::uint64_t kRoom = kMiB, kStrangersRoom = 2 * kMiB;
+    const TanNetworkSettings program;
+    constexpr std::uint64_t kScale = 64;
+    const std::uint64_t kRoom = program.archiveRoomBytes / kScale, kStrangersRoom = program.strangerRoomBytes / kScale;
+    constexpr std::uint32_t kLarge = 60000000 / kScale, kSmall = 16 * 1024, kSlowList = 8000000 / kScale;
     TanNetworkSettings settings;
     settings.archiveRoomBytes = kRoom;
     settings.strangerRoomBytes = kStrangersRoom;
@@ -658,6 +682,10 @@ TEST_F(HostilePeerTest, EachArchiveReceivesIntoRoomOfItsOwn)
                         "\", \"FROM^" + archive + "\", \"\", \"\", \"\"], \"studies\": []}";
         return "{\"root\": \"" + root.path.string() + "\", \"patients\": [" + patients + "]}";
     };
+    // What archive B does besides the slow archives: nothing; answers the
+    // search with one slow list and reads at once; answers reads side by
+    // side at a steady pace.
+    enum class B { None, SlowList, SideBySide };
     struct Case {
         const char* what;
         int slow;          // slow archives
@@ -666,12 +694,15 @@ TEST_F(HostilePeerTest, EachArchiveReceivesIntoRoomOfItsOwn)
         int laterMs;
         bool aAnswers;     // A (and C, when `c`) answer the search
         bool c;
+        B b;
     };
     const Case cases[] = {
-        {"three archives, B's third list 3 s after its first two", 1, 2, 1, 3000, true, true},
-        {"two slow archives", 2, 4, 0, 0, false, false},
-        {"two slow archives whose lists follow A's by 0.5 s", 2, 0, 4, 1500, true, false},
-        {"eight slow archives", 8, 2, 0, 0, false, false},
+        {"three archives, B's third list 3 s after its first two", 1, 2, 1, 3000, true, true, B::None},
+        {"two slow archives", 2, 4, 0, 0, false, false, B::None},
+        {"two slow archives whose lists follow A's by 0.5 s", 2, 0, 4, 1500, true, false, B::None},
+        {"eight slow archives", 8, 2, 0, 0, false, false, B::None},
+        {"B's reads while B's own list is slow", 0, 0, 0, 0, false, false, B::SlowList},
+        {"eight large replies of B's at once", 0, 0, 0, 0, false, false, B::SideBySide},
     };
     const int tag = 2 + ::getpid() % 250;
     for (const Case& c : cases) {
@@ -697,6 +728,21 @@ TEST_F(HostilePeerTest, EachArchiveReceivesIntoRoomOfItsOwn)
                 "steady", catalogOf("C"), std::vector<std::string>{"--host=" + host, port, "--rate=131072"});
             servers.push_back(host);
         }
+        const std::string hostB = "127.0.14." + std::to_string(tag);
+        const std::string files = "{\"root\": \"" + root.path.string() + "\"}";
+        std::unique_ptr<FakeArchive> archiveB;
+        if (c.b == B::SlowList) {
+            archiveB = std::make_unique<FakeArchive>(
+                "hoard", files,
+                std::vector<std::string>{"--host=" + hostB, port, "--hoard-lists", "--count=1",
+                                         "--length=" + std::to_string(kSlowList), "--prefix=1024", "--piece=1024",
+                                         "--every-ms=1400"});
+            servers.push_back(hostB);
+        } else if (c.b == B::SideBySide) {
+            archiveB = std::make_unique<FakeArchive>(
+                "steady", files,
+                std::vector<std::string>{"--host=" + hostB, port, "--rate=262144", "--send-buffer=16384"});
+        }
         const std::size_t answering = (c.aAnswers ? 1u : 0u) + (c.c ? 1u : 0u);
         Start(settings, std::move(a));
         TanPDUServer::BodyBytesPeak(true);
@@ -710,23 +756,45 @@ TEST_F(HostilePeerTest, EachArchiveReceivesIntoRoomOfItsOwn)
         for (auto& s : slow)
             for (int i = 0; i < c.atOnce + c.later; ++i)
                 ASSERT_FALSE(s->WaitFor("hoarding", 10000).isEmpty()) << "list " << i;
+        if (c.b == B::SlowList) ASSERT_FALSE(archiveB->WaitFor("hoarding", 10000).isEmpty()) << "B's list";
         WaitOnMain([] { return false; }, 300);  // the last lists are recognised and take or wait for room
 
-        const std::size_t waitedBefore = RepliesWaited();
-        const auto start = std::chrono::steady_clock::now();
-        const int small = Reads(4, 64 * 1024, 10000);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const std::size_t waited = RepliesWaited() - waitedBefore;
-        const int large = Reads(1, 512 * 1024, 10000);
+        if (c.b == B::None) {
+            const std::size_t waitedBefore = RepliesWaited();
+            const auto start = std::chrono::steady_clock::now();
+            const int small = Reads(4, 64 * 1024, 10000);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const std::size_t waited = RepliesWaited() - waitedBefore;
+            const int large = Reads(1, 512 * 1024, 10000);
+            std::printf("figures: %s: %d of 4 reads of 64 KiB from A whole in %.2f s, %zu of their replies waited "
+                        "for room; %d of 1 read of 512 KiB whole\n",
+                        c.what, small, seconds, waited, large);
+            EXPECT_EQ(small, 4);
+            EXPECT_EQ(waited, 0u) << "a reply of A's waited for room";
+            EXPECT_EQ(large, 1);
+        } else {
+            const std::string waits = "waits for room: a reply to a request sent to " + hostB + ",";
+            const std::size_t waitedBefore = Logged(waits);
+            const auto start = std::chrono::steady_clock::now();
+            int whole = 0, wanted = 0;
+            if (c.b == B::SlowList) {
+                wanted = 2;
+                whole = Reads(1, kLarge, 10000, hostB) + Reads(1, kSmall, 10000, hostB);
+            } else {
+                wanted = 8;
+                whole = ReadsAtOnce(8, kLarge, 10000, hostB);
+            }
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const std::size_t waited = Logged(waits) - waitedBefore;
+            std::printf("figures: %s: %d of %d reads from B whole in %.2f s, %zu of their replies waited for room\n",
+                        c.what, whole, wanted, seconds, waited);
+            EXPECT_EQ(whole, wanted) << "each within the first watchdog period";
+            EXPECT_EQ(waited, 0u) << "a reply of B's waited for room";
+        }
         const std::uint64_t peak = TanPDUServer::BodyBytesPeak();
-        const std::uint64_t bound = kRoom * (1 + c.slow + (c.c ? 1 : 0)) + kStrangersRoom;
-        std::printf("figures: %s: %d of 4 reads of 64 KiB from A whole in %.2f s, %zu of their replies waited for "
-                    "room; %d of 1 read of 512 KiB whole; bodies held at most %llu bytes (bound %llu)\n",
-                    c.what, small, seconds, waited, large, static_cast<unsigned long long>(peak),
-                    static_cast<unsigned long long>(bound));
-        EXPECT_EQ(small, 4);
-        EXPECT_EQ(waited, 0u) << "a reply of A's waited for room";
-        EXPECT_EQ(large, 1);
+        const std::uint64_t bound = kRoom * (1 + c.slow + (c.c ? 1 : 0) + (c.b != B::None ? 1 : 0)) + kStrangersRoom;
+        std::printf("figures: %s: bodies held at most %llu bytes (bound %llu)\n", c.what,
+                    static_cast<unsigned long long>(peak), static_cast<unsigned long long>(bound));
         EXPECT_LE(peak, bound);
         if (HasFailure()) {
             std::lock_guard<std::mutex> guard(logLock);
