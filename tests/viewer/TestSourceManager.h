@@ -64,9 +64,33 @@ public:
                      std::int32_t viewport, bool mpr = false)
     {
         if (OnBeforeSendToView) OnBeforeSendToView();
+        ++FBegun;
         TnaRecordList records;
         auto node = MakeSeries(folder, names, modality, records);
         return OnSendToView ? OnSendToView(std::move(node), records, viewport, mpr) : std::string("unbound");
+    }
+
+    // A send begun as the patient list begins one (the before-send event
+    // now, its preparation still running); its number.
+    int Begin()
+    {
+        if (OnBeforeSendToView) OnBeforeSendToView();
+        return ++FBegun;
+    }
+    // The preparation of send `send` ends with the named files.
+    std::string Prepared(int send, const std::string& folder, const std::vector<std::string>& names,
+                         const std::string& modality, std::int32_t viewport)
+    {
+        (void)send;
+        TnaRecordList records;
+        auto node = MakeSeries(folder, names, modality, records);
+        return OnSendToView ? OnSendToView(std::move(node), records, viewport, false) : std::string("unbound");
+    }
+    // The preparation of send `send` ends with no images; it is superseded
+    // when another send has begun after it.
+    void GivenUp(int send)
+    {
+        if (OnSendToViewGivenUp) OnSendToViewGivenUp(send != FBegun);
     }
 
     TestSource source;
@@ -79,6 +103,7 @@ private:
         if (FTrace) FTrace->push_back(std::move(line));
     }
     std::vector<std::string>* FTrace;
+    int FBegun = 0;
 };
 
 }  // namespace viewertest

@@ -417,19 +417,25 @@ void TabSourceDicomFileManager::QueryReply(std::uint32_t requestId, TsgClientBas
 
 void TabSourceDicomFileManager::SendToView(const SeriesList& series, std::int32_t viewport, bool mpr)
 {
+    const std::uint64_t send = ++FSendsBegun;
+    const std::uint64_t viewSend = ++FViewSendsBegun;
     if (OnBeforeSendToView) OnBeforeSendToView();
     FLoading->SetCaption(mpr ? "MPR" : "View");
     if (FMode != kWC) FLoading->Show();
 
     auto preparator = std::make_unique<TabSendToViewPreparator>(*FClients, FMode);
     TabSendToViewPreparator* self = preparator.get();
-    preparator->OnPrepared = [this](std::unique_ptr<TabPatientContainerNode> patient, TsgPreparedRecords records,
-                                    std::int32_t viewport, bool mpr) {
+    preparator->OnPrepared = [this, send, viewSend](std::unique_ptr<TabPatientContainerNode> patient,
+                                                    TsgPreparedRecords records, std::int32_t viewport, bool mpr) {
         DropFinishedLater();
         if (!patient || records.empty()) {
-            FLoading->Hide();
-            netlog::Report("source manager: the series to view gave no images; nothing is viewed");
-            if (OnSendToViewGivenUp) OnSendToViewGivenUp();
+            // The loading window stays with a later view's send, which
+            // showed it again for its own series.
+            if (viewSend == FViewSendsBegun) FLoading->Hide();
+            const bool superseded = send != FSendsBegun;
+            netlog::Report(std::string("source manager: the series to view gave no images; nothing is viewed") +
+                           (superseded ? " (a later send has begun)" : ""));
+            if (OnSendToViewGivenUp) OnSendToViewGivenUp(superseded);
             return;
         }
         FLoading->ClearProcess();
@@ -442,6 +448,7 @@ void TabSourceDicomFileManager::SendToView(const SeriesList& series, std::int32_
 
 void TabSourceDicomFileManager::SendToLocalizer(const SeriesList& series, std::int32_t viewport)
 {
+    ++FSendsBegun;
     if (OnBeforeSendToView) OnBeforeSendToView();
     auto preparator = std::make_unique<TabSendToViewPreparator>(*FClients, FMode);
     TabSendToViewPreparator* self = preparator.get();

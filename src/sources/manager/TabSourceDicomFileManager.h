@@ -175,6 +175,11 @@ private:
     std::map<std::uint32_t, std::unique_ptr<TabRequester>> FTabRequesters;
     std::unique_ptr<ReadRequester> FReads;
     std::vector<std::unique_ptr<TabSendToViewPreparator>> FViewPreparations;
+    // Sends begun (to view or to the localizer), and those to view alone:
+    // a preparation that ends with nothing tells by them whether a later
+    // send has begun since its own.
+    std::uint64_t FSendsBegun = 0;
+    std::uint64_t FViewSendsBegun = 0;
     std::vector<std::unique_ptr<LocalDBPreparation>> FLocalDBPreparations;
     platform::Lifetime FLife;
 };

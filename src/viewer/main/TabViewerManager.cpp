@@ -104,7 +104,7 @@ std::string TabViewerManager::Start()
             OnSendToLocalizer(std::move(node), records, viewport);
         };
         FSourceManager->OnBeforeSendToView = [this] { OnBeforeSendToView(); };
-        FSourceManager->OnSendToViewGivenUp = [this] { OnSendToViewGivenUp(); };
+        FSourceManager->OnSendToViewGivenUp = [this](bool superseded) { OnSendToViewGivenUp(superseded); };
     }
 
     // 6. The memory budget; a frame left without memory ends the program.
@@ -254,6 +254,7 @@ void TabViewerManager::OnSendToLocalizer(std::unique_ptr<TabPatientContainerNode
 
 void TabViewerManager::OnBeforeSendToView()
 {
+    FShownSinceSendBegan = false;
     platform::PlatformControl::SetScreenCursor(kHourGlassCursor);
     FShowManager->StopCine();
     FShowManager->Unlink();
@@ -261,14 +262,22 @@ void TabViewerManager::OnBeforeSendToView()
     if (FMainForm) FMainForm->Show();
 }
 
-void TabViewerManager::OnSendToViewGivenUp()
+void TabViewerManager::OnSendToViewGivenUp(bool superseded)
 {
+    // A later send has the screen now: whatever it shows, or will show, or
+    // its own end with nothing, is left as it is.
+    if (superseded) return;
+    ArrowCursor();
+    // A series shown since this send began (one sent before it that was
+    // still loading) stays, with its windows.
+    if (FShownSinceSendBegan) return;
     // The main form stands over the viewer since the send began, the patient
     // list over it: the viewer's own windows (the tool bar, the navigator,
     // the tool and header windows) go with the view they served, as when its
-    // last viewport closes.
+    // last viewport closes. The main form and the list stay in front.
     if (TanOrvenixUserInterface* ui = GetUserInterface()) ui->Hide();
-    ArrowCursor();
+    if (FSourceManager) FSourceManager->ShowPatientList();
+    if (FMainForm) FMainForm->Show();
 }
 
 void TabViewerManager::OutOfMemory()
@@ -334,6 +343,7 @@ void TabViewerManager::OnPackageReady(TnaDicomPackageBasis* package)
     ArrowCursor();
     FMemory->Prepare(package);
     FShowManager->ShowPackage(package, slot);
+    FShownSinceSendBegan = true;
     if (FSourceManager) FSourceManager->SetParametersForButtons(GetViewerSlotState());
     if (TanOrvenixUserInterface* ui = GetUserInterface()) ui->Show();
     if (FMainForm) FMainForm->Hide();

@@ -60,7 +60,9 @@ public:
     void OnSendToLocalizer(std::unique_ptr<TabPatientContainerNode> node, const TnaRecordList& records,
                            std::int32_t pageViewport);
     void OnBeforeSendToView();
-    void OnSendToViewGivenUp();
+    // A send-to-view gave nothing; `superseded`: another send has begun
+    // since it did.
+    void OnSendToViewGivenUp(bool superseded);
     void OnReadPixels(const std::string& path, std::uint64_t offset, std::uint64_t count, TiaShowPortBasis* requester,
                       TnaPixelsBuffer* destination, TabSeriesContainerNode* series);
     void OnReadLUT(const std::string& path, std::int32_t offset, std::int32_t count,
@@ -102,6 +104,8 @@ private:
     std::shared_ptr<TanOldLocolizerInterface> FLocolizer;
     std::unique_ptr<TabShowDicomPackageManager> FShowManager;
     bool FOutOfMemory = false;
+    // A series was shown since the last send began.
+    bool FShownSinceSendBegan = false;
 };
 
 // The program-wide objects of the viewer, set by Start and cleared by the

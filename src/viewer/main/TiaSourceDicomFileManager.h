@@ -45,8 +45,9 @@ public:
     std::function<void()> OnBeforeSendToView;
     // A send-to-view that started gave nothing to view (its series' files
     // could not be read: its medium gone and the question cancelled, say);
-    // no OnSendToView follows.
-    std::function<void()> OnSendToViewGivenUp;
+    // no OnSendToView follows. `superseded`: another send (to view or to
+    // the localizer) has begun since this one did.
+    std::function<void(bool superseded)> OnSendToViewGivenUp;
 
     using Factory = std::function<std::unique_ptr<TiaSourceDicomFileManager>()>;
 };

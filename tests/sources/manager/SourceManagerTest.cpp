@@ -3,6 +3,8 @@
 // tabs from a fake mount table, replies by request id, view preparations and
 // the loading window, edits and deletes, the boxes and the space check.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <QJsonArray>
@@ -128,6 +130,10 @@ protected:
             views.push_back(std::move(v));
             return std::string();
         };
+        manager->OnSendToViewGivenUp = [this](bool superseded) {
+            events.push_back(superseded ? "given up, superseded" : "given up");
+            givenUpLoadingShown.push_back(manager->GetLoadingWindow()->Window().IsVisible());
+        };
         manager->OnSendToLocalizer = [this](std::unique_ptr<TabPatientContainerNode>, const TnaRecordList& records,
                                             std::int32_t viewport) {
             events.push_back("localizer " + std::to_string(records.size()) + " " + std::to_string(viewport));
@@ -172,6 +178,7 @@ protected:
     std::unique_ptr<TabSourceDicomFileManager> manager;
     FakePatientListWindow* window = nullptr;
     std::vector<std::string> events;
+    std::vector<bool> givenUpLoadingShown;
     std::vector<Viewed> views;
     std::vector<std::string> log;
 };
@@ -918,7 +925,52 @@ TEST_F(SourceManagerTest, EmptyPreparationViewsNothing)
     ASSERT_TRUE(WaitOnMain([&] { return Logged("nothing is viewed"); }));
     EXPECT_FALSE(manager->GetLoadingWindow()->Window().IsVisible());
     EXPECT_TRUE(views.empty());
-    EXPECT_EQ(events, std::vector<std::string>{"before"});
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "given up"}));
+}
+
+// A View whose preparation ends with no images after another send began
+// says so to the viewer, and leaves the loading window to a later View:
+// that one showed it for its own series.
+TEST_F(SourceManagerTest, AnEmptyPreparationSupersededByALaterSendSaysSo)
+{
+    sourcestest::TempFolder folder("manager_supersededview");
+    Make(folder.path.string());
+    Insert(drives[0], BrainSet().root);
+    cdTimer->Fire();
+    ASSERT_TRUE(WaitReplies(window->tabs[0], 1));
+    const auto series = FakePatientListWindow::SeriesOf(window->tabs[0]);
+    auto moved = series.front()->Clone();
+    sourcestest::TempFolder nothing("manager_supersedednothing");
+    moved->FFolder = nothing.path.string() + "/";
+
+    // A later View of the series.
+    window->OnSendToView({moved.get()}, 1, false);
+    window->OnSendToView(series, 1, false);
+    ASSERT_TRUE(WaitOnMain([&] { return views.size() == 1 && Logged("nothing is viewed"); }));
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "given up, superseded"), 1);
+    ASSERT_EQ(givenUpLoadingShown.size(), 1u);
+    EXPECT_TRUE(givenUpLoadingShown[0]) << "the loading window of the later View went";
+    EXPECT_TRUE(views[0].loadingShown);
+    EXPECT_TRUE(manager->GetLoadingWindow()->Window().IsVisible());
+
+    // A later send to the localizer, which shows no loading window.
+    events.clear();
+    givenUpLoadingShown.clear();
+    window->OnSendToView({moved.get()}, 1, false);
+    window->OnSendToLocalizer(series, 2);
+    ASSERT_TRUE(WaitOnMain([&] { return events.size() == 4; }));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "given up, superseded"), 1);
+    EXPECT_FALSE(manager->GetLoadingWindow()->Window().IsVisible());
+
+    // The latest send given up.
+    events.clear();
+    window->OnSendToView(series, 1, false);
+    window->OnSendToView({moved.get()}, 1, false);
+    ASSERT_TRUE(WaitOnMain([&] { return events.size() == 4; }));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "given up"), 1);
+    EXPECT_FALSE(manager->GetLoadingWindow()->Window().IsVisible());
+    ASSERT_TRUE(WaitOnMain([&] { return manager->RunningPreparations() == 0; }));
 }
 
 // The workstation client's local database: its tab, and the 1 GiB free on

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,98 @@ TEST_F(Viewer, ARefusedLoadShowsItsTextAndChangesNothing)
     EXPECT_EQ(DicomPackageManager->GetPackage(1), nullptr);
     EXPECT_EQ(platform::PlatformControl::GetScreenCursor(), 0);
 }
+
+// The ways a View can end with no images (its files not to be had: a slow
+// archive's series that failed, a medium taken away) beside other Views.
+struct GivenUpCase {
+    const char* name;
+    // The steps in order: "v" a series viewed before (whole page), "a" the
+    // View that gives nothing begins, "b" another View begins, "B" that one
+    // is shown, "x" the other one gives nothing too, "A" the first one
+    // gives nothing, "c" the patient list closed by its own Close button.
+    const char* steps;
+};
+
+void PrintTo(const GivenUpCase& c, std::ostream* os) { *os << '"' << c.steps << '"'; }
+
+struct ViewGivenUp : Viewer, ::testing::WithParamInterface<GivenUpCase> {
+    void Run()
+    {
+        viewer->Start();
+        int a = 0;
+        int b = 0;
+        for (const char* step = GetParam().steps; *step; ++step) {
+            switch (*step) {
+            case 'v': ASSERT_EQ(View(5, 1), ""); break;
+            case 'a':
+            case 'b':
+                // A View is clicked in the patient list: the user opens it
+                // first when a series shown hid it.
+                if (!sources->listShown) viewer->OnSelectPatient();
+                (*step == 'a' ? a : b) = sources->Begin();
+                break;
+            case 'B':
+                ASSERT_EQ(sources->Prepared(b, viewertest::DataFolder(), Volume(12), "MR", 1), "");
+                Settle();
+                break;
+            case 'x': sources->GivenUp(b); break;
+            case 'A': sources->GivenUp(a); break;
+            case 'c': sources->HidePatientList(); break;
+            }
+        }
+    }
+    // Some window of the program stands on the screen.
+    bool AWindowIsShown() const { return form.shown || ui->IsShown() || sources->listShown; }
+};
+
+// A View given up after another View's series was shown since it began:
+// that series stays in front with the viewer's windows, the main form and
+// the list hidden as its showing left them.
+using ViewGivenUpAfterAShow = ViewGivenUp;
+TEST_P(ViewGivenUpAfterAShow, LeavesTheSeriesShownAndItsWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Active()->GetPackage()->GetCount(), 12);
+    EXPECT_TRUE(ui->IsShown()) << "the viewer's windows went";
+    EXPECT_TRUE(ui->navigator->OnNextPage) << "the navigator serves the series shown";
+    EXPECT_FALSE(form.shown);
+    EXPECT_FALSE(sources->listShown) << "a one-viewport page is full";
+    EXPECT_EQ(platform::PlatformControl::GetScreenCursor(), 0);
+    EXPECT_TRUE(AWindowIsShown());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Viewer, ViewGivenUpAfterAShow,
+    ::testing::Values(GivenUpCase{"EarlierViewGivenUpAfterALaterOneWasShown", "abBA"},
+                      GivenUpCase{"LastViewGivenUpAfterAnEarlierOneWasShown", "baBA"},
+                      GivenUpCase{"OverASeriesViewedBefore", "vabBA"},
+                      GivenUpCase{"LastViewGivenUpOverASeriesViewedBefore", "vbaBA"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A View given up while nothing was shown since it began (or while a later
+// View still runs and gives nothing in its turn): the main form and the
+// patient list stand in front; no window of the viewer (tool bar,
+// navigator, tool windows) stays over them for a series behind the main
+// form.
+using ViewGivenUpWithNothingShown = ViewGivenUp;
+TEST_P(ViewGivenUpWithNothingShown, LeavesTheMainFormAndTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(Run());
+    EXPECT_FALSE(ui->IsShown()) << "the viewer's windows stand over the list";
+    EXPECT_TRUE(form.shown);
+    EXPECT_TRUE(sources->listShown);
+    EXPECT_EQ(platform::PlatformControl::GetScreenCursor(), 0);
+    EXPECT_TRUE(AWindowIsShown());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Viewer, ViewGivenUpWithNothingShown,
+    ::testing::Values(GivenUpCase{"NothingViewedBefore", "aA"},
+                      GivenUpCase{"OverASeriesViewedBefore", "vaA"},
+                      GivenUpCase{"OverASeriesViewedBeforeTheListClosedMeanwhile", "vacA"},
+                      GivenUpCase{"TheLaterGivenUpFirst", "vabxA"},
+                      GivenUpCase{"TheEarlierGivenUpFirst", "vabAx"},
+                      GivenUpCase{"TheLaterGivenUpFirstTheListClosedMeanwhile", "vabcxA"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Viewer, ReplacingAnOccupiedSlotWhileItsFramesLoad)
 {
