@@ -576,7 +576,7 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
         std::string cause = "cannot be read";
         if (holds == Holds::Other)
             cause = "holds instance " + found + " in \"" + path + "\", not " + expected->instance;
-        else if (readable)
+        else if (readable && !expected->instance.empty())
             cause = "holds no instance " + expected->instance + " in \"" + path + "\"";
         if (!Ask(key)) {
             Refuse(key, true);

@@ -47,7 +47,8 @@
 // lists; when the file set now at the root still holds those files with
 // those instances (RecordsAtRoot, read again only when RecordsStamp
 // changed), the list is kept again and its reads go on. Otherwise the medium
-// question is asked, as for another disc in the drive.
+// question is asked, as for another disc in the drive. The reads of a list
+// let go longer ago than that are refused (the empty reply, logged).
 //
 // A medium is its root folder together with the list its reads name (none
 // for reads that name none). A Cancel stands for that medium alone, so that
