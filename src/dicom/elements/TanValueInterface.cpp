@@ -89,9 +89,10 @@ TanValueInterface& TanValueInterface::SetULong(std::uint32_t v) {
 }
 
 std::string TanValueInterface::GetText() const {
+  // Character strings first: the most common kind, and no value set is one.
+  if (auto* c = dynamic_cast<TanCharArray*>(FValue)) return c->ToText();
   std::string text;
   if (VisitValueSet(FValue, [&](auto& s) { text = s.ToText(); })) return text;
-  if (auto* c = dynamic_cast<TanCharArray*>(FValue)) return c->ToText();
   if (auto* t = dynamic_cast<TanTextArray*>(FValue)) return t->ToText();
   if (auto* b = dynamic_cast<TanOBArray*>(FValue)) return b->ToText();
   return {};

@@ -492,7 +492,9 @@ void TanDicomFileSet::AddImageFiles(const TanSeriesIE& record, TabSeriesContaine
                                     std::uint32_t& runningIndex) const
 {
     for (const TanDirectoryRecord* r : record.FImage.Records()) {
-        const std::string id = static_cast<const TanImageIE*>(r)->GetReferencedFileID();
+        const auto* image = static_cast<const TanImageIE*>(r);
+        const std::string id = image->GetReferencedFileID();
+        if (OnImageListed) OnImageListed(id, image->GetReferencedSOPInstanceUID());
         const std::string folder = FFolder + NativePathPart(id);
         if (withRecords) {
             auto info = std::make_unique<TabDICOMFileInfo>();

@@ -87,6 +87,9 @@ public:
     // gives no image record (a placeholder stands in its place): its file ID
     // and why.
     std::function<void(const std::string& fileId, const std::string& reason)> OnImageWithoutRecord;
+    // Called while a patient list is filled, for each image record it lists:
+    // its file ID and its Referenced SOP Instance UID in File.
+    std::function<void(const std::string& fileId, const std::string& instance)> OnImageListed;
     // Lines for the program's log: a directory read by item order because its
     // offsets could not be followed, files passed over.
     std::function<void(const std::string& line)> OnLog;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -54,14 +55,16 @@ bool AskingAt(const std::string& root)
 // List tokens are unique in the program: a Cancel is kept by root and token.
 std::atomic<std::uint64_t> gNextList{1};
 
-// The SOP Instance UID of a Part 10 file's head, looked for without
-// building its elements: the meta group (explicit VR little endian) gives
-// the transfer syntax, then the data set's elements are stepped over up to
-// (0008,0018). True with `uid` and `bigEndian` set when it lies whole within
-// the bytes; false whenever the head is anything else (no preamble, a
-// deflated or unknown syntax, a length undefined or past the bytes, a later
-// tag first), for the full reader to decide.
-bool ScanInstance(const unsigned char* b, std::size_t n, std::string& uid, bool& bigEndian)
+// The instances of a Part 10 file's head, looked for without building its
+// elements: the meta group (explicit VR little endian) gives the transfer
+// syntax and the Media Storage SOP Instance UID, then the data set's
+// elements are stepped over up to (0008,0018). `media` and `bigEndian` are
+// set whenever the whole meta group lies within the bytes. True with `uid`
+// set when (0008,0018) lies whole within them; false whenever the head is
+// anything else (no preamble, a deflated or unknown syntax, a length
+// undefined or past the bytes, a later tag first), for the full reader to
+// decide.
+bool ScanInstance(const unsigned char* b, std::size_t n, std::string& uid, std::string& media, bool& bigEndian)
 {
     const auto u16 = [b](std::size_t at, bool be) {
         return be ? std::uint16_t(b[at] << 8 | b[at + 1]) : std::uint16_t(b[at] | b[at + 1] << 8);
@@ -98,11 +101,19 @@ bool ScanInstance(const unsigned char* b, std::size_t n, std::string& uid, bool&
     };
     std::size_t at = 0;
     const std::optional<std::string_view> syntax = TransferSyntaxFromMetaGroup(b, n, &at);
-    if (!syntax || at == 0 || syntax->empty() || *syntax == "1.2.840.10008.1.2.1.99") return false;
-    const bool implicit = *syntax == "1.2.840.10008.1.2";
-    bigEndian = *syntax == "1.2.840.10008.1.2.2";
+    if (!syntax || at == 0) return false;
     std::uint32_t tag = 0, length = 0;
     std::size_t value = 0;
+    // The meta group lies whole within the bytes, after the preamble and
+    // "DICM".
+    for (std::size_t m = 132; m < at && element(m, false, false, tag, value, length); m = value + length)
+        if (tag == 0x00020003) {
+            media = std::string(TrimSpaces(std::string_view(reinterpret_cast<const char*>(b + value), length)));
+            break;
+        }
+    bigEndian = *syntax == "1.2.840.10008.1.2.2";
+    if (syntax->empty() || *syntax == "1.2.840.10008.1.2.1.99") return false;
+    const bool implicit = *syntax == "1.2.840.10008.1.2";
     while (element(at, implicit, bigEndian, tag, value, length)) {
         if (tag == 0x00080018) {
             uid = std::string(TrimSpaces(std::string_view(reinterpret_cast<const char*>(b + value), length)));
@@ -156,6 +167,7 @@ void TsgBasisLocalGate::SetRoot(const std::string& root)
     FRoot = root;
     if (!FRoot.empty() && FRoot.back() != '/') FRoot += '/';
     FLists.clear();
+    FLetGo.clear();
 }
 
 void TsgBasisLocalGate::SetReplyDelay(int milliseconds) { gReplyDelay = milliseconds < 0 ? 0 : milliseconds; }
@@ -231,14 +243,54 @@ std::string TsgBasisLocalGate::FileKey(std::string_view fileId)
     return key;
 }
 
-std::string TsgBasisLocalGate::KeepInstances(const std::unordered_map<std::string, std::string>& instances)
+std::uint64_t TsgBasisLocalGate::FileNumber(const std::string& key, const std::string& instance)
+{
+    const std::uint64_t k = std::hash<std::string>()(key), i = std::hash<std::string>()(instance);
+    return k ^ (i + 0x9E3779B97F4A7C15ull + (k << 6) + (k >> 2));
+}
+
+std::vector<std::uint64_t> TsgBasisLocalGate::FileNumbers(const std::unordered_map<std::string, Expected>& files)
+{
+    std::vector<std::uint64_t> numbers;
+    numbers.reserve(files.size());
+    for (const auto& [key, expected] : files) numbers.push_back(FileNumber(key, expected.instance));
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+void TsgBasisLocalGate::Keep(const std::string& token, std::unordered_map<std::string, Expected> files)
+{
+    FLetGo.erase(token);
+    while (FLists.size() >= kKeptLists) {
+        auto oldest = FLists.begin();
+        for (auto it = FLists.begin(); it != FLists.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        LetGoList& letGo = FLetGo[oldest->first];
+        letGo.files = FileNumbers(oldest->second.files);
+        letGo.used = oldest->second.used;
+        FLists.erase(oldest);
+    }
+    while (FLetGo.size() > kLetGoLists) {
+        auto oldest = FLetGo.begin();
+        for (auto it = FLetGo.begin(); it != FLetGo.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        FLetGo.erase(oldest);
+    }
+    KeptList& kept = FLists[token];
+    kept.files = std::move(files);
+    kept.used = ++FListUses;
+}
+
+std::string TsgBasisLocalGate::KeepInstances(const Instances& instances)
 {
     if (instances.empty()) return std::string();
     std::unordered_map<std::string, Expected> files;
     files.reserve(instances.size());
     for (const auto& [fileId, instance] : instances) {
-        const std::string key = FileKey(fileId);
-        if (!key.empty()) files[key].instance = std::string(TrimSpaces(instance));
+        std::string key = FileKey(fileId);
+        if (key.empty()) continue;
+        const auto [entry, added] = files.try_emplace(std::move(key));
+        if (added) entry->second.instance = std::string(TrimSpaces(instance));
     }
     const auto sameList = [&files](const KeptList& kept) {
         if (kept.files.size() != files.size()) return false;
@@ -253,22 +305,89 @@ std::string TsgBasisLocalGate::KeepInstances(const std::unordered_map<std::strin
             kept.used = ++FListUses;
             return token;
         }
-    while (FLists.size() >= kKeptLists) {
-        auto oldest = FLists.begin();
-        for (auto it = FLists.begin(); it != FLists.end(); ++it)
-            if (it->second.used < oldest->second.used) oldest = it;
-        FLists.erase(oldest);
+    // The list of a view still open, searched again after it was let go.
+    if (!FLetGo.empty()) {
+        const std::vector<std::uint64_t> numbers = FileNumbers(files);
+        for (const auto& [token, letGo] : FLetGo)
+            if (letGo.files == numbers) {
+                const std::string again = token;
+                Keep(again, std::move(files));
+                return again;
+            }
     }
     const std::uint64_t number = gNextList++;
     std::string token;
     for (int i = 0; i < 8; ++i) token += static_cast<char>((number >> (8 * i)) & 0xFF);
-    KeptList& kept = FLists[token];
-    kept.files = std::move(files);
-    kept.used = ++FListUses;
+    Keep(token, std::move(files));
     return token;
 }
 
-std::string TsgBasisLocalGate::InstanceOf(int fd, bool* bigEndian, const std::string& wanted)
+bool TsgBasisLocalGate::RecordsAtRoot(Instances&) const { return false; }
+
+platform::FileStamp TsgBasisLocalGate::RecordsStamp() const { return platform::FileStamp(); }
+
+bool TsgBasisLocalGate::KeepAgain(const std::string& token)
+{
+    if (FLists.count(token) != 0) return true;
+    const auto letGo = FLetGo.find(token);
+    if (letGo == FLetGo.end() || !RootReadable()) return false;
+    // The records are read again only when they changed since they were
+    // last found to be another set's.
+    const platform::FileStamp stamp = RecordsStamp();
+    if (letGo->second.notAt && *letGo->second.notAt == stamp && !stamp.Recent()) return false;
+    Instances records;
+    std::unordered_map<std::string, Expected> files;
+    if (RecordsAtRoot(records)) {
+        const std::vector<std::uint64_t>& numbers = letGo->second.files;
+        for (const auto& [fileId, instance] : records) {
+            std::string key = FileKey(fileId);
+            if (key.empty() || files.count(key) != 0) continue;
+            std::string trimmed(TrimSpaces(instance));
+            if (std::binary_search(numbers.begin(), numbers.end(), FileNumber(key, trimmed)))
+                files[std::move(key)].instance = std::move(trimmed);
+        }
+        if (files.size() == numbers.size()) {
+            Keep(token, std::move(files));
+            netlog::Report("local source: \"" + FRoot + "\" holds the file set of a patient list let go; kept again");
+            return true;
+        }
+    }
+    letGo->second.notAt = stamp;
+    return false;
+}
+
+bool TsgBasisLocalGate::AdmitListLetGo(const std::string& path, const std::string& token)
+{
+    const MediumKey key(FRoot, token);
+    if (FLetGo.count(token) == 0) {
+        // Let go longer ago than anything is remembered of it.
+        netlog::Report("local source: \"" + path + "\" is read for a patient list of \"" + FRoot +
+                       "\" no longer kept; empty reply. Search again");
+        Refuse(key, false);
+        return false;
+    }
+    if (CancelStands(key)) {
+        // The user gave this medium up: no question until it is back.
+        if (KeepAgain(token)) {
+            CancelEnds(key);
+            netlog::Report("local source: \"" + FRoot + "\" can be read again: the files of its list are back");
+            return true;
+        }
+        Refuse(key, false);
+        return false;
+    }
+    for (;;) {
+        if (KeepAgain(token)) return true;
+        if (!Ask(key)) {
+            Refuse(key, true);
+            netlog::Report("local source: \"" + FRoot + "\" holds another file set than the patient list of \"" + path +
+                           "\"; empty replies until it is back");
+            return false;
+        }
+    }
+}
+
+TsgBasisLocalGate::FileInstances TsgBasisLocalGate::InstancesOf(int fd, const std::string& wanted)
 {
     // The preamble, the meta group and the data set's first group fit in
     // the first few KiB of nearly every file. A smaller window ends the
@@ -290,28 +409,22 @@ std::string TsgBasisLocalGate::InstanceOf(int fd, bool* bigEndian, const std::st
             if (n <= 0) break;
             done += static_cast<std::size_t>(n);
         }
-        if (done == 0) return std::string();
+        if (done == 0) return FileInstances();
         held = static_cast<std::uint32_t>(done);
-        std::string scanned;
-        bool scannedBigEndian = false;
-        if (ScanInstance(head.get(), done, scanned, scannedBigEndian)) {
-            if (bigEndian) *bigEndian = scannedBigEndian;
+        FileInstances scanned;
+        if (ScanInstance(head.get(), done, scanned.sop, scanned.media, scanned.bigEndian) || scanned.Names(wanted))
             return scanned;
-        }
         QVN_dicom::TanDicomFileObject file;
         file.ReadBytes(head.get(), done, std::string(), true, true);
         const bool whole = done < window;  // the whole file was looked at
         const bool last = whole || window == QVN_dicom::TanDicomFileObject::kHeaderWindow;
-        if (const QVN_dicom::iDDE* e = file.FData.Find(0x00080018)) {
-            std::string found = std::string(TrimSpaces(e->GetText()));
-            if (last || (!wanted.empty() && found == wanted)) {
-                if (bigEndian) *bigEndian = file.GetTransferSyntaxType() == QVN_dicom::TS_EXPLICIT_BE;
-                return found;
-            }
-        }
-        if (last) break;
+        FileInstances found;
+        if (const QVN_dicom::iDDE* e = file.FMeta.Find(0x00020003)) found.media = std::string(TrimSpaces(e->GetText()));
+        if (const QVN_dicom::iDDE* e = file.FData.Find(0x00080018)) found.sop = std::string(TrimSpaces(e->GetText()));
+        found.bigEndian = file.GetTransferSyntaxType() == QVN_dicom::TS_EXPLICIT_BE;
+        if (last || found.Names(wanted)) return found;
     }
-    return std::string();
+    return FileInstances();
 }
 
 TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path, Expected* expected,
@@ -332,7 +445,8 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
         file = platform::FileDescriptor();
         return Holds::NoFile;
     }
-    if (expected == nullptr) return Holds::Yes;
+    // A record that names no instance gives nothing to compare.
+    if (expected == nullptr || expected->instance.empty()) return Holds::Yes;
     const FileStatus status = FileStatus::Of(info);
     if (expected->verified && expected->status == status) return Holds::Yes;
     if (expected->refused && expected->refusedStatus == status) {
@@ -340,9 +454,10 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
         return Holds::Refused;
     }
     ++FInstanceReads;
-    bool bigEndian = false;
-    found = InstanceOf(file.Get(), &bigEndian, expected->instance);
-    if (found != expected->instance) {
+    const FileInstances held = InstancesOf(file.Get(), expected->instance);
+    const bool bigEndian = held.bigEndian;
+    if (!held.Names(expected->instance)) {
+        found = held.sop.empty() ? held.media : held.sop;
         expected->verified = false;
         expected->refusedStatus = status;
         file = platform::FileDescriptor();
@@ -419,14 +534,8 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
 {
     platform::FileDescriptor file;
     if (!list.empty()) {
-        const auto kept = FLists.find(list);
-        if (kept == FLists.end()) {
-            netlog::Report("local source: \"" + path + "\" is read for a patient list of \"" + FRoot +
-                           "\" no longer kept; empty reply. Search again");
-            Refuse(MediumKey(FRoot, list), false);
-            return file;
-        }
-        kept->second.used = ++FListUses;
+        if (FLists.find(list) == FLists.end() && !AdmitListLetGo(path, list)) return file;
+        FLists[list].used = ++FListUses;
     }
     const MediumKey key(FRoot, list);
     // Looked up again after every question: its box runs the main loop,
@@ -445,7 +554,7 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
         // the list names no instance for is read as it is, and tells nothing
         // about the list's files.
         if (RootReadable() && OpenAndCheck(path, expected, file, found) == Holds::Yes) {
-            if (expected != nullptr || list.empty()) {
+            if ((expected != nullptr && !expected->instance.empty()) || list.empty()) {
                 CancelEnds(key);
                 netlog::Report("local source: \"" + FRoot + "\" can be read again" +
                                (list.empty() ? "" : ": the files of its list are back"));
@@ -467,7 +576,7 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
         std::string cause = "cannot be read";
         if (holds == Holds::Other)
             cause = "holds instance " + found + " in \"" + path + "\", not " + expected->instance;
-        else if (readable)
+        else if (readable && !expected->instance.empty())
             cause = "holds no instance " + expected->instance + " in \"" + path + "\"";
         if (!Ask(key)) {
             Refuse(key, true);
@@ -480,12 +589,8 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
             netlog::Report("local source: \"" + FRoot + "\" " + cause + "; empty replies until it is back");
             return platform::FileDescriptor();
         }
-        if (!list.empty() && FLists.find(list) == FLists.end()) {
-            netlog::Report("local source: \"" + path + "\" is read for a patient list of \"" + FRoot +
-                           "\" no longer kept; empty reply. Search again");
-            Refuse(key, false);
+        if (!list.empty() && FLists.find(list) == FLists.end() && !AdmitListLetGo(path, list))
             return platform::FileDescriptor();
-        }
         expected = list.empty() ? nullptr : ExpectedOf(path, list);
     }
 }

@@ -25,17 +25,30 @@
 //
 // The instance under each file: a read may name a patient list (the token
 // KeepInstances gave it) whose image files must each hold the instance its
-// file set's record names. At the first read of such a file, the instance
-// (0008,0018) is read off the head of the descriptor just opened (at most
-// the header window) and compared; its status (device, inode, size, times of
-// modification and change) is then kept, and later reads compare the status
-// of the descriptor they open, reading the head again only when it changed.
-// A file that holds another instance, or none, or is not there, counts as
-// the medium being absent, with the same question: a frame is never read
-// from a file that is not its record's. A file set built again, extended or
-// rewritten in another byte order still serves the instances it holds. Files
-// the list names no instance for (the record file, the findings) are read as
+// file set's record names. At the first read of such a file, its instances
+// are read off the head of the descriptor just opened (at most the header
+// window): the file holds the record's instance when either its SOP Instance
+// UID (0008,0018) or its meta group's Media Storage SOP Instance UID
+// (0002,0003) is the record's (a file set's builder writes the second, and
+// real files may differ in the two). Its status (device, inode, size, times
+// of modification and change) is then kept, and later reads compare the
+// status of the descriptor they open, reading the head again only when it
+// changed. A file that holds another instance, or none, or is not there,
+// counts as the medium being absent, with the same question: a frame is
+// never read from a file that is not its record's. A file set built again,
+// extended or rewritten in another byte order still serves the instances it
+// holds. Files the list names no instance for (the record file, the
+// findings, an image whose record leaves its instance empty) are read as
 // they are.
+//
+// Lists let go: a list's reads may come after the list was let go (more
+// lists were kept since). Of each list let go, what each file of it held
+// is remembered in short (one number per file) for the last kLetGoLists
+// lists; when the file set now at the root still holds those files with
+// those instances (RecordsAtRoot, read again only when RecordsStamp
+// changed), the list is kept again and its reads go on. Otherwise the medium
+// question is asked, as for another disc in the drive. The reads of a list
+// let go longer ago than that are refused (the empty reply, logged).
 //
 // A medium is its root folder together with the list its reads name (none
 // for reads that name none). A Cancel stands for that medium alone, so that
@@ -55,6 +68,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "dicom/files/TanDicomFileObjectInfo.h"
 #include "platform/FileDescriptor.h"
@@ -122,21 +137,34 @@ public:
     // a medium given up is back only when that file is there again.
     bool WaitForVolume(const std::string& path = std::string()) const;
 
+    // Each image file of a list by file ID (a path relative to the root),
+    // with the instance its record names ("" for none).
+    using Instances = std::vector<std::pair<std::string, std::string>>;
     // Keeps what a patient list's reads expect: the instance of each image
-    // file, by file ID (a path relative to the root). Returns the list's
-    // token for its reads ("" for none). A list the same as one kept shares
-    // its token; at most kKeptLists lists are kept, those used longest ago
-    // going first (their reads are refused, logged).
-    std::string KeepInstances(const std::unordered_map<std::string, std::string>& instances);
+    // file (the first pair of a file ID counts). Returns the list's token
+    // for its reads ("" for none). A list the same as one kept or let go
+    // shares its token; at most kKeptLists lists are kept, those read or
+    // searched longest ago going first (see "Lists let go" above).
+    std::string KeepInstances(const Instances& instances);
     static constexpr std::size_t kKeptLists = 8;
+    static constexpr std::size_t kLetGoLists = 64;
     // How a file ID is compared: its components joined by "\", in upper
     // case; "" for an ID that is refused.
     static std::string FileKey(std::string_view fileId);
-    // The SOP Instance UID (0008,0018) of the file open as `fd`, read from at
-    // most its first header window; "" when it holds none. `bigEndian` tells
-    // the byte order of its data set. `wanted`, the instance expected, lets
-    // the search end within the file's first few KiB when they show it.
-    static std::string InstanceOf(int fd, bool* bigEndian = nullptr, const std::string& wanted = std::string());
+    // The instances a file names in its head.
+    struct FileInstances {
+        std::string sop;    // SOP Instance UID (0008,0018)
+        std::string media;  // Media Storage SOP Instance UID (0002,0003)
+        bool bigEndian = false;  // the byte order of its data set
+        // Whether `uid` (not empty) is either of them.
+        bool Names(const std::string& uid) const { return !uid.empty() && (uid == sop || uid == media); }
+    };
+    // The instances of the file open as `fd`, read from at most its first
+    // header window; each "" when it holds none. `wanted`, the instance
+    // expected, lets the search end within the file's first few KiB when
+    // they show it (the SOP Instance UID may then be left unread when the
+    // meta group names it).
+    static FileInstances InstancesOf(int fd, const std::string& wanted = std::string());
     // How often a file's head was read for its instance.
     std::uint64_t InstanceReads() const { return FInstanceReads; }
 
@@ -165,6 +193,13 @@ public:
     std::function<void(const std::string& path)> FBeforeOpen;
 
 protected:
+    // The image records of the file set now at the root (see "Lists let
+    // go"); false when none can be read. The base has none.
+    virtual bool RecordsAtRoot(Instances& records) const;
+    // The status of what RecordsAtRoot reads: the same stamp, not recent,
+    // means the same records. The base gives the empty stamp.
+    virtual platform::FileStamp RecordsStamp() const;
+
     // Delivers the reply later (see above); `reply` fires the event.
     void PostReply(std::function<void()> reply);
     void ReplyQuery(std::uint32_t requestId, PatientList list);
@@ -193,6 +228,23 @@ private:
         std::unordered_map<std::string, Expected> files;  // by FileKey
         std::uint64_t used = 0;
     };
+    // A list let go: one number per file for its file key and instance
+    // (sorted), and the records stamp it was last found not to match.
+    struct LetGoList {
+        std::vector<std::uint64_t> files;
+        std::uint64_t used = 0;
+        std::optional<platform::FileStamp> notAt;
+    };
+    static std::uint64_t FileNumber(const std::string& key, const std::string& instance);
+    static std::vector<std::uint64_t> FileNumbers(const std::unordered_map<std::string, Expected>& files);
+    // Keeps `files` under `token`, letting go of those used longest ago.
+    void Keep(const std::string& token, std::unordered_map<std::string, Expected> files);
+    // Keeps the list let go under `token` again when the file set at the
+    // root holds its files; true when it is kept.
+    bool KeepAgain(const std::string& token);
+    // For a read of the list `token` that is not kept: keeps it again, or
+    // asks (see "Lists let go"); true when it is kept.
+    bool AdmitListLetGo(const std::string& path, const std::string& token);
     enum class Holds { Yes, NoFile, Gone, Other, Refused };
     // Opens the path's file and checks it against what `list` expects of it.
     Holds OpenAndCheck(const std::string& path, Expected* expected, platform::FileDescriptor& file,
@@ -208,6 +260,7 @@ private:
 
     std::string FRoot;
     std::unordered_map<std::string, KeptList> FLists;  // by token
+    std::unordered_map<std::string, LetGoList> FLetGo;  // by token
     std::uint64_t FListUses = 0;
     std::uint64_t FInstanceReads = 0;
     std::size_t FPending = 0;

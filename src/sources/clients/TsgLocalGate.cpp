@@ -1,9 +1,8 @@
 #include "sources/clients/TsgLocalGate.h"
 
-#include <unordered_map>
-
 #include "dicom/files/TanDicomFileObject.h"
 #include "platform/FileIdPath.h"
+#include "platform/FileStamp.h"
 #include "records/filesets/TanDicomFileSet.h"
 #include "records/patients/TabConvertDateTimeDicomLibrary.h"
 #include "records/patients/TabPatientListTools.h"
@@ -55,15 +54,15 @@ void TsgLocalGate::Query(std::uint32_t requestId, Filters filters)
         const std::string dicomDir = FindDicomDir();
         QVN_dicom::TanDicomFileSet set;
         if (set.OpenDicomDir(dicomDir)) {
+            // Each image file listed must hold the instance its record
+            // names: the list's reads are refused rather than served from
+            // files that are not its own.
+            Instances instances;
+            set.OnImageListed = [&instances](const std::string& fileId, const std::string& instance) {
+                instances.emplace_back(fileId, instance);
+            };
             if (filters) set.FillPatientListFiltered(*list, *filters);
             else set.FillPatientList(*list);
-            // Each image file must hold the instance its record names: the
-            // list's reads are refused rather than served from files that
-            // are not its own.
-            std::unordered_map<std::string, std::string> instances;
-            set.ForEachImage([&instances](const std::string& fileId, const std::string& instance) {
-                instances.emplace(fileId, instance);
-            });
             list->FInstancesToken = KeepInstances(instances);
         } else {
             netlog::Report("local source: \"" + dicomDir + "\" does not open: " + set.LastError());
@@ -75,6 +74,21 @@ void TsgLocalGate::Query(std::uint32_t requestId, Filters filters)
     filters.reset();
     TabPatientListTools().ConvertDatesTimes(*list);
     ReplyQuery(requestId, std::move(list));
+}
+
+bool TsgLocalGate::RecordsAtRoot(Instances& records) const
+{
+    QVN_dicom::TanDicomFileSet set;
+    if (!set.OpenDicomDir(FindDicomDir())) return false;
+    set.ForEachImage([&records](const std::string& fileId, const std::string& instance) {
+        records.emplace_back(fileId, instance);
+    });
+    return true;
+}
+
+platform::FileStamp TsgLocalGate::RecordsStamp() const
+{
+    return platform::StampOfRegularFile(FindDicomDir()).value_or(platform::FileStamp());
 }
 
 void TsgLocalGate::ReadFile(std::uint32_t requestId, const std::string& path, const std::string& list)

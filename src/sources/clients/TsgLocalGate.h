@@ -2,8 +2,8 @@
 // The gate of a folder or CD source: the file set's DICOMDIR for queries,
 // files under the folder for reads.
 //
-// A query keeps the instance each image record of the DICOMDIR names for its
-// file and hands the list the token of what it kept; reads that name it are
+// A query keeps the instance each image record it lists names for its file
+// and hands the list the token of what it kept; reads that name it are
 // served only from files that hold their instances (TsgBasisLocalGate).
 
 #include <string>
@@ -55,6 +55,12 @@ public:
     // Rewrites a filter date "dd/mm/yyyy" as "yyyymmdd"; empty stays empty,
     // and a text that is no date becomes empty (logged).
     static std::string FilterDate(const std::string& text);
+
+protected:
+    // Every image record of the folder's DICOMDIR as it is now, and its
+    // status.
+    bool RecordsAtRoot(Instances& records) const override;
+    platform::FileStamp RecordsStamp() const override;
 
 private:
     std::string FDicomDirPath;

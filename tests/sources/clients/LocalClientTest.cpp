@@ -737,6 +737,51 @@ TEST_F(LocalClientTest, AFolderFilledAgainWithAnotherFileSetNeverServesTheFirstL
     EXPECT_EQ(asked, 3) << "an empty mount point: the first set's medium is gone, asked once";
 }
 
+// One more disc than the gate keeps lists for, each put in the drive in turn
+// and searched, so that the first disc's list is let go. Each disc back in
+// turn, the first first: its list's reads are served again, with no question
+// and no new search. A read of a list let go while another disc is in the
+// drive asks once; its Cancel stands until that disc is back.
+TEST_F(LocalClientTest, AListLetGoIsReadAgainWhenItsDiscIsBack)
+{
+    constexpr std::size_t kDiscs = TsgBasisLocalGate::kKeptLists + 1;
+    std::vector<const BuiltSet*> discs;
+    for (std::size_t d = 0; d < kDiscs; ++d) discs.push_back(&SetOfSlices(1 + 2 * static_cast<int>(d)));
+    sourcestest::TempFolder dir("clients_nine_discs");
+    const std::filesystem::path folder = dir.path / "drive";
+    const std::string root = folder.string() + "/";
+    FillFolder(folder, discs[0]);
+    const std::uint32_t client = manager.AddLocalClient(root, "OrveNix");
+    int asked = 0;
+    CancelEveryQuestion(asked);
+    std::vector<std::unique_ptr<TanBufferObject>> routes;
+    for (std::size_t d = 0; d < kDiscs; ++d) {
+        FillFolder(folder, discs[d]);
+        routes.push_back(FirstSeriesRoute(client));
+        ASSERT_EQ(FirstBytes(root + "IM2", *routes[d]), FileBytes(discs[d]->root + "IM2", 0, 4096));
+    }
+    for (std::size_t d = 0; d < kDiscs; ++d) {
+        SCOPED_TRACE("disc " + std::to_string(d) + " back");
+        FillFolder(folder, discs[d]);
+        for (const char* name : {"IM1", "IM2", "IM3"})
+            EXPECT_EQ(FirstBytes(root + name, *routes[d]), FileBytes(discs[d]->root + name, 0, 4096)) << name;
+        EXPECT_EQ(asked, 0);
+    }
+    // The first disc's list was let go again when the last one's was kept
+    // again.
+    FillFolder(folder, discs[4]);
+    EXPECT_TRUE(FirstBytes(root + "IM1", *routes[0]).empty()) << "another disc's file served";
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(FirstBytes(root + "IM2", *routes[0]).empty());
+    EXPECT_EQ(asked, 1) << "asked again after a Cancel, with the same disc in the drive";
+    EXPECT_EQ(FirstBytes(root + "IM2", *routes[4]), FileBytes(discs[4]->root + "IM2", 0, 4096));
+    FillFolder(folder, discs[0]);
+    EXPECT_EQ(FirstBytes(root + "IM3", *routes[0]), FileBytes(discs[0]->root + "IM3", 0, 4096));
+    EXPECT_EQ(asked, 1);
+    TsgBasisLocalGate::SetMediumQuestion({});
+    manager.RemoveClient(client);
+}
+
 // An image file is read only while it holds the instance its DICOMDIR record
 // names, whatever else of the folder stays. A table of roads from set A in
 // the folder, IM2 read once: only the image files replaced by another set's
@@ -989,9 +1034,10 @@ TEST_F(LocalClientTest, ARepliesDelaySettingHoldsTheReplyThatLong)
 
 namespace {
 
-// The SOP Instance UID of every sample file as pydicom reads it ("" when it
-// holds none or does not read), by file name.
-std::map<std::string, std::string> PydicomInstances(const std::string& folder)
+// The SOP Instance UID and the Media Storage SOP Instance UID of every
+// sample file as pydicom reads them ("" when it holds none, "?" when it does
+// not read), by file name.
+std::map<std::string, std::pair<std::string, std::string>> PydicomInstances(const std::string& folder)
 {
     const testsupport::CommandResult r = testsupport::RunCommand(
         "/usr/bin/python3 - '" + folder + "' 2>/dev/null <<'EOF'\n"
@@ -1001,17 +1047,19 @@ std::map<std::string, std::string> PydicomInstances(const std::string& folder)
         "    try:\n"
         "        ds = pydicom.dcmread(os.path.join(d, n), stop_before_pixels=True)\n"
         "        uid = str(ds.get('SOPInstanceUID', '') or '')\n"
+        "        media = str(ds.file_meta.get('MediaStorageSOPInstanceUID', '') or '')\n"
         "    except Exception:\n"
-        "        uid = '?'\n"
-        "    print(n + '\\t' + uid.strip(' \\0'))\n"
+        "        uid = media = '?'\n"
+        "    print(n + '\\t' + uid.strip(' \\0') + '\\t' + media.strip(' \\0'))\n"
         "EOF\n");
-    std::map<std::string, std::string> instances;
+    std::map<std::string, std::pair<std::string, std::string>> instances;
     std::size_t at = 0;
     while (at < r.output.size()) {
         const std::size_t end = std::min(r.output.find('\n', at), r.output.size());
         const std::string line = r.output.substr(at, end - at);
-        const std::size_t tab = line.find('\t');
-        if (tab != std::string::npos) instances[line.substr(0, tab)] = line.substr(tab + 1);
+        const std::size_t tab = line.find('\t'), second = line.find('\t', tab + 1);
+        if (second != std::string::npos)
+            instances[line.substr(0, tab)] = {line.substr(tab + 1, second - tab - 1), line.substr(second + 1)};
         at = end + 1;
     }
     return instances;
@@ -1019,18 +1067,21 @@ std::map<std::string, std::string> PydicomInstances(const std::string& folder)
 
 }  // namespace
 
-// The instance a read checks is the one pydicom reads, for every sample file
-// with a Part 10 header that pydicom and DCMTK read (deflated files apart,
-// which our reader does not inflate): read with and without the instance
-// expected (which lets the search end in the file's first few KiB), and in
-// the byte order of the file's transfer syntax.
+// The instances a read checks are the ones pydicom reads (the SOP Instance
+// UID and the meta group's Media Storage SOP Instance UID), for every sample
+// file with a Part 10 header that pydicom and DCMTK read (deflated files
+// apart, which our reader does not inflate): read without an instance
+// expected, and with either as the one expected (which lets the search end
+// in the file's first few KiB), and in the byte order of the file's transfer
+// syntax.
 TEST(LocalGateInstance, EverySampleFilesInstanceIsThePydicomOne)
 {
     const std::string folder = Testdata("files");
-    const std::map<std::string, std::string> expected = PydicomInstances(folder);
+    const std::map<std::string, std::pair<std::string, std::string>> expected = PydicomInstances(folder);
     ASSERT_GT(expected.size(), 100u) << "pydicom listed too few files";
-    int compared = 0;
-    for (const auto& [name, uid] : expected) {
+    int compared = 0, twoInstances = 0;
+    for (const auto& [name, uids] : expected) {
+        const auto& [uid, media] = uids;
         if (uid == "?") continue;
         SCOPED_TRACE(name);
         const std::string path = folder + "/" + name;
@@ -1045,17 +1096,24 @@ TEST(LocalGateInstance, EverySampleFilesInstanceIsThePydicomOne)
         const testsupport::CommandResult syntax =
             testsupport::RunCommand("dcmdump -M +P 0002,0010 '" + path + "' 2>/dev/null");
         if (part10 && syntax.status == 0 && syntax.output.find("=Deflated") == std::string::npos) {
-            bool bigEndian = true;
-            EXPECT_EQ(TsgBasisLocalGate::InstanceOf(fd, &bigEndian), uid);
+            const bool bigEndian = syntax.output.find("=BigEndianExplicit") != std::string::npos;
+            const TsgBasisLocalGate::FileInstances held = TsgBasisLocalGate::InstancesOf(fd);
+            EXPECT_EQ(held.sop, uid);
+            EXPECT_EQ(held.media, media);
             if (!uid.empty()) {
-                EXPECT_EQ(TsgBasisLocalGate::InstanceOf(fd, nullptr, uid), uid);
+                EXPECT_TRUE(TsgBasisLocalGate::InstancesOf(fd, uid).Names(uid));
+                EXPECT_EQ(held.bigEndian, bigEndian) << syntax.output;
             }
-            if (!uid.empty()) {
-                EXPECT_EQ(bigEndian, syntax.output.find("=BigEndianExplicit") != std::string::npos) << syntax.output;
+            if (!media.empty()) {
+                const TsgBasisLocalGate::FileInstances quick = TsgBasisLocalGate::InstancesOf(fd, media);
+                EXPECT_TRUE(quick.Names(media));
+                EXPECT_EQ(quick.bigEndian, bigEndian) << syntax.output;
             }
+            if (!uid.empty() && !media.empty() && uid != media) ++twoInstances;
             ++compared;
         }
         std::fclose(f);
     }
     EXPECT_GT(compared, 100);
+    EXPECT_GE(twoInstances, 4) << "too few files whose two instances differ";
 }
