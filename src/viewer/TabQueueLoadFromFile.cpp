@@ -49,6 +49,23 @@ bool FragmentItemOfRequestHolds(const TabLoadFromFileContainer& request, const T
     return true;
 }
 
+// How far the frame a read starts at has moved: the frame whose old offset
+// is the read's, or the nearest after it (a compressed frame's item headers
+// or a word's lead lie before the frame), and its offset now. Nothing when
+// no frame starts at or after the read.
+std::optional<std::int64_t> ShiftOf(const std::vector<std::uint32_t>& old, const TabDICOMFileInfo& now,
+                                    std::int64_t offset)
+{
+    std::optional<std::int64_t> shift;
+    std::uint64_t gap = ~std::uint64_t(0);
+    for (std::size_t i = 0; i < old.size() && now.HasFrameTables() && i < std::size_t(now.FFrameCount); ++i) {
+        if (offset < 0 || old[i] < std::uint64_t(offset) || old[i] - std::uint64_t(offset) >= gap) continue;
+        gap = old[i] - std::uint64_t(offset);
+        shift = std::int64_t(now.FFrameOffsets[i]) - std::int64_t(old[i]);
+    }
+    return shift;
+}
+
 }  // namespace
 
 void TabQueueLoadFromFile::SetWatchdogInterval(std::int32_t milliseconds)
@@ -179,6 +196,7 @@ void TabQueueLoadFromFile::Send()
         return;
     }
     using Check = TabLoadFromFileContainer::Check;
+    if (request.check == Check::None && request.learn == TabLoadFromFileContainer::Learn::None) TakeFound(request);
     if (request.check == Check::None) PlanLearning(request);
     if (request.learn == TabLoadFromFileContainer::Learn::None) PlanCheck(request);
     std::int64_t offset = request.offset, size = request.size;
@@ -379,10 +397,54 @@ bool TabQueueLoadFromFile::RelearnByteOrder(TabLoadFromFileContainer& request)
     return true;
 }
 
-void TabQueueLoadFromFile::MarkChecked(const TabDICOMFileInfo& record) const
+void TabQueueLoadFromFile::MarkChecked(const TabLoadFromFileContainer& request, const TabDICOMFileInfo& record)
 {
     record.FLayoutChecked = true;
     record.FLayoutCheckedAt = FChanges;
+    KeepFound(LayoutKey(request, record), FoundLayout{FChanges, nullptr, {}});
+}
+
+std::string TabQueueLoadFromFile::LayoutKey(const TabLoadFromFileContainer& request,
+                                            const TabDICOMFileInfo& record) const
+{
+    std::string key = LearntKey(request);
+    key.push_back('\0');
+    key += std::to_string(record.FFrameCount);
+    if (record.HasFrameTables() && record.FFrameCount > 0)
+        key += "," + std::to_string(record.FFrameOffsets[0]) + "," + std::to_string(record.FFrameSizes[0]) + "," +
+               std::to_string(record.FFrameOffsets[record.FFrameCount - 1]);
+    return key;
+}
+
+void TabQueueLoadFromFile::KeepFound(const std::string& key, FoundLayout found)
+{
+    if (FFoundLayouts.size() >= kLearntFiles) FFoundLayouts.clear();
+    FFoundLayouts[key] = std::move(found);
+}
+
+bool TabQueueLoadFromFile::TakeFound(TabLoadFromFileContainer& request)
+{
+    const TabDICOMFileInfo* record = RecordOf(request);
+    if (FFoundLayouts.empty() || record == nullptr || request.kind != TabLoadFromFileContainer::kPixels ||
+        record->FLayoutRefused || LayoutChecked(*record))
+        return false;
+    const auto found = FFoundLayouts.find(LayoutKey(request, *record));
+    if (found == FFoundLayouts.end() || found->second.changes != FChanges) return false;
+    if (!found->second.refused.empty()) {
+        RefuseLayout(request, found->second.refused);
+        return true;
+    }
+    if (const std::shared_ptr<const TabDICOMFileInfo> now = found->second.now) {
+        std::vector<std::uint32_t> old(record->FFrameOffsets.get(), record->FFrameOffsets.get() + record->FFrameCount);
+        const std::string why = TakePixelLayout(*record, *now);
+        if (!why.empty()) {
+            RefuseLayout(request, "was written again with another image layout: " + why);
+            return true;
+        }
+        if (const std::optional<std::int64_t> moved = ShiftOf(old, *record, request.offset)) request.offset += *moved;
+    }
+    MarkChecked(request, *record);
+    return true;
 }
 
 bool TabQueueLoadFromFile::ResendForChange(TabLoadFromFileContainer& request)
@@ -427,7 +489,7 @@ bool TabQueueLoadFromFile::CheckWithin(TabLoadFromFileContainer& request, const 
     if (!header || *header < at || *header - at + kPixelDataHeaderBytes > count) return true;
     const std::size_t skip = std::size_t(*header - at);
     if (PixelDataHeaderHolds(*record, bytes + skip, count - skip)) {
-        MarkChecked(*record);
+        MarkChecked(request, *record);
         return true;
     }
     Relearn(request);
@@ -468,7 +530,7 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, std
                 Relearn(request);
                 return false;
             }
-            MarkChecked(*record);
+            MarkChecked(request, *record);
         }
         request.id = TabRequestIds::Next();
         Send();
@@ -481,7 +543,7 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, std
                 Relearn(request);
                 return false;
             }
-            MarkChecked(*record);
+            MarkChecked(request, *record);
         }
         const std::size_t taken = std::min(skip, count);
         bytes = bytes ? bytes + taken : nullptr;
@@ -493,36 +555,42 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, std
         count = 0;
         return true;
     }
-    if (std::int64_t(count) >= kRelearnBytes) {
-        RefuseLayout(request, "is no longer laid out as its record says, and is too long to be read whole again");
+    const std::string oldKey = LayoutKey(request, *record);
+    // Said once for the file; its other records with the same tables take
+    // the refusal without a read.
+    const auto refuse = [&](const std::string& why) {
+        KeepFound(oldKey, FoundLayout{FChanges, nullptr, why});
+        RefuseLayout(request, why);
         return true;
-    }
+    };
+    if (std::int64_t(count) >= kRelearnBytes)
+        return refuse("is no longer laid out as its record says, and is too long to be read whole again");
     const TanImageDicomFileInfo file(bytes, count, request.path);
-    if (file.FValid == 0) {
-        RefuseLayout(request, "is no longer laid out as its record says, and does not read as an image (" +
-                                  file.FError + ")");
-        return true;
-    }
-    // The frame the request reads: the one whose bytes start at, or just
-    // after, its offset (a compressed frame's item headers, a word's lead).
-    std::optional<std::int64_t> shift;
-    std::uint64_t gap = ~std::uint64_t(0);
-    for (std::int32_t i = 0; record->HasFrameTables() && i < record->FFrameCount && i < file.FFrameCount; ++i) {
-        const std::uint64_t old = record->FFrameOffsets[i];
-        if (old < std::uint64_t(request.offset) || old - std::uint64_t(request.offset) >= gap) continue;
-        gap = old - std::uint64_t(request.offset);
-        shift = std::int64_t(file.FFrameOffsets[i]) - std::int64_t(old);
-    }
+    if (file.FValid == 0)
+        return refuse("is no longer laid out as its record says, and does not read as an image (" + file.FError + ")");
+    std::vector<std::uint32_t> old;
+    if (record->HasFrameTables() && record->FFrameCount > 0)
+        old.assign(record->FFrameOffsets.get(), record->FFrameOffsets.get() + record->FFrameCount);
     const bool wasBigEndian = record->FByteOrderKnown && record->FBigEndianPixels;
     const std::string why = TakePixelLayout(*record, file);
-    if (!why.empty()) {
-        RefuseLayout(request, "was written again with another image layout: " + why);
-        return true;
+    if (!why.empty()) return refuse("was written again with another image layout: " + why);
+    {
+        // The file's other records with the old tables take it without a read.
+        auto now = std::make_shared<TabDICOMFileInfo>();
+        now->CopyFrom(file);
+        KeepFound(oldKey, FoundLayout{FChanges, std::move(now), {}});
     }
-    MarkChecked(*record);
+    MarkChecked(request, *record);
     FLearnt.erase(LearntKey(request));
     if (record->FBigEndianPixels != wasBigEndian) request.relearnt = true;
     ViewerLog("\"" + request.path + "\" was written again with its pixel data elsewhere; its frames are read where they now lie");
+    // The record's other reads already queued were shaped by the old tables.
+    for (std::size_t i = 1; i < FQueue.size(); ++i) {
+        TabLoadFromFileContainer& waiting = *FQueue[i];
+        if (waiting.kind != TabLoadFromFileContainer::kPixels || RecordOf(waiting) != record) continue;
+        if (const std::optional<std::int64_t> moved = ShiftOf(old, *record, waiting.offset)) waiting.offset += *moved;
+    }
+    const std::optional<std::int64_t> shift = ShiftOf(old, *record, request.offset);
     const std::int64_t at = request.offset + shift.value_or(0);
     if (!shift || at < 0 || std::uint64_t(at) >= count) {
         bytes = nullptr;

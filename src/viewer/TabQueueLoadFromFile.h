@@ -236,7 +236,16 @@ private:
     {
         return record.FLayoutChecked && record.FLayoutCheckedAt == FChanges;
     }
-    void MarkChecked(const TabDICOMFileInfo& record) const;
+    // The record's tables hold for its file: kept for the other records of
+    // the file with the same tables (the frames of a multi-frame file).
+    void MarkChecked(const TabLoadFromFileContainer& request, const TabDICOMFileInfo& record);
+    // The file of a request and the frame tables its record holds.
+    std::string LayoutKey(const TabLoadFromFileContainer& request, const TabDICOMFileInfo& record) const;
+    // A record not checked takes what was found of its file for the same
+    // tables since the last change: that they hold, the layout learnt again
+    // (the request's offset moved with it), or the refusal. True when it
+    // took something.
+    bool TakeFound(TabLoadFromFileContainer& request);
     // A reply flagged as from a changed file: what was checked is checked
     // again, and a frame read is sent anew to check its file; false when
     // the reply is used (a learning or checking read, or sent anew already).
@@ -282,6 +291,16 @@ private:
     std::uint32_t FLearntEpoch = 0;
     // Counts the replies that said their file changed.
     std::uint32_t FChanges = 0;
+    // What was found of each file's layout (by LayoutKey) since the last
+    // change: `now` null when the tables held, else a record made from the
+    // file as it is now; or the refusal.
+    struct FoundLayout {
+        std::uint32_t changes = 0;
+        std::shared_ptr<const TabDICOMFileInfo> now;
+        std::string refused;
+    };
+    std::unordered_map<std::string, FoundLayout> FFoundLayouts;
+    void KeepFound(const std::string& key, FoundLayout found);
     // The files (LearntKey) whose refused layout was logged.
     std::unordered_set<std::string> FRefusedLayouts;
     // The sources (SourceKey) whose empty frame reply was logged and none of
