@@ -267,6 +267,9 @@ void TabQueueLoadFromFile::KeepLearnt(const TabLoadFromFileContainer& request, b
 void TabQueueLoadFromFile::ForgetByteOrders()
 {
     FLearnt.clear();
+    // New records may name files that changed unsaid (a list read anew):
+    // they check their files themselves.
+    FFoundLayouts.clear();
     ++FLearntEpoch;
 }
 
@@ -401,7 +404,8 @@ void TabQueueLoadFromFile::MarkChecked(const TabLoadFromFileContainer& request, 
 {
     record.FLayoutChecked = true;
     record.FLayoutCheckedAt = FChanges;
-    KeepFound(LayoutKey(request, record), FoundLayout{FChanges, nullptr, {}});
+    // Only the frames of a multi-frame file share a file.
+    if (record.FFrameCount > 1) KeepFound(LayoutKey(request, record), FoundLayout{FChanges, nullptr, {}});
 }
 
 std::string TabQueueLoadFromFile::LayoutKey(const TabLoadFromFileContainer& request,
@@ -426,7 +430,7 @@ bool TabQueueLoadFromFile::TakeFound(TabLoadFromFileContainer& request)
 {
     const TabDICOMFileInfo* record = RecordOf(request);
     if (FFoundLayouts.empty() || record == nullptr || request.kind != TabLoadFromFileContainer::kPixels ||
-        record->FLayoutRefused || LayoutChecked(*record))
+        record->FFrameCount <= 1 || record->FLayoutRefused || LayoutChecked(*record))
         return false;
     const auto found = FFoundLayouts.find(LayoutKey(request, *record));
     if (found == FFoundLayouts.end() || found->second.changes != FChanges) return false;

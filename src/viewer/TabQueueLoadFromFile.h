@@ -168,8 +168,9 @@ public:
     // requests by their series key.
     void DropRequests(const std::function<bool(const void* requester)>& belongs);
 
-    // Forgets what files taught about their byte order: records handed to
-    // the viewer from now on learn it from their files as they are now.
+    // Forgets what files taught about their byte order and layout: records
+    // handed to the viewer from now on learn them from their files as they
+    // are now.
     void ForgetByteOrders();
     std::size_t GetLearntCount() const { return FLearnt.size(); }
 

@@ -18,7 +18,8 @@ class TabDICOMFileInfo;
 std::optional<std::uint64_t> PixelDataHeaderAt(const TabDICOMFileInfo& record);
 
 // Whether the kPixelDataHeaderBytes at `bytes` (read from PixelDataHeaderAt)
-// end with the Pixel Data element's header, explicit or implicit VR, in the
+// end with the Pixel Data element's header, explicit (OB, OW or UN) or
+// implicit VR, in the
 // record's byte order (either, while the record does not know it), whose
 // value holds the record's frames: FFrameCount frames of FFrameSizes[0]
 // bytes, as a record made from the file divides the value. False when fewer

@@ -33,9 +33,11 @@
 // A file that holds another instance, or none, or is not there, counts as
 // the medium being absent, with the same question: a frame is never read
 // from a file that is not its record's. A file set built again, extended or
-// rewritten in another byte order still serves the instances it holds. Files
-// the list names no instance for (the record file, the findings) are read as
-// they are.
+// rewritten in another byte order still serves the instances it holds; a
+// file found written anew since an earlier read (its instance the same) is
+// said once, with its next range read, for the reader to check where its
+// pixel data now lies. Files the list names no instance for (the record
+// file, the findings) are read as they are.
 //
 // A medium is its root folder together with the list its reads name (none
 // for reads that name none). A Cancel stands for that medium alone, so that
