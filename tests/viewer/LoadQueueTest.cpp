@@ -821,7 +821,7 @@ class LoadQueueLayout : public ::testing::TestWithParam<LayoutCase> {};
 // longer meta group, implicit VR, the same instance and pixels): the frames
 // asked for are drawn as a record made from the file as it now is draws
 // them, and the record's frame tables become that record's. Another image
-// layout (half the rows): said once, nothing drawn.
+// layout (half the rows): said once, nothing drawn, the image not loaded.
 TEST_P(LoadQueueLayout, FramesAreReadWhereThePixelDataNowLies)
 {
     const LayoutCase& c = GetParam();
@@ -865,6 +865,7 @@ TEST_P(LoadQueueLayout, FramesAreReadWhereThePixelDataNowLies)
         for (const std::int32_t f : c.frames) {
             const TnaPixelsBuffer* ours = package->GetObject(f)->GetShowPort()->GetPixelsBuffer();
             EXPECT_TRUE(ours->IsBlank()) << "frame " << f;
+            EXPECT_EQ(ours->GetState(), 0) << "frame " << f << " is not shown as not loaded";
         }
         return;
     }
