@@ -137,6 +137,14 @@ struct FolderOfSource {
     std::string error;
 };
 
+// A record read from a record file has not had its file's layout checked
+// (a tree whose records keep no such mark has nothing to clear).
+template <typename Record>
+void ForgetLayoutIfKept(Record& record)
+{
+    if constexpr (requires { record.FLayoutChecked; }) record.FLayoutChecked = false;
+}
+
 // Everything one load needs, made and destroyed outside the timed part.
 struct LoadRun {
     TnaRecordList records;
@@ -165,6 +173,7 @@ struct LoadRun {
                 record->FByteOrderKnown = false;
                 record->FBigEndianPixels = false;
                 record->FSwappedBytePairs = false;
+                ForgetLayoutIfKept(*record);
             }
         memory.ComputeBudget(1000);
         TabSourceDicomFileManagerBasis* reads = folderSource ? static_cast<TabSourceDicomFileManagerBasis*>(folderSource.get())

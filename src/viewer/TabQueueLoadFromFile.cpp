@@ -8,6 +8,8 @@
 #include "platform/ProcessExit.h"
 #include "platform/gui/PlatformDialogs.h"
 #include "records/images/TabPixelByteOrder.h"
+#include "records/images/TabPixelLayout.h"
+#include "records/images/TanImageDicomFileInfo.h"
 #include "records/patients/TabPatientList.h"
 #include "records/patients/TanBufferObject.h"
 #include "records/runtime/TabRequestIds.h"
@@ -30,6 +32,38 @@ std::unique_ptr<TanBufferObject> CopyRoute(const TabSeriesContainerNode* series,
     std::unique_ptr<TanBufferObject> copy = series->FSourceAddress->Clone(true);
     if (!copy) ViewerLog("No memory for the route of a read; it goes without one (" + path + ")");
     return copy;
+}
+
+// Whether a compressed frame's reply starts with the fragment item of the
+// frame its request reads (a request starts 8 bytes before that frame's
+// first fragment data, 72 for RLE); true when no frame of the record starts
+// there (nothing to judge).
+bool FragmentItemOfRequestHolds(const TabLoadFromFileContainer& request, const TabDICOMFileInfo& record,
+                                const std::uint8_t* bytes, std::size_t count)
+{
+    if (!record.HasFrameTables() || request.offset < 0) return true;
+    const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
+    for (std::int32_t i = 0; i < record.FFrameCount; ++i)
+        if (record.FFrameOffsets[i] == std::uint64_t(request.offset) + lead)
+            return FragmentItemHolds(record, record.FFrameSizes[i], bytes, count);
+    return true;
+}
+
+// How far the frame a read starts at has moved: the frame whose old offset
+// is the read's, or the nearest after it (a compressed frame's item headers
+// or a word's lead lie before the frame), and its offset now. Nothing when
+// no frame starts at or after the read.
+std::optional<std::int64_t> ShiftOf(const std::vector<std::uint32_t>& old, const TabDICOMFileInfo& now,
+                                    std::int64_t offset)
+{
+    std::optional<std::int64_t> shift;
+    std::uint64_t gap = ~std::uint64_t(0);
+    for (std::size_t i = 0; i < old.size() && now.HasFrameTables() && i < std::size_t(now.FFrameCount); ++i) {
+        if (offset < 0 || old[i] < std::uint64_t(offset) || old[i] - std::uint64_t(offset) >= gap) continue;
+        gap = old[i] - std::uint64_t(offset);
+        shift = std::int64_t(now.FFrameOffsets[i]) - std::int64_t(old[i]);
+    }
+    return shift;
 }
 
 }  // namespace
@@ -161,7 +195,10 @@ void TabQueueLoadFromFile::Send()
         FSource->ReadHeaderInfo(request.id, path, request.route.get());
         return;
     }
-    PlanLearning(request);
+    using Check = TabLoadFromFileContainer::Check;
+    if (request.check == Check::None && request.learn == TabLoadFromFileContainer::Learn::None) TakeFound(request);
+    if (request.check == Check::None) PlanLearning(request);
+    if (request.learn == TabLoadFromFileContainer::Learn::None) PlanCheck(request);
     std::int64_t offset = request.offset, size = request.size;
     switch (request.learn) {
     case TabLoadFromFileContainer::Learn::Widened:
@@ -177,6 +214,21 @@ void TabQueueLoadFromFile::Send()
         size = std::int64_t(kPixelDataHeaderBytes);
         break;
     case TabLoadFromFileContainer::Learn::None: break;
+    }
+    switch (request.check) {
+    case Check::Widened:
+        offset = std::int64_t(request.checkAt);
+        size = request.offset + request.size - offset;
+        break;
+    case Check::Header:
+        offset = std::int64_t(request.checkAt);
+        size = std::int64_t(kPixelDataHeaderBytes);
+        break;
+    case Check::Relearn:
+        offset = 0;
+        size = kRelearnBytes;
+        break;
+    case Check::None: break;
     }
     FSource->ReadFileRange(request.id, path, request.route.get(), offset, size, '1', '2');
 }
@@ -215,6 +267,9 @@ void TabQueueLoadFromFile::KeepLearnt(const TabLoadFromFileContainer& request, b
 void TabQueueLoadFromFile::ForgetByteOrders()
 {
     FLearnt.clear();
+    // New records may name files that changed unsaid (a list read anew):
+    // they check their files themselves.
+    FFoundLayouts.clear();
     ++FLearntEpoch;
 }
 
@@ -286,7 +341,14 @@ bool TabQueueLoadFromFile::TakeLearningReply(TabLoadFromFileContainer& request,
                 const bool words = PixelDataHeaderIsWords(bytes, count);
                 SetByteOrder(*record, true, words);
                 KeepLearnt(request, true, words);
+                if (!CheckWithin(request, bytes, count, request.pixelDataHeaderAt)) {
+                    request.held.reset();
+                    return false;
+                }
             } else {
+                // One small read came empty: no other is added for this
+                // request's check.
+                request.checkTried = true;
                 // The file is big endian: only whether its 8-bit samples lie
                 // as swapped pairs is not known. They are taken as they lie.
                 ViewerLog("Pixel Data header of \"" + request.path +
@@ -309,6 +371,8 @@ bool TabQueueLoadFromFile::TakeLearningReply(TabLoadFromFileContainer& request,
     } else if (record != nullptr && !LearnFromHead(request, *record, bytes, count)) {
         if (step == Learn::Widened) request.held = std::move(buffer);
         return sendNext(Learn::PixelDataHeader);
+    } else if (record != nullptr && step != Learn::PixelDataHeader && !CheckWithin(request, bytes, count, 0)) {
+        return false;
     }
     if (step == Learn::Head) return sendNext(Learn::None);
     // A widened reply: the wanted bytes start at the request's offset.
@@ -333,6 +397,213 @@ bool TabQueueLoadFromFile::RelearnByteOrder(TabLoadFromFileContainer& request)
     PlanLearning(request);
     request.id = TabRequestIds::Next();
     Send();
+    return true;
+}
+
+void TabQueueLoadFromFile::MarkChecked(const TabLoadFromFileContainer& request, const TabDICOMFileInfo& record)
+{
+    record.FLayoutChecked = true;
+    record.FLayoutCheckedAt = FChanges;
+    // Only the frames of a multi-frame file share a file.
+    if (record.FFrameCount > 1) KeepFound(LayoutKey(request, record), FoundLayout{FChanges, nullptr, {}});
+}
+
+std::string TabQueueLoadFromFile::LayoutKey(const TabLoadFromFileContainer& request,
+                                            const TabDICOMFileInfo& record) const
+{
+    std::string key = LearntKey(request);
+    key.push_back('\0');
+    key += std::to_string(record.FFrameCount);
+    if (record.HasFrameTables() && record.FFrameCount > 0)
+        key += "," + std::to_string(record.FFrameOffsets[0]) + "," + std::to_string(record.FFrameSizes[0]) + "," +
+               std::to_string(record.FFrameOffsets[record.FFrameCount - 1]);
+    return key;
+}
+
+void TabQueueLoadFromFile::KeepFound(const std::string& key, FoundLayout found)
+{
+    if (FFoundLayouts.size() >= kLearntFiles) FFoundLayouts.clear();
+    FFoundLayouts[key] = std::move(found);
+}
+
+bool TabQueueLoadFromFile::TakeFound(TabLoadFromFileContainer& request)
+{
+    const TabDICOMFileInfo* record = RecordOf(request);
+    if (FFoundLayouts.empty() || record == nullptr || request.kind != TabLoadFromFileContainer::kPixels ||
+        record->FFrameCount <= 1 || record->FLayoutRefused || LayoutChecked(*record))
+        return false;
+    const auto found = FFoundLayouts.find(LayoutKey(request, *record));
+    if (found == FFoundLayouts.end() || found->second.changes != FChanges) return false;
+    if (!found->second.refused.empty()) {
+        RefuseLayout(request, found->second.refused);
+        return true;
+    }
+    if (const std::shared_ptr<const TabDICOMFileInfo> now = found->second.now) {
+        std::vector<std::uint32_t> old(record->FFrameOffsets.get(), record->FFrameOffsets.get() + record->FFrameCount);
+        const std::string why = TakePixelLayout(*record, *now);
+        if (!why.empty()) {
+            RefuseLayout(request, "was written again with another image layout: " + why);
+            return true;
+        }
+        if (const std::optional<std::int64_t> moved = ShiftOf(old, *record, request.offset)) request.offset += *moved;
+    }
+    MarkChecked(request, *record);
+    return true;
+}
+
+bool TabQueueLoadFromFile::ResendForChange(TabLoadFromFileContainer& request)
+{
+    const TabDICOMFileInfo* record = RecordOf(request);
+    // A compressed frame's reply is checked by its fragment item as it is.
+    if (request.kind != TabLoadFromFileContainer::kPixels || record == nullptr || record->FCompression != 0 ||
+        request.learn != TabLoadFromFileContainer::Learn::None ||
+        request.check != TabLoadFromFileContainer::Check::None || request.changeResent)
+        return false;
+    request.changeResent = true;
+    request.checkTried = false;
+    request.id = TabRequestIds::Next();
+    Send();
+    return true;
+}
+
+void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
+{
+    if (request.check != TabLoadFromFileContainer::Check::None || request.checkTried ||
+        request.kind != TabLoadFromFileContainer::kPixels || request.offset < 0 || request.size < 0)
+        return;
+    const TabDICOMFileInfo* record = RecordOf(request);
+    if (record == nullptr || record->FLayoutRefused || LayoutChecked(*record)) return;
+    const std::optional<std::uint64_t> at = PixelDataHeaderAt(*record);
+    if (!at || std::uint64_t(request.offset) < *at) return;
+    request.checkTried = true;
+    request.checkAt = *at;
+    // Read with the frame when that costs only the bytes between them.
+    request.check = std::uint64_t(request.offset) - *at <= kLearnWithinBytes ? TabLoadFromFileContainer::Check::Widened
+                                                                             : TabLoadFromFileContainer::Check::Header;
+}
+
+bool TabQueueLoadFromFile::CheckWithin(TabLoadFromFileContainer& request, const std::uint8_t* bytes,
+                                       std::size_t count, std::uint64_t at)
+{
+    const TabDICOMFileInfo* record = RecordOf(request);
+    if (record == nullptr || bytes == nullptr || request.kind != TabLoadFromFileContainer::kPixels ||
+        LayoutChecked(*record))
+        return true;
+    const std::optional<std::uint64_t> header = PixelDataHeaderAt(*record);
+    if (!header || *header < at || *header - at + kPixelDataHeaderBytes > count) return true;
+    const std::size_t skip = std::size_t(*header - at);
+    if (PixelDataHeaderHolds(*record, bytes + skip, count - skip)) {
+        MarkChecked(request, *record);
+        return true;
+    }
+    Relearn(request);
+    return false;
+}
+
+void TabQueueLoadFromFile::Relearn(TabLoadFromFileContainer& request)
+{
+    request.learn = TabLoadFromFileContainer::Learn::None;
+    request.held.reset();
+    request.check = TabLoadFromFileContainer::Check::Relearn;
+    request.checkTried = true;
+    request.id = TabRequestIds::Next();
+    Send();
+}
+
+void TabQueueLoadFromFile::RefuseLayout(TabLoadFromFileContainer& request, const std::string& why)
+{
+    const TabDICOMFileInfo* record = RecordOf(request);
+    if (record == nullptr) return;
+    record->FLayoutRefused = true;
+    if (FRefusedLayouts.insert(LearntKey(request)).second)
+        ViewerLog("Image not loaded: \"" + request.path + "\" " + why + "; nothing of it is drawn");
+}
+
+bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, std::unique_ptr<TanBufferObject>& buffer,
+                                          const std::uint8_t*& bytes, std::size_t& count)
+{
+    using Check = TabLoadFromFileContainer::Check;
+    const Check step = request.check;
+    request.check = Check::None;
+    const TabDICOMFileInfo* record = RecordOf(request);
+    if (bytes == nullptr) count = 0;
+    if (step == Check::Header) {
+        // An empty reply cannot tell: the frame is read (and tells).
+        if (record != nullptr && count > 0) {
+            if (!PixelDataHeaderHolds(*record, bytes, count)) {
+                Relearn(request);
+                return false;
+            }
+            MarkChecked(request, *record);
+        }
+        request.id = TabRequestIds::Next();
+        Send();
+        return false;
+    }
+    if (step == Check::Widened) {
+        const std::size_t skip = std::size_t(std::uint64_t(request.offset) - request.checkAt);
+        if (record != nullptr && count > 0) {
+            if (!PixelDataHeaderHolds(*record, bytes, count)) {
+                Relearn(request);
+                return false;
+            }
+            MarkChecked(request, *record);
+        }
+        const std::size_t taken = std::min(skip, count);
+        bytes = bytes ? bytes + taken : nullptr;
+        count -= taken;
+        return true;
+    }
+    // The whole file: its layout as a record made from it says.
+    if (record == nullptr || count == 0) {
+        count = 0;
+        return true;
+    }
+    const std::string oldKey = LayoutKey(request, *record);
+    // Said once for the file; its other records with the same tables take
+    // the refusal without a read.
+    const auto refuse = [&](const std::string& why) {
+        KeepFound(oldKey, FoundLayout{FChanges, nullptr, why});
+        RefuseLayout(request, why);
+        return true;
+    };
+    if (std::int64_t(count) >= kRelearnBytes)
+        return refuse("is no longer laid out as its record says, and is too long to be read whole again");
+    const TanImageDicomFileInfo file(bytes, count, request.path);
+    if (file.FValid == 0)
+        return refuse("is no longer laid out as its record says, and does not read as an image (" + file.FError + ")");
+    std::vector<std::uint32_t> old;
+    if (record->HasFrameTables() && record->FFrameCount > 0)
+        old.assign(record->FFrameOffsets.get(), record->FFrameOffsets.get() + record->FFrameCount);
+    const bool wasBigEndian = record->FByteOrderKnown && record->FBigEndianPixels;
+    const std::string why = TakePixelLayout(*record, file);
+    if (!why.empty()) return refuse("was written again with another image layout: " + why);
+    {
+        // The file's other records with the old tables take it without a read.
+        auto now = std::make_shared<TabDICOMFileInfo>();
+        now->CopyFrom(file);
+        KeepFound(oldKey, FoundLayout{FChanges, std::move(now), {}});
+    }
+    MarkChecked(request, *record);
+    FLearnt.erase(LearntKey(request));
+    if (record->FBigEndianPixels != wasBigEndian) request.relearnt = true;
+    ViewerLog("\"" + request.path + "\" was written again with its pixel data elsewhere; its frames are read where they now lie");
+    // The record's other reads already queued were shaped by the old tables.
+    for (std::size_t i = 1; i < FQueue.size(); ++i) {
+        TabLoadFromFileContainer& waiting = *FQueue[i];
+        if (waiting.kind != TabLoadFromFileContainer::kPixels || RecordOf(waiting) != record) continue;
+        if (const std::optional<std::int64_t> moved = ShiftOf(old, *record, waiting.offset)) waiting.offset += *moved;
+    }
+    const std::optional<std::int64_t> shift = ShiftOf(old, *record, request.offset);
+    const std::int64_t at = request.offset + shift.value_or(0);
+    if (!shift || at < 0 || std::uint64_t(at) >= count) {
+        bytes = nullptr;
+        count = 0;
+        return true;
+    }
+    bytes += at;
+    count = std::min<std::size_t>(count - std::size_t(at), std::size_t(request.size));
+    (void)buffer;
     return true;
 }
 
@@ -374,7 +645,16 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
 {
     if (!AcceptReply(requestId, "bytes")) return;
     TabLoadFromFileContainer& request = *FQueue.front();
+    const bool changed =
+        flag == TabSourceDicomFileManagerBasis::kByteOrderChanged || flag == TabSourceDicomFileManagerBasis::kFileChanged;
+    if (changed) {
+        // Every record checks its file again at its next read; this one may
+        // be drawn again when its file now takes it.
+        ++FChanges;
+        if (const TabDICOMFileInfo* record = RecordOf(request)) record->FLayoutRefused = false;
+    }
     if (flag == TabSourceDicomFileManagerBasis::kByteOrderChanged && RelearnByteOrder(request)) return;
+    if (changed && ResendForChange(request)) return;
     const std::uint8_t* bytes = buffer ? buffer->FBuffer : nullptr;
     std::size_t count = bytes ? buffer->FSize : 0;
     // Its source reads again: its next empty reply is said again.
@@ -383,6 +663,27 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
     if (request.learn != TabLoadFromFileContainer::Learn::None && !request.orphaned &&
         !TakeLearningReply(request, buffer, bytes, count))
         return;
+    const bool relearnt = request.check == TabLoadFromFileContainer::Check::Relearn;
+    if (request.check != TabLoadFromFileContainer::Check::None && !request.orphaned &&
+        !TakeCheckReply(request, buffer, bytes, count))
+        return;
+    const TabDICOMFileInfo* record = RecordOf(request);
+    if (record != nullptr && request.kind == TabLoadFromFileContainer::kPixels) {
+        if (!relearnt && record->FCompression != 0 && count > 0 && !request.checkTried &&
+            !FragmentItemOfRequestHolds(request, *record, bytes, count)) {
+            Relearn(request);
+            return;
+        }
+        if (record->FLayoutRefused) {
+            // Said once, when it was refused: the image stays not loaded.
+            if (FLoadingWindow) FLoadingWindow->Increase();
+            if (TnaPixelsBuffer* target = request.port->GetPixelsBuffer()) target->CopyReply(nullptr, 0);
+            request.port->OnFrameLoaded();
+            buffer.reset();
+            Advance();
+            return;
+        }
+    }
     if (FLoadingWindow) FLoadingWindow->Increase();
     if (request.orphaned) {
         ViewerLog("Reply dropped: request " + std::to_string(requestId) + " of a closed series");

@@ -34,6 +34,22 @@
 // kept. A local source flags the first range reply of a file it found
 // rewritten in the other byte order (kByteOrderChanged): the record learns
 // again, the request sent anew.
+//
+// Layout: frames are read only where the file's pixel data lies. At a
+// record's first frame read, and again after any file was said to be
+// changed (kFileChanged, kByteOrderChanged: the reply that says so is not
+// used, the request is sent anew), the Pixel Data header before the first
+// frame is checked against the record: read with the frame (the read widened
+// back to it when the frame starts within kLearnWithinBytes of it, or taken
+// from a byte-order learning read that holds it), else on its own (12
+// bytes). Compressed frames are checked by their first fragment item, which
+// each read holds. A file whose pixel data is not where its record says is
+// read whole (at most kRelearnBytes) and its layout taken again, when the
+// image is the same (rows, columns, samples, bits, photometric
+// interpretation, compression, frame count and sizes): the frames are then
+// read where they now lie. Otherwise, or when the file does not read as an
+// image, the record is refused: said once per file, its image shown as not
+// loaded, nothing of it drawn.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +63,7 @@
 #include "dicom/files/TanDicomFileObjectInfo.h"
 #include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
+#include "records/images/TabDICOMFileInfo.h"
 #include "records/runtime/TabTimeOutTimer.h"
 
 class TabSourceDicomFileManagerBasis;
@@ -103,6 +120,17 @@ struct TabLoadFromFileContainer {
     std::unique_ptr<TanBufferObject> held;
     // The queue's count of forgotten byte orders when this was queued.
     std::uint32_t learntEpoch = 0;
+    // The read in flight while the record's layout is checked: the wanted
+    // bytes widened back to the Pixel Data header, that header alone, or the
+    // whole file to learn the layout again.
+    enum class Check { None, Widened, Header, Relearn };
+    Check check = Check::None;
+    // Checking was planned for this request (it is not planned twice).
+    bool checkTried = false;
+    // Sent again once for a file said to have changed.
+    bool changeResent = false;
+    // Where the Pixel Data header lies (checks).
+    std::uint64_t checkAt = 0;
 };
 
 class TabQueueLoadFromFile {
@@ -140,8 +168,9 @@ public:
     // requests by their series key.
     void DropRequests(const std::function<bool(const void* requester)>& belongs);
 
-    // Forgets what files taught about their byte order: records handed to
-    // the viewer from now on learn it from their files as they are now.
+    // Forgets what files taught about their byte order and layout: records
+    // handed to the viewer from now on learn them from their files as they
+    // are now.
     void ForgetByteOrders();
     std::size_t GetLearntCount() const { return FLearnt.size(); }
 
@@ -164,6 +193,11 @@ public:
     static constexpr std::size_t kLearntFiles = 16384;
     // Resends of an unanswered read before the program gives up.
     static constexpr std::int32_t kResends = 2;
+    // A file read whole to learn its layout again is at most this long.
+    static constexpr std::int64_t kRelearnBytes = std::int64_t(1) << 30;
+    // How often a file was said to have changed (what is checked at a
+    // lower count is checked again).
+    std::uint32_t GetChangeCount() const { return FChanges; }
 
     std::function<void(bool idle)> OnQueueBusy;
     // A lookup table whose reply came short or empty: the image stays blank.
@@ -197,6 +231,41 @@ private:
     bool LearnFromHead(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record, const std::uint8_t* bytes,
                        std::size_t count);
     std::string LearntKey(const TabLoadFromFileContainer& request) const;
+    // Whether the record's frame tables were found to hold since the last
+    // file was said to have changed.
+    bool LayoutChecked(const TabDICOMFileInfo& record) const
+    {
+        return record.FLayoutChecked && record.FLayoutCheckedAt == FChanges;
+    }
+    // The record's tables hold for its file: kept for the other records of
+    // the file with the same tables (the frames of a multi-frame file).
+    void MarkChecked(const TabLoadFromFileContainer& request, const TabDICOMFileInfo& record);
+    // The file of a request and the frame tables its record holds.
+    std::string LayoutKey(const TabLoadFromFileContainer& request, const TabDICOMFileInfo& record) const;
+    // A record not checked takes what was found of its file for the same
+    // tables since the last change: that they hold, the layout learnt again
+    // (the request's offset moved with it), or the refusal. True when it
+    // took something.
+    bool TakeFound(TabLoadFromFileContainer& request);
+    // A reply flagged as from a changed file: what was checked is checked
+    // again, and a frame read is sent anew to check its file; false when
+    // the reply is used (a learning or checking read, or sent anew already).
+    bool ResendForChange(TabLoadFromFileContainer& request);
+    // Before a frame request is sent: a record not checked plans its check.
+    void PlanCheck(TabLoadFromFileContainer& request);
+    // The Pixel Data header found in `count` bytes read from `at` in the
+    // file: checks the record when they hold it. False when it is not where
+    // the record says (the layout is then learnt: a read was sent).
+    bool CheckWithin(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count,
+                     std::uint64_t at);
+    // A checking read's reply: as TakeLearningReply.
+    bool TakeCheckReply(TabLoadFromFileContainer& request, std::unique_ptr<TanBufferObject>& buffer,
+                        const std::uint8_t*& bytes, std::size_t& count);
+    // Reads the whole file to learn its layout again.
+    void Relearn(TabLoadFromFileContainer& request);
+    // The record cannot be drawn from its file (`why`): said once for the
+    // file, the frame left not loaded.
+    void RefuseLayout(TabLoadFromFileContainer& request, const std::string& why);
     // The source a request reads from: the bytes of its series' route.
     static std::string SourceKey(const TabLoadFromFileContainer& request);
     void KeepLearnt(const TabLoadFromFileContainer& request, bool bigEndian, bool words);
@@ -221,6 +290,20 @@ private:
     std::unordered_map<std::string, Learnt> FLearnt;
     // Counts ForgetByteOrders; a request keeps the count it was queued at.
     std::uint32_t FLearntEpoch = 0;
+    // Counts the replies that said their file changed.
+    std::uint32_t FChanges = 0;
+    // What was found of each file's layout (by LayoutKey) since the last
+    // change: `now` null when the tables held, else a record made from the
+    // file as it is now; or the refusal.
+    struct FoundLayout {
+        std::uint32_t changes = 0;
+        std::shared_ptr<const TabDICOMFileInfo> now;
+        std::string refused;
+    };
+    std::unordered_map<std::string, FoundLayout> FFoundLayouts;
+    void KeepFound(const std::string& key, FoundLayout found);
+    // The files (LearntKey) whose refused layout was logged.
+    std::unordered_set<std::string> FRefusedLayouts;
     // The sources (SourceKey) whose empty frame reply was logged and none of
     // whose reads has brought bytes since: their empty replies are not
     // logged again.

@@ -40,6 +40,10 @@ public:
     // rewritten in the other byte order (the same instance) since it was
     // read before: what was learnt of its byte order no longer holds.
     static constexpr std::uint8_t kByteOrderChanged = 0xB0;
+    // The flag of a range reply from a local source whose file was found
+    // written again (the same instance) in any other way since it was read
+    // before: its pixel data may lie elsewhere now.
+    static constexpr std::uint8_t kFileChanged = 0xB1;
 
     TFileRangeResult OnFileRangeResult;
     THeaderInfoResult OnHeaderInfoResult;

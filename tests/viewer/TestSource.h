@@ -23,7 +23,7 @@
 
 class TestSource : public TabSourceDicomFileManagerBasis {
 public:
-    enum class Answer { Normal, Never, Twice, Short, Empty, WrongId, ByteOrderChanged };
+    enum class Answer { Normal, Never, Twice, Short, Empty, WrongId, ByteOrderChanged, FileChanged };
 
     struct Read {
         std::uint32_t id = 0;
@@ -84,7 +84,9 @@ public:
         if (a != Answer::Empty) ReadInto(*buffer, r);
         // Short: two thirds cut off, less than any frame asked.
         if (a == Answer::Short && buffer->FSize > 0) buffer->Truncate(buffer->FSize - buffer->FSize / 3);
-        const std::uint8_t flag = a == Answer::ByteOrderChanged ? kByteOrderChanged : '1';
+        const std::uint8_t flag = a == Answer::ByteOrderChanged ? kByteOrderChanged
+                                 : a == Answer::FileChanged    ? kFileChanged
+                                                               : '1';
         if (OnFileRangeResult) OnFileRangeResult(id, std::move(buffer), flag);
     }
 

@@ -80,6 +80,9 @@ void TabDICOMFileInfo::CopyFrom(const TabDICOMFileInfo& s)
     FByteOrderKnown = s.FByteOrderKnown;
     FLUTDataLength = s.FLUTDataLength;
     FSwappedBytePairs = s.FSwappedBytePairs;
+    FLayoutChecked = s.FLayoutChecked;
+    FLayoutCheckedAt = s.FLayoutCheckedAt;
+    FLayoutRefused = s.FLayoutRefused;
 }
 
 TsgDICOMFileInfoWithPixelRepresentation::TsgDICOMFileInfoWithPixelRepresentation(const TabDICOMFileInfo* source)

@@ -115,6 +115,18 @@ public:
     // In memory only: 8-bit samples held in an OW value of a big-endian file,
     // so that every pair of samples lies in the file with its bytes swapped.
     mutable bool FSwappedBytePairs = false;
+    // In memory only: whether the frame tables were found to hold where the
+    // file's pixel data lies (a record made from the file holds it as made;
+    // one read from "StatInfo.dat" is checked when the viewer first reads
+    // the file), and the viewer's count of files said to have changed when
+    // that was found: a file changed since is checked again. Learnt, like the
+    // byte order, through the viewer's read-only hold of the record.
+    mutable bool FLayoutChecked = false;
+    mutable std::uint32_t FLayoutCheckedAt = 0;
+    // In memory only: the file now lays its pixels out in a way the record
+    // cannot take (other rows, columns, bits or frames): nothing of it is
+    // drawn.
+    mutable bool FLayoutRefused = false;
     // In memory only: the byte length of the LUT Data value at
     // FLUTDataOffset; 0 when not known (a record from "StatInfo.dat").
     std::uint32_t FLUTDataLength = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string_view>
 
 #include "dicom/elements/DicomTags.h"
@@ -158,6 +159,19 @@ bool TrailingElementsRead(const unsigned char* bytes, std::uint64_t from, std::u
 
 TanImageDicomFileInfo::TanImageDicomFileInfo(const std::string& path, const std::string& recordName, ReadMode mode)
 {
+    Read(path, recordName, mode);
+}
+
+TanImageDicomFileInfo::TanImageDicomFileInfo(const unsigned char* bytes, std::uint64_t size, const std::string& name)
+    : FBytes(bytes), FByteCount(bytes ? size : 0)
+{
+    Read(name, name, ReadMode::Header);
+    FBytes = nullptr;
+    FByteCount = 0;
+}
+
+void TanImageDicomFileInfo::Read(const std::string& path, const std::string& recordName, ReadMode mode)
+{
     try {
         TanDicomFileObject file;
         const bool fast = mode == ReadMode::Header && ReadHeaderPart(path, file);
@@ -185,6 +199,8 @@ TanImageDicomFileInfo::TanImageDicomFileInfo(const std::string& path, const std:
         FSwappedBytePairs = FBigEndianPixels && FPixels.words && !FPixels.encapsulated && FBytesPerSample == 1;
         if (!BuildFrameTables(FPixels, syntax)) return;
         FValid = 1;
+        // Made from the file as it is: its frame tables hold.
+        FLayoutChecked = true;
     } catch (const std::exception& e) {
         CopyFrom(TabDICOMFileInfo());
         FValid = 0;
@@ -194,7 +210,7 @@ TanImageDicomFileInfo::TanImageDicomFileInfo(const std::string& path, const std:
 
 bool TanImageDicomFileInfo::ReadWholeFile(const std::string& path, TanDicomFileObject& file)
 {
-    FError = file.ReadFile(path, false);
+    FError = FBytes ? file.ReadBytes(FBytes, FByteCount, path, false, false) : file.ReadFile(path, false);
     if (!FError.empty()) return false;
     std::uint64_t pos = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
     for (int i = 0; i < file.FData.Count(); ++i) {
@@ -237,6 +253,8 @@ namespace {
 // headers and of what follows the Pixel Data.
 class PositionalFile {
 public:
+    // The bytes of a file held in memory (borrowed).
+    PositionalFile(const unsigned char* bytes, std::uint64_t size) : FBytes(bytes), FSize(bytes ? size : 0) {}
     explicit PositionalFile(const std::string& path)
     {
         FDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -255,6 +273,11 @@ public:
     // Exactly `count` bytes from `offset`, all inside the file.
     bool Read(std::uint64_t offset, unsigned char* out, std::size_t count) const
     {
+        if (FBytes != nullptr) {
+            if (offset > FSize || count > FSize - offset) return false;
+            std::copy_n(FBytes + offset, count, out);
+            return true;
+        }
         if (FDescriptor < 0 || offset > FSize || count > FSize - offset) return false;
         while (count > 0) {
             const ssize_t n = ::pread(FDescriptor, out, count, static_cast<off_t>(offset));
@@ -268,6 +291,7 @@ public:
     }
 
 private:
+    const unsigned char* FBytes = nullptr;
     int FDescriptor = -1;
     std::uint64_t FSize = 0;
 };
@@ -293,7 +317,9 @@ bool TrailerReads(const PositionalFile& file, std::uint64_t from, std::uint8_t s
 // a whole read can tell the result.
 bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFileObject& file)
 {
-    const PositionalFile input(path);
+    std::unique_ptr<PositionalFile> held =
+        FBytes ? std::make_unique<PositionalFile>(FBytes, FByteCount) : std::make_unique<PositionalFile>(path);
+    const PositionalFile& input = *held;
     const std::uint64_t size = input.Size();
     // Files of 4 GiB or more are refused by the whole read (and their offsets
     // would not fit the frame tables).

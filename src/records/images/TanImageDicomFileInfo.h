@@ -36,6 +36,10 @@ public:
     // (the path itself when empty). Test FValid afterwards.
     explicit TanImageDicomFileInfo(const std::string& path, const std::string& recordName = std::string(),
                                    ReadMode mode = ReadMode::Header);
+    // Reads a file whose bytes, all of them, are held in memory (`size` of
+    // them at `bytes`, not kept); `name` becomes FFileName and names the file
+    // in FError.
+    TanImageDicomFileInfo(const unsigned char* bytes, std::uint64_t size, const std::string& name);
     ~TanImageDicomFileInfo() = default;
 
     // 1 when the file was read and the frame tables were built, else 0.
@@ -66,6 +70,7 @@ public:
     };
 
 private:
+    void Read(const std::string& path, const std::string& recordName, ReadMode mode);
     bool ReadHeaderPart(const std::string& path, QVN_dicom::TanDicomFileObject& file);
     bool ReadWholeFile(const std::string& path, QVN_dicom::TanDicomFileObject& file);
     void Walk(QVN_dicom::TanIOD& data, std::uint64_t dataStart, bool photographic);
@@ -79,4 +84,7 @@ private:
     bool BuildFrameTables(const PixelData& pixels, std::uint8_t syntax);
 
     PixelData FPixels;
+    // The file's bytes while a record is read from memory (else null).
+    const unsigned char* FBytes = nullptr;
+    std::uint64_t FByteCount = 0;
 };

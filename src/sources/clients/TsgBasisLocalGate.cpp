@@ -465,6 +465,9 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
     }
     expected->refused = false;
     if (expected->bigEndian >= 0 && expected->bigEndian != int(bigEndian)) expected->orderChanged = true;
+    // Read before in another state (not merely looked at again while it
+    // was recent): the same instance, written anew.
+    if (expected->bigEndian >= 0 && !(expected->status == status)) expected->changed = true;
     expected->bigEndian = int(bigEndian);
     expected->verified = !status.Recent();
     expected->status = status;
@@ -530,7 +533,7 @@ TsgBasisLocalGate::Expected* TsgBasisLocalGate::ExpectedOf(const std::string& pa
 }
 
 platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const std::string& list,
-                                                  bool* orderChanged)
+                                                  bool* orderChanged, bool* changed)
 {
     platform::FileDescriptor file;
     if (!list.empty()) {
@@ -545,6 +548,11 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
         if (orderChanged != nullptr && expected != nullptr && expected->orderChanged) {
             *orderChanged = true;
             expected->orderChanged = false;
+            expected->changed = false;  // said with the order
+        }
+        if (changed != nullptr && expected != nullptr && expected->changed) {
+            *changed = true;
+            expected->changed = false;
         }
         return std::move(file);
     };
@@ -596,10 +604,11 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
 }
 
 TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, std::uint64_t size,
-                                                       std::uint64_t offset, const std::string& list, bool* orderChanged)
+                                                       std::uint64_t offset, const std::string& list, bool* orderChanged,
+                                                       bool* changed)
 {
     auto buffer = std::make_unique<TanBufferObject>();
-    const platform::FileDescriptor file = Admit(path, list, orderChanged);
+    const platform::FileDescriptor file = Admit(path, list, orderChanged, changed);
     if (!file.IsOpen()) return buffer;
     const int fd = file.Get();
     struct stat info{};

@@ -37,9 +37,11 @@
 // counts as the medium being absent, with the same question: a frame is
 // never read from a file that is not its record's. A file set built again,
 // extended or rewritten in another byte order still serves the instances it
-// holds. Files the list names no instance for (the record file, the
-// findings, an image whose record leaves its instance empty) are read as
-// they are.
+// holds; a file found written anew since an earlier read (its instance the
+// same) is said once, with its next range read, for the reader to check
+// where its pixel data now lies. Files the list names no instance for (the
+// record file, the findings, an image whose record leaves its instance
+// empty) are read as they are.
 //
 // Lists let go: a list's reads may come after the list was let go (more
 // lists were kept since). Of each list let go, what each file of it held
@@ -119,9 +121,13 @@ public:
     // instances the file must hold (see above).
     // `orderChanged`, when given, is set when the file was found rewritten
     // in the other byte order (the same instance) since an earlier read
-    // (said once for each such change).
+    // (said once for each such change). `changed`, when given, is set when
+    // the file was found changed in any other way since an earlier read
+    // (the same instance, written again: its pixel data may lie elsewhere
+    // now), likewise once for each change; never with `orderChanged`.
     Buffer ReadRange(const std::string& path, std::uint64_t size, std::uint64_t offset,
-                     const std::string& list = std::string(), bool* orderChanged = nullptr);
+                     const std::string& list = std::string(), bool* orderChanged = nullptr,
+                     bool* changed = nullptr);
     Buffer ReadWholeFile(const std::string& path, const std::string& list = std::string());
     // The regular file of the path, opened for reading (see Resolve) beneath
     // the root's descriptor without following any link there, so that the
@@ -218,6 +224,7 @@ private:
         FileStatus status;
         int bigEndian = -1;         // as last found (-1: not yet)
         bool orderChanged = false;  // found in the other order, not yet said
+        bool changed = false;       // found changed since an earlier read, not yet said
         // Given up by the user as it stood then (a Cancel of the question
         // it caused): its reads end empty, without a question, while its
         // status stays that one.
@@ -254,7 +261,8 @@ private:
     // The file of the path opened for a read of `list` once the root holds
     // it (see above); closed when the read is given up. `orderChanged` as
     // for ReadRange.
-    platform::FileDescriptor Admit(const std::string& path, const std::string& list, bool* orderChanged);
+    platform::FileDescriptor Admit(const std::string& path, const std::string& list, bool* orderChanged,
+                                   bool* changed = nullptr);
     // Asks the medium question for the medium `key`; true for Retry.
     bool Ask(const std::pair<std::string, std::string>& key) const;
 

@@ -99,9 +99,12 @@ void TsgLocalGate::ReadFile(std::uint32_t requestId, const std::string& path, co
 void TsgLocalGate::ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset,
                                  std::uint64_t size, const std::string& list)
 {
-    bool orderChanged = false;
-    Buffer bytes = ReadRange(path, size, offset, list, &orderChanged);
-    ReplyFileRange(requestId, std::move(bytes), orderChanged ? TabSourceDicomFileManagerBasis::kByteOrderChanged : 0);
+    bool orderChanged = false, changed = false;
+    Buffer bytes = ReadRange(path, size, offset, list, &orderChanged, &changed);
+    ReplyFileRange(requestId, std::move(bytes),
+                   orderChanged ? TabSourceDicomFileManagerBasis::kByteOrderChanged
+                   : changed    ? TabSourceDicomFileManagerBasis::kFileChanged
+                                : 0);
 }
 
 void TsgLocalGate::ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const std::string& list)

@@ -38,7 +38,8 @@ public:
     void ReadFile(std::uint32_t requestId, const std::string& path, const std::string& list);
     // Flag byte 0 with every range, but for the first range read of a file
     // found rewritten in the other byte order since an earlier read
-    // (TabSourceDicomFileManagerBasis::kByteOrderChanged).
+    // (TabSourceDicomFileManagerBasis::kByteOrderChanged), or found written
+    // again in any other way (kFileChanged).
     void ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset, std::uint64_t size,
                        const std::string& list);
     // The rows of the file's header, read from at most its first 102400

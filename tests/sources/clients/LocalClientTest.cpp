@@ -787,8 +787,10 @@ TEST_F(LocalClientTest, AListLetGoIsReadAgainWhenItsDiscIsBack)
 // the folder, IM2 read once: only the image files replaced by another set's
 // (A's DICOMDIR and "StatInfo.dat" stay): no byte of them is served, one
 // question, and A's files back read again; new images added beside A's and
-// the file set built again, or A's images rewritten in the other byte order
-// (the same instances): every read is served, no question.
+// the file set built again, A's images rewritten in the other byte order, or
+// IM2 written again with a longer header (the same instances): every read is
+// served, no question, and the first read of a file changed since it was
+// read says so once.
 TEST_F(LocalClientTest, AnImageFileIsReadOnlyWhileItHoldsTheInstanceItsRecordNames)
 {
     namespace fs = std::filesystem;
@@ -825,6 +827,15 @@ TEST_F(LocalClientTest, AnImageFileIsReadOnlyWhileItHoldsTheInstanceItsRecordNam
              ASSERT_EQ(done.status, 0) << done.output;
          },
          true, TabSourceDicomFileManagerBasis::kByteOrderChanged},
+        {"written again with its pixels elsewhere",
+         [&](const fs::path& folder) {
+             const std::string file = (folder / "IM2").string();
+             const auto done = testsupport::RunCommand("/usr/bin/python3 '" + std::string(ORVENIX_SOURCE_DIR) +
+                                                       "/tests/viewer/layout_maker.py' private '" + file + "' '" +
+                                                       file + "' 2>&1");
+             ASSERT_EQ(done.status, 0) << done.output;
+         },
+         true, TabSourceDicomFileManagerBasis::kFileChanged},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);

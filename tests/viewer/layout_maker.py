@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Writes an image file anew with its pixels elsewhere in the file (the same
+instance, its UIDs and pixel values unchanged), or makes a multi-frame MR:
+
+    layout_maker.py frames OUT SLICE...   the slices' pixels as the frames of
+                                          one MR file (the first slice's
+                                          header, a new instance)
+    layout_maker.py private IN OUT        a private OB element of 25,600
+                                          bytes just before the Pixel Data
+    layout_maker.py meta IN OUT           a 6 KiB element in the meta group
+                                          (Private Information)
+    layout_maker.py implicit IN OUT       Implicit VR Little Endian
+    layout_maker.py rows IN OUT           another image layout: the first
+                                          half of the rows only
+
+IN and OUT may be the same file; OUT is replaced whole (written beside it
+and renamed), as a tool that writes files anew does.
+"""
+import os
+import sys
+
+import numpy as np
+import pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, ImplicitVRLittleEndian, generate_uid
+
+
+def save(ds, out):
+    part = out + ".part"
+    ds.save_as(part, write_like_original=False)
+    os.replace(part, out)
+
+
+def frames(out, slices):
+    first = pydicom.dcmread(slices[0])
+    pixels = np.stack([pydicom.dcmread(s).pixel_array for s in slices])
+    dtype = first.pixel_array.dtype
+    ds = first
+    ds.SOPInstanceUID = generate_uid()
+    ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
+    ds.NumberOfFrames = len(slices)
+    ds.PixelData = pixels.astype(dtype).tobytes()
+    save(ds, out)
+
+
+def main(argv):
+    kind = argv[1]
+    if kind == "frames":
+        frames(argv[2], argv[3:])
+        return
+    source, out = argv[2], argv[3]
+    ds = pydicom.dcmread(source)
+    if kind == "private":
+        # Group 0x0029 sorts before the Pixel Data's 0x7FE0.
+        ds.add_new(0x00290010, "LO", "LAYOUT TEST")
+        ds.add_new(0x00291010, "OB", bytes(range(256)) * 100)
+    elif kind == "meta":
+        ds.file_meta.PrivateInformationCreatorUID = "1.2.3.4.5.6"
+        ds.file_meta.add_new(0x00020102, "OB", b"\x5a" * 6144)
+    elif kind == "implicit":
+        ds.file_meta.TransferSyntaxUID = ImplicitVRLittleEndian
+        ds.is_implicit_VR = True
+        ds.is_little_endian = True
+    elif kind == "rows":
+        half = ds.pixel_array[..., : ds.Rows // 2, :]
+        ds.Rows = ds.Rows // 2
+        ds.PixelData = np.ascontiguousarray(half).tobytes()
+    else:
+        sys.exit("unknown kind " + kind)
+    save(ds, out)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
