@@ -756,7 +756,9 @@ TEST_F(HostilePeerTest, EachArchiveReceivesIntoRoomOfItsOwn)
         for (auto& s : slow)
             for (int i = 0; i < c.atOnce + c.later; ++i)
                 ASSERT_FALSE(s->WaitFor("hoarding", 10000).isEmpty()) << "list " << i;
-        if (c.b == B::SlowList) ASSERT_FALSE(archiveB->WaitFor("hoarding", 10000).isEmpty()) << "B's list";
+        if (c.b == B::SlowList) {
+            ASSERT_FALSE(archiveB->WaitFor("hoarding", 10000).isEmpty()) << "B's list";
+        }
         WaitOnMain([] { return false; }, 300);  // the last lists are recognised and take or wait for room
 
         if (c.b == B::None) {

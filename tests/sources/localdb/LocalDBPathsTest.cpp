@@ -77,6 +77,8 @@ TEST(LocalDBPaths, SeriesFolderMustLieInsideTheRootUnderItsId)
         EXPECT_EQ(localdb::IsSeriesFolderOf(c.folder, root.string(), c.id, &reason, &resolved), c.allowed) << c.what;
         EXPECT_EQ(reason.empty(), c.allowed) << c.what << ": " << reason;
         // What is acted on is the folder the kernel reaches.
-        if (c.allowed) EXPECT_EQ(resolved, fs::canonical(c.folder).string()) << c.what;
+        if (c.allowed) {
+            EXPECT_EQ(resolved, fs::canonical(c.folder).string()) << c.what;
+        }
     }
 }
