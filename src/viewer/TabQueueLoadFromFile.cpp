@@ -519,16 +519,17 @@ void TabQueueLoadFromFile::RefuseLayout(TabLoadFromFileContainer& request, const
         ViewerLog("Image not loaded: \"" + request.path + "\" " + why + "; nothing of it is drawn");
 }
 
-bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, std::unique_ptr<TanBufferObject>& buffer,
-                                          const std::uint8_t*& bytes, std::size_t& count)
+bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, const std::uint8_t*& bytes,
+                                          std::size_t& count)
 {
     using Check = TabLoadFromFileContainer::Check;
     const Check step = request.check;
     request.check = Check::None;
     const TabDICOMFileInfo* record = RecordOf(request);
     if (bytes == nullptr) count = 0;
-    if (step == Check::Header) {
-        // An empty reply cannot tell: the frame is read (and tells).
+    if (step == Check::Header || step == Check::Widened) {
+        // The reply starts with the Pixel Data header. An empty one cannot
+        // tell: the frame is read (and tells).
         if (record != nullptr && count > 0) {
             if (!PixelDataHeaderHolds(*record, bytes, count)) {
                 Relearn(request);
@@ -536,19 +537,14 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, std
             }
             MarkChecked(request, *record);
         }
+    }
+    if (step == Check::Header) {
         request.id = TabRequestIds::Next();
         Send();
         return false;
     }
     if (step == Check::Widened) {
         const std::size_t skip = std::size_t(std::uint64_t(request.offset) - request.checkAt);
-        if (record != nullptr && count > 0) {
-            if (!PixelDataHeaderHolds(*record, bytes, count)) {
-                Relearn(request);
-                return false;
-            }
-            MarkChecked(request, *record);
-        }
         const std::size_t taken = std::min(skip, count);
         bytes = bytes ? bytes + taken : nullptr;
         count -= taken;
@@ -603,7 +599,6 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, std
     }
     bytes += at;
     count = std::min<std::size_t>(count - std::size_t(at), std::size_t(request.size));
-    (void)buffer;
     return true;
 }
 
@@ -665,7 +660,7 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
         return;
     const bool relearnt = request.check == TabLoadFromFileContainer::Check::Relearn;
     if (request.check != TabLoadFromFileContainer::Check::None && !request.orphaned &&
-        !TakeCheckReply(request, buffer, bytes, count))
+        !TakeCheckReply(request, bytes, count))
         return;
     const TabDICOMFileInfo* record = RecordOf(request);
     if (record != nullptr && request.kind == TabLoadFromFileContainer::kPixels) {

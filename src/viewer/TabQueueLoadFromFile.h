@@ -258,9 +258,9 @@ private:
     // the record says (the layout is then learnt: a read was sent).
     bool CheckWithin(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count,
                      std::uint64_t at);
-    // A checking read's reply: as TakeLearningReply.
-    bool TakeCheckReply(TabLoadFromFileContainer& request, std::unique_ptr<TanBufferObject>& buffer,
-                        const std::uint8_t*& bytes, std::size_t& count);
+    // A checking read's reply: as TakeLearningReply (`bytes` stay in the
+    // caller's buffer).
+    bool TakeCheckReply(TabLoadFromFileContainer& request, const std::uint8_t*& bytes, std::size_t& count);
     // Reads the whole file to learn its layout again.
     void Relearn(TabLoadFromFileContainer& request);
     // The record cannot be drawn from its file (`why`): said once for the

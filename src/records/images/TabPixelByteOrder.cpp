@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "records/images/TabDICOMFileInfo.h"
+#include "records/images/TabPixelLayout.h"
 
 namespace {
 
@@ -75,10 +76,8 @@ bool PixelDataHeaderIsWords(const std::uint8_t* bytes, std::size_t size)
 
 std::optional<std::uint64_t> PixelDataHeaderOffset(const TabDICOMFileInfo& record, bool bigEndian)
 {
-    if (!bigEndian || record.FCompression != 0 || record.FBytesPerSample != 1 || record.FFrameCount <= 0 ||
-        !record.HasFrameTables() || record.FFrameOffsets[0] < kPixelDataHeaderBytes)
-        return std::nullopt;
-    return std::uint64_t(record.FFrameOffsets[0]) - kPixelDataHeaderBytes;
+    if (!bigEndian || record.FBytesPerSample != 1) return std::nullopt;
+    return PixelDataHeaderAt(record);
 }
 
 void SetByteOrder(const TabDICOMFileInfo& record, bool bigEndian, bool words)

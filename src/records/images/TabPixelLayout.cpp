@@ -68,29 +68,30 @@ bool FragmentItemHolds(const TabDICOMFileInfo& record, std::uint32_t frameSize, 
 
 std::string TakePixelLayout(const TabDICOMFileInfo& record, const TabDICOMFileInfo& file)
 {
-    const auto differs = [](const char* what, std::int64_t was, std::int64_t is) {
-        return std::string(what) + " " + std::to_string(is) + " (was " + std::to_string(was) + ")";
+    const auto differs = [](const std::string& what, std::int64_t was, std::int64_t is) {
+        return what + " " + std::to_string(is) + " (was " + std::to_string(was) + ")";
     };
-    if (file.FRows != record.FRows) return differs("rows", record.FRows, file.FRows);
-    if (file.FColumns != record.FColumns) return differs("columns", record.FColumns, file.FColumns);
-    if (file.FSamplesPerPixel != record.FSamplesPerPixel)
-        return differs("samples per pixel", record.FSamplesPerPixel, file.FSamplesPerPixel);
-    if (file.FBytesPerSample != record.FBytesPerSample)
-        return differs("bytes per sample", record.FBytesPerSample, file.FBytesPerSample);
-    if (file.FBitsStored != record.FBitsStored) return differs("bits stored", record.FBitsStored, file.FBitsStored);
-    if (file.FHighBit != record.FHighBit) return differs("high bit", record.FHighBit, file.FHighBit);
-    if (file.FPlanarConfiguration != record.FPlanarConfiguration)
-        return differs("planar configuration", record.FPlanarConfiguration, file.FPlanarConfiguration);
-    if (file.FPhotometric != record.FPhotometric)
-        return differs("photometric interpretation", record.FPhotometric, file.FPhotometric);
-    if (file.FCompression != record.FCompression)
-        return differs("compression", record.FCompression, file.FCompression);
-    if (file.FFrameCount != record.FFrameCount) return differs("frames", record.FFrameCount, file.FFrameCount);
+    const struct {
+        const char* what;
+        std::int32_t was, is;
+    } fields[] = {
+        {"rows", record.FRows, file.FRows},
+        {"columns", record.FColumns, file.FColumns},
+        {"samples per pixel", record.FSamplesPerPixel, file.FSamplesPerPixel},
+        {"bytes per sample", record.FBytesPerSample, file.FBytesPerSample},
+        {"bits stored", record.FBitsStored, file.FBitsStored},
+        {"high bit", record.FHighBit, file.FHighBit},
+        {"planar configuration", record.FPlanarConfiguration, file.FPlanarConfiguration},
+        {"photometric interpretation", record.FPhotometric, file.FPhotometric},
+        {"compression", record.FCompression, file.FCompression},
+        {"frames", record.FFrameCount, file.FFrameCount},
+    };
+    for (const auto& field : fields)
+        if (field.was != field.is) return differs(field.what, field.was, field.is);
     if (!file.HasFrameTables() || !record.HasFrameTables()) return "no frame tables";
     for (std::int32_t i = 0; i < file.FFrameCount; ++i)
         if (file.FFrameSizes[i] != record.FFrameSizes[i])
-            return differs(("bytes of frame " + std::to_string(i + 1)).c_str(), record.FFrameSizes[i],
-                           file.FFrameSizes[i]);
+            return differs("bytes of frame " + std::to_string(i + 1), record.FFrameSizes[i], file.FFrameSizes[i]);
     // The tables' entries are the record's learnt part, like its byte order.
     for (std::int32_t i = 0; i < file.FFrameCount; ++i) record.FFrameOffsets[i] = file.FFrameOffsets[i];
     record.FBigEndianPixels = file.FBigEndianPixels;

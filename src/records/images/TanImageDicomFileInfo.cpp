@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "dicom/elements/DicomTags.h"
@@ -317,8 +317,9 @@ bool TrailerReads(const PositionalFile& file, std::uint64_t from, std::uint8_t s
 // a whole read can tell the result.
 bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFileObject& file)
 {
-    std::unique_ptr<PositionalFile> held =
-        FBytes ? std::make_unique<PositionalFile>(FBytes, FByteCount) : std::make_unique<PositionalFile>(path);
+    std::optional<PositionalFile> held;
+    if (FBytes) held.emplace(FBytes, FByteCount);
+    else held.emplace(path);
     const PositionalFile& input = *held;
     const std::uint64_t size = input.Size();
     // Files of 4 GiB or more are refused by the whole read (and their offsets

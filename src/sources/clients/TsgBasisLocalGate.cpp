@@ -55,6 +55,15 @@ bool AskingAt(const std::string& root)
 // List tokens are unique in the program: a Cancel is kept by root and token.
 std::atomic<std::uint64_t> gNextList{1};
 
+// The entry of a map of lists (kept or let go) used longest ago; the map is
+// not empty.
+template <typename Lists>
+typename Lists::iterator UsedLongestAgo(Lists& lists)
+{
+    return std::min_element(lists.begin(), lists.end(),
+                            [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+}
+
 // The instances of a Part 10 file's head, looked for without building its
 // elements: the meta group (explicit VR little endian) gives the transfer
 // syntax and the Media Storage SOP Instance UID, then the data set's
@@ -262,20 +271,13 @@ void TsgBasisLocalGate::Keep(const std::string& token, std::unordered_map<std::s
 {
     FLetGo.erase(token);
     while (FLists.size() >= kKeptLists) {
-        auto oldest = FLists.begin();
-        for (auto it = FLists.begin(); it != FLists.end(); ++it)
-            if (it->second.used < oldest->second.used) oldest = it;
+        const auto oldest = UsedLongestAgo(FLists);
         LetGoList& letGo = FLetGo[oldest->first];
         letGo.files = FileNumbers(oldest->second.files);
         letGo.used = oldest->second.used;
         FLists.erase(oldest);
     }
-    while (FLetGo.size() > kLetGoLists) {
-        auto oldest = FLetGo.begin();
-        for (auto it = FLetGo.begin(); it != FLetGo.end(); ++it)
-            if (it->second.used < oldest->second.used) oldest = it;
-        FLetGo.erase(oldest);
-    }
+    while (FLetGo.size() > kLetGoLists) FLetGo.erase(UsedLongestAgo(FLetGo));
     KeptList& kept = FLists[token];
     kept.files = std::move(files);
     kept.used = ++FListUses;
