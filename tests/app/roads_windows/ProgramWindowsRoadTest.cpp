@@ -919,6 +919,7 @@ TEST_F(ProgramWindows, LayoutAndLink)
     EXPECT_EQ(Shown(Rendered(FStack[2], kWindowLevel), "link_7_left_followed", nullptr, 30, left), 0);
     CloseProgram();
 }
+
 // A View that gives nothing leaves the series shown as it was: the volume
 // with its scout viewed in viewport 1 (the navigator and the localizer window
 // open by themselves), the layout set to two viewports side by side, then
