@@ -27,10 +27,25 @@ public:
         Add(std::string("Localizer.SetPackage ") + (p ? "package" : "none") + (reload ? " 1" : " 0"));
     }
     void SetMemoryManager(TnaMemoryManager*) override { Add("Localizer.SetMemoryManager"); }
-    void Show() override { Add("Localizer.Show"); }
-    void Close() override { Add("Localizer.Close"); }
+    void Show() override
+    {
+        shown = true;
+        Add("Localizer.Show");
+    }
+    void Close() override
+    {
+        shown = false;
+        Add("Localizer.Close");
+    }
+    bool IsShown() override { return shown; }
+    void ShowAgain() override
+    {
+        if (hasImages) shown = true;
+        Add("Localizer.ShowAgain");
+    }
 
     bool hasImages = false;
+    bool shown = false;
     TnaDicomPackageBasis* package = nullptr;
     std::vector<std::string> own;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The viewer core's one entry to the localizer: the display controller, the
 // show manager and the viewer manager reach the localizer object only
-// through these five operations and its three events, held by the global
+// through these operations and its three events, held by the global
 // LocolizerComponent.
 
 #include <cstdint>
@@ -20,6 +20,12 @@ public:
     virtual void SetMemoryManager(TnaMemoryManager* memoryManager) = 0;
     virtual void Show() = 0;
     virtual void Close() = 0;
+    // The window is on the screen.
+    virtual bool IsShown() = 0;
+    // Shows the window again as the last Close left it (its place, zoom and
+    // panel, without the opening's own set-up), without taking the
+    // activation; nothing when it holds no package with localizer images.
+    virtual void ShowAgain() = 0;
 
     // The user chose an image on the localizer (filled by the navigator
     // adapter of the active viewport).

@@ -60,3 +60,10 @@ void TanOldLocolizerObject::SetMemoryManager(TnaMemoryManager* memoryManager)
 void TanOldLocolizerObject::Show() { FWindow->Show(); }
 
 void TanOldLocolizerObject::Close() { FWindow->Close(); }
+
+bool TanOldLocolizerObject::IsShown() { return FWindow->IsVisible(); }
+
+void TanOldLocolizerObject::ShowAgain()
+{
+    if (HasLocalizerImages()) FWindow->ShowAsLeft();
+}

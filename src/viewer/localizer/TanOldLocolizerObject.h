@@ -22,6 +22,8 @@ public:
     void SetMemoryManager(TnaMemoryManager* memoryManager) override;
     void Show() override;
     void Close() override;
+    bool IsShown() override;
+    void ShowAgain() override;
 
     TfmLocalizer* GetWindow() const { return FWindow.get(); }
 

@@ -74,7 +74,9 @@ TfmLocalizer::TfmLocalizer(const TvsLanguages* languages) : FLanguages(languages
     pnlLocalizer->OnMouseDown = [this](platform::PlatformButton b, std::int32_t, std::int32_t) {
         if (b == platform::PlatformButton::Left) sbLocalizerClick();
     };
-    OnShow = [this] { FormShow(); };
+    OnShow = [this] {
+        if (!FShowingAsLeft) FormShow();
+    };
 
     // Set-up of the window (FormCreate).
     FCanvas = std::make_unique<TnaCanvasLocalizerOld>(Panel1.get());
@@ -178,6 +180,14 @@ void TfmLocalizer::FormShow()
     // The display area's bottom left corner, never above its top + 10.
     SetLeft(areaLeft + 1);
     SetTop(areaTop + std::max(areaHeight - Height(), kMinimumTop));
+    FCanvas->Refresh();
+}
+
+void TfmLocalizer::ShowAsLeft()
+{
+    FShowingAsLeft = true;
+    ShowNoActivate();
+    FShowingAsLeft = false;
     FCanvas->Refresh();
 }
 

@@ -27,6 +27,10 @@ public:
     ~TfmLocalizer() override;
 
     void FormShow();
+    // Shows the window as it was when it was last hidden: its place, zoom
+    // and advanced panel kept (FormShow is left out), the activation left
+    // where it is; the canvas draws the current image's line.
+    void ShowAsLeft();
     void sbMaximizeClick() override;
     void sbMinimizeClick() override;
     void sbInvertClick();
@@ -70,4 +74,6 @@ private:
     std::unique_ptr<TnaCanvasLocalizerOld> FCanvas;
     TnaDicomPackageUsual* FPackage = nullptr;
     std::string FStyleGlyph;
+    // While set, showing the window keeps it as it was.
+    bool FShowingAsLeft = false;
 };

@@ -1,5 +1,7 @@
 #include "viewer/main/TabViewerManager.h"
 
+#include <utility>
+
 #include "display/mpr/TfmLoadingMPR.h"
 #include "platform/IniFile.h"
 #include "platform/UserSettings.h"
@@ -258,7 +260,12 @@ void TabViewerManager::OnBeforeSendToView()
     platform::PlatformControl::SetScreenCursor(kHourGlassCursor);
     FShowManager->StopCine();
     FShowManager->Unlink();
-    if (LocolizerComponent) LocolizerComponent->Close();
+    if (LocolizerComponent) {
+        // A send begun while another still runs finds the window closed by
+        // the first: what the first closed is kept.
+        if (LocolizerComponent->IsShown()) FLocalizerClosedBySend = true;
+        LocolizerComponent->Close();
+    }
     if (FMainForm) FMainForm->Show();
 }
 
@@ -269,13 +276,25 @@ void TabViewerManager::OnSendToViewGivenUp(bool superseded)
     if (superseded) return;
     ArrowCursor();
     // A series shown since this send began (one sent before it that was
-    // still loading) stays, with its windows.
+    // still loading) stays, with the windows its showing gave it.
     if (FShownSinceSendBegan) return;
-    // The main form stands over the viewer since the send began, the patient
-    // list over it: the viewer's own windows (the tool bar, the navigator,
-    // the tool and header windows) go with the view they served, as when its
-    // last viewport closes. The main form and the list stay in front.
-    if (TanOrvenixUserInterface* ui = GetUserInterface()) ui->Hide();
+    const bool localizerWasShown = std::exchange(FLocalizerClosedBySend, false);
+    TanOrvenixUserInterface* ui = GetUserInterface();
+    if (!FShowManager->IsEmpty()) {
+        // A series shown before the send began is still on screen: it stays
+        // as it was. The viewer's windows stay (the localizer window comes
+        // back as the send's beginning closed it), the main form goes behind
+        // the viewer again and the patient list stays where the user left it.
+        if (ui) ui->Show();
+        if (localizerWasShown && LocolizerComponent) LocolizerComponent->ShowAgain();
+        if (FMainForm) FMainForm->Hide();
+        return;
+    }
+    // No series is on screen: the main form stands over the viewer since the
+    // send began, the patient list over it. No window of the viewer (the
+    // tool bar, the navigator, the tool and header windows) stays over them,
+    // as when the last viewport closes.
+    if (ui) ui->Hide();
     if (FSourceManager) FSourceManager->ShowPatientList();
     if (FMainForm) FMainForm->Show();
 }
@@ -344,6 +363,9 @@ void TabViewerManager::OnPackageReady(TnaDicomPackageBasis* package)
     FMemory->Prepare(package);
     FShowManager->ShowPackage(package, slot);
     FShownSinceSendBegan = true;
+    // The series shown decides the localizer window (its display controller
+    // shows or closes it).
+    FLocalizerClosedBySend = false;
     if (FSourceManager) FSourceManager->SetParametersForButtons(GetViewerSlotState());
     if (TanOrvenixUserInterface* ui = GetUserInterface()) ui->Show();
     if (FMainForm) FMainForm->Hide();
@@ -360,6 +382,7 @@ void TabViewerManager::OnViewportClosed(TnaDicomPackageBasis* package) { FPackag
 
 void TabViewerManager::OnAllViewportsClosed()
 {
+    FLocalizerClosedBySend = false;
     if (TanOrvenixUserInterface* ui = GetUserInterface()) ui->Hide();
     if (LocolizerComponent) LocolizerComponent->Close();
     if (FSourceManager) {

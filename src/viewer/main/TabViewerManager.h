@@ -61,7 +61,12 @@ public:
                            std::int32_t pageViewport);
     void OnBeforeSendToView();
     // A send-to-view gave nothing; `superseded`: another send has begun
-    // since it did.
+    // since it did, and nothing changes. Otherwise a series on screen (shown
+    // before the send began or since) stays as it was, with its windows (the
+    // localizer window back when the send's beginning closed it), the main
+    // form behind the viewer and the patient list where the user left it;
+    // only with no series on screen do the main form and the list come to
+    // the front, with no window of the viewer over them.
     void OnSendToViewGivenUp(bool superseded);
     void OnReadPixels(const std::string& path, std::uint64_t offset, std::uint64_t count, TiaShowPortBasis* requester,
                       TnaPixelsBuffer* destination, TabSeriesContainerNode* series);
@@ -106,6 +111,10 @@ private:
     bool FOutOfMemory = false;
     // A series was shown since the last send began.
     bool FShownSinceSendBegan = false;
+    // The localizer window was on screen when a send began and closed it;
+    // kept until a series is shown, the last viewport closes or a View
+    // gives nothing.
+    bool FLocalizerClosedBySend = false;
 };
 
 // The program-wide objects of the viewer, set by Start and cleared by the

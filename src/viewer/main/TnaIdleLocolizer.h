@@ -12,6 +12,8 @@ public:
     void SetMemoryManager(TnaMemoryManager*) override {}
     void Show() override {}
     void Close() override {}
+    bool IsShown() override { return false; }
+    void ShowAgain() override {}
 
 private:
     TnaDicomPackageBasis* FPackage = nullptr;

@@ -570,39 +570,36 @@ protected:
         ASSERT_NO_FATAL_FAILURE(MediumQuestionInside(area, info->id, "area_7"));
 
         // A View of the same patient from the list while its files are still
-        // away is given up: the view closes, and its navigator with it.
+        // away is given up: the series still shown stays as it was, with the
+        // tool bar and the navigator, and the list stays where it is.
         ClickToolBar(kSelectPatientButton);
         list = PatientList(30000);
         ASSERT_TRUE(list) << "the patient list did not come back";
         ASSERT_NO_FATAL_FAILURE(ViewFromTheList(*list, 0, 0, "area_8_view_gone"));
-        // Any question about the medium answered with Cancel; the navigator
-        // and the tool bar waited for to go.
-        const auto up = [&] {
-            const std::vector<long> now = Windows();
-            return Named("^Navigator( |$)").has_value() || std::find(now.begin(), now.end(), FToolBar.id) != now.end();
-        };
-        for (int attempt = 0; attempt < 100 && up(); ++attempt) {
+        // Any question about the medium answered with Cancel until the View
+        // is given up.
+        const auto givenUp = [&] { return FProgram.Stderr().find("gave no images") != std::string::npos; };
+        for (int attempt = 0; attempt < 100 && !givenUp(); ++attempt) {
             if (const std::optional<WindowGeometry> box = Named("^Disk is absent( |$)")) {
                 Xdotool("windowfocus --sync " + std::to_string(box->id), 100);
                 KeyPress("Escape");
             }
             SleepMs(100);
         }
+        EXPECT_TRUE(givenUp()) << "the View was not given up; standard error:\n" << FProgram.Stderr();
+        SleepMs(300);
         Grab("area_8_view_given_up");
-        EXPECT_FALSE(Named("^Navigator( |$)")) << "the navigator stayed up over the patient list";
-        const std::vector<long> left = Windows();
-        EXPECT_EQ(std::find(left.begin(), left.end(), FToolBar.id), left.end())
-            << "the tool bar stayed up under the main form";
-        EXPECT_TRUE(PatientList(5000)) << "the patient list went";
+        EXPECT_TRUE(Named("^Navigator( |$)")) << "the navigator of the series shown went";
+        EXPECT_TRUE(IsShown(FToolBar.id)) << "the tool bar of the series shown went";
+        EXPECT_TRUE(PatientList(0)) << "the patient list went";
         std::filesystem::rename(Data() + "_gone", Data());
         for (const Window& w : windows)
             EXPECT_TRUE(belowToolBar.contains(w.place))
                 << w.name << " at (" << w.place.x() << ", " << w.place.y() << ") " << w.place.width() << " x "
                 << w.place.height() << " is not inside the area below its tool bar (" << belowToolBar.x() << ", "
                 << belowToolBar.y() << ") " << belowToolBar.width() << " x " << belowToolBar.height();
-        // The main form's Close (right of Select Patient) ends the program.
-        ClickAt(area.x() + 39 + 19, area.y() + 17);
-        EXPECT_EQ(FProgram.Wait(30000), 0) << "the main form's Close did not end the program";
+        // The tool bar's Close ends the program.
+        CloseProgram();
     }
 };
 
@@ -922,6 +919,112 @@ TEST_F(ProgramWindows, LayoutAndLink)
     EXPECT_EQ(Shown(Rendered(FStack[2], kWindowLevel), "link_7_left_followed", nullptr, 30, left), 0);
     CloseProgram();
 }
+
+// A View that gives nothing leaves the series shown as it was: the volume
+// with its scout viewed in viewport 1 (the navigator and the localizer window
+// open by themselves), the layout set to two viewports side by side, then
+// "StatInfo.dat" left with that series' records only, so that the copy's
+// View into viewport 2 from the list (Select Patient) finds no records and
+// asks nothing. The windows shown before that View (the tool bar, the canvas
+// container, the navigator, the localizer window and the list) are all still
+// shown, no other has come (the main form stays behind the viewer), and the
+// screen outside the list is as it was.
+TEST_F(ProgramWindows, AViewGivenUpLeavesTheSeriesShown)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeTwoPatients());
+    ASSERT_TRUE(FProgram.Start(testsupport::ProgramOptions(FRoot, Data()))) << FProgram.Error();
+    ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, testsupport::kProgramTitle, 60000), "");
+    std::optional<WindowGeometry> list = PatientList(60000);
+    ASSERT_TRUE(list) << "no patient list; standard error:\n" << FProgram.Stderr();
+    ASSERT_TRUE(WaitNamed(testsupport::kProgramTitle, 30000)) << "no About with the viewer's start";
+    ASSERT_EQ(testsupport::CloseAbout(FProgram.Pid()), "");
+
+    ASSERT_NO_FATAL_FAILURE(ViewFromTheList(*list, 0, 0, "given_up_0_view"));
+    const std::optional<WindowGeometry> toolBar = testsupport::WaitForWindowOf(
+        FProgram.Pid(), [](const WindowGeometry& g) { return g.y == 0 && g.height == kToolBarHeight; }, 60000);
+    ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+    FToolBar = *toolBar;
+    ASSERT_TRUE(WaitNamed("^Navigator( |$)", 30000)) << "no navigator";
+    ASSERT_TRUE(WaitNamed("^Localizer( |$)", 30000)) << "no localizer window";
+    ClickToolBar(kLayoutButton);
+    ClickAt(FToolBar.x + kLayoutButton + 15, FToolBar.y + 33 + 31 + 15);
+    SleepMs(1000);
+    Grab("given_up_1_layout");
+
+    // The record file keeps the viewed series' records (names IM0000..), in
+    // their order, and loses the copy's (IM0001..): records of one size, one
+    // per file.
+    const std::string statInfo = Data() + "/StatInfo.dat";
+    const std::string bytes = testsupport::ReadWholeFile(statInfo);
+    constexpr std::size_t kFiles = 20 + 1 + 20;
+    ASSERT_EQ(bytes.size() % kFiles, 0u);
+    const std::size_t record = bytes.size() / kFiles;
+    std::string kept;
+    for (std::size_t at = 0; at < bytes.size(); at += record) {
+        const std::string one = bytes.substr(at, record);
+        const bool viewed = one.find("IM0000") != std::string::npos, copy = one.find("IM0001") != std::string::npos;
+        ASSERT_NE(viewed, copy) << "record " << at / record << " names no file of one series";
+        if (viewed) kept += one;
+    }
+    ASSERT_EQ(kept.size(), 21 * record);
+    std::ofstream(statInfo, std::ios::binary | std::ios::trunc) << kept;
+
+    ClickToolBar(kSelectPatientButton);
+    list = PatientList(30000);
+    ASSERT_TRUE(list) << "the patient list did not come back";
+    // The pointer rests on the empty second viewport, where no hint opens.
+    const QPoint rest(FToolBar.x + FToolBar.width * 7 / 8, FToolBar.y + kToolBarHeight + 200);
+    MoveMouse(rest.x(), rest.y());
+    SleepMs(500);
+    std::vector<long> before = Windows();
+    std::sort(before.begin(), before.end());
+    const QImage screenBefore = Grab("given_up_2_before");
+
+    // The copy's row ticked; the View picture (two side by side) clicked in
+    // its second cell: 27 x 55 at (30, 23) of the picture, whose title label
+    // lies at (1, 1).
+    std::vector<int> rows;
+    int rowLeft = 0;
+    for (int attempt = 0; attempt < 40 && rows.size() < 2; ++attempt)
+        if ((rows = PatientRows(Grab("given_up_3_list"), *list, &rowLeft)).size() < 2) SleepMs(250);
+    ASSERT_EQ(rows.size(), 2u) << "one row per patient";
+    ClickAt(rowLeft + 37 + 7, rows[1] + 14);
+    std::optional<QPoint> title;
+    for (int attempt = 0; attempt < 30 && !title; ++attempt)
+        if (!(title = testsupport::LeftmostLayoutTitle(Grab("given_up_3_ticked"), *list))) SleepMs(200);
+    ASSERT_TRUE(title) << "the layout pictures did not show";
+    const QPoint cell(title->x() - 1 + 30 + 13, title->y() - 1 + 23 + 27);
+    MoveMouse(cell.x() - 4, cell.y() - 4);
+    ClickAt(cell.x(), cell.y());
+    const auto givenUp = [&] { return FProgram.Stderr().find("gave no images") != std::string::npos; };
+    for (int attempt = 0; attempt < 100 && !givenUp(); ++attempt) SleepMs(100);
+    ASSERT_TRUE(givenUp()) << "the View was not given up; standard error:\n" << FProgram.Stderr();
+    MoveMouse(rest.x(), rest.y());
+    SleepMs(500);
+    const QImage screenAfter = Grab("given_up_4_after");
+
+    std::vector<long> after = Windows();
+    std::sort(after.begin(), after.end());
+    for (long id : before)
+        EXPECT_TRUE(std::binary_search(after.begin(), after.end(), id))
+            << "\"" << testsupport::WindowName(id) << "\" went";
+    for (long id : after)
+        EXPECT_TRUE(std::binary_search(before.begin(), before.end(), id))
+            << "\"" << testsupport::WindowName(id) << "\" came";
+    EXPECT_TRUE(IsShown(FToolBar.id)) << "the tool bar went";
+    EXPECT_TRUE(Named("^Navigator( |$)")) << "the navigator went";
+    EXPECT_TRUE(Named("^Localizer( |$)")) << "the localizer window went";
+    EXPECT_TRUE(PatientList(0)) << "the patient list went";
+    // Outside the list, not a pixel changed.
+    int changed = 0;
+    const QRect listPlace(list->x, list->y, list->width, list->height);
+    for (int y = 0; y < screenBefore.height() && y < screenAfter.height(); ++y)
+        for (int x = 0; x < screenBefore.width() && x < screenAfter.width(); ++x)
+            if (!listPlace.contains(x, y) && screenBefore.pixel(x, y) != screenAfter.pixel(x, y)) ++changed;
+    EXPECT_EQ(changed, 0) << "pixels outside the list changed";
+    CloseProgram();
+}
+
 // "InfoCaption.ini" in the current folder (the folder the program starts
 // in) configures the viewport's series info panel: its top right corner
 // shows one line per configured item, the caption as written before the "*"

@@ -375,6 +375,38 @@ TEST(LocalizerWindow, StyleButtonListInvertAndZoomReachEveryScout)
     EXPECT_FLOAT_EQ(s.Canvas().GetZoom(), 1.0f);
 }
 
+// Shown again after a Close, the window comes back as the Close left it:
+// its place, zoom and expanded panel kept; with no package of scouts it
+// stays hidden.
+TEST(LocalizerObject, ShownAgainAsItsCloseLeftIt)
+{
+    ASSERT_EQ(Scouts().error, "");
+    LocalizerSeries s;
+    ASSERT_NE(s.package, nullptr);
+    EXPECT_FALSE(s.localizer->IsShown());
+    s.localizer->Show();
+    s.Window().FormShow();  // as the show event runs it
+    EXPECT_TRUE(s.localizer->IsShown());
+    s.Window().sbZoomClick();
+    s.Window().sbMaximizeClick();
+    s.Window().SetLeft(300);
+    s.Window().SetTop(200);
+    ASSERT_FLOAT_EQ(s.Canvas().GetZoom(), 1.0f);
+    s.localizer->Close();
+    EXPECT_FALSE(s.localizer->IsShown());
+    s.localizer->ShowAgain();
+    EXPECT_TRUE(s.localizer->IsShown());
+    EXPECT_FLOAT_EQ(s.Canvas().GetZoom(), 1.0f);
+    EXPECT_EQ(s.Window().sbZoom->GetTag(), 0);
+    EXPECT_TRUE(s.Window().Panel2->IsVisible());
+    EXPECT_EQ(s.Window().Left(), 300);
+    EXPECT_EQ(s.Window().Top(), 200);
+    s.localizer->Close();
+    s.localizer->SetPackage(nullptr, false);
+    s.localizer->ShowAgain();
+    EXPECT_FALSE(s.localizer->IsShown());
+}
+
 TEST(LocalizerObject, PackagesWithoutScoutsHideTheWindow)
 {
     ASSERT_EQ(Scouts().error, "");

@@ -425,13 +425,19 @@ TEST_F(Viewer, ARefusedLoadShowsItsTextAndChangesNothing)
 }
 
 // The ways a View can end with no images (its files not to be had: a slow
-// archive's series that failed, a medium taken away) beside other Views.
+// archive's series that failed, a medium taken away, a record file that now
+// ends before the series' records) beside other Views. The viewport a View
+// aims at reaches the viewer only with its records: a View given up is the
+// same whether it aimed at the viewport of a series shown or at another one;
+// the cases differ in the layout that the series was shown in.
 struct GivenUpCase {
     const char* name;
-    // The steps in order: "v" a series viewed before (whole page), "a" the
-    // View that gives nothing begins, "b" another View begins, "B" that one
-    // is shown, "x" the other one gives nothing too, "A" the first one
-    // gives nothing, "c" the patient list closed by its own Close button.
+    // The steps in order: "2" the layout set to two viewports side by side,
+    // "v" a series viewed before in viewport 1, "l" the localizer window
+    // opened by the tool bar, "a" the View that gives nothing begins, "b"
+    // another View begins, "B" that one is shown, "x" the other one gives
+    // nothing too, "A" the first one gives nothing, "c" the patient list
+    // closed by its own Close button.
     const char* steps;
 };
 
@@ -444,8 +450,15 @@ struct ViewGivenUp : Viewer, ::testing::WithParamInterface<GivenUpCase> {
         int a = 0;
         int b = 0;
         for (const char* step = GetParam().steps; *step; ++step) {
+            if (*step == 'x' || *step == 'A') listBeforeGivenUp = sources->listShown;
             switch (*step) {
+            case '2': ui->general->OnLayout(1); break;
             case 'v': ASSERT_EQ(View(5, 1), ""); break;
+            case 'l':
+                localizer->hasImages = true;
+                ui->general->OnLocalizer();
+                ASSERT_TRUE(localizer->shown);
+                break;
             case 'a':
             case 'b':
                 // A View is clicked in the patient list: the user opens it
@@ -465,6 +478,9 @@ struct ViewGivenUp : Viewer, ::testing::WithParamInterface<GivenUpCase> {
     }
     // Some window of the program stands on the screen.
     bool AWindowIsShown() const { return form.shown || ui->IsShown() || sources->listShown; }
+
+    // Whether the patient list was shown as the last View was given up.
+    bool listBeforeGivenUp = false;
 };
 
 // A View given up after another View's series was shown since it began:
@@ -491,11 +507,42 @@ INSTANTIATE_TEST_SUITE_P(
                       GivenUpCase{"LastViewGivenUpOverASeriesViewedBefore", "vbaBA"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A View given up while nothing was shown since it began (or while a later
-// View still runs and gives nothing in its turn): the main form and the
-// patient list stand in front; no window of the viewer (tool bar,
-// navigator, tool windows) stays over them for a series behind the main
-// form.
+// A View given up while a series shown before it began is still shown:
+// the series stays as it was, with the viewer's windows (the localizer
+// window too when it was open), the main form behind them again and the
+// patient list where the user left it.
+using ViewGivenUpOverASeriesShownBefore = ViewGivenUp;
+TEST_P(ViewGivenUpOverASeriesShownBefore, LeavesTheSeriesAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Active()->GetSlot(), 1);
+    EXPECT_EQ(Active()->GetPackage()->GetCount(), 5);
+    EXPECT_TRUE(ui->IsShown()) << "the viewer's windows went";
+    EXPECT_TRUE(ui->navigator->OnNextPage) << "the navigator serves the series shown";
+    EXPECT_FALSE(form.shown) << "the main form stands over the series";
+    EXPECT_EQ(sources->listShown, listBeforeGivenUp) << "the patient list was moved";
+    const bool localizerOpen = std::string(GetParam().steps).find('l') != std::string::npos;
+    EXPECT_EQ(localizer->shown, localizerOpen) << "the localizer window is not as it was";
+    EXPECT_EQ(platform::PlatformControl::GetScreenCursor(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Viewer, ViewGivenUpOverASeriesShownBefore,
+    ::testing::Values(GivenUpCase{"AimedAtItsOwnViewport", "vaA"},
+                      GivenUpCase{"AimedAtItsOwnViewportTheLocalizerOpen", "vlaA"},
+                      GivenUpCase{"AimedAtAnotherViewport", "2vaA"},
+                      GivenUpCase{"AimedAtAnotherViewportTheLocalizerOpen", "2vlaA"},
+                      GivenUpCase{"TheListClosedMeanwhile", "vacA"},
+                      GivenUpCase{"TheLaterGivenUpFirst", "vabxA"},
+                      GivenUpCase{"TheEarlierGivenUpFirst", "vabAx"},
+                      GivenUpCase{"TheLaterGivenUpFirstTheLocalizerOpen", "2vlabxA"},
+                      GivenUpCase{"TheLaterGivenUpFirstTheListClosedMeanwhile", "vabcxA"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A View given up while no series is shown (none before it began, none
+// since, or while a later View still runs and gives nothing in its turn):
+// the main form and the patient list stand in front; no window of the
+// viewer (tool bar, navigator, tool windows) stays over them.
 using ViewGivenUpWithNothingShown = ViewGivenUp;
 TEST_P(ViewGivenUpWithNothingShown, LeavesTheMainFormAndTheList)
 {
@@ -503,17 +550,17 @@ TEST_P(ViewGivenUpWithNothingShown, LeavesTheMainFormAndTheList)
     EXPECT_FALSE(ui->IsShown()) << "the viewer's windows stand over the list";
     EXPECT_TRUE(form.shown);
     EXPECT_TRUE(sources->listShown);
+    EXPECT_FALSE(localizer->shown);
     EXPECT_EQ(platform::PlatformControl::GetScreenCursor(), 0);
     EXPECT_TRUE(AWindowIsShown());
 }
 INSTANTIATE_TEST_SUITE_P(
     Viewer, ViewGivenUpWithNothingShown,
     ::testing::Values(GivenUpCase{"NothingViewedBefore", "aA"},
-                      GivenUpCase{"OverASeriesViewedBefore", "vaA"},
-                      GivenUpCase{"OverASeriesViewedBeforeTheListClosedMeanwhile", "vacA"},
-                      GivenUpCase{"TheLaterGivenUpFirst", "vabxA"},
-                      GivenUpCase{"TheEarlierGivenUpFirst", "vabAx"},
-                      GivenUpCase{"TheLaterGivenUpFirstTheListClosedMeanwhile", "vabcxA"}),
+                      GivenUpCase{"TheListClosedMeanwhile", "acA"},
+                      GivenUpCase{"TheLaterGivenUpFirst", "abxA"},
+                      GivenUpCase{"TheEarlierGivenUpFirst", "abAx"},
+                      GivenUpCase{"TheLaterGivenUpFirstTheListClosedMeanwhile", "abcxA"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Viewer, ReplacingAnOccupiedSlotWhileItsFramesLoad)
