@@ -64,10 +64,11 @@ public:
                      std::int32_t viewport, bool mpr = false)
     {
         if (OnBeforeSendToView) OnBeforeSendToView();
-        ++FBegun;
+        const int send = ++FBegun;
         TnaRecordList records;
         auto node = MakeSeries(folder, names, modality, records);
-        return OnSendToView ? OnSendToView(std::move(node), records, viewport, mpr) : std::string("unbound");
+        return Answered(send, OnSendToView ? OnSendToView(std::move(node), records, viewport, mpr)
+                                           : std::string("unbound"));
     }
 
     // A send begun as the patient list begins one (the before-send event
@@ -81,10 +82,10 @@ public:
     std::string Prepared(int send, const std::string& folder, const std::vector<std::string>& names,
                          const std::string& modality, std::int32_t viewport)
     {
-        (void)send;
         TnaRecordList records;
         auto node = MakeSeries(folder, names, modality, records);
-        return OnSendToView ? OnSendToView(std::move(node), records, viewport, false) : std::string("unbound");
+        return Answered(send, OnSendToView ? OnSendToView(std::move(node), records, viewport, false)
+                                           : std::string("unbound"));
     }
     // The preparation of send `send` ends with no images; it is superseded
     // when another send has begun after it.
@@ -98,6 +99,13 @@ public:
     std::string buttons;
 
 private:
+    // A load the viewer refused gives the send up, as the source manager
+    // does.
+    std::string Answered(int send, std::string text)
+    {
+        if (!text.empty() && OnSendToView) GivenUp(send);
+        return text;
+    }
     void Add(std::string line)
     {
         if (FTrace) FTrace->push_back(std::move(line));

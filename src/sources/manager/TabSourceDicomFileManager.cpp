@@ -440,7 +440,10 @@ void TabSourceDicomFileManager::SendToView(const SeriesList& series, std::int32_
         }
         FLoading->ClearProcess();
         FLoading->Initialize(static_cast<std::int32_t>(records.size()));
-        if (OnSendToView) OnSendToView(std::move(patient), records, viewport, mpr);
+        // A load the viewer refuses (its text shown there) views nothing
+        // either: the screen goes back as the send found it.
+        if (OnSendToView && !OnSendToView(std::move(patient), records, viewport, mpr).empty() && OnSendToViewGivenUp)
+            OnSendToViewGivenUp(send != FSendsBegun);
     };
     FViewPreparations.push_back(std::move(preparator));
     self->Start(std::vector<const TabSeriesContainerNode*>(series.begin(), series.end()), viewport, mpr, true);
@@ -448,15 +451,20 @@ void TabSourceDicomFileManager::SendToView(const SeriesList& series, std::int32_
 
 void TabSourceDicomFileManager::SendToLocalizer(const SeriesList& series, std::int32_t viewport)
 {
-    ++FSendsBegun;
+    const std::uint64_t send = ++FSendsBegun;
     if (OnBeforeSendToView) OnBeforeSendToView();
     auto preparator = std::make_unique<TabSendToViewPreparator>(*FClients, FMode);
     TabSendToViewPreparator* self = preparator.get();
-    preparator->OnPrepared = [this](std::unique_ptr<TabPatientContainerNode> patient, TsgPreparedRecords records,
-                                    std::int32_t viewport, bool) {
+    preparator->OnPrepared = [this, send](std::unique_ptr<TabPatientContainerNode> patient,
+                                          TsgPreparedRecords records, std::int32_t viewport, bool) {
         DropFinishedLater();
         if (!patient || records.empty()) {
-            netlog::Report("source manager: the localizer series gave no images; nothing is shown");
+            const bool superseded = send != FSendsBegun;
+            netlog::Report(std::string("source manager: the localizer series gave no images; nothing is shown") +
+                           (superseded ? " (a later send has begun)" : ""));
+            // Its beginning took the screen as a View's does (the main form
+            // over the viewer, the localizer window closed): it goes back.
+            if (OnSendToViewGivenUp) OnSendToViewGivenUp(superseded);
             return;
         }
         if (OnSendToLocalizer) OnSendToLocalizer(std::move(patient), records, viewport);

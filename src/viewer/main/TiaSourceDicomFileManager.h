@@ -43,10 +43,12 @@ public:
         OnSendToLocalizer;
     // A send-to-view is about to start.
     std::function<void()> OnBeforeSendToView;
-    // A send-to-view that started gave nothing to view (its series' files
-    // could not be read: its medium gone and the question cancelled, say);
-    // no OnSendToView follows. `superseded`: another send (to view or to
-    // the localizer) has begun since this one did.
+    // A send (to view or to the localizer) that started gave nothing to
+    // view: its series' files could not be read (its medium gone and the
+    // question cancelled, say), and no OnSendToView or OnSendToLocalizer
+    // follows; or the viewer refused the load OnSendToView handed it (its
+    // text non-empty). `superseded`: another send (to view or to the
+    // localizer) has begun since this one did.
     std::function<void(bool superseded)> OnSendToViewGivenUp;
 
     using Factory = std::function<std::unique_ptr<TiaSourceDicomFileManager>()>;

@@ -128,7 +128,7 @@ protected:
             v.loadingShown = manager->GetLoadingWindow()->Window().IsVisible();
             v.barMaximum = manager->GetLoadingWindow()->Window().BarMaximum();
             views.push_back(std::move(v));
-            return std::string();
+            return refusal;
         };
         manager->OnSendToViewGivenUp = [this](bool superseded) {
             events.push_back(superseded ? "given up, superseded" : "given up");
@@ -178,6 +178,8 @@ protected:
     std::unique_ptr<TabSourceDicomFileManager> manager;
     FakePatientListWindow* window = nullptr;
     std::vector<std::string> events;
+    // What the viewer answers a View with (empty: the load taken).
+    std::string refusal;
     std::vector<bool> givenUpLoadingShown;
     std::vector<Viewed> views;
     std::vector<std::string> log;
@@ -926,6 +928,33 @@ TEST_F(SourceManagerTest, EmptyPreparationViewsNothing)
     EXPECT_FALSE(manager->GetLoadingWindow()->Window().IsVisible());
     EXPECT_TRUE(views.empty());
     EXPECT_EQ(events, (std::vector<std::string>{"before", "given up"}));
+}
+
+// A send to the localizer that prepares nothing, and a View whose load the
+// viewer refuses, give their send up as an empty View does: the viewer puts
+// back what their beginning changed.
+TEST_F(SourceManagerTest, ALocalizerSendWithNothingAndARefusedViewGiveTheSendUp)
+{
+    sourcestest::TempFolder folder("manager_localizernothing");
+    Make(folder.path.string());
+    Insert(drives[0], BrainSet().root);
+    cdTimer->Fire();
+    ASSERT_TRUE(WaitReplies(window->tabs[0], 1));
+    const auto series = FakePatientListWindow::SeriesOf(window->tabs[0]);
+    auto moved = series.front()->Clone();
+    sourcestest::TempFolder nothing("manager_localizernothing_gone");
+    moved->FFolder = nothing.path.string() + "/";
+
+    window->OnSendToLocalizer({moved.get()}, 2);
+    ASSERT_TRUE(WaitOnMain([&] { return Logged("the localizer series gave no images"); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "given up"}));
+
+    events.clear();
+    refusal = "MPR Error!";
+    window->OnSendToView(series, 1, true);
+    ASSERT_TRUE(WaitOnMain([&] { return events.size() == 3; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "view", "given up"}));
+    ASSERT_TRUE(WaitOnMain([&] { return manager->RunningPreparations() == 0; }));
 }
 
 // A View whose preparation ends with no images after another send began
