@@ -161,25 +161,44 @@ bool ScanInstance(const unsigned char* b, std::size_t n, HeadInstances& out)
 }
 
 // Counts a read given up for the medium; `out`: a Cancel now stands for it.
+// How many media have a Cancel standing: none (nearly always) spares every
+// read the lookup.
+std::atomic<std::size_t> gMediaOut{0};
+
 void Refuse(const MediumKey& key, bool out)
 {
     std::lock_guard<std::mutex> lock(gMediaLock);
     Medium& entry = gMedia[key];
     ++entry.refusals;
-    entry.out = entry.out || out;
+    if (out && !entry.out) {
+        entry.out = true;
+        ++gMediaOut;
+    }
 }
 
 bool CancelStands(const MediumKey& key)
 {
+    if (gMediaOut.load() == 0) return false;
     std::lock_guard<std::mutex> lock(gMediaLock);
     const auto found = gMedia.find(key);
     return found != gMedia.end() && found->second.out;
 }
 
+// The same for the medium of `root` and `list`, its key made only when a
+// Cancel stands somewhere.
+bool CancelStands(const std::string& root, const std::string& list)
+{
+    return gMediaOut.load() != 0 && CancelStands(MediumKey(root, list));
+}
+
 void CancelEnds(const MediumKey& key)
 {
     std::lock_guard<std::mutex> lock(gMediaLock);
-    gMedia[key].out = false;
+    Medium& entry = gMedia[key];
+    if (entry.out) {
+        entry.out = false;
+        --gMediaOut;
+    }
 }
 
 }  // namespace
@@ -226,6 +245,15 @@ void TsgBasisLocalGate::SetMediumQuestion(MediumQuestion question)
 
 std::optional<std::string> TsgBasisLocalGate::Resolve(const std::string& path) const
 {
+    std::error_code ec;
+    const std::filesystem::path realRoot = std::filesystem::canonical(FRoot, ec);
+    if (ec) return std::nullopt;
+    return Resolve(path, realRoot);
+}
+
+std::optional<std::string> TsgBasisLocalGate::Resolve(const std::string& path,
+                                                      const std::filesystem::path& realRoot) const
+{
     if (FRoot.empty() || path.size() <= FRoot.size() || path.compare(0, FRoot.size(), FRoot) != 0) {
         netlog::Report("local source: \"" + path + "\" lies outside \"" + FRoot + "\"; empty reply");
         return std::nullopt;
@@ -243,8 +271,7 @@ std::optional<std::string> TsgBasisLocalGate::Resolve(const std::string& path) c
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::canonical(*native, ec);
     if (ec) return std::nullopt;
-    const std::filesystem::path realRoot = std::filesystem::canonical(FRoot, ec);
-    if (ec || !platform::IsStrictlyInside(real, realRoot)) {
+    if (!platform::IsStrictlyInside(real, realRoot)) {
         netlog::Report("local source: \"" + path + "\" leads out of \"" + FRoot + "\" (to \"" + real.string() +
                        "\"); empty reply");
         return std::nullopt;
@@ -302,7 +329,7 @@ std::uint64_t TsgBasisLocalGate::FileNumber(const std::string& key, const std::s
     return k ^ (i + 0x9E3779B97F4A7C15ull + (k << 6) + (k >> 2));
 }
 
-std::vector<std::uint64_t> TsgBasisLocalGate::FileNumbers(const std::unordered_map<std::string, Expected>& files,
+std::vector<std::uint64_t> TsgBasisLocalGate::FileNumbers(const Files& files,
                                                          std::vector<std::uint64_t>* states)
 {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
@@ -354,7 +381,7 @@ std::uint64_t TsgBasisLocalGate::StateNumber(const Expected& expected)
     return StateNumber(expected.status, expected.bigEndian, sop);
 }
 
-void TsgBasisLocalGate::TakeStates(const LetGoList& letGo, std::unordered_map<std::string, Expected>& files)
+void TsgBasisLocalGate::TakeStates(const LetGoList& letGo, Files& files)
 {
     for (auto& [key, expected] : files) {
         const auto at = std::lower_bound(letGo.files.begin(), letGo.files.end(), FileNumber(key, expected.instance));
@@ -366,7 +393,7 @@ void TsgBasisLocalGate::TakeStates(const LetGoList& letGo, std::unordered_map<st
     }
 }
 
-void TsgBasisLocalGate::Keep(const std::string& token, std::unordered_map<std::string, Expected> files)
+void TsgBasisLocalGate::Keep(const std::string& token, Files files)
 {
     FLetGo.erase(token);
     while (FLists.size() >= kKeptLists) {
@@ -385,7 +412,7 @@ void TsgBasisLocalGate::Keep(const std::string& token, std::unordered_map<std::s
 std::string TsgBasisLocalGate::KeepInstances(const Instances& instances)
 {
     if (instances.empty()) return std::string();
-    std::unordered_map<std::string, Expected> files;
+    Files files;
     files.reserve(instances.size());
     for (const auto& [fileId, instance] : instances) {
         std::string key = FileKey(fileId);
@@ -438,7 +465,7 @@ bool TsgBasisLocalGate::KeepAgain(const std::string& token)
     const platform::FileStamp stamp = RecordsStamp();
     if (letGo->second.notAt && *letGo->second.notAt == stamp && !stamp.Recent()) return false;
     Instances records;
-    std::unordered_map<std::string, Expected> files;
+    Files files;
     if (RecordsAtRoot(records)) {
         const std::vector<std::uint64_t>& numbers = letGo->second.files;
         for (const auto& [fileId, instance] : records) {
@@ -720,8 +747,13 @@ bool TsgBasisLocalGate::WaitForVolume(const std::string& path) const
 TsgBasisLocalGate::Expected* TsgBasisLocalGate::ExpectedOf(const std::string& path, KeptList* kept)
 {
     if (kept == nullptr || path.size() <= FRoot.size() || path.compare(0, FRoot.size(), FRoot) != 0) return nullptr;
-    if (!FileKeyInto(std::string_view(path).substr(FRoot.size()), FKey)) return nullptr;
-    const auto entry = kept->files.find(FKey);
+    const std::string_view fileId = std::string_view(path).substr(FRoot.size());
+    // An ID equal to a key is that key's file (a key is its own key).
+    auto entry = kept->files.find(fileId);
+    if (entry == kept->files.end()) {
+        if (!FileKeyInto(fileId, FKey)) return nullptr;
+        entry = kept->files.find(FKey);
+    }
     return entry == kept->files.end() ? nullptr : &entry->second;
 }
 
@@ -746,7 +778,6 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
         }
         kept->used = ++FListUses;
     }
-    const MediumKey key(FRoot, list);
     Expected* expected = ExpectedOf(path, kept);
     const auto admitted = [&] {
         if (orderChanged != nullptr && expected != nullptr && expected->orderChanged) {
@@ -761,7 +792,8 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
         return std::move(file);
     };
     std::string found;
-    if (CancelStands(key)) {
+    if (CancelStands(FRoot, list)) {
+        const MediumKey key(FRoot, list);
         // The user gave this medium up: no question until it is back. A file
         // the list names no instance for is read as it is, and tells nothing
         // about the list's files.
@@ -785,6 +817,7 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
             // Asked about and given up before, unchanged since.
             if (holds == Holds::Refused) return platform::FileDescriptor();
         }
+        const MediumKey key(FRoot, list);
         std::string cause = "cannot be read";
         if (holds == Holds::Other)
             cause = "holds instance " + found + " in \"" + path + "\", not " + expected->instance;
@@ -825,16 +858,17 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, 
 
 platform::FileDescriptor TsgBasisLocalGate::OpenChecked(const std::string& path) const
 {
-    const auto native = Resolve(path);
+    // The root resolved once for both the check and the open.
+    std::error_code ec;
+    const std::filesystem::path realRoot = std::filesystem::canonical(FRoot, ec);
+    if (ec) return {};
+    const auto native = Resolve(path, realRoot);
     if (!native) return {};
     if (FBeforeOpen) FBeforeOpen(*native);
     // Opened beneath the root's descriptor by the path that was checked,
     // every link on it already resolved: a folder on the way put in its place
     // since (a link among them) fails the open instead of leading out of the
     // root. A pipe or device does not hold the open up.
-    std::error_code ec;
-    const std::filesystem::path realRoot = std::filesystem::canonical(FRoot, ec);
-    if (ec) return {};
     const platform::FileDescriptor root = platform::OpenFolder(realRoot.string());
     if (!root.IsOpen()) return {};
     const std::string relative = std::filesystem::path(*native).lexically_relative(realRoot).string();

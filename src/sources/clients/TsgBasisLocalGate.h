@@ -74,6 +74,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <memory>
@@ -228,6 +229,8 @@ protected:
     void ReplyHeaderInfo(std::uint32_t requestId, HeaderRows rows);
 
 private:
+    // Resolve with the root already resolved (`realRoot`).
+    std::optional<std::string> Resolve(const std::string& path, const std::filesystem::path& realRoot) const;
     bool RootReadable() const;
     // What a file of a list must hold, and the status it was last found to
     // hold it with.
@@ -255,8 +258,15 @@ private:
         bool refused = false;
         FileStatus refusedStatus;
     };
+    // Files by FileKey, found by a file ID already in that form without
+    // making its key.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+    using Files = std::unordered_map<std::string, Expected, KeyHash, std::equal_to<>>;
     struct KeptList {
-        std::unordered_map<std::string, Expected> files;  // by FileKey
+        Files files;
         std::uint64_t used = 0;
     };
     // A list let go: one number per file for its file key and instance
@@ -269,7 +279,7 @@ private:
         std::optional<platform::FileStamp> notAt;
     };
     static std::uint64_t FileNumber(const std::string& key, const std::string& instance);
-    static std::vector<std::uint64_t> FileNumbers(const std::unordered_map<std::string, Expected>& files,
+    static std::vector<std::uint64_t> FileNumbers(const Files& files,
                                                   std::vector<std::uint64_t>* states = nullptr);
     // The state a file was last read in, in short: kNeverRead, kUnsettled
     // (recent, or a change not yet said: no state to prove it unchanged
@@ -279,9 +289,9 @@ private:
     static std::uint64_t StateNumber(const FileStatus& status, int bigEndian, std::string_view sop);
     // Gives the files of a list kept again what was kept of them when it
     // was let go.
-    static void TakeStates(const LetGoList& letGo, std::unordered_map<std::string, Expected>& files);
+    static void TakeStates(const LetGoList& letGo, Files& files);
     // Keeps `files` under `token`, letting go of those used longest ago.
-    void Keep(const std::string& token, std::unordered_map<std::string, Expected> files);
+    void Keep(const std::string& token, Files files);
     // Keeps the list let go under `token` again when the file set at the
     // root holds its files; true when it is kept.
     bool KeepAgain(const std::string& token);
