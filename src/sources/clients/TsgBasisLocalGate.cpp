@@ -629,10 +629,12 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
     }
     ++FInstanceReads;
     // A range from the file's start is read now, and its bytes looked at
-    // first: the head is then read once for both.
+    // first: the head is then read once for both. Not a larger one, which
+    // a file that is not the record's would have read for nothing.
+    constexpr std::uint64_t kSharedRangeMost = std::uint64_t(16) << 20;
     HeadInstances seen;
     bool known = false;
-    if (range != nullptr && range->offset == 0) {
+    if (range != nullptr && range->offset == 0 && std::min(range->size, status.size) <= kSharedRangeMost) {
         ReadInto(file.Get(), status.size, *range, path);
         known = ScanInstance(range->buffer->FBuffer, range->buffer->FSize, seen);
     }

@@ -33,9 +33,9 @@
 // real files may differ in the two). Its status (device, inode, size, times
 // of modification and change) is then kept, and later reads compare the
 // status of the descriptor they open, reading the head again only when it
-// changed. A range read from the file's start is read first and its bytes
-// looked at for the instances, so that the head is not read twice; only
-// when they cannot tell is the head read on its own. A file that holds
+// changed. A range read from the file's start (of at most 16 MiB) is read
+// first and its bytes looked at for the instances, so that the head is not
+// read twice; only when they cannot tell is the head read on its own. A file that holds
 // another instance, or none, or is not there, counts as the medium being
 // absent, with the same question: a frame is never read from a file that is
 // not its record's. So does a file that named the record's instance at its
