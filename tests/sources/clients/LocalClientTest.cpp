@@ -901,7 +901,9 @@ TEST_F(LocalClientTest, AnImageFileIsReadOnlyWhileItHoldsTheInstanceItsRecordNam
 // (more lists kept since) before the change and kept again at the read, or
 // let go with nothing changed (a settled file found as it was: nothing to
 // say); another SOP Instance UID written under the name while the meta
-// group still names the record's instance.
+// group still names the record's instance, also where the record named the
+// meta group's instance alone from the start (the file set built with IM2's
+// two instances apart).
 TEST_F(LocalClientTest, AFileChangedAfterItsFirstReadIsSaidOrAskedAbout)
 {
     namespace fs = std::filesystem;
@@ -917,8 +919,15 @@ TEST_F(LocalClientTest, AFileChangedAfterItsFirstReadIsSaidOrAskedAbout)
                                                   file.string() + "' 2>&1");
         ASSERT_EQ(done.status, 0) << done.output;
     };
+    const auto anotherSop = [&](const fs::path& file) {
+        python("ds = pydicom.dcmread(sys.argv[1])\n"
+               "ds.SOPInstanceUID = ds.SOPInstanceUID + '.7'\n"
+               "ds.save_as(sys.argv[1], write_like_original=True)\n",
+               file);
+    };
     struct Row {
         const char* name;
+        bool twoInstances;  // IM2's meta group names another instance, the file set built again
         bool unnamed;   // the records name no instance
         bool letGo;     // the list let go between the reads
         bool settled;   // the files left to settle before the first read
@@ -927,19 +936,23 @@ TEST_F(LocalClientTest, AFileChangedAfterItsFirstReadIsSaidOrAskedAbout)
         std::uint8_t flag;
     };
     const Row rows[] = {
-        {"a record naming no instance, pixels elsewhere", true, false, false, pixelsElsewhere, true,
+        {"a record naming no instance, pixels elsewhere", false, true, false, false, pixelsElsewhere, true,
          TabSourceDicomFileManagerBasis::kFileChanged},
-        {"the list let go, pixels elsewhere", false, true, false, pixelsElsewhere, true,
+        {"the list let go, pixels elsewhere", false, false, true, false, pixelsElsewhere, true,
          TabSourceDicomFileManagerBasis::kFileChanged},
-        {"the list let go, nothing changed", false, true, true, {}, true, 0},
-        {"another SOP Instance UID, the meta group the record's", false, false, false,
+        {"the list let go, nothing changed", false, false, true, true, {}, true, 0},
+        {"another SOP Instance UID, the meta group the record's", false, false, false, false, anotherSop, false, 0},
+        {"two instances apart, pixels elsewhere", true, false, false, false,
          [&](const fs::path& file) {
+             // A private element before the pixels, the meta group kept.
              python("ds = pydicom.dcmread(sys.argv[1])\n"
-                    "ds.SOPInstanceUID = ds.SOPInstanceUID + '.7'\n"
+                    "ds.add_new(0x00290010, 'LO', 'LAYOUT TEST')\n"
+                    "ds.add_new(0x00291010, 'OB', bytes(range(256)) * 100)\n"
                     "ds.save_as(sys.argv[1], write_like_original=True)\n",
                     file);
          },
-         false, 0},
+         true, TabSourceDicomFileManagerBasis::kFileChanged},
+        {"two instances apart, another SOP Instance UID", true, false, false, false, anotherSop, false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -947,6 +960,14 @@ TEST_F(LocalClientTest, AFileChangedAfterItsFirstReadIsSaidOrAskedAbout)
         const fs::path folder = dir.path / "disc";
         const std::string root = folder.string() + "/";
         FillFolder(folder, &setA);
+        if (row.twoInstances) {
+            ASSERT_NO_FATAL_FAILURE(python("ds = pydicom.dcmread(sys.argv[1])\n"
+                                           "ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID + '.9'\n"
+                                           "ds.save_as(sys.argv[1], write_like_original=True)\n",
+                                           folder / "IM2"));
+            const auto built = testsupport::RunCommand(ToolPath("fileset") + " build '" + folder.string() + "' 2>&1");
+            ASSERT_EQ(built.status, 0) << built.output;
+        }
         if (row.unnamed) {
             QVN_dicom::TanDicomFileSet set;
             ASSERT_TRUE(set.OpenDicomDir((folder / "DICOMDIR").string())) << set.LastError();
@@ -965,7 +986,7 @@ TEST_F(LocalClientTest, AFileChangedAfterItsFirstReadIsSaidOrAskedAbout)
         CancelEveryQuestion(asked);
         const std::unique_ptr<TanBufferObject> route = FirstSeriesRoute(client);
         std::uint8_t flag = 0xFF;
-        ASSERT_EQ(FirstBytes(root + "IM2", *route, &flag), FileBytes(setA.root + "IM2", 0, 4096));
+        ASSERT_EQ(FirstBytes(root + "IM2", *route, &flag), FileBytes(root + "IM2", 0, 4096));
         EXPECT_EQ(flag, 0);
         if (row.letGo)
             for (std::size_t k = 0; k < TsgBasisLocalGate::kKeptLists; ++k)
