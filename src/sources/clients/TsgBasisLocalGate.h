@@ -35,20 +35,20 @@
 // status of the descriptor they open, reading the head again only when it
 // changed. A range read from the file's start (of at most 16 MiB) is read
 // first and its bytes looked at for the instances, so that the head is not
-// read twice; only when they cannot tell is the head read on its own. A file that holds
-// another instance, or none, or is not there, counts as the medium being
-// absent, with the same question: a frame is never read from a file that is
-// not its record's. So does a file that named the record's instance at its
-// first read and, changed since, carries another SOP Instance UID (even
-// when its meta group still names the record's): another instance written
-// under the same name. A file set built again, extended or rewritten in
-// another byte order still serves the instances it holds; a file found
-// written anew since an earlier read (its instance the same) is said once,
-// with its next range read, for the reader to judge it again. An image
-// whose record leaves its instance empty has its file's status kept too, so
-// that its rewrites are said the same way (there is no instance to ask
-// about). Files the list does not name (the record file, the findings) are
-// read as they are.
+// read twice; only when they cannot tell is the head read on its own. A
+// file that holds another instance, or none, or is not there, counts as the
+// medium being absent, with the same question: a frame is never read from a
+// file that is not its record's. So does a file that named the record's
+// instance at its first read and, changed since, carries another SOP
+// Instance UID (even when its meta group still names the record's): another
+// instance written under the same name. A file set built again, extended or
+// rewritten in another byte order still serves the instances it holds; a
+// file found written anew since an earlier read (its instance the same) is
+// said once, with its next range read, for the reader to judge it again. An
+// image whose record leaves its instance empty has its file's status kept
+// too, so that its rewrites are said the same way (there is no instance to
+// ask about). Files the list does not name (the record file, the findings)
+// are read as they are.
 //
 // Lists let go: a list's reads may come after the list was let go (more
 // lists were kept since). Of each list let go, what each file of it held
