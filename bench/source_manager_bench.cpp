@@ -25,6 +25,8 @@
 #include "records/patients/TabPatientList.h"
 #include "sources/manager/TabSourceDicomFileManager.h"
 
+#include "CallgrindSpan.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,7 +159,9 @@ struct SmallData {
     }
 };
 
-void ViewRequest(benchmark::State& state, const std::string& folder, std::size_t expected)
+// `name` names the case's Views for callgrind (CallgrindSpan).
+void ViewRequest(benchmark::State& state, const std::string& folder, std::size_t expected,
+                 const std::string& name = "BM_ViewRequest")
 {
     auto windows = std::make_shared<ListWindows>();
     TabSourceManagerParts parts;
@@ -180,10 +184,15 @@ void ViewRequest(benchmark::State& state, const std::string& folder, std::size_t
     TiaPatientListWindow::SeriesList series;
     for (const auto& study : window.patient->FStudies)
         for (const auto& s : study->FSeriesList) series.push_back(s.get());
+    // Views of this case in the process so far, across repetitions.
+    static std::map<std::string, int> viewsOf;
     for (auto _ : state) {
         const int before = views;
+        const std::string span_name = name + " view " + std::to_string(++viewsOf[name]);
+        benchsupport::CallgrindSpan span;
         window.OnSendToView(series, 1, false);
         Pump([&] { return views > before; });
+        span.Stop(span_name);
     }
     if (images != expected) state.SkipWithError(("the view holds " + std::to_string(images) + " images").c_str());
     state.counters["images"] = static_cast<double>(images);
@@ -205,7 +214,9 @@ void BM_ViewRequest2400Small(benchmark::State& state)
     auto& data = made[key];
     if (!data) data = std::make_unique<SmallData>(key.first, key.second);
     if (!data->error.empty()) return state.SkipWithError(data->error.c_str());
-    ViewRequest(state, data->series, 2400);
+    ViewRequest(state, data->series, 2400,
+                "BM_ViewRequest2400Small/big:" + std::to_string(int(key.first)) + "/lower:" +
+                    std::to_string(int(key.second)));
 }
 BENCHMARK(BM_ViewRequest2400Small)
     ->ArgNames({"big", "lower"})

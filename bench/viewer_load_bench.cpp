@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <functional>
+#include <map>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,7 @@
 #pragma GCC diagnostic pop
 
 #include "CachedCtSeries.h"
+#include "CallgrindSpan.h"
 
 namespace {
 
@@ -208,13 +210,19 @@ void ForgetByteOrdersIfKept(Queue& queue)
 // First request to last frame prepared, through the viewer core.
 // `sourceFor`, when given, makes a new folder source before each load,
 // outside the timed part (in place of `of`).
+// `name` names the case's loads for callgrind (CallgrindSpan).
 void LoadThroughTheViewer(benchmark::State& state, const std::vector<std::string>& names, bool forget,
                           const std::string& folder, FolderOfSource* of = nullptr,
-                          const std::function<FolderOfSource*()>& sourceFor = {})
+                          const std::function<FolderOfSource*()>& sourceFor = {},
+                          const std::string& name = "BM_ViewerLoad")
 {
     SetDisplayLogHandler([](std::string_view) {});
     const std::int32_t count = std::int32_t(names.size());
     std::unique_ptr<LoadRun> run;
+    // Loads of this case in the process so far (a folder source kept across
+    // runs knows its files from the second on).
+    static std::map<std::string, int> loadsOf;
+    int& loads = loadsOf[name];
     for (auto _ : state) {
         state.PauseTiming();
         run.reset();
@@ -224,7 +232,9 @@ void LoadThroughTheViewer(benchmark::State& state, const std::vector<std::string
             break;
         }
         run = std::make_unique<LoadRun>(names, forget, folder, of);
+        const std::string span_name = name + " load " + std::to_string(++loads);
         state.ResumeTiming();
+        benchsupport::CallgrindSpan span;
 
         ForgetByteOrdersIfKept(*run->queue);
         run->packages->LoadPackage(std::move(run->node), run->records, 1, false);
@@ -246,6 +256,7 @@ void LoadThroughTheViewer(benchmark::State& state, const std::vector<std::string
         if (ready->GetCount() != count ||
             ready->GetObject(count - 1)->GetShowPort()->GetPixelsBuffer()->GetState() != 2)
             state.SkipWithError("last frame not prepared");
+        span.Stop(span_name);
     }
     run.reset();
     state.counters["frames"] = count;
@@ -351,7 +362,8 @@ void BM_ViewerLoad2400SmallFromFolder(benchmark::State& state)
     std::unique_ptr<FolderOfSource>& of = sources[big];
     if (!of) of = QueriedFolder(folder);
     if (!of->error.empty()) return state.SkipWithError(of->error.c_str());
-    LoadThroughTheViewer(state, SmallNames(), true, folder, of.get());
+    LoadThroughTheViewer(state, SmallNames(), true, folder, of.get(), {},
+                         "BM_ViewerLoad2400SmallFromFolder/big:" + std::to_string(int(big)));
     state.counters["route_bytes"] = double(of->route->FSize);
 }
 // Argument: big endian (1) or little endian (0).
@@ -378,7 +390,7 @@ void BM_ViewerLoad2400SmallFromFolderFirstView(benchmark::State& state)
         previous.reset();
         of = QueriedFolder(folder);
         return of.get();
-    });
+    }, "BM_ViewerLoad2400SmallFromFolderFirstView/big:" + std::to_string(int(big)));
 }
 // Argument: big endian (1) or little endian (0).
 BENCHMARK(BM_ViewerLoad2400SmallFromFolderFirstView)

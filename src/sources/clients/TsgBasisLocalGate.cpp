@@ -19,7 +19,6 @@
 #include "dicom/files/TanDicomFileObject.h"
 #include "platform/FileIdPath.h"
 #include "platform/MainThread.h"
-#include "records/images/TabPixelByteOrder.h"
 #include "records/patients/TabTextTrim.h"
 #include "sources/protocol/NetworkLog.h"
 
@@ -64,96 +63,142 @@ typename Lists::iterator UsedLongestAgo(Lists& lists)
                             [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
 }
 
+// Whether an explicit VR has the long form (two reserved bytes, a 4-byte
+// length).
+inline bool LongForm(unsigned char a, unsigned char b)
+{
+    switch (a) {
+    case 'O': return b == 'B' || b == 'D' || b == 'F' || b == 'L' || b == 'V' || b == 'W';
+    case 'S': return b == 'Q' || b == 'V';
+    case 'U': return b == 'C' || b == 'N' || b == 'R' || b == 'T' || b == 'V';
+    default: return false;
+    }
+}
+
+// What a file's head shows of its instances, as views into its bytes.
+struct HeadInstances {
+    std::string_view sop, media;
+    bool bigEndian = false;
+};
+
 // The instances of a Part 10 file's head, looked for without building its
 // elements: the meta group (explicit VR little endian) gives the transfer
 // syntax and the Media Storage SOP Instance UID, then the data set's
 // elements are stepped over up to (0008,0018). `media` and `bigEndian` are
-// set whenever the whole meta group lies within the bytes. True with `uid`
+// set whenever the whole meta group lies within the bytes. True with `sop`
 // set when (0008,0018) lies whole within them; false whenever the head is
 // anything else (no preamble, a deflated or unknown syntax, a length
 // undefined or past the bytes, a later tag first), for the full reader to
 // decide.
-bool ScanInstance(const unsigned char* b, std::size_t n, std::string& uid, std::string& media, bool& bigEndian)
+bool ScanInstance(const unsigned char* b, std::size_t n, HeadInstances& out)
 {
-    const auto u16 = [b](std::size_t at, bool be) {
-        return be ? std::uint16_t(b[at] << 8 | b[at + 1]) : std::uint16_t(b[at] | b[at + 1] << 8);
+    constexpr std::size_t kPreamble = 128;
+    if (n < kPreamble + 4 || std::memcmp(b + kPreamble, "DICM", 4) != 0) return false;
+    const auto le16 = [b](std::size_t at) { return std::uint16_t(b[at] | b[at + 1] << 8); };
+    const auto le32 = [b](std::size_t at) {
+        return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+               std::uint32_t(b[at + 3]) << 24;
     };
-    const auto u32 = [b](std::size_t at, bool be) {
-        return be ? std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3]
-                  : std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-                        std::uint32_t(b[at + 3]) << 24;
+    const auto text = [b](std::size_t at, std::uint32_t length) {
+        return TrimSpaces(std::string_view(reinterpret_cast<const char*>(b + at), length));
     };
-    const auto longForm = [b](std::size_t at) {
-        static constexpr const char* kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
-        for (const char* vr : kLong)
-            if (b[at] == vr[0] && b[at + 1] == vr[1]) return true;
-        return false;
-    };
-    // One element at `at`: its tag, value offset and length; false when its
-    // header or value does not lie within the bytes.
-    const auto element = [&](std::size_t at, bool implicit, bool be, std::uint32_t& tag, std::size_t& value,
-                             std::uint32_t& length) {
+    // The meta group: explicit VR little endian, to its first element of
+    // another group.
+    std::size_t at = kPreamble + 4;
+    std::optional<std::string_view> syntax;
+    std::string_view media;
+    for (;;) {
         if (at + 8 > n) return false;
-        tag = std::uint32_t(u16(at, be)) << 16 | u16(at + 2, be);
-        if (implicit) {
-            length = u32(at + 4, be);
-            value = at + 8;
-        } else if (longForm(at + 4)) {
+        if (le16(at) != 0x0002) break;
+        std::size_t value = at + 8;
+        std::uint32_t length = le16(at + 6);
+        if (LongForm(b[at + 4], b[at + 5])) {
             if (at + 12 > n) return false;
-            length = u32(at + 8, be);
+            length = le32(at + 8);
             value = at + 12;
-        } else {
-            length = u16(at + 6, be);
-            value = at + 8;
         }
-        return length != 0xFFFFFFFFu && length <= n - value;
-    };
-    std::size_t at = 0;
-    const std::optional<std::string_view> syntax = TransferSyntaxFromMetaGroup(b, n, &at);
-    if (!syntax || at == 0) return false;
-    std::uint32_t tag = 0, length = 0;
-    std::size_t value = 0;
-    // The meta group lies whole within the bytes, after the preamble and
-    // "DICM".
-    for (std::size_t m = 132; m < at && element(m, false, false, tag, value, length); m = value + length)
-        if (tag == 0x00020003) {
-            media = std::string(TrimSpaces(std::string_view(reinterpret_cast<const char*>(b + value), length)));
-            break;
-        }
-    bigEndian = *syntax == "1.2.840.10008.1.2.2";
+        if (length > n - value) return false;
+        const std::uint16_t element = le16(at + 2);
+        if (element == 0x0003) media = text(value, length);
+        else if (element == 0x0010) syntax = text(value, length);
+        at = value + length;
+    }
+    if (!syntax) return false;
+    out.media = media;
+    out.bigEndian = *syntax == "1.2.840.10008.1.2.2";
     if (syntax->empty() || *syntax == "1.2.840.10008.1.2.1.99") return false;
     const bool implicit = *syntax == "1.2.840.10008.1.2";
-    while (element(at, implicit, bigEndian, tag, value, length)) {
+    const bool be = out.bigEndian;
+    const auto u16 = [b, be, &le16](std::size_t at) { return be ? std::uint16_t(b[at] << 8 | b[at + 1]) : le16(at); };
+    const auto u32 = [b, be, &le32](std::size_t at) {
+        return be ? std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3]
+                  : le32(at);
+    };
+    for (;;) {
+        if (at + 8 > n) return false;
+        const std::uint32_t tag = std::uint32_t(u16(at)) << 16 | u16(at + 2);
+        std::size_t value = at + 8;
+        std::uint32_t length;
+        if (implicit) {
+            length = u32(at + 4);
+        } else if (LongForm(b[at + 4], b[at + 5])) {
+            if (at + 12 > n) return false;
+            length = u32(at + 8);
+            value = at + 12;
+        } else {
+            length = u16(at + 6);
+        }
+        if (length == 0xFFFFFFFFu || length > n - value) return false;
         if (tag == 0x00080018) {
-            uid = std::string(TrimSpaces(std::string_view(reinterpret_cast<const char*>(b + value), length)));
+            out.sop = text(value, std::uint32_t(length));
             return true;
         }
+        // Past where it would lie: the full reader decides (a data set out
+        // of order, or none).
         if (tag > 0x00080018) return false;
         at = value + length;
     }
-    return false;
 }
 
 // Counts a read given up for the medium; `out`: a Cancel now stands for it.
+// How many media have a Cancel standing: none (nearly always) spares every
+// read the lookup.
+std::atomic<std::size_t> gMediaOut{0};
+
 void Refuse(const MediumKey& key, bool out)
 {
     std::lock_guard<std::mutex> lock(gMediaLock);
     Medium& entry = gMedia[key];
     ++entry.refusals;
-    entry.out = entry.out || out;
+    if (out && !entry.out) {
+        entry.out = true;
+        ++gMediaOut;
+    }
 }
 
 bool CancelStands(const MediumKey& key)
 {
+    if (gMediaOut.load() == 0) return false;
     std::lock_guard<std::mutex> lock(gMediaLock);
     const auto found = gMedia.find(key);
     return found != gMedia.end() && found->second.out;
 }
 
+// The same for the medium of `root` and `list`, its key made only when a
+// Cancel stands somewhere.
+bool CancelStands(const std::string& root, const std::string& list)
+{
+    return gMediaOut.load() != 0 && CancelStands(MediumKey(root, list));
+}
+
 void CancelEnds(const MediumKey& key)
 {
     std::lock_guard<std::mutex> lock(gMediaLock);
-    gMedia[key].out = false;
+    Medium& entry = gMedia[key];
+    if (entry.out) {
+        entry.out = false;
+        --gMediaOut;
+    }
 }
 
 }  // namespace
@@ -200,6 +245,15 @@ void TsgBasisLocalGate::SetMediumQuestion(MediumQuestion question)
 
 std::optional<std::string> TsgBasisLocalGate::Resolve(const std::string& path) const
 {
+    std::error_code ec;
+    const std::filesystem::path realRoot = std::filesystem::canonical(FRoot, ec);
+    if (ec) return std::nullopt;
+    return Resolve(path, realRoot);
+}
+
+std::optional<std::string> TsgBasisLocalGate::Resolve(const std::string& path,
+                                                      const std::filesystem::path& realRoot) const
+{
     if (FRoot.empty() || path.size() <= FRoot.size() || path.compare(0, FRoot.size(), FRoot) != 0) {
         netlog::Report("local source: \"" + path + "\" lies outside \"" + FRoot + "\"; empty reply");
         return std::nullopt;
@@ -217,8 +271,7 @@ std::optional<std::string> TsgBasisLocalGate::Resolve(const std::string& path) c
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::canonical(*native, ec);
     if (ec) return std::nullopt;
-    const std::filesystem::path realRoot = std::filesystem::canonical(FRoot, ec);
-    if (ec || !platform::IsStrictlyInside(real, realRoot)) {
+    if (!platform::IsStrictlyInside(real, realRoot)) {
         netlog::Report("local source: \"" + path + "\" leads out of \"" + FRoot + "\" (to \"" + real.string() +
                        "\"); empty reply");
         return std::nullopt;
@@ -242,14 +295,32 @@ bool TsgBasisLocalGate::RootReadable() const
 
 std::string TsgBasisLocalGate::FileKey(std::string_view fileId)
 {
-    const auto parts = platform::SplitFileId(fileId);
-    if (!parts) return std::string();
     std::string key;
-    for (const std::string& part : *parts) {
-        if (!key.empty()) key += '\\';
-        for (const char c : part) key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+    if (!FileKeyInto(fileId, key)) key.clear();
     return key;
+}
+
+bool TsgBasisLocalGate::FileKeyInto(std::string_view fileId, std::string& key)
+{
+    // The components as platform::SplitFileId takes them: none empty, "."
+    // or "..", none holding ':' or a NUL.
+    key.resize(fileId.size());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= fileId.size(); ++i) {
+        const char c = i < fileId.size() ? fileId[i] : '/';
+        if (c == '/' || c == '\\') {
+            const std::size_t length = i - start;
+            if (length == 0 || (length == 1 && fileId[start] == '.') ||
+                (length == 2 && fileId[start] == '.' && fileId[start + 1] == '.'))
+                return false;
+            if (i < fileId.size()) key[i] = '\\';
+            start = i + 1;
+            continue;
+        }
+        if (c == ':' || c == '\0') return false;
+        key[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return true;
 }
 
 std::uint64_t TsgBasisLocalGate::FileNumber(const std::string& key, const std::string& instance)
@@ -258,22 +329,77 @@ std::uint64_t TsgBasisLocalGate::FileNumber(const std::string& key, const std::s
     return k ^ (i + 0x9E3779B97F4A7C15ull + (k << 6) + (k >> 2));
 }
 
-std::vector<std::uint64_t> TsgBasisLocalGate::FileNumbers(const std::unordered_map<std::string, Expected>& files)
+std::vector<std::uint64_t> TsgBasisLocalGate::FileNumbers(const Files& files,
+                                                         std::vector<std::uint64_t>* states)
 {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    pairs.reserve(files.size());
+    for (const auto& [key, expected] : files)
+        pairs.emplace_back(FileNumber(key, expected.instance), states != nullptr ? StateNumber(expected) : 0);
+    std::sort(pairs.begin(), pairs.end());
     std::vector<std::uint64_t> numbers;
-    numbers.reserve(files.size());
-    for (const auto& [key, expected] : files) numbers.push_back(FileNumber(key, expected.instance));
-    std::sort(numbers.begin(), numbers.end());
+    numbers.reserve(pairs.size());
+    if (states != nullptr) {
+        states->clear();
+        states->reserve(pairs.size());
+    }
+    for (const auto& [number, state] : pairs) {
+        numbers.push_back(number);
+        if (states != nullptr) states->push_back(state);
+    }
     return numbers;
 }
 
-void TsgBasisLocalGate::Keep(const std::string& token, std::unordered_map<std::string, Expected> files)
+std::uint64_t TsgBasisLocalGate::StateNumber(const FileStatus& status, int bigEndian, std::string_view sop)
+{
+    // splitmix64 steps over each part.
+    const auto mix = [](std::uint64_t h, std::uint64_t v) {
+        std::uint64_t z = h + v + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    std::uint64_t h = mix(0, status.device);
+    h = mix(h, status.inode);
+    h = mix(h, status.size);
+    h = mix(h, static_cast<std::uint64_t>(status.modified));
+    h = mix(h, static_cast<std::uint64_t>(status.changed));
+    h = mix(h, static_cast<std::uint64_t>(bigEndian + 1));
+    h = mix(h, std::hash<std::string_view>()(sop));
+    // Clear of the two marks.
+    return h <= kUnsettled ? h + 2 : h;
+}
+
+std::uint64_t TsgBasisLocalGate::StateNumber(const Expected& expected)
+{
+    if (!expected.read) return expected.keptAgain ? expected.stateThen : kNeverRead;
+    if (!expected.verified || expected.orderChanged || expected.changed || expected.refused ||
+        expected.status.Recent())
+        return kUnsettled;
+    const std::string_view sop = expected.sopAtFirst == Expected::Sop::Instance ? std::string_view(expected.instance)
+                                                                                : std::string_view(expected.sop);
+    return StateNumber(expected.status, expected.bigEndian, sop);
+}
+
+void TsgBasisLocalGate::TakeStates(const LetGoList& letGo, Files& files)
+{
+    for (auto& [key, expected] : files) {
+        const auto at = std::lower_bound(letGo.files.begin(), letGo.files.end(), FileNumber(key, expected.instance));
+        if (at == letGo.files.end() || at - letGo.files.begin() >= std::ptrdiff_t(letGo.states.size())) continue;
+        const std::uint64_t state = letGo.states[std::size_t(at - letGo.files.begin())];
+        if (state == kNeverRead) continue;
+        expected.keptAgain = true;
+        expected.stateThen = state;
+    }
+}
+
+void TsgBasisLocalGate::Keep(const std::string& token, Files files)
 {
     FLetGo.erase(token);
     while (FLists.size() >= kKeptLists) {
         const auto oldest = UsedLongestAgo(FLists);
         LetGoList& letGo = FLetGo[oldest->first];
-        letGo.files = FileNumbers(oldest->second.files);
+        letGo.files = FileNumbers(oldest->second.files, &letGo.states);
         letGo.used = oldest->second.used;
         FLists.erase(oldest);
     }
@@ -286,7 +412,7 @@ void TsgBasisLocalGate::Keep(const std::string& token, std::unordered_map<std::s
 std::string TsgBasisLocalGate::KeepInstances(const Instances& instances)
 {
     if (instances.empty()) return std::string();
-    std::unordered_map<std::string, Expected> files;
+    Files files;
     files.reserve(instances.size());
     for (const auto& [fileId, instance] : instances) {
         std::string key = FileKey(fileId);
@@ -313,6 +439,7 @@ std::string TsgBasisLocalGate::KeepInstances(const Instances& instances)
         for (const auto& [token, letGo] : FLetGo)
             if (letGo.files == numbers) {
                 const std::string again = token;
+                TakeStates(letGo, files);
                 Keep(again, std::move(files));
                 return again;
             }
@@ -338,7 +465,7 @@ bool TsgBasisLocalGate::KeepAgain(const std::string& token)
     const platform::FileStamp stamp = RecordsStamp();
     if (letGo->second.notAt && *letGo->second.notAt == stamp && !stamp.Recent()) return false;
     Instances records;
-    std::unordered_map<std::string, Expected> files;
+    Files files;
     if (RecordsAtRoot(records)) {
         const std::vector<std::uint64_t>& numbers = letGo->second.files;
         for (const auto& [fileId, instance] : records) {
@@ -349,6 +476,7 @@ bool TsgBasisLocalGate::KeepAgain(const std::string& token)
                 files[std::move(key)].instance = std::move(trimmed);
         }
         if (files.size() == numbers.size()) {
+            TakeStates(letGo->second, files);
             Keep(token, std::move(files));
             netlog::Report("local source: \"" + FRoot + "\" holds the file set of a patient list let go; kept again");
             return true;
@@ -413,13 +541,14 @@ TsgBasisLocalGate::FileInstances TsgBasisLocalGate::InstancesOf(int fd, const st
         }
         if (done == 0) return FileInstances();
         held = static_cast<std::uint32_t>(done);
-        FileInstances scanned;
-        if (ScanInstance(head.get(), done, scanned.sop, scanned.media, scanned.bigEndian) || scanned.Names(wanted))
-            return scanned;
+        HeadInstances seen;
+        const bool whole = ScanInstance(head.get(), done, seen);
+        FileInstances scanned{std::string(seen.sop), std::string(seen.media), seen.bigEndian};
+        if (whole || scanned.Names(wanted)) return scanned;
         QVN_dicom::TanDicomFileObject file;
         file.ReadBytes(head.get(), done, std::string(), true, true);
-        const bool whole = done < window;  // the whole file was looked at
-        const bool last = whole || window == QVN_dicom::TanDicomFileObject::kHeaderWindow;
+        const bool last = done < window  // the whole file was looked at
+                          || window == QVN_dicom::TanDicomFileObject::kHeaderWindow;
         FileInstances found;
         if (const QVN_dicom::iDDE* e = file.FMeta.Find(0x00020003)) found.media = std::string(TrimSpaces(e->GetText()));
         if (const QVN_dicom::iDDE* e = file.FData.Find(0x00080018)) found.sop = std::string(TrimSpaces(e->GetText()));
@@ -429,9 +558,39 @@ TsgBasisLocalGate::FileInstances TsgBasisLocalGate::InstancesOf(int fd, const st
     return FileInstances();
 }
 
-TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path, Expected* expected,
-                                                         platform::FileDescriptor& file, std::string& found)
+void TsgBasisLocalGate::ReadInto(int fd, std::uint64_t fileSize, Range& range, const std::string& path)
 {
+    range.done = true;
+    TanBufferObject& buffer = *range.buffer;
+    buffer.Clear();
+    if (range.offset >= fileSize) return;
+    std::uint64_t count = fileSize - range.offset;
+    if (count > range.size) count = range.size;
+    if (count > 0xFFFFFFFFull) count = 0xFFFFFFFFull;
+    if (!buffer.AssignForWriting(static_cast<std::uint32_t>(count))) return;
+    std::uint64_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pread(fd, buffer.FBuffer + done, count - done, static_cast<off_t>(range.offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::uint64_t>(n);
+    }
+    // The reply holds only the bytes read: the rest of the block was never
+    // written. Should the shorter block not come, nothing is replied rather
+    // than unread bytes.
+    if (done < count) {
+        netlog::Report("local source: \"" + path + "\" gave " + std::to_string(done) + " of " +
+                       std::to_string(count) + " bytes");
+        if (!buffer.Truncate(static_cast<std::uint32_t>(count - done))) buffer.Clear();
+    }
+}
+
+TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path, Expected* expected,
+                                                         platform::FileDescriptor& file, std::string& found,
+                                                         FileStatus& status, Range* range)
+{
+    if (range != nullptr) range->done = false;
     file = OpenChecked(path);
     // A file of the list that is not there, while the root still holds its
     // record file, is a file that does not open: the empty reply. Without
@@ -447,30 +606,92 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
         file = platform::FileDescriptor();
         return Holds::NoFile;
     }
-    // A record that names no instance gives nothing to compare.
-    if (expected == nullptr || expected->instance.empty()) return Holds::Yes;
-    const FileStatus status = FileStatus::Of(info);
+    status = FileStatus::Of(info);
+    if (expected == nullptr) return Holds::Yes;
+    if (expected->instance.empty()) {
+        // A record that names no instance: nothing to ask about, but its
+        // file's status is kept like any other's, so that a rewrite is said.
+        if (expected->read && expected->status == status) return Holds::Yes;
+        if (expected->read)
+            expected->changed = true;
+        else if (expected->keptAgain && (expected->stateThen != StateNumber(status, -1, {}) || status.Recent()))
+            expected->changed = true;
+        expected->keptAgain = false;
+        expected->read = true;
+        expected->verified = !status.Recent();
+        expected->status = status;
+        return Holds::Yes;
+    }
     if (expected->verified && expected->status == status) return Holds::Yes;
     if (expected->refused && expected->refusedStatus == status) {
         file = platform::FileDescriptor();
         return Holds::Refused;
     }
     ++FInstanceReads;
-    const FileInstances held = InstancesOf(file.Get(), expected->instance);
-    const bool bigEndian = held.bigEndian;
-    if (!held.Names(expected->instance)) {
-        found = held.sop.empty() ? held.media : held.sop;
+    // A range from the file's start is read now, and its bytes looked at
+    // first: the head is then read once for both. Not a larger one, which
+    // a file that is not the record's would have read for nothing.
+    constexpr std::uint64_t kSharedRangeMost = std::uint64_t(16) << 20;
+    HeadInstances seen;
+    bool known = false;
+    if (range != nullptr && range->offset == 0 && std::min(range->size, status.size) <= kSharedRangeMost) {
+        ReadInto(file.Get(), status.size, *range, path);
+        known = ScanInstance(range->buffer->FBuffer, range->buffer->FSize, seen);
+    }
+    FileInstances held;
+    if (!known) {
+        // The SOP Instance UID is wanted even where the meta group names
+        // the instance: it must be the one the file carried before.
+        held = InstancesOf(file.Get());
+        seen.sop = held.sop;
+        seen.media = held.media;
+        seen.bigEndian = held.bigEndian;
+    }
+    const std::string_view instance = expected->instance;
+    const auto refuse = [&](std::string_view other) {
+        found = std::string(other);
         expected->verified = false;
         expected->refusedStatus = status;
         file = platform::FileDescriptor();
+        if (range != nullptr && range->done) {
+            range->buffer->Clear();
+            range->done = false;
+        }
         return found.empty() ? Holds::Gone : Holds::Other;
-    }
+    };
+    if (seen.sop != instance && seen.media != instance) return refuse(seen.sop.empty() ? seen.media : seen.sop);
+    // It named the record's instance when first read, and now carries
+    // another SOP Instance UID: another instance under the same name, even
+    // when its meta group still names the record's.
+    const std::string_view sopAtFirst =
+        expected->sopAtFirst == Expected::Sop::Instance ? instance : std::string_view(expected->sop);
+    if (expected->sopAtFirst != Expected::Sop::Unread && !seen.sop.empty() && seen.sop != sopAtFirst)
+        return refuse(seen.sop);
     expected->refused = false;
-    if (expected->bigEndian >= 0 && expected->bigEndian != int(bigEndian)) expected->orderChanged = true;
-    // Read before in another state (not merely looked at again while it
-    // was recent): the same instance, written anew.
-    if (expected->bigEndian >= 0 && !(expected->status == status)) expected->changed = true;
-    expected->bigEndian = int(bigEndian);
+    if (expected->sopAtFirst == Expected::Sop::Unread) {
+        if (seen.sop == instance) {
+            expected->sopAtFirst = Expected::Sop::Instance;
+        } else {
+            expected->sopAtFirst = Expected::Sop::Other;
+            expected->sop = std::string(seen.sop);
+        }
+    }
+    const int bigEndian = seen.bigEndian ? 1 : 0;
+    if (expected->read) {
+        if (expected->bigEndian >= 0 && expected->bigEndian != bigEndian) expected->orderChanged = true;
+        // Read before in another state (not merely looked at again while it
+        // was recent): the same instance, written anew.
+        if (!(expected->status == status)) expected->changed = true;
+    } else if (expected->keptAgain) {
+        // Its first read since its list was kept again: unchanged only when
+        // found in the settled state it was last read in.
+        const std::string_view sop =
+            expected->sopAtFirst == Expected::Sop::Instance ? instance : std::string_view(expected->sop);
+        if (expected->stateThen != StateNumber(status, bigEndian, sop) || status.Recent()) expected->changed = true;
+    }
+    expected->keptAgain = false;
+    expected->read = true;
+    expected->bigEndian = bigEndian;
     expected->verified = !status.Recent();
     expected->status = status;
     return Holds::Yes;
@@ -525,27 +746,41 @@ bool TsgBasisLocalGate::WaitForVolume(const std::string& path) const
     return true;
 }
 
-TsgBasisLocalGate::Expected* TsgBasisLocalGate::ExpectedOf(const std::string& path, const std::string& list)
+TsgBasisLocalGate::Expected* TsgBasisLocalGate::ExpectedOf(const std::string& path, KeptList* kept)
 {
-    const auto kept = FLists.find(list);
-    if (kept == FLists.end() || path.size() <= FRoot.size() || path.compare(0, FRoot.size(), FRoot) != 0)
-        return nullptr;
-    const auto entry = kept->second.files.find(FileKey(std::string_view(path).substr(FRoot.size())));
-    return entry == kept->second.files.end() ? nullptr : &entry->second;
+    if (kept == nullptr || path.size() <= FRoot.size() || path.compare(0, FRoot.size(), FRoot) != 0) return nullptr;
+    const std::string_view fileId = std::string_view(path).substr(FRoot.size());
+    // An ID equal to a key is that key's file (a key is its own key).
+    auto entry = kept->files.find(fileId);
+    if (entry == kept->files.end()) {
+        if (!FileKeyInto(fileId, FKey)) return nullptr;
+        entry = kept->files.find(FKey);
+    }
+    return entry == kept->files.end() ? nullptr : &entry->second;
 }
 
 platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const std::string& list,
-                                                  bool* orderChanged, bool* changed)
+                                                  bool* orderChanged, bool* changed, FileStatus& status,
+                                                  Range* range)
 {
     platform::FileDescriptor file;
+    // The list kept under its token, looked up again after every question:
+    // its box runs the main loop, where another query may have let it go.
+    const auto keptList = [this, &list]() -> KeptList* {
+        const auto kept = FLists.find(list);
+        return kept == FLists.end() ? nullptr : &kept->second;
+    };
+    KeptList* kept = nullptr;
     if (!list.empty()) {
-        if (FLists.find(list) == FLists.end() && !AdmitListLetGo(path, list)) return file;
-        FLists[list].used = ++FListUses;
+        kept = keptList();
+        if (kept == nullptr) {
+            if (!AdmitListLetGo(path, list)) return file;
+            kept = keptList();
+            if (kept == nullptr) return file;
+        }
+        kept->used = ++FListUses;
     }
-    const MediumKey key(FRoot, list);
-    // Looked up again after every question: its box runs the main loop,
-    // where another query may have let the list go.
-    Expected* expected = list.empty() ? nullptr : ExpectedOf(path, list);
+    Expected* expected = ExpectedOf(path, kept);
     const auto admitted = [&] {
         if (orderChanged != nullptr && expected != nullptr && expected->orderChanged) {
             *orderChanged = true;
@@ -559,11 +794,12 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
         return std::move(file);
     };
     std::string found;
-    if (CancelStands(key)) {
+    if (CancelStands(FRoot, list)) {
+        const MediumKey key(FRoot, list);
         // The user gave this medium up: no question until it is back. A file
         // the list names no instance for is read as it is, and tells nothing
         // about the list's files.
-        if (RootReadable() && OpenAndCheck(path, expected, file, found) == Holds::Yes) {
+        if (RootReadable() && OpenAndCheck(path, expected, file, found, status, range) == Holds::Yes) {
             if ((expected != nullptr && !expected->instance.empty()) || list.empty()) {
                 CancelEnds(key);
                 netlog::Report("local source: \"" + FRoot + "\" can be read again" +
@@ -578,11 +814,12 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
         const bool readable = RootReadable();
         Holds holds = Holds::Gone;
         if (readable) {
-            holds = OpenAndCheck(path, expected, file, found);
+            holds = OpenAndCheck(path, expected, file, found, status, range);
             if (holds == Holds::Yes || holds == Holds::NoFile) return admitted();
             // Asked about and given up before, unchanged since.
             if (holds == Holds::Refused) return platform::FileDescriptor();
         }
+        const MediumKey key(FRoot, list);
         std::string cause = "cannot be read";
         if (holds == Holds::Other)
             cause = "holds instance " + found + " in \"" + path + "\", not " + expected->instance;
@@ -593,15 +830,14 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
             // The file that caused the question stays given up while it
             // stays as it is, though the list's other files read on.
             if (readable && expected != nullptr && (holds == Holds::Other || holds == Holds::Gone)) {
-                expected = ExpectedOf(path, list);
+                expected = ExpectedOf(path, keptList());
                 if (expected != nullptr) expected->refused = true;
             }
             netlog::Report("local source: \"" + FRoot + "\" " + cause + "; empty replies until it is back");
             return platform::FileDescriptor();
         }
-        if (!list.empty() && FLists.find(list) == FLists.end() && !AdmitListLetGo(path, list))
-            return platform::FileDescriptor();
-        expected = list.empty() ? nullptr : ExpectedOf(path, list);
+        if (!list.empty() && keptList() == nullptr && !AdmitListLetGo(path, list)) return platform::FileDescriptor();
+        expected = list.empty() ? nullptr : ExpectedOf(path, keptList());
     }
 }
 
@@ -610,51 +846,31 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, 
                                                        bool* changed)
 {
     auto buffer = std::make_unique<TanBufferObject>();
-    const platform::FileDescriptor file = Admit(path, list, orderChanged, changed);
-    if (!file.IsOpen()) return buffer;
-    const int fd = file.Get();
-    struct stat info{};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        netlog::Report("local source: \"" + path + "\" is not a regular file; empty reply");
+    Range range{offset, size, buffer.get()};
+    FileStatus status;
+    const platform::FileDescriptor file = Admit(path, list, orderChanged, changed, status, &range);
+    if (!file.IsOpen()) {
+        buffer->Clear();
         return buffer;
     }
-    if (offset < static_cast<std::uint64_t>(info.st_size)) {
-        std::uint64_t count = static_cast<std::uint64_t>(info.st_size) - offset;
-        if (count > size) count = size;
-        if (count > 0xFFFFFFFFull) count = 0xFFFFFFFFull;
-        if (buffer->AssignForWriting(static_cast<std::uint32_t>(count))) {
-            std::uint64_t done = 0;
-            while (done < count) {
-                const ssize_t n = ::pread(fd, buffer->FBuffer + done, count - done, static_cast<off_t>(offset + done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                done += static_cast<std::uint64_t>(n);
-            }
-            // The reply holds only the bytes read: the rest of the block was
-            // never written. Should the shorter block not come, nothing is
-            // replied rather than unread bytes.
-            if (done < count) {
-                netlog::Report("local source: \"" + path + "\" gave " + std::to_string(done) + " of " +
-                               std::to_string(count) + " bytes");
-                if (!buffer->Truncate(static_cast<std::uint32_t>(count - done))) buffer->Clear();
-            }
-        }
-    }
+    // Read by the check already when it needed the head.
+    if (!range.done) ReadInto(file.Get(), status.size, range, path);
     return buffer;
 }
 
 platform::FileDescriptor TsgBasisLocalGate::OpenChecked(const std::string& path) const
 {
-    const auto native = Resolve(path);
+    // The root resolved once for both the check and the open.
+    std::error_code ec;
+    const std::filesystem::path realRoot = std::filesystem::canonical(FRoot, ec);
+    if (ec) return {};
+    const auto native = Resolve(path, realRoot);
     if (!native) return {};
     if (FBeforeOpen) FBeforeOpen(*native);
     // Opened beneath the root's descriptor by the path that was checked,
     // every link on it already resolved: a folder on the way put in its place
     // since (a link among them) fails the open instead of leading out of the
     // root. A pipe or device does not hold the open up.
-    std::error_code ec;
-    const std::filesystem::path realRoot = std::filesystem::canonical(FRoot, ec);
-    if (ec) return {};
     const platform::FileDescriptor root = platform::OpenFolder(realRoot.string());
     if (!root.IsOpen()) return {};
     const std::string relative = std::filesystem::path(*native).lexically_relative(realRoot).string();

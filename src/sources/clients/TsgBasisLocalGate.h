@@ -33,15 +33,22 @@
 // real files may differ in the two). Its status (device, inode, size, times
 // of modification and change) is then kept, and later reads compare the
 // status of the descriptor they open, reading the head again only when it
-// changed. A file that holds another instance, or none, or is not there,
-// counts as the medium being absent, with the same question: a frame is
-// never read from a file that is not its record's. A file set built again,
-// extended or rewritten in another byte order still serves the instances it
-// holds; a file found written anew since an earlier read (its instance the
-// same) is said once, with its next range read, for the reader to check
-// where its pixel data now lies. Files the list names no instance for (the
-// record file, the findings, an image whose record leaves its instance
-// empty) are read as they are.
+// changed. A range read from the file's start (of at most 16 MiB) is read
+// first and its bytes looked at for the instances, so that the head is not
+// read twice; only when they cannot tell is the head read on its own. A
+// file that holds another instance, or none, or is not there, counts as the
+// medium being absent, with the same question: a frame is never read from a
+// file that is not its record's. So does a file that named the record's
+// instance at its first read and, changed since, carries another SOP
+// Instance UID (even when its meta group still names the record's): another
+// instance written under the same name. A file set built again, extended or
+// rewritten in another byte order still serves the instances it holds; a
+// file found written anew since an earlier read (its instance the same) is
+// said once, with its next range read, for the reader to judge it again. An
+// image whose record leaves its instance empty has its file's status kept
+// too, so that its rewrites are said the same way (there is no instance to
+// ask about). Files the list does not name (the record file, the findings)
+// are read as they are.
 //
 // Lists let go: a list's reads may come after the list was let go (more
 // lists were kept since). Of each list let go, what each file of it held
@@ -50,7 +57,11 @@
 // those instances (RecordsAtRoot, read again only when RecordsStamp
 // changed), the list is kept again and its reads go on. Otherwise the medium
 // question is asked, as for another disc in the drive. The reads of a list
-// let go longer ago than that are refused (the empty reply, logged).
+// let go longer ago than that are refused (the empty reply, logged). Beside
+// each file's number, a short number of the state it was last read in
+// (status, byte order, SOP Instance UID) is kept: a file read before the
+// list was let go is said changed at its first read after it was kept again
+// unless it is found in that same settled state.
 //
 // A medium is its root folder together with the list its reads name (none
 // for reads that name none). A Cancel stands for that medium alone, so that
@@ -63,6 +74,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <memory>
@@ -157,6 +169,9 @@ public:
     // How a file ID is compared: its components joined by "\", in upper
     // case; "" for an ID that is refused.
     static std::string FileKey(std::string_view fileId);
+    // The same into `key` (its block used again); false for an ID that is
+    // refused.
+    static bool FileKeyInto(std::string_view fileId, std::string& key);
     // The instances a file names in its head.
     struct FileInstances {
         std::string sop;    // SOP Instance UID (0008,0018)
@@ -214,6 +229,8 @@ protected:
     void ReplyHeaderInfo(std::uint32_t requestId, HeaderRows rows);
 
 private:
+    // Resolve with the root already resolved (`realRoot`).
+    std::optional<std::string> Resolve(const std::string& path, const std::filesystem::path& realRoot) const;
     bool RootReadable() const;
     // What a file of a list must hold, and the status it was last found to
     // hold it with.
@@ -222,7 +239,17 @@ private:
         std::string instance;
         bool verified = false;
         FileStatus status;
-        int bigEndian = -1;         // as last found (-1: not yet)
+        bool read = false;          // read before (its status kept)
+        int bigEndian = -1;         // as last found (-1: not yet, or no instance to look for)
+        // The SOP Instance UID the file carried at its first read: the
+        // instance itself (the usual case, nothing more kept), or `sop`.
+        enum class Sop : std::uint8_t { Unread, Instance, Other } sopAtFirst = Sop::Unread;
+        std::string sop;
+        // Kept again after its list was let go: the short number of the
+        // state it was last read in then (see StateNumber), compared at its
+        // first read since.
+        bool keptAgain = false;
+        std::uint64_t stateThen = 0;
         bool orderChanged = false;  // found in the other order, not yet said
         bool changed = false;       // found changed since an earlier read, not yet said
         // Given up by the user as it stood then (a Cancel of the question
@@ -231,21 +258,40 @@ private:
         bool refused = false;
         FileStatus refusedStatus;
     };
+    // Files by FileKey, found by a file ID already in that form without
+    // making its key.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+    using Files = std::unordered_map<std::string, Expected, KeyHash, std::equal_to<>>;
     struct KeptList {
-        std::unordered_map<std::string, Expected> files;  // by FileKey
+        Files files;
         std::uint64_t used = 0;
     };
     // A list let go: one number per file for its file key and instance
-    // (sorted), and the records stamp it was last found not to match.
+    // (sorted), the number of the state each was last read in (in the same
+    // order), and the records stamp it was last found not to match.
     struct LetGoList {
         std::vector<std::uint64_t> files;
+        std::vector<std::uint64_t> states;
         std::uint64_t used = 0;
         std::optional<platform::FileStamp> notAt;
     };
     static std::uint64_t FileNumber(const std::string& key, const std::string& instance);
-    static std::vector<std::uint64_t> FileNumbers(const std::unordered_map<std::string, Expected>& files);
+    static std::vector<std::uint64_t> FileNumbers(const Files& files,
+                                                  std::vector<std::uint64_t>* states = nullptr);
+    // The state a file was last read in, in short: kNeverRead, kUnsettled
+    // (recent, or a change not yet said: no state to prove it unchanged
+    // by), or a number of its status, byte order and first SOP Instance UID.
+    static constexpr std::uint64_t kNeverRead = 0, kUnsettled = 1;
+    static std::uint64_t StateNumber(const Expected& expected);
+    static std::uint64_t StateNumber(const FileStatus& status, int bigEndian, std::string_view sop);
+    // Gives the files of a list kept again what was kept of them when it
+    // was let go.
+    static void TakeStates(const LetGoList& letGo, Files& files);
     // Keeps `files` under `token`, letting go of those used longest ago.
-    void Keep(const std::string& token, std::unordered_map<std::string, Expected> files);
+    void Keep(const std::string& token, Files files);
     // Keeps the list let go under `token` again when the file set at the
     // root holds its files; true when it is kept.
     bool KeepAgain(const std::string& token);
@@ -253,16 +299,28 @@ private:
     // asks (see "Lists let go"); true when it is kept.
     bool AdmitListLetGo(const std::string& path, const std::string& token);
     enum class Holds { Yes, NoFile, Gone, Other, Refused };
-    // Opens the path's file and checks it against what `list` expects of it.
+    // A range to be read: when it starts at the file's start, the check
+    // reads it first and looks at its bytes for the instances (`done`).
+    struct Range {
+        std::uint64_t offset = 0, size = 0;
+        TanBufferObject* buffer = nullptr;
+        bool done = false;
+    };
+    // Opens the path's file and checks it against what `list` expects of
+    // it; `status` is the open file's.
     Holds OpenAndCheck(const std::string& path, Expected* expected, platform::FileDescriptor& file,
-                       std::string& found);
-    // What `list` expects of the path's file (null: nothing).
-    Expected* ExpectedOf(const std::string& path, const std::string& list);
+                       std::string& found, FileStatus& status, Range* range);
+    // Reads `range` of the file open as `fd`, `fileSize` bytes long, into
+    // its buffer.
+    static void ReadInto(int fd, std::uint64_t fileSize, Range& range, const std::string& path);
+    // What the kept list `kept` expects of the path's file (null: nothing).
+    Expected* ExpectedOf(const std::string& path, KeptList* kept);
     // The file of the path opened for a read of `list` once the root holds
     // it (see above); closed when the read is given up. `orderChanged` as
-    // for ReadRange.
+    // for ReadRange; `status` the open file's; `range`, when given, may be
+    // read by the check (Range::done).
     platform::FileDescriptor Admit(const std::string& path, const std::string& list, bool* orderChanged,
-                                   bool* changed = nullptr);
+                                   bool* changed, FileStatus& status, Range* range);
     // Asks the medium question for the medium `key`; true for Retry.
     bool Ask(const std::pair<std::string, std::string>& key) const;
 
@@ -271,6 +329,8 @@ private:
     std::unordered_map<std::string, LetGoList> FLetGo;  // by token
     std::uint64_t FListUses = 0;
     std::uint64_t FInstanceReads = 0;
+    // The file key of the read in hand (kept to spare an allocation a read).
+    std::string FKey;
     std::size_t FPending = 0;
     mutable std::size_t FAsking = 0;
     // Ends with the gate: replies still waiting then are dropped.

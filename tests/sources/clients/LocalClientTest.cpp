@@ -16,11 +16,16 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "ClientsSupport.h"
 #include "FakeArchive.h"
 #include "LocalDBFixture.h"
 #include "platform/MainThread.h"
+#include "records/filesets/TanDicomFileSet.h"
+#include "records/filesets/TanPatientIE.h"
+#include "records/filesets/TanSeriesIE.h"
+#include "records/filesets/TanStudyIE.h"
 #include "records/images/TabDICOMFileWriteRead.h"
 #include "records/patients/TabConvertDateTimeDicomLibrary.h"
 #include "records/runtime/TabRequestIds.h"
@@ -883,6 +888,121 @@ TEST_F(LocalClientTest, AnImageFileIsReadOnlyWhileItHoldsTheInstanceItsRecordNam
             EXPECT_EQ(range("IM3"), FileBytes(setA.root + "IM3", 0, 4096)) << "A's files back are not read";
             EXPECT_EQ(range("IM2"), FileBytes(setA.root + "IM2", 0, 4096));
             EXPECT_EQ(asked, 1);
+        }
+        TsgBasisLocalGate::SetMediumQuestion({});
+        manager.RemoveClient(client);
+    }
+}
+
+// A file of a list changed after its first read, IM2 of slices 1-3: the
+// next range read says it once (the flag of its reply), or asks as for
+// another disc when the file is another instance. Rows: a record that names
+// no instance (its file's status is kept all the same); the list let go
+// (more lists kept since) before the change and kept again at the read, or
+// let go with nothing changed (a settled file found as it was: nothing to
+// say); another SOP Instance UID written under the name while the meta
+// group still names the record's instance, also where the record named the
+// meta group's instance alone from the start (the file set built with IM2's
+// two instances apart).
+TEST_F(LocalClientTest, AFileChangedAfterItsFirstReadIsSaidOrAskedAbout)
+{
+    namespace fs = std::filesystem;
+    const BuiltSet& setA = SetOfSlices(1);
+    const auto python = [](const std::string& script, const fs::path& file) {
+        const auto done = testsupport::RunCommand("/usr/bin/python3 - '" + file.string() + "' 2>&1 <<'EOF'\n" +
+                                                  "import sys, pydicom\n" + script + "EOF\n");
+        ASSERT_EQ(done.status, 0) << done.output;
+    };
+    const auto pixelsElsewhere = [](const fs::path& file) {
+        const auto done = testsupport::RunCommand("/usr/bin/python3 '" + std::string(ORVENIX_SOURCE_DIR) +
+                                                  "/tests/viewer/layout_maker.py' private '" + file.string() + "' '" +
+                                                  file.string() + "' 2>&1");
+        ASSERT_EQ(done.status, 0) << done.output;
+    };
+    const auto anotherSop = [&](const fs::path& file) {
+        python("ds = pydicom.dcmread(sys.argv[1])\n"
+               "ds.SOPInstanceUID = ds.SOPInstanceUID + '.7'\n"
+               "ds.save_as(sys.argv[1], write_like_original=True)\n",
+               file);
+    };
+    struct Row {
+        const char* name;
+        bool twoInstances;  // IM2's meta group names another instance, the file set built again
+        bool unnamed;   // the records name no instance
+        bool letGo;     // the list let go between the reads
+        bool settled;   // the files left to settle before the first read
+        std::function<void(const fs::path& file)> change;
+        bool served;
+        std::uint8_t flag;
+    };
+    const Row rows[] = {
+        {"a record naming no instance, pixels elsewhere", false, true, false, false, pixelsElsewhere, true,
+         TabSourceDicomFileManagerBasis::kFileChanged},
+        {"the list let go, pixels elsewhere", false, false, true, false, pixelsElsewhere, true,
+         TabSourceDicomFileManagerBasis::kFileChanged},
+        {"the list let go, nothing changed", false, false, true, true, {}, true, 0},
+        {"another SOP Instance UID, the meta group the record's", false, false, false, false, anotherSop, false, 0},
+        {"two instances apart, pixels elsewhere", true, false, false, false,
+         [&](const fs::path& file) {
+             // A private element before the pixels, the meta group kept.
+             python("ds = pydicom.dcmread(sys.argv[1])\n"
+                    "ds.add_new(0x00290010, 'LO', 'LAYOUT TEST')\n"
+                    "ds.add_new(0x00291010, 'OB', bytes(range(256)) * 100)\n"
+                    "ds.save_as(sys.argv[1], write_like_original=True)\n",
+                    file);
+         },
+         true, TabSourceDicomFileManagerBasis::kFileChanged},
+        {"two instances apart, another SOP Instance UID", true, false, false, false, anotherSop, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sourcestest::TempFolder dir("clients_changed");
+        const fs::path folder = dir.path / "disc";
+        const std::string root = folder.string() + "/";
+        FillFolder(folder, &setA);
+        if (row.twoInstances) {
+            ASSERT_NO_FATAL_FAILURE(python("ds = pydicom.dcmread(sys.argv[1])\n"
+                                           "ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID + '.9'\n"
+                                           "ds.save_as(sys.argv[1], write_like_original=True)\n",
+                                           folder / "IM2"));
+            const auto built = testsupport::RunCommand(ToolPath("fileset") + " build '" + folder.string() + "' 2>&1");
+            ASSERT_EQ(built.status, 0) << built.output;
+        }
+        if (row.unnamed) {
+            QVN_dicom::TanDicomFileSet set;
+            ASSERT_TRUE(set.OpenDicomDir((folder / "DICOMDIR").string())) << set.LastError();
+            for (auto* p : set.DirObject()->DirectoryInfo().FRecords.FPatient.Records())
+                for (auto* st : static_cast<QVN_dicom::TanPatientIE*>(p)->FStudy.Records())
+                    for (auto* se : static_cast<QVN_dicom::TanStudyIE*>(st)->FSeries.Records())
+                        for (auto* im : static_cast<QVN_dicom::TanSeriesIE*>(se)->FImage.Records())
+                            static_cast<QVN_dicom::TanImageIE*>(im)->SetReferencedSOPInstanceUID("");
+            ASSERT_TRUE(set.SaveDicomDir()) << set.LastError();
+        }
+        if (row.settled) std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        const std::uint32_t client = manager.AddLocalClient(root, "OrveNix");
+        auto* local = dynamic_cast<TsgLocalClient*>(manager.Client(client));
+        ASSERT_TRUE(local);
+        int asked = 0;
+        CancelEveryQuestion(asked);
+        const std::unique_ptr<TanBufferObject> route = FirstSeriesRoute(client);
+        std::uint8_t flag = 0xFF;
+        ASSERT_EQ(FirstBytes(root + "IM2", *route, &flag), FileBytes(root + "IM2", 0, 4096));
+        EXPECT_EQ(flag, 0);
+        if (row.letGo)
+            for (std::size_t k = 0; k < TsgBasisLocalGate::kKeptLists; ++k)
+                local->Gate().KeepInstances({{"OTHER", "1.2.3." + std::to_string(k)}});
+        if (row.change) ASSERT_NO_FATAL_FAILURE(row.change(folder / "IM2"));
+        const std::vector<std::uint8_t> bytes = FirstBytes(root + "IM2", *route, &flag);
+        if (row.served) {
+            EXPECT_EQ(bytes, FileBytes(root + "IM2", 0, 4096));
+            EXPECT_EQ(flag, row.flag);
+            EXPECT_EQ(FirstBytes(root + "IM2", *route, &flag), FileBytes(root + "IM2", 0, 4096));
+            EXPECT_EQ(flag, 0) << "a change said twice";
+            EXPECT_EQ(asked, 0);
+        } else {
+            EXPECT_TRUE(bytes.empty()) << "another instance was served";
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(FirstBytes(root + "IM3", *route, &flag), FileBytes(setA.root + "IM3", 0, 4096));
         }
         TsgBasisLocalGate::SetMediumQuestion({});
         manager.RemoveClient(client);
