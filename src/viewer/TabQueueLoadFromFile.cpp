@@ -391,10 +391,18 @@ std::string TabQueueLoadFromFile::TablesKey(const TabDICOMFileInfo& record)
 void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
 {
     if (request.check != TabLoadFromFileContainer::Check::None || request.checkTried ||
-        request.kind != TabLoadFromFileContainer::kPixels || request.offset < 0 || request.size < 0)
+        request.kind == TabLoadFromFileContainer::kHeader || request.offset < 0 || request.size < 0)
         return;
     const TabDICOMFileInfo* record = RecordOf(request);
     if (record == nullptr || record->FLayoutRefused || record->FLayoutChecked) return;
+    if (request.kind == TabLoadFromFileContainer::kLUT) {
+        // A table's read reaches back over its LUT Data header.
+        if (std::uint64_t(request.offset) < kPixelDataHeaderBytes) return;
+        request.checkTried = true;
+        request.checkAt = std::uint64_t(request.offset) - kPixelDataHeaderBytes;
+        request.check = TabLoadFromFileContainer::Check::Widened;
+        return;
+    }
     if (record->FFrameCount > 1 && !FHeld.empty()) {
         // Another frame of the file found these tables to hold.
         const auto held = FHeld.find(LearntKey(request));
@@ -416,9 +424,19 @@ bool TabQueueLoadFromFile::CheckWithin(TabLoadFromFileContainer& request, const 
                                        std::size_t count, std::uint64_t at)
 {
     const TabDICOMFileInfo* record = RecordOf(request);
-    if (record == nullptr || bytes == nullptr || request.kind != TabLoadFromFileContainer::kPixels ||
-        record->FLayoutChecked)
-        return true;
+    if (record == nullptr || bytes == nullptr || record->FLayoutChecked) return true;
+    if (request.kind == TabLoadFromFileContainer::kLUT) {
+        // The bytes of a learning read hold the table's LUT Data header.
+        const std::uint64_t header = std::uint64_t(request.offset) - kPixelDataHeaderBytes;
+        if (std::uint64_t(request.offset) < kPixelDataHeaderBytes || header < at ||
+            request.offset - at > std::uint64_t(count))
+            return true;
+        const std::size_t skip = std::size_t(header - at);
+        if (LUTDataHeaderHolds(*record, request.size, bytes + skip, count - skip)) return true;
+        StartJudging(request);
+        return false;
+    }
+    if (request.kind != TabLoadFromFileContainer::kPixels) return true;
     const std::optional<std::uint64_t> header = PixelDataHeaderAt(*record);
     if (!header || *header < at || *header - at + kPixelDataHeaderBytes > count) return true;
     const std::size_t skip = std::size_t(*header - at);
@@ -479,6 +497,9 @@ bool TabQueueLoadFromFile::TakeJudgingReply(TabLoadFromFileContainer& request, c
     } else {
         Judge(request, std::move(now), std::string());
     }
+    // Its requester went meanwhile: the judgement stays for the file's
+    // other records, the request ends.
+    if (request.orphaned) return false;
     request.learnTried = false;
     request.checkTried = false;
     request.id = TabRequestIds::Next();
@@ -547,11 +568,12 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, con
     // The reply starts with the Pixel Data header. An empty one cannot tell:
     // the frame is read (and tells).
     if (record != nullptr && count > 0) {
-        if (!PixelDataHeaderHolds(*record, bytes, count)) {
+        const bool table = request.kind == TabLoadFromFileContainer::kLUT;
+        if (table ? !LUTDataHeaderHolds(*record, request.size, bytes, count) : !PixelDataHeaderHolds(*record, bytes, count)) {
             StartJudging(request);
             return false;
         }
-        MarkChecked(request, *record);
+        if (!table) MarkChecked(request, *record);
     }
     if (step == Check::Header) {
         request.id = TabRequestIds::Next();

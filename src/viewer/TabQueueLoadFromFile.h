@@ -39,8 +39,8 @@
 // it when the frame starts within kLearnWithinBytes of it, or taken from a
 // byte-order learning read that holds it), else on its own (12 bytes); what
 // held is kept for the file's other records with the same frame tables (the
-// frames of a multi-frame file). Compressed frames are checked by their
-// first fragment item, which each read holds.
+// frames of a multi-frame file) until the file is judged. Compressed frames
+// are checked by their first fragment item, which each read holds.
 //
 // Judging a file: a file whose layout check fails, or that a local source
 // says may have changed since it was last read (a reply flagged
@@ -59,8 +59,10 @@
 // does not hold after their file was judged refuse the file too. Each
 // judgement replaces the file's last one, so what was refused before is
 // forgotten when the file is judged again: its frames load when shown anew.
-// A request has its file judged at most kJudgesPerRequest times; a file
-// that keeps changing under it leaves its image not loaded.
+// A frame read short (a file cut short) is left not loaded by its show
+// port and read again when shown anew. A request has its file judged at
+// most kJudgesPerRequest times; a file that keeps changing under it leaves
+// its image not loaded. Judgements of at most kLearntFiles files are kept.
 #pragma once
 
 #include <cstdint>
@@ -258,8 +260,8 @@ private:
     // Reads the file's head to judge it (the request is sent anew after).
     void StartJudging(TabLoadFromFileContainer& request);
     // The head read's reply: a judgement is made (true: the request was sent
-    // anew, or a longer head read), or false when nothing came (the request
-    // goes on with the empty reply).
+    // anew, or a longer head read), or false when nothing came or the
+    // request's requester went (the request ends with an empty reply).
     bool TakeJudgingReply(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
     // Keeps a judgement of the request's file: `now` a record made from its
     // head, or null with why the file is refused.

@@ -920,8 +920,9 @@ struct JudgeCase {
     const char* prepare;  // layout_maker.py's kind made of it first ("" none)
     // The record comes from a record file (its byte order, layout check and
     // table length not known) and the file was written again (this kind)
-    // before the view read it, the first read flagged as changed; "" none.
+    // before the view read it, the first read answered so; "" none.
     const char* beforeLoad;
+    Answer beforeLoadFlag;
     std::vector<std::int32_t> readFirst;  // frames drawn before the steps
     std::vector<JudgeStep> steps;
 };
@@ -968,7 +969,8 @@ void ExpectAsFresh(TnaDicomPackageBasis* package, const std::string& folder, con
 
 // A file that its source says may have changed (or whose record comes
 // from a record file and whose first read is said changed) is judged by its
-// header as it now is, for all its records: the same image elsewhere (a
+// header as it now is, for all its records (so is one whose lookup table's
+// header is not where its record says): the same image elsewhere (a
 // longer meta group moving the lookup table, another byte order) is drawn
 // as a fresh record of the file draws it, every frame asked for; another
 // image at the same place (other rows and columns, transposed, MONOCHROME1
@@ -998,7 +1000,7 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
             record->FLUTDataLength = 0;
         }
         Rewrite(c.beforeLoad, file);
-        road.source.answers = {Answer::FileChanged};
+        road.source.answers = {c.beforeLoadFlag};
     }
     ASSERT_EQ(road.packages->LoadPackage(std::move(node), records, 1, false), "");
     road.Settle();
@@ -1049,19 +1051,20 @@ using Step = JudgeStep;
 INSTANTIATE_TEST_SUITE_P(
     Changes, LoadQueueJudge,
     ::testing::Values(
-        JudgeCase{"SixteenFramesAs128x512AtTheSamePlace", "frames.dcm", "", "", {0},
+        JudgeCase{"SixteenFramesAs128x512AtTheSamePlace", "frames.dcm", "", "", Answer::Normal, {0},
                   {{"geometry 128 512", {2, 3, 7}, Answer::FileChanged, Step::Refused}}},
-        JudgeCase{"RowsAndColumnsTransposed", "single.dcm", "geometry 128 512", "", {},
+        JudgeCase{"RowsAndColumnsTransposed", "single.dcm", "geometry 128 512", "", Answer::Normal, {},
                   {{"geometry 512 128", {0}, Answer::FileChanged, Step::Refused}}},
-        JudgeCase{"Monochrome1OverMonochrome2", "single.dcm", "", "", {},
+        JudgeCase{"Monochrome1OverMonochrome2", "single.dcm", "", "", Answer::Normal, {},
                   {{"mono1", {0}, Answer::FileChanged, Step::Refused}}},
-        JudgeCase{"SixteenFramesBigEndian", "frames.dcm", "", "", {0},
+        JudgeCase{"SixteenFramesBigEndian", "frames.dcm", "", "", Answer::Normal, {0},
                   {{"big", {1, 5, 9, 15}, Answer::ByteOrderChanged, Step::Taken}}},
-        JudgeCase{"LookupTableBehindALongerMetaGroupFromARecordFile", "lut.dcm", "", "meta", {0}, {}},
-        JudgeCase{"RefusedThenTheRightFileBack", "frames.dcm", "", "", {0},
+        JudgeCase{"LookupTableBehindALongerMetaGroupFromARecordFile", "lut.dcm", "", "meta", Answer::FileChanged, {0}, {}},
+        JudgeCase{"LookupTableMovedUnsaidFromARecordFile", "lut.dcm", "", "meta", Answer::Normal, {0}, {}},
+        JudgeCase{"RefusedThenTheRightFileBack", "frames.dcm", "", "", Answer::Normal, {0},
                   {{"rows", {2, 3}, Answer::FileChanged, Step::Refused},
                    {"restore", {2, 3}, Answer::FileChanged, Step::Taken}}},
-        JudgeCase{"TruncatedThenRestored", "frames.dcm", "", "", {0},
+        JudgeCase{"TruncatedThenRestored", "frames.dcm", "", "", Answer::Normal, {0},
                   {{"truncate", {12}, Answer::FileChanged, Step::NotLoaded},
                    {"restore", {12}, Answer::FileChanged, Step::Taken}}}),
     [](const ::testing::TestParamInfo<JudgeCase>& info) { return std::string(info.param.label); });

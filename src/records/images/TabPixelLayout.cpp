@@ -59,6 +59,34 @@ bool PixelDataHeaderHolds(const TabDICOMFileInfo& record, const std::uint8_t* by
     return false;
 }
 
+bool LUTDataHeaderHolds(const TabDICOMFileInfo& record, std::int64_t size, const std::uint8_t* bytes,
+                        std::size_t count)
+{
+    if (bytes == nullptr || count < kPixelDataHeaderBytes) return false;
+    const auto holds = [&](std::uint32_t length) {
+        return record.FLUTDataLength != 0 ? length == record.FLUTDataLength : std::int64_t(length) >= size;
+    };
+    const auto isTag = [](const std::uint8_t* p, bool bigEndian) {
+        return bigEndian ? p[0] == 0x00 && p[1] == 0x28 && p[2] == 0x30 && p[3] == 0x06
+                         : p[0] == 0x28 && p[1] == 0x00 && p[2] == 0x06 && p[3] == 0x30;
+    };
+    for (const bool bigEndian : {false, true}) {
+        if (record.FByteOrderKnown && record.FBigEndianPixels != bigEndian) continue;
+        // Explicit VR OW: tag, OW, two zero bytes, the 4-byte length.
+        if (isTag(bytes, bigEndian) && bytes[4] == 'O' && bytes[5] == 'W' && bytes[6] == 0 && bytes[7] == 0 &&
+            holds(Read32(bytes + 8, bigEndian)))
+            return true;
+        // Explicit VR US or SS: tag, VR, the 2-byte length.
+        const std::uint8_t* e = bytes + 4;
+        const bool shortVR = (e[4] == 'U' || e[4] == 'S') && e[5] == 'S';
+        const std::uint32_t shortLength = bigEndian ? std::uint32_t(e[6]) << 8 | e[7] : std::uint32_t(e[7]) << 8 | e[6];
+        if (isTag(e, bigEndian) && shortVR && holds(shortLength)) return true;
+        // Implicit VR (little endian only): tag and the 4-byte length.
+        if (!bigEndian && isTag(e, false) && holds(Read32(e + 4, false))) return true;
+    }
+    return false;
+}
+
 bool FragmentItemHolds(const TabDICOMFileInfo& record, std::uint32_t frameSize, const std::uint8_t* bytes,
                        std::size_t size)
 {

@@ -28,6 +28,15 @@ std::optional<std::uint64_t> PixelDataHeaderAt(const TabDICOMFileInfo& record);
 // bytes are given.
 bool PixelDataHeaderHolds(const TabDICOMFileInfo& record, const std::uint8_t* bytes, std::size_t size);
 
+// Whether the kPixelDataHeaderBytes at `bytes`, read just before the record's
+// lookup table data (FLUTDataOffset), end with the LUT Data element's header
+// (explicit VR US, SS or OW, or implicit VR; in the record's byte order, or
+// either while it does not know it) whose value holds at least the `size`
+// bytes read for the table (exactly FLUTDataLength when the record knows
+// it). False when fewer bytes are given.
+bool LUTDataHeaderHolds(const TabDICOMFileInfo& record, std::int64_t size, const std::uint8_t* bytes,
+                        std::size_t count);
+
 // Whether the bytes of a compressed frame's read (from 8 bytes before the
 // first fragment's data, or 72 for RLE, on) start with a fragment item whose
 // length fits the frame (its whole size in one fragment, or a part of it).
