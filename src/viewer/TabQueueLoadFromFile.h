@@ -40,7 +40,9 @@
 // byte-order learning read that holds it), else on its own (12 bytes); what
 // held is kept for the file's other records with the same frame tables (the
 // frames of a multi-frame file) until the file is judged. Compressed frames
-// are checked by their first fragment item, which each read holds.
+// are checked by their first fragment item, which each read holds. A
+// lookup table's first read of a record not checked reaches back over the
+// 12 bytes before it, which must end with its LUT Data header.
 //
 // Judging a file: a file whose layout check fails, or that a local source
 // says may have changed since it was last read (a reply flagged
