@@ -49,23 +49,6 @@ bool FragmentItemOfRequestHolds(const TabLoadFromFileContainer& request, const T
     return true;
 }
 
-// How far the frame a read starts at has moved: the frame whose old offset
-// is the read's, or the nearest after it (a compressed frame's item headers
-// or a word's lead lie before the frame), and its offset now. Nothing when
-// no frame starts at or after the read.
-std::optional<std::int64_t> ShiftOf(const std::vector<std::uint32_t>& old, const TabDICOMFileInfo& now,
-                                    std::int64_t offset)
-{
-    std::optional<std::int64_t> shift;
-    std::uint64_t gap = ~std::uint64_t(0);
-    for (std::size_t i = 0; i < old.size() && now.HasFrameTables() && i < std::size_t(now.FFrameCount); ++i) {
-        if (offset < 0 || old[i] < std::uint64_t(offset) || old[i] - std::uint64_t(offset) >= gap) continue;
-        gap = old[i] - std::uint64_t(offset);
-        shift = std::int64_t(now.FFrameOffsets[i]) - std::int64_t(old[i]);
-    }
-    return shift;
-}
-
 }  // namespace
 
 void TabQueueLoadFromFile::SetWatchdogInterval(std::int32_t milliseconds)
@@ -196,7 +179,11 @@ void TabQueueLoadFromFile::Send()
         return;
     }
     using Check = TabLoadFromFileContainer::Check;
-    if (request.check == Check::None && request.learn == TabLoadFromFileContainer::Learn::None) TakeFound(request);
+    if (request.judging) {
+        FSource->ReadFileRange(request.id, path, request.route.get(), 0, std::int64_t(request.judgeBytes), '1', '2');
+        return;
+    }
+    if (request.check == Check::None && request.learn == TabLoadFromFileContainer::Learn::None) TakeJudgement(request);
     if (request.check == Check::None) PlanLearning(request);
     if (request.learn == TabLoadFromFileContainer::Learn::None) PlanCheck(request);
     std::int64_t offset = request.offset, size = request.size;
@@ -223,10 +210,6 @@ void TabQueueLoadFromFile::Send()
     case Check::Header:
         offset = std::int64_t(request.checkAt);
         size = std::int64_t(kPixelDataHeaderBytes);
-        break;
-    case Check::Relearn:
-        offset = 0;
-        size = kRelearnBytes;
         break;
     case Check::None: break;
     }
@@ -269,7 +252,9 @@ void TabQueueLoadFromFile::ForgetByteOrders()
     FLearnt.clear();
     // New records may name files that changed unsaid (a list read anew):
     // they check their files themselves.
-    FFoundLayouts.clear();
+    FHeld.clear();
+    FJudged.clear();
+    FRefusedLayouts.clear();
     ++FLearntEpoch;
 }
 
@@ -277,7 +262,9 @@ void TabQueueLoadFromFile::PlanLearning(TabLoadFromFileContainer& request)
 {
     if (request.learn != TabLoadFromFileContainer::Learn::None || request.learnTried) return;
     const TabDICOMFileInfo* record = RecordOf(request);
-    if (record == nullptr || record->FByteOrderKnown || request.offset < 0 || request.size < 0) return;
+    if (record == nullptr || record->FByteOrderKnown || record->FLayoutRefused || request.offset < 0 ||
+        request.size < 0)
+        return;
     if (record->FCompression != 0) {
         // Compressed pixel data comes only in little-endian transfer syntaxes.
         SetByteOrder(*record, false, false);
@@ -383,96 +370,47 @@ bool TabQueueLoadFromFile::TakeLearningReply(TabLoadFromFileContainer& request,
     return true;
 }
 
-bool TabQueueLoadFromFile::RelearnByteOrder(TabLoadFromFileContainer& request)
-{
-    const TabDICOMFileInfo* record = RecordOf(request);
-    if (request.learn != TabLoadFromFileContainer::Learn::None || request.relearnt || record == nullptr ||
-        !record->FByteOrderKnown || record->FCompression != 0)
-        return false;
-    ViewerLog("\"" + request.path + "\" was rewritten in the other byte order; it is learnt again");
-    request.relearnt = true;
-    FLearnt.erase(LearntKey(request));
-    record->FByteOrderKnown = false;
-    request.learnTried = false;
-    PlanLearning(request);
-    request.id = TabRequestIds::Next();
-    Send();
-    return true;
-}
-
 void TabQueueLoadFromFile::MarkChecked(const TabLoadFromFileContainer& request, const TabDICOMFileInfo& record)
 {
     record.FLayoutChecked = true;
-    record.FLayoutCheckedAt = FChanges;
     // Only the frames of a multi-frame file share a file.
-    if (record.FFrameCount > 1) KeepFound(LayoutKey(request, record), FoundLayout{FChanges, nullptr, {}});
+    if (record.FFrameCount <= 1) return;
+    if (FHeld.size() >= kLearntFiles) FHeld.clear();
+    FHeld[LearntKey(request)] = TablesKey(record);
 }
 
-std::string TabQueueLoadFromFile::LayoutKey(const TabLoadFromFileContainer& request,
-                                            const TabDICOMFileInfo& record) const
+std::string TabQueueLoadFromFile::TablesKey(const TabDICOMFileInfo& record)
 {
-    std::string key = LearntKey(request);
-    key.push_back('\0');
-    key += std::to_string(record.FFrameCount);
+    std::string key = std::to_string(record.FFrameCount);
     if (record.HasFrameTables() && record.FFrameCount > 0)
         key += "," + std::to_string(record.FFrameOffsets[0]) + "," + std::to_string(record.FFrameSizes[0]) + "," +
                std::to_string(record.FFrameOffsets[record.FFrameCount - 1]);
     return key;
 }
 
-void TabQueueLoadFromFile::KeepFound(const std::string& key, FoundLayout found)
-{
-    if (FFoundLayouts.size() >= kLearntFiles) FFoundLayouts.clear();
-    FFoundLayouts[key] = std::move(found);
-}
-
-bool TabQueueLoadFromFile::TakeFound(TabLoadFromFileContainer& request)
-{
-    const TabDICOMFileInfo* record = RecordOf(request);
-    if (FFoundLayouts.empty() || record == nullptr || request.kind != TabLoadFromFileContainer::kPixels ||
-        record->FFrameCount <= 1 || record->FLayoutRefused || LayoutChecked(*record))
-        return false;
-    const auto found = FFoundLayouts.find(LayoutKey(request, *record));
-    if (found == FFoundLayouts.end() || found->second.changes != FChanges) return false;
-    if (!found->second.refused.empty()) {
-        RefuseLayout(request, found->second.refused);
-        return true;
-    }
-    if (const std::shared_ptr<const TabDICOMFileInfo> now = found->second.now) {
-        std::vector<std::uint32_t> old(record->FFrameOffsets.get(), record->FFrameOffsets.get() + record->FFrameCount);
-        const std::string why = TakePixelLayout(*record, *now);
-        if (!why.empty()) {
-            RefuseLayout(request, "was written again with another image layout: " + why);
-            return true;
-        }
-        if (const std::optional<std::int64_t> moved = ShiftOf(old, *record, request.offset)) request.offset += *moved;
-    }
-    MarkChecked(request, *record);
-    return true;
-}
-
-bool TabQueueLoadFromFile::ResendForChange(TabLoadFromFileContainer& request)
-{
-    const TabDICOMFileInfo* record = RecordOf(request);
-    // A compressed frame's reply is checked by its fragment item as it is.
-    if (request.kind != TabLoadFromFileContainer::kPixels || record == nullptr || record->FCompression != 0 ||
-        request.learn != TabLoadFromFileContainer::Learn::None ||
-        request.check != TabLoadFromFileContainer::Check::None || request.changeResent)
-        return false;
-    request.changeResent = true;
-    request.checkTried = false;
-    request.id = TabRequestIds::Next();
-    Send();
-    return true;
-}
-
 void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
 {
     if (request.check != TabLoadFromFileContainer::Check::None || request.checkTried ||
-        request.kind != TabLoadFromFileContainer::kPixels || request.offset < 0 || request.size < 0)
+        request.kind == TabLoadFromFileContainer::kHeader || request.offset < 0 || request.size < 0)
         return;
     const TabDICOMFileInfo* record = RecordOf(request);
-    if (record == nullptr || record->FLayoutRefused || LayoutChecked(*record)) return;
+    if (record == nullptr || record->FLayoutRefused || record->FLayoutChecked) return;
+    if (request.kind == TabLoadFromFileContainer::kLUT) {
+        // A table's read reaches back over its LUT Data header.
+        if (std::uint64_t(request.offset) < kPixelDataHeaderBytes) return;
+        request.checkTried = true;
+        request.checkAt = std::uint64_t(request.offset) - kPixelDataHeaderBytes;
+        request.check = TabLoadFromFileContainer::Check::Widened;
+        return;
+    }
+    if (record->FFrameCount > 1 && !FHeld.empty()) {
+        // Another frame of the file found these tables to hold.
+        const auto held = FHeld.find(LearntKey(request));
+        if (held != FHeld.end() && held->second == TablesKey(*record)) {
+            record->FLayoutChecked = true;
+            return;
+        }
+    }
     const std::optional<std::uint64_t> at = PixelDataHeaderAt(*record);
     if (!at || std::uint64_t(request.offset) < *at) return;
     request.checkTried = true;
@@ -486,9 +424,19 @@ bool TabQueueLoadFromFile::CheckWithin(TabLoadFromFileContainer& request, const 
                                        std::size_t count, std::uint64_t at)
 {
     const TabDICOMFileInfo* record = RecordOf(request);
-    if (record == nullptr || bytes == nullptr || request.kind != TabLoadFromFileContainer::kPixels ||
-        LayoutChecked(*record))
-        return true;
+    if (record == nullptr || bytes == nullptr || record->FLayoutChecked) return true;
+    if (request.kind == TabLoadFromFileContainer::kLUT) {
+        // The bytes of a learning read hold the table's LUT Data header.
+        const std::uint64_t header = std::uint64_t(request.offset) - kPixelDataHeaderBytes;
+        if (std::uint64_t(request.offset) < kPixelDataHeaderBytes || header < at ||
+            request.offset - at > std::uint64_t(count))
+            return true;
+        const std::size_t skip = std::size_t(header - at);
+        if (LUTDataHeaderHolds(*record, request.size, bytes + skip, count - skip)) return true;
+        StartJudging(request);
+        return false;
+    }
+    if (request.kind != TabLoadFromFileContainer::kPixels) return true;
     const std::optional<std::uint64_t> header = PixelDataHeaderAt(*record);
     if (!header || *header < at || *header - at + kPixelDataHeaderBytes > count) return true;
     const std::size_t skip = std::size_t(*header - at);
@@ -496,27 +444,117 @@ bool TabQueueLoadFromFile::CheckWithin(TabLoadFromFileContainer& request, const 
         MarkChecked(request, *record);
         return true;
     }
-    Relearn(request);
+    StartJudging(request);
     return false;
 }
 
-void TabQueueLoadFromFile::Relearn(TabLoadFromFileContainer& request)
-{
-    request.learn = TabLoadFromFileContainer::Learn::None;
-    request.held.reset();
-    request.check = TabLoadFromFileContainer::Check::Relearn;
-    request.checkTried = true;
-    request.id = TabRequestIds::Next();
-    Send();
-}
-
-void TabQueueLoadFromFile::RefuseLayout(TabLoadFromFileContainer& request, const std::string& why)
+void TabQueueLoadFromFile::RefuseLayout(const TabLoadFromFileContainer& request, const std::string& why)
 {
     const TabDICOMFileInfo* record = RecordOf(request);
     if (record == nullptr) return;
     record->FLayoutRefused = true;
+    if (FRefusedLayouts.size() >= kLearntFiles) FRefusedLayouts.clear();
     if (FRefusedLayouts.insert(LearntKey(request)).second)
         ViewerLog("Image not loaded: \"" + request.path + "\" " + why + "; nothing of it is drawn");
+}
+
+void TabQueueLoadFromFile::StartJudging(TabLoadFromFileContainer& request)
+{
+    request.learn = TabLoadFromFileContainer::Learn::None;
+    request.check = TabLoadFromFileContainer::Check::None;
+    request.held.reset();
+    request.judging = true;
+    request.judgeBytes = kJudgeFirstBytes;
+    request.id = TabRequestIds::Next();
+    Send();
+}
+
+bool TabQueueLoadFromFile::TakeJudgingReply(TabLoadFromFileContainer& request, const std::uint8_t* bytes,
+                                            std::size_t count)
+{
+    if (bytes == nullptr || count == 0) {
+        // Nothing to judge (the file or its medium is gone): the request
+        // takes the empty reply.
+        request.judging = false;
+        return false;
+    }
+    auto now = std::make_shared<TanImageDicomFileInfo>(TanImageDicomFileInfo::Head{}, bytes, count, request.path);
+    if (now->FValid == 0 && now->FHeadCut && count >= request.judgeBytes && request.judgeBytes < kJudgeBytes) {
+        // The header goes on: a longer head is read.
+        request.judgeBytes = std::min(request.judgeBytes * 2, kJudgeBytes);
+        request.id = TabRequestIds::Next();
+        Send();
+        return true;
+    }
+    request.judging = false;
+    ++request.judged;
+    if (now->FValid == 0) {
+        Judge(request, nullptr,
+              now->FHeadCut && count >= kJudgeBytes
+                  ? "was written again with a header longer than the " + std::to_string(kJudgeBytes >> 20) +
+                        " MiB read of it"
+                  : "was written again and does not read as an image (" + now->FError + ")");
+    } else {
+        Judge(request, std::move(now), std::string());
+    }
+    // Its requester went meanwhile: the judgement stays for the file's
+    // other records, the request ends.
+    if (request.orphaned) return false;
+    request.learnTried = false;
+    request.checkTried = false;
+    request.id = TabRequestIds::Next();
+    Send();
+    return true;
+}
+
+void TabQueueLoadFromFile::Judge(const TabLoadFromFileContainer& request,
+                                 std::shared_ptr<const TanImageDicomFileInfo> now, const std::string& refused)
+{
+    const std::string key = LearntKey(request);
+    if (FJudged.size() >= kLearntFiles) FJudged.clear();
+    Judgement& judgement = FJudged[key];
+    judgement.serial = ++FJudgements;
+    judgement.now = std::move(now);
+    judgement.refused = refused;
+    // What the file taught before, and a refusal said of it, no longer hold.
+    FLearnt.erase(key);
+    FHeld.erase(key);
+    FRefusedLayouts.erase(key);
+    if (refused.empty())
+        ViewerLog("\"" + request.path + "\" was judged by its header as it now is; its images are read as it lays them out");
+}
+
+void TabQueueLoadFromFile::TakeJudgement(TabLoadFromFileContainer& request)
+{
+    if (FJudged.empty() || request.kind == TabLoadFromFileContainer::kHeader || request.orphaned) return;
+    const TsgDICOMFileInfoWithPixelRepresentation* record =
+        request.kind == TabLoadFromFileContainer::kPixels ? (request.port ? request.port->GetFileInfo() : nullptr)
+                                                          : (request.image ? request.image->GetFileInfo() : nullptr);
+    if (record == nullptr) return;
+    const auto found = FJudged.find(LearntKey(request));
+    if (found == FJudged.end() || found->second.serial == record->FLayoutCheckedAt) return;
+    const Judgement& judgement = found->second;
+    record->FLayoutCheckedAt = judgement.serial;
+    std::string why = judgement.refused;
+    if (why.empty() && judgement.now) {
+        why = TakeLayout(*record, record->FPixelRepresentation, *judgement.now);
+        if (!why.empty()) why = "was written again with another image: " + why;
+    }
+    if (!why.empty()) {
+        RefuseLayout(request, why);
+        return;
+    }
+    record->FLayoutRefused = false;
+    record->FLayoutChecked = true;
+    // The request was shaped by the record as it was.
+    if (request.kind == TabLoadFromFileContainer::kLUT) {
+        request.offset = record->FLUTDataOffset;
+    } else if (TnaPixelsBuffer* target = request.port ? request.port->GetPixelsBuffer() : nullptr) {
+        if (const auto range = target->ShapeRequest()) {
+            request.offset = std::int64_t(range->first);
+            request.size = std::int64_t(range->second);
+        }
+    }
 }
 
 bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, const std::uint8_t*& bytes,
@@ -527,78 +565,25 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, con
     request.check = Check::None;
     const TabDICOMFileInfo* record = RecordOf(request);
     if (bytes == nullptr) count = 0;
-    if (step == Check::Header || step == Check::Widened) {
-        // The reply starts with the Pixel Data header. An empty one cannot
-        // tell: the frame is read (and tells).
-        if (record != nullptr && count > 0) {
-            if (!PixelDataHeaderHolds(*record, bytes, count)) {
-                Relearn(request);
-                return false;
-            }
-            MarkChecked(request, *record);
+    // The reply starts with the Pixel Data header. An empty one cannot tell:
+    // the frame is read (and tells).
+    if (record != nullptr && count > 0) {
+        const bool table = request.kind == TabLoadFromFileContainer::kLUT;
+        if (table ? !LUTDataHeaderHolds(*record, request.size, bytes, count) : !PixelDataHeaderHolds(*record, bytes, count)) {
+            StartJudging(request);
+            return false;
         }
+        if (!table) MarkChecked(request, *record);
     }
     if (step == Check::Header) {
         request.id = TabRequestIds::Next();
         Send();
         return false;
     }
-    if (step == Check::Widened) {
-        const std::size_t skip = std::size_t(std::uint64_t(request.offset) - request.checkAt);
-        const std::size_t taken = std::min(skip, count);
-        bytes = bytes ? bytes + taken : nullptr;
-        count -= taken;
-        return true;
-    }
-    // The whole file: its layout as a record made from it says.
-    if (record == nullptr || count == 0) {
-        count = 0;
-        return true;
-    }
-    const std::string oldKey = LayoutKey(request, *record);
-    // Said once for the file; its other records with the same tables take
-    // the refusal without a read.
-    const auto refuse = [&](const std::string& why) {
-        KeepFound(oldKey, FoundLayout{FChanges, nullptr, why});
-        RefuseLayout(request, why);
-        return true;
-    };
-    if (std::int64_t(count) >= kRelearnBytes)
-        return refuse("is no longer laid out as its record says, and is too long to be read whole again");
-    const TanImageDicomFileInfo file(bytes, count, request.path);
-    if (file.FValid == 0)
-        return refuse("is no longer laid out as its record says, and does not read as an image (" + file.FError + ")");
-    std::vector<std::uint32_t> old;
-    if (record->HasFrameTables() && record->FFrameCount > 0)
-        old.assign(record->FFrameOffsets.get(), record->FFrameOffsets.get() + record->FFrameCount);
-    const bool wasBigEndian = record->FByteOrderKnown && record->FBigEndianPixels;
-    const std::string why = TakePixelLayout(*record, file);
-    if (!why.empty()) return refuse("was written again with another image layout: " + why);
-    {
-        // The file's other records with the old tables take it without a read.
-        auto now = std::make_shared<TabDICOMFileInfo>();
-        now->CopyFrom(file);
-        KeepFound(oldKey, FoundLayout{FChanges, std::move(now), {}});
-    }
-    MarkChecked(request, *record);
-    FLearnt.erase(LearntKey(request));
-    if (record->FBigEndianPixels != wasBigEndian) request.relearnt = true;
-    ViewerLog("\"" + request.path + "\" was written again with its pixel data elsewhere; its frames are read where they now lie");
-    // The record's other reads already queued were shaped by the old tables.
-    for (std::size_t i = 1; i < FQueue.size(); ++i) {
-        TabLoadFromFileContainer& waiting = *FQueue[i];
-        if (waiting.kind != TabLoadFromFileContainer::kPixels || RecordOf(waiting) != record) continue;
-        if (const std::optional<std::int64_t> moved = ShiftOf(old, *record, waiting.offset)) waiting.offset += *moved;
-    }
-    const std::optional<std::int64_t> shift = ShiftOf(old, *record, request.offset);
-    const std::int64_t at = request.offset + shift.value_or(0);
-    if (!shift || at < 0 || std::uint64_t(at) >= count) {
-        bytes = nullptr;
-        count = 0;
-        return true;
-    }
-    bytes += at;
-    count = std::min<std::size_t>(count - std::size_t(at), std::size_t(request.size));
+    const std::size_t skip = std::size_t(std::uint64_t(request.offset) - request.checkAt);
+    const std::size_t taken = std::min(skip, count);
+    bytes = bytes ? bytes + taken : nullptr;
+    count -= taken;
     return true;
 }
 
@@ -642,32 +627,46 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
     TabLoadFromFileContainer& request = *FQueue.front();
     const bool changed =
         flag == TabSourceDicomFileManagerBasis::kByteOrderChanged || flag == TabSourceDicomFileManagerBasis::kFileChanged;
-    if (changed) {
-        // Every record checks its file again at its next read; this one may
-        // be drawn again when its file now takes it.
-        ++FChanges;
-        if (const TabDICOMFileInfo* record = RecordOf(request)) record->FLayoutRefused = false;
-    }
-    if (flag == TabSourceDicomFileManagerBasis::kByteOrderChanged && RelearnByteOrder(request)) return;
-    if (changed && ResendForChange(request)) return;
     const std::uint8_t* bytes = buffer ? buffer->FBuffer : nullptr;
     std::size_t count = bytes ? buffer->FSize : 0;
     // Its source reads again: its next empty reply is said again.
     if (count > 0 && !FEmptySources.empty()) FEmptySources.erase(SourceKey(request));
     if (count > 0 && !FUnreadHeadSources.empty()) FUnreadHeadSources.erase(SourceKey(request));
+    if (request.judging) {
+        // The file's head as it is now, whatever the reply's flag says.
+        if (TakeJudgingReply(request, bytes, count)) return;
+        bytes = nullptr;
+        count = 0;
+    } else if (changed && !request.orphaned && RecordOf(request) != nullptr) {
+        // The file may have changed since it was read: this reply is not
+        // used, the file is judged by its header as it now is.
+        if (request.judged < kJudgesPerRequest) {
+            StartJudging(request);
+            return;
+        }
+        ViewerLog("\"" + request.path + "\" keeps changing while it is read; its image stays not loaded");
+        request.learn = TabLoadFromFileContainer::Learn::None;
+        request.check = TabLoadFromFileContainer::Check::None;
+        bytes = nullptr;
+        count = 0;
+    }
     if (request.learn != TabLoadFromFileContainer::Learn::None && !request.orphaned &&
         !TakeLearningReply(request, buffer, bytes, count))
         return;
-    const bool relearnt = request.check == TabLoadFromFileContainer::Check::Relearn;
     if (request.check != TabLoadFromFileContainer::Check::None && !request.orphaned &&
         !TakeCheckReply(request, bytes, count))
         return;
     const TabDICOMFileInfo* record = RecordOf(request);
     if (record != nullptr && request.kind == TabLoadFromFileContainer::kPixels) {
-        if (!relearnt && record->FCompression != 0 && count > 0 && !request.checkTried &&
+        if (record->FCompression != 0 && count > 0 && !record->FLayoutRefused &&
             !FragmentItemOfRequestHolds(request, *record, bytes, count)) {
-            Relearn(request);
-            return;
+            if (request.judged == 0) {
+                StartJudging(request);
+                return;
+            }
+            // Taken from its file's head, and still not where the frame lies.
+            Judge(request, nullptr, "was written again with its compressed frames laid out otherwise than its record's");
+            TakeJudgement(request);
         }
         if (record->FLayoutRefused) {
             // Said once, when it was refused: the image stays not loaded.
@@ -678,6 +677,10 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
             Advance();
             return;
         }
+    }
+    if (record != nullptr && request.kind == TabLoadFromFileContainer::kLUT && record->FLayoutRefused) {
+        bytes = nullptr;
+        count = 0;
     }
     if (FLoadingWindow) FLoadingWindow->Increase();
     if (request.orphaned) {
@@ -702,16 +705,6 @@ void TabQueueLoadFromFile::CopyPixels(const TabLoadFromFileContainer& request, c
         return;
     }
     if (bytes == nullptr) count = 0;
-    // A file rewritten in big endian after its request was shaped for the
-    // little-endian file it replaced: its 16-bit samples are swapped here.
-    std::vector<std::uint8_t> swapped;
-    const TabDICOMFileInfo* record = RecordOf(request);
-    if (request.relearnt && record != nullptr && record->FBytesPerSample == 2 && record->FBigEndianPixels &&
-        !target->IsRequestShapedForWords() && count > 0) {
-        swapped.assign(bytes, bytes + count);
-        for (std::size_t i = 0; i + 1 < count; i += 2) std::swap(swapped[i], swapped[i + 1]);
-        bytes = swapped.data();
-    }
     // The request may reach past the frame (a compressed frame's slack for
     // its item headers): only a reply that ends inside the frame is short.
     target->CopyReply(bytes, count);

@@ -31,25 +31,40 @@
 // other files under the same paths, so what was kept is forgotten when new
 // records are handed to the viewer (ForgetByteOrders), and what replies to
 // reads queued before that teach is not kept. At most kLearntFiles files are
-// kept. A local source flags the first range reply of a file it found
-// rewritten in the other byte order (kByteOrderChanged): the record learns
-// again, the request sent anew.
+// kept.
 //
 // Layout: frames are read only where the file's pixel data lies. At a
-// record's first frame read, and again after any file was said to be
-// changed (kFileChanged, kByteOrderChanged: the reply that says so is not
-// used, the request is sent anew), the Pixel Data header before the first
-// frame is checked against the record: read with the frame (the read widened
-// back to it when the frame starts within kLearnWithinBytes of it, or taken
-// from a byte-order learning read that holds it), else on its own (12
-// bytes). Compressed frames are checked by their first fragment item, which
-// each read holds. A file whose pixel data is not where its record says is
-// read whole (at most kRelearnBytes) and its layout taken again, when the
-// image is the same (rows, columns, samples, bits, photometric
-// interpretation, compression, frame count and sizes): the frames are then
-// read where they now lie. Otherwise, or when the file does not read as an
-// image, the record is refused: said once per file, its image shown as not
-// loaded, nothing of it drawn.
+// record's first frame read the Pixel Data header before the first frame is
+// checked against the record: read with the frame (the read widened back to
+// it when the frame starts within kLearnWithinBytes of it, or taken from a
+// byte-order learning read that holds it), else on its own (12 bytes); what
+// held is kept for the file's other records with the same frame tables (the
+// frames of a multi-frame file) until the file is judged. Compressed frames
+// are checked by their first fragment item, which each read holds. A
+// lookup table's first read of a record not checked reaches back over the
+// 12 bytes before it, which must end with its LUT Data header.
+//
+// Judging a file: a file whose layout check fails, or that a local source
+// says may have changed since it was last read (a reply flagged
+// kByteOrderChanged or kFileChanged: that reply is not used), is judged by
+// its header as it now is. Its head is read from 0, kJudgeFirstBytes first,
+// twice as many each time up to kJudgeBytes until it holds the Pixel Data
+// element's header (for compressed pixel data, its offset table and first
+// fragment item), and a record is made from it. Every record of the file
+// takes the judgement at its next read, reads queued already included, or
+// is refused with it: it takes the new places (frames, byte order, lookup
+// table) only when the file shows the same image as the record draws
+// (TakeLayout: geometry, bits, polarity, compression, frames, rescale,
+// windows, table); its frame request is then shaped anew by its buffer. A
+// refusal is said once per judgement ("Image not loaded: ..."), its images
+// shown as not loaded, nothing of them drawn; compressed frames whose item
+// does not hold after their file was judged refuse the file too. Each
+// judgement replaces the file's last one, so what was refused before is
+// forgotten when the file is judged again: its frames load when shown anew.
+// A frame read short (a file cut short) is left not loaded by its show
+// port and read again when shown anew. A request has its file judged at
+// most kJudgesPerRequest times; a file that keeps changing under it leaves
+// its image not loaded. Judgements of at most kLearntFiles files are kept.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +83,7 @@
 
 class TabSourceDicomFileManagerBasis;
 class TabDICOMFileInfo;
+class TanImageDicomFileInfo;
 class TabSeriesContainerNode;
 class TanBufferObject;
 class TfmLoadingMPR;
@@ -110,9 +126,6 @@ struct TabLoadFromFileContainer {
     Learn learn = Learn::None;
     // Learning was tried for this request (it is not tried twice).
     bool learnTried = false;
-    // Its file was said to be rewritten in the other byte order and the
-    // request was sent again to learn it (once).
-    bool relearnt = false;
     // The head read's length; where the Pixel Data header lies.
     std::uint64_t headBytes = 0;
     std::uint64_t pixelDataHeaderAt = 0;
@@ -121,16 +134,18 @@ struct TabLoadFromFileContainer {
     // The queue's count of forgotten byte orders when this was queued.
     std::uint32_t learntEpoch = 0;
     // The read in flight while the record's layout is checked: the wanted
-    // bytes widened back to the Pixel Data header, that header alone, or the
-    // whole file to learn the layout again.
-    enum class Check { None, Widened, Header, Relearn };
+    // bytes widened back to the Pixel Data header, or that header alone.
+    enum class Check { None, Widened, Header };
     Check check = Check::None;
     // Checking was planned for this request (it is not planned twice).
     bool checkTried = false;
-    // Sent again once for a file said to have changed.
-    bool changeResent = false;
     // Where the Pixel Data header lies (checks).
     std::uint64_t checkAt = 0;
+    // The read in flight is the file's head, judgeBytes from 0, to judge the
+    // file by its header; how often this request had its file judged.
+    bool judging = false;
+    std::uint64_t judgeBytes = 0;
+    std::uint32_t judged = 0;
 };
 
 class TabQueueLoadFromFile {
@@ -193,11 +208,13 @@ public:
     static constexpr std::size_t kLearntFiles = 16384;
     // Resends of an unanswered read before the program gives up.
     static constexpr std::int32_t kResends = 2;
-    // A file read whole to learn its layout again is at most this long.
-    static constexpr std::int64_t kRelearnBytes = std::int64_t(1) << 30;
-    // How often a file was said to have changed (what is checked at a
-    // lower count is checked again).
-    std::uint32_t GetChangeCount() const { return FChanges; }
+    // A file's head read to judge it: its first read, and the most read.
+    static constexpr std::uint64_t kJudgeFirstBytes = 64 * 1024;
+    static constexpr std::uint64_t kJudgeBytes = std::uint64_t(64) << 20;
+    // Judgements of its file one request waits for at most.
+    static constexpr std::uint32_t kJudgesPerRequest = 3;
+    // Judgements made so far (the files judged, each change counted).
+    std::uint32_t GetJudgementCount() const { return FJudgements; }
 
     std::function<void(bool idle)> OnQueueBusy;
     // A lookup table whose reply came short or empty: the image stays blank.
@@ -215,10 +232,6 @@ private:
     // The record whose file the request reads (null for a header request or
     // an orphaned one).
     static const TabDICOMFileInfo* RecordOf(const TabLoadFromFileContainer& request);
-    // A reply flagged kByteOrderChanged: the record forgets its byte order
-    // and the request is sent again to learn it; false when that does not
-    // apply (the reply is used as it is).
-    bool RelearnByteOrder(TabLoadFromFileContainer& request);
     // Before a byte request is sent: a record that does not know its byte
     // order takes what its file taught, or the request starts learning.
     void PlanLearning(TabLoadFromFileContainer& request);
@@ -231,41 +244,37 @@ private:
     bool LearnFromHead(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record, const std::uint8_t* bytes,
                        std::size_t count);
     std::string LearntKey(const TabLoadFromFileContainer& request) const;
-    // Whether the record's frame tables were found to hold since the last
-    // file was said to have changed.
-    bool LayoutChecked(const TabDICOMFileInfo& record) const
-    {
-        return record.FLayoutChecked && record.FLayoutCheckedAt == FChanges;
-    }
     // The record's tables hold for its file: kept for the other records of
     // the file with the same tables (the frames of a multi-frame file).
     void MarkChecked(const TabLoadFromFileContainer& request, const TabDICOMFileInfo& record);
-    // The file of a request and the frame tables its record holds.
-    std::string LayoutKey(const TabLoadFromFileContainer& request, const TabDICOMFileInfo& record) const;
-    // A record not checked takes what was found of its file for the same
-    // tables since the last change: that they hold, the layout learnt again
-    // (the request's offset moved with it), or the refusal. True when it
-    // took something.
-    bool TakeFound(TabLoadFromFileContainer& request);
-    // A reply flagged as from a changed file: what was checked is checked
-    // again, and a frame read is sent anew to check its file; false when
-    // the reply is used (a learning or checking read, or sent anew already).
-    bool ResendForChange(TabLoadFromFileContainer& request);
+    // The frame tables a record holds, as a key of what was found to hold.
+    static std::string TablesKey(const TabDICOMFileInfo& record);
     // Before a frame request is sent: a record not checked plans its check.
     void PlanCheck(TabLoadFromFileContainer& request);
     // The Pixel Data header found in `count` bytes read from `at` in the
     // file: checks the record when they hold it. False when it is not where
-    // the record says (the layout is then learnt: a read was sent).
+    // the record says (the file is then judged: a read was sent).
     bool CheckWithin(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count,
                      std::uint64_t at);
     // A checking read's reply: as TakeLearningReply (`bytes` stay in the
     // caller's buffer).
     bool TakeCheckReply(TabLoadFromFileContainer& request, const std::uint8_t*& bytes, std::size_t& count);
-    // Reads the whole file to learn its layout again.
-    void Relearn(TabLoadFromFileContainer& request);
+    // Reads the file's head to judge it (the request is sent anew after).
+    void StartJudging(TabLoadFromFileContainer& request);
+    // The head read's reply: a judgement is made (true: the request was sent
+    // anew, or a longer head read), or false when nothing came or the
+    // request's requester went (the request ends with an empty reply).
+    bool TakeJudgingReply(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
+    // Keeps a judgement of the request's file: `now` a record made from its
+    // head, or null with why the file is refused.
+    void Judge(const TabLoadFromFileContainer& request, std::shared_ptr<const TanImageDicomFileInfo> now,
+               const std::string& refused);
+    // Before a byte request is sent: its record takes its file's judgement
+    // when it has not yet (the request shaped anew), or is refused by it.
+    void TakeJudgement(TabLoadFromFileContainer& request);
     // The record cannot be drawn from its file (`why`): said once for the
-    // file, the frame left not loaded.
-    void RefuseLayout(TabLoadFromFileContainer& request, const std::string& why);
+    // file's judgement, the frame left not loaded.
+    void RefuseLayout(const TabLoadFromFileContainer& request, const std::string& why);
     // The source a request reads from: the bytes of its series' route.
     static std::string SourceKey(const TabLoadFromFileContainer& request);
     void KeepLearnt(const TabLoadFromFileContainer& request, bool bigEndian, bool words);
@@ -290,19 +299,19 @@ private:
     std::unordered_map<std::string, Learnt> FLearnt;
     // Counts ForgetByteOrders; a request keeps the count it was queued at.
     std::uint32_t FLearntEpoch = 0;
-    // Counts the replies that said their file changed.
-    std::uint32_t FChanges = 0;
-    // What was found of each file's layout (by LayoutKey) since the last
-    // change: `now` null when the tables held, else a record made from the
-    // file as it is now; or the refusal.
-    struct FoundLayout {
-        std::uint32_t changes = 0;
-        std::shared_ptr<const TabDICOMFileInfo> now;
+    // The last judgement of each file (by LearntKey): its serial, and the
+    // record made from its head, or why it was refused.
+    struct Judgement {
+        std::uint32_t serial = 0;
+        std::shared_ptr<const TanImageDicomFileInfo> now;
         std::string refused;
     };
-    std::unordered_map<std::string, FoundLayout> FFoundLayouts;
-    void KeepFound(const std::string& key, FoundLayout found);
-    // The files (LearntKey) whose refused layout was logged.
+    std::unordered_map<std::string, Judgement> FJudged;
+    std::uint32_t FJudgements = 0;
+    // The frame tables (TablesKey) found to hold for each file (LearntKey)
+    // not judged since.
+    std::unordered_map<std::string, std::string> FHeld;
+    // The files (LearntKey) whose refusal by their last judgement was logged.
     std::unordered_set<std::string> FRefusedLayouts;
     // The sources (SourceKey) whose empty frame reply was logged and none of
     // whose reads has brought bytes since: their empty replies are not

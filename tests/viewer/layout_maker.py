@@ -12,6 +12,14 @@ instance, its UIDs and pixel values unchanged), or makes a multi-frame MR:
     layout_maker.py implicit IN OUT       Implicit VR Little Endian
     layout_maker.py rows IN OUT           another image layout: the first
                                           half of the rows only
+    layout_maker.py geometry R C IN OUT   the same pixel bytes as R rows of
+                                          C columns
+    layout_maker.py mono1 IN OUT          MONOCHROME1 (the same pixels)
+    layout_maker.py big IN OUT            Explicit VR Big Endian (the same
+                                          values)
+    layout_maker.py lut IN OUT            a VOI LUT of 4096 entries added
+    layout_maker.py truncate IN OUT       cut in the middle of its fourth
+                                          frame from the end
 
 IN and OUT may be the same file; OUT is replaced whole (written beside it
 and renamed), as a tool that writes files anew does.
@@ -22,7 +30,7 @@ import sys
 import numpy as np
 import pydicom
 from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, ImplicitVRLittleEndian, generate_uid
+from pydicom.uid import ExplicitVRBigEndian, ExplicitVRLittleEndian, ImplicitVRLittleEndian, generate_uid
 
 
 def save(ds, out):
@@ -48,7 +56,22 @@ def main(argv):
     if kind == "frames":
         frames(argv[2], argv[3:])
         return
+    shape = None
+    if kind == "geometry":
+        shape = int(argv[2]), int(argv[3])
+        argv = argv[:2] + argv[4:]
     source, out = argv[2], argv[3]
+    if kind == "truncate":
+        data = open(source, "rb").read()
+        ds = pydicom.dcmread(source)
+        count = int(getattr(ds, "NumberOfFrames", 1))
+        start = len(data) - len(ds.PixelData)
+        cut = start + len(ds.PixelData) * (2 * count - 7) // (2 * count)
+        part = out + ".part"
+        with open(part, "wb") as f:
+            f.write(data[:cut])
+        os.replace(part, out)
+        return
     ds = pydicom.dcmread(source)
     if kind == "private":
         # Group 0x0029 sorts before the Pixel Data's 0x7FE0.
@@ -65,6 +88,22 @@ def main(argv):
         half = ds.pixel_array[..., : ds.Rows // 2, :]
         ds.Rows = ds.Rows // 2
         ds.PixelData = np.ascontiguousarray(half).tobytes()
+    elif kind == "geometry":
+        ds.Rows, ds.Columns = shape
+    elif kind == "mono1":
+        ds.PhotometricInterpretation = "MONOCHROME1"
+    elif kind == "big":
+        samples = ds.pixel_array
+        ds.file_meta.TransferSyntaxUID = ExplicitVRBigEndian
+        ds.is_implicit_VR = False
+        ds.is_little_endian = False
+        ds["PixelData"].VR = "OW"
+        ds.PixelData = samples.astype(samples.dtype.newbyteorder(">")).tobytes()
+    elif kind == "lut":
+        item = Dataset()
+        item.LUTDescriptor = [4096, 0, 16]
+        item.add_new(0x00283006, "OW", (np.arange(4096, dtype="<u2") * 13 % 65536).astype("<u2").tobytes())
+        ds.VOILUTSequence = [item]
     else:
         sys.exit("unknown kind " + kind)
     save(ds, out)

@@ -287,22 +287,28 @@ std::string TanDicomFileObject::ReadBytes(const unsigned char* bytes, std::uint6
   return ReadPart(bytes, size, name, headerOnly, skip, nullptr);
 }
 
+std::string TanDicomFileObject::ReadHeadBytes(const unsigned char* bytes, std::uint64_t size, const std::string& name) {
+  Clear();
+  return ReadPart(bytes, size, name, true, false, nullptr, false);
+}
+
 // Reads from `size` bytes. With `complete`, the bytes are the first part of a
 // header window: it is set when the read succeeded and the header ended inside
 // them (the data set parse stopped at a tag past the Pixel Data group length),
 // so that the rest of the window could change nothing; a read that failed or
 // ran to the end of the part is made again over the whole window.
 std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64_t size, const std::string& name,
-                                         bool headerOnly, bool skip, bool* complete) {
+                                         bool headerOnly, bool skip, bool* complete, bool windowed) {
   // The syntax is that of these bytes or unknown: none stays from an earlier
   // read, or from the first part of a header read made again over the window.
   FType = 0;
   // No bytes at all are a file that did not open; none of them, an empty one.
   if (!bytes) return "Unable to open the file " + Quoted(name) + " to read.";
   if (size == 0) return "The file " + Quoted(name) + " is empty.";
-  if (headerOnly && size > kHeaderWindow) size = kHeaderWindow;
+  if (headerOnly && windowed && size > kHeaderWindow) size = kHeaderWindow;
   if (size > kLargestFile) return "The file " + Quoted(name) + " is too large to read (4 GiB or more).";
-  // Below 4 GiB from here on: a header window is 100 KiB, whole bytes were checked.
+  // Below 4 GiB from here on: a header window is 100 KiB, a head read again is
+  // bounded by its reader, whole bytes were checked.
   const auto window = static_cast<std::uint32_t>(size);
 
   if (window < TanPreamble::kSize) return "The file " + Quoted(name) + " doesn't correspond with DICOM 3.0.";

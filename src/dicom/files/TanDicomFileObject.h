@@ -59,6 +59,10 @@ class TanDicomFileObject {
   // the messages. Nothing read refers to the bytes afterwards.
   std::string ReadBytes(const unsigned char* bytes, std::uint64_t size, const std::string& name,
                         bool headerOnly = false, bool skip = false);
+  // Reads the meta group and the data set up to the Pixel Data group from the
+  // first `size` bytes of a file held in memory, however many there are (no
+  // header window): for a header read again from a file's head of any length.
+  std::string ReadHeadBytes(const unsigned char* bytes, std::uint64_t size, const std::string& name);
 
   // Writes preamble, meta group and data set to the file, replacing it only once
   // everything is written. An empty meta group is built first; a meta group that
@@ -87,7 +91,7 @@ class TanDicomFileObject {
  private:
   std::string Read(const std::string& name, bool skip, bool headerOnly);
   std::string ReadPart(const unsigned char* bytes, std::uint64_t size, const std::string& name, bool headerOnly,
-                       bool skip, bool* complete);
+                       bool skip, bool* complete, bool windowed = true);
   bool BuildMeta();
   bool UpdateMeta();
   bool SaveFailed(const std::string& name, const std::string& reason);

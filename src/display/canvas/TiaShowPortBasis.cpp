@@ -324,9 +324,11 @@ void TiaShowPortBasis::OnFrameLoaded()
     // The canvas image may have changed since the request: the frame is
     // prepared first and rendered by a fresh draw.
     FBuffer->SetOutput(TnaRenderSink{});
-    if (FBuffer->IsReplyEmpty()) {
-        // Nothing was read (the file or its medium is gone): the image stays
-        // not loaded and is drawn blank.
+    if (FBuffer->IsReplyEmpty() || FBuffer->IsReplyShort()) {
+        // Nothing or too little was read (the file or its medium is gone, or
+        // the file cut short): the image stays not loaded and is drawn blank,
+        // its frame read again when it is shown anew (the file may be whole
+        // again by then).
         FBuffer->MarkFrameUnread();
         Draw();
         return;

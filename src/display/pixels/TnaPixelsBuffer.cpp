@@ -255,7 +255,15 @@ bool TnaPixelsBuffer::Load()
         return false;
     }
     if (FShowPort == nullptr) return true;
-    const TnaMultiFrame* frames = FShowPort->GetMultiFrame();
+    const std::optional<std::pair<std::uint64_t, std::uint64_t>> range = ShapeRequest();
+    if (!range) return false;
+    if (OnLoadFrame) OnLoadFrame(FShowPort->GetFilePath(), range->first, range->second, this, FInfo->FSeries);
+    return true;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> TnaPixelsBuffer::ShapeRequest()
+{
+    const TnaMultiFrame* frames = FShowPort ? FShowPort->GetMultiFrame() : nullptr;
     std::optional<std::uint32_t> frameOffset, frameSize;
     if (frames != nullptr) {
         frameOffset = frames->GetFrameOffset();
@@ -263,7 +271,7 @@ bool TnaPixelsBuffer::Load()
     }
     if (!frameOffset || !frameSize) {
         Refuse("no byte range for frame " + std::to_string(ViewFrame()));
-        return false;
+        return std::nullopt;
     }
     std::uint64_t offset = *frameOffset, size = *frameSize;
     std::uint64_t length = size;
@@ -279,7 +287,7 @@ bool TnaPixelsBuffer::Load()
         std::uint64_t header = FInfo->FCompression == 1 ? 64 : 0;
         if (offset < 8 + header) {
             Refuse("frame offset " + std::to_string(offset) + " before its item header");
-            return false;
+            return std::nullopt;
         }
         offset -= 8 + header;
         FRequestFrameBytes = size + header;
@@ -300,10 +308,7 @@ bool TnaPixelsBuffer::Load()
         length = (FRequestLead + size + 1) & ~std::uint64_t(1);
     }
     FRequestLength = length;
-    if (OnLoadFrame) {
-        OnLoadFrame(FShowPort->GetFilePath(), offset, length, this, FInfo->FSeries);
-    }
-    return true;
+    return std::make_pair(offset, length);
 }
 
 void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "display/pixels/TiaJEPGDecompression.h"
 #include "display/pixels/TnaFrameBlock.h"
@@ -118,6 +119,11 @@ public:
 
     bool IsStale() const;
     virtual bool Load();
+    // The byte range (offset, length) of the view's frame as the record now
+    // says, the request's shape kept for its reply: what Load asks for, and
+    // what a request already asked for becomes when the record takes its
+    // file's layout anew. Nothing (the image refused) when it has none.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> ShapeRequest();
     // The reply of the request in flight: keeps a compressed frame (gathered
     // over its fragment items), copies a native one into the main buffer. A
     // reply cut short leaves the frame blank, logged; an empty one is not

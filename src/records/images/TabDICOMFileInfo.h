@@ -97,8 +97,12 @@ public:
     TabFixedText<53> FContrastAgent;
     std::int32_t FLUTEntries = 0;
     std::int32_t FLUTFirstValue = 0;
-    std::int32_t FLUTDataOffset = 0;
-    std::int32_t FIconDataOffset = -1;
+    // Where the lookup table's and the icon's data lie: like the frame
+    // offsets, taken again from the file when it is written anew with them
+    // elsewhere (through the viewer's read-only hold of the record: hence
+    // mutable).
+    mutable std::int32_t FLUTDataOffset = 0;
+    mutable std::int32_t FIconDataOffset = -1;
     std::unique_ptr<std::uint32_t[]> FFrameSizes;
     std::unique_ptr<std::uint32_t[]> FFrameOffsets;
     TabSeriesContainerNode* FSeries = nullptr;
@@ -118,18 +122,18 @@ public:
     // In memory only: whether the frame tables were found to hold where the
     // file's pixel data lies (a record made from the file holds it as made;
     // one read from "StatInfo.dat" is checked when the viewer first reads
-    // the file), and the viewer's count of files said to have changed when
-    // that was found: a file changed since is checked again. Learnt, like the
+    // the file), and which of the viewer's judgements of its file, by its
+    // header as it now is, the record took last (0: none). Learnt, like the
     // byte order, through the viewer's read-only hold of the record.
     mutable bool FLayoutChecked = false;
     mutable std::uint32_t FLayoutCheckedAt = 0;
-    // In memory only: the file now lays its pixels out in a way the record
-    // cannot take (other rows, columns, bits or frames): nothing of it is
-    // drawn.
+    // In memory only: the file, as last judged, shows another image than the
+    // record's (other rows, columns, bits, frames, polarity...): nothing of
+    // it is drawn.
     mutable bool FLayoutRefused = false;
     // In memory only: the byte length of the LUT Data value at
     // FLUTDataOffset; 0 when not known (a record from "StatInfo.dat").
-    std::uint32_t FLUTDataLength = 0;
+    mutable std::uint32_t FLUTDataLength = 0;
 };
 
 // The form the sources hand to the viewer: a record with the Pixel

@@ -2,6 +2,12 @@
 
 #include "records/images/TabDICOMFileInfo.h"
 #include "records/images/TabPixelByteOrder.h"
+#include "records/images/TanImageDicomFileInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -53,6 +59,34 @@ bool PixelDataHeaderHolds(const TabDICOMFileInfo& record, const std::uint8_t* by
     return false;
 }
 
+bool LUTDataHeaderHolds(const TabDICOMFileInfo& record, std::int64_t size, const std::uint8_t* bytes,
+                        std::size_t count)
+{
+    if (bytes == nullptr || count < kPixelDataHeaderBytes) return false;
+    const auto holds = [&](std::uint32_t length) {
+        return record.FLUTDataLength != 0 ? length == record.FLUTDataLength : std::int64_t(length) >= size;
+    };
+    const auto isTag = [](const std::uint8_t* p, bool bigEndian) {
+        return bigEndian ? p[0] == 0x00 && p[1] == 0x28 && p[2] == 0x30 && p[3] == 0x06
+                         : p[0] == 0x28 && p[1] == 0x00 && p[2] == 0x06 && p[3] == 0x30;
+    };
+    for (const bool bigEndian : {false, true}) {
+        if (record.FByteOrderKnown && record.FBigEndianPixels != bigEndian) continue;
+        // Explicit VR OW: tag, OW, two zero bytes, the 4-byte length.
+        if (isTag(bytes, bigEndian) && bytes[4] == 'O' && bytes[5] == 'W' && bytes[6] == 0 && bytes[7] == 0 &&
+            holds(Read32(bytes + 8, bigEndian)))
+            return true;
+        // Explicit VR US or SS: tag, VR, the 2-byte length.
+        const std::uint8_t* e = bytes + 4;
+        const bool shortVR = (e[4] == 'U' || e[4] == 'S') && e[5] == 'S';
+        const std::uint32_t shortLength = bigEndian ? std::uint32_t(e[6]) << 8 | e[7] : std::uint32_t(e[7]) << 8 | e[6];
+        if (isTag(e, bigEndian) && shortVR && holds(shortLength)) return true;
+        // Implicit VR (little endian only): tag and the 4-byte length.
+        if (!bigEndian && isTag(e, false) && holds(Read32(e + 4, false))) return true;
+    }
+    return false;
+}
+
 bool FragmentItemHolds(const TabDICOMFileInfo& record, std::uint32_t frameSize, const std::uint8_t* bytes,
                        std::size_t size)
 {
@@ -66,36 +100,122 @@ bool FragmentItemHolds(const TabDICOMFileInfo& record, std::uint32_t frameSize, 
     return length > 0 && length <= frameSize;
 }
 
-std::string TakePixelLayout(const TabDICOMFileInfo& record, const TabDICOMFileInfo& file)
+namespace {
+
+// Floats kept in a record file and read again from the file agree to about
+// seven digits.
+bool Near(double a, double b) { return std::fabs(a - b) <= 1e-4 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
+
+// The bytes read for a lookup table, as its record says (entries of two
+// bytes, or packed 8-bit entries when the value's length says so).
+std::int64_t TableBytes(const TabDICOMFileInfo& r)
 {
-    const auto differs = [](const std::string& what, std::int64_t was, std::int64_t is) {
-        return what + " " + std::to_string(is) + " (was " + std::to_string(was) + ")";
+    std::int64_t entries = r.FLUTEntries & 0xFFFF;
+    if (entries == 0) entries = r.FLUTDataOffset > 0 ? 65536 : 0;
+    if (entries == 0) return 0;
+    const std::int64_t length = r.FLUTDataLength;
+    if (length == 0 || length >= entries * 2) return entries * 2;
+    if (length == (entries + 1) / 2 * 2) return length;
+    return length / 2 * 2;
+}
+
+}  // namespace
+
+std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation,
+                       const TanImageDicomFileInfo& now)
+{
+    const auto differs = [](const std::string& what, auto was, auto is) {
+        std::ostringstream text;
+        text << what << " " << is << " (was " << was << ")";
+        return text.str();
     };
     const struct {
         const char* what;
-        std::int32_t was, is;
+        std::int64_t was, is;
     } fields[] = {
-        {"rows", record.FRows, file.FRows},
-        {"columns", record.FColumns, file.FColumns},
-        {"samples per pixel", record.FSamplesPerPixel, file.FSamplesPerPixel},
-        {"bytes per sample", record.FBytesPerSample, file.FBytesPerSample},
-        {"bits stored", record.FBitsStored, file.FBitsStored},
-        {"high bit", record.FHighBit, file.FHighBit},
-        {"planar configuration", record.FPlanarConfiguration, file.FPlanarConfiguration},
-        {"photometric interpretation", record.FPhotometric, file.FPhotometric},
-        {"compression", record.FCompression, file.FCompression},
-        {"frames", record.FFrameCount, file.FFrameCount},
+        {"rows", record.FRows, now.FRows},
+        {"columns", record.FColumns, now.FColumns},
+        {"samples per pixel", record.FSamplesPerPixel, now.FSamplesPerPixel},
+        {"bytes per sample", record.FBytesPerSample, now.FBytesPerSample},
+        {"bits stored", record.FBitsStored, now.FBitsStored},
+        {"high bit", record.FHighBit, now.FHighBit},
+        {"pixel representation", pixelRepresentation < 0 ? 0 : pixelRepresentation,
+         pixelRepresentation < 0 ? 0 : std::max(now.FPixelRepresentationRead, 0)},
+        {"planar configuration", record.FPlanarConfiguration, now.FPlanarConfiguration},
+        {"photometric interpretation", record.FPhotometric, now.FPhotometric},
+        {"compression", record.FCompression, now.FCompression},
+        {"frames", record.FFrameCount, now.FFrameCount},
+        {"window presets", record.FWindowCount, now.FWindowCount},
+        {"lookup table entries", record.FLUTEntries, now.FLUTEntries},
+        {"lookup table first value", record.FLUTFirstValue, now.FLUTFirstValue},
+        {"lookup table bytes", TableBytes(record), TableBytes(now)},
+        {"shutter shape", record.FShutterShape, now.FShutterShape},
+        {"shutter left", record.FShutterX1, now.FShutterX1},
+        {"shutter top", record.FShutterY1, now.FShutterY1},
+        {"shutter right", record.FShutterX2, now.FShutterX2},
+        {"shutter bottom", record.FShutterY2, now.FShutterY2},
     };
     for (const auto& field : fields)
         if (field.was != field.is) return differs(field.what, field.was, field.is);
-    if (!file.HasFrameTables() || !record.HasFrameTables()) return "no frame tables";
-    for (std::int32_t i = 0; i < file.FFrameCount; ++i)
-        if (file.FFrameSizes[i] != record.FFrameSizes[i])
-            return differs("bytes of frame " + std::to_string(i + 1), record.FFrameSizes[i], file.FFrameSizes[i]);
-    // The tables' entries are the record's learnt part, like its byte order.
-    for (std::int32_t i = 0; i < file.FFrameCount; ++i) record.FFrameOffsets[i] = file.FFrameOffsets[i];
-    record.FBigEndianPixels = file.FBigEndianPixels;
-    record.FSwappedBytePairs = file.FSwappedBytePairs;
+    const struct {
+        const char* what;
+        double was, is;
+    } values[] = {
+        {"rescale slope", record.FRescaleSlope, now.FRescaleSlope},
+        {"rescale intercept", record.FRescaleIntercept, now.FRescaleIntercept},
+    };
+    for (const auto& value : values)
+        if (!Near(value.was, value.is)) return differs(value.what, value.was, value.is);
+    for (std::int32_t k = 0; k < record.FWindowCount && k < 5; ++k) {
+        if (!Near(record.FWindowCenter[k], now.FWindowCenter[k]))
+            return differs("window centre", record.FWindowCenter[k], now.FWindowCenter[k]);
+        if (!Near(record.FWindowWidth[k], now.FWindowWidth[k]))
+            return differs("window width", record.FWindowWidth[k], now.FWindowWidth[k]);
+    }
+    for (int k = 0; k < 6; ++k)
+        if (!Near(record.FImageOrientation[k], now.FImageOrientation[k]))
+            return differs("image orientation", record.FImageOrientation[k], now.FImageOrientation[k]);
+    if (!record.HasFrameTables() || record.FFrameCount < 1) return "no frame tables";
+
+    const std::size_t n = std::size_t(record.FFrameCount);
+    std::vector<std::uint32_t> places(n);
+    if (record.FCompression == 0) {
+        if (!now.HasFrameTables()) return "no frame tables";
+        for (std::size_t i = 0; i < n; ++i) {
+            if (now.FFrameSizes[i] != record.FFrameSizes[i])
+                return differs("bytes of frame " + std::to_string(i + 1), record.FFrameSizes[i], now.FFrameSizes[i]);
+            places[i] = now.FFrameOffsets[i];
+        }
+    } else {
+        const TanImageDicomFileInfo::PixelData& pixels = now.GetPixelData();
+        if (!pixels.encapsulated || pixels.fragments.empty()) return "pixel data not encapsulated";
+        const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
+        if (record.FFrameOffsets[0] < lead) return "no first fragment item";
+        const std::uint32_t* was = record.FFrameOffsets.get();
+        const std::vector<std::uint32_t>& table = pixels.offsetTable;
+        if (table.size() >= n && table[0] == 0)
+            for (std::size_t i = 1; i < n; ++i)
+                if (was[i] < was[0] || table[i] != was[i] - was[0])
+                    return differs("offset of frame " + std::to_string(i + 1) + "'s items", was[i] - was[0], table[i]);
+        const std::uint32_t head = record.FCompression == 1 ? 64 : 0;
+        const std::uint32_t first = pixels.fragments[0].length;
+        if (first < head || first - head == 0 || (n > 1 && first - head > record.FFrameSizes[0]))
+            return differs("bytes of the first fragment", std::uint64_t(record.FFrameSizes[0]) + head, first);
+        const std::int64_t moved = std::int64_t(pixels.fragments[0].offset - 8) - std::int64_t(was[0] - lead);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t place = std::int64_t(was[i]) + moved;
+            if (place < std::int64_t(lead) || place > std::int64_t(0xFFFFFFFFu)) return "frames beyond 4 GiB";
+            places[i] = std::uint32_t(place);
+        }
+    }
+    // The tables' entries, the byte order and the tables' places are the
+    // record's learnt part.
+    std::copy(places.begin(), places.end(), record.FFrameOffsets.get());
+    record.FBigEndianPixels = now.FBigEndianPixels;
+    record.FSwappedBytePairs = now.FSwappedBytePairs;
     record.FByteOrderKnown = true;
+    record.FLUTDataOffset = now.FLUTDataOffset;
+    record.FLUTDataLength = now.FLUTDataLength;
+    record.FIconDataOffset = now.FIconDataOffset;
     return std::string();
 }

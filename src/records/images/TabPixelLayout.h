@@ -1,8 +1,9 @@
 #pragma once
 // Where an image file's pixel data lies, as its record's frame tables say:
 // checked against the file's bytes before frames are read from it, and taken
-// again from the file when it was written anew with its pixels elsewhere
-// (a longer or shorter header, another encoding of the same image).
+// again from the file's header when it was written anew with its pixels
+// elsewhere (a longer or shorter header, another byte order or encoding of
+// the same image).
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 class TabDICOMFileInfo;
+class TanImageDicomFileInfo;
 
 // Where the bytes that hold a native Pixel Data element's header lie, when
 // the record says: the kPixelDataHeaderBytes before its first frame (an
@@ -26,6 +28,15 @@ std::optional<std::uint64_t> PixelDataHeaderAt(const TabDICOMFileInfo& record);
 // bytes are given.
 bool PixelDataHeaderHolds(const TabDICOMFileInfo& record, const std::uint8_t* bytes, std::size_t size);
 
+// Whether the kPixelDataHeaderBytes at `bytes`, read just before the record's
+// lookup table data (FLUTDataOffset), end with the LUT Data element's header
+// (explicit VR US, SS or OW, or implicit VR; in the record's byte order, or
+// either while it does not know it) whose value holds at least the `size`
+// bytes read for the table (exactly FLUTDataLength when the record knows
+// it). False when fewer bytes are given.
+bool LUTDataHeaderHolds(const TabDICOMFileInfo& record, std::int64_t size, const std::uint8_t* bytes,
+                        std::size_t count);
+
 // Whether the bytes of a compressed frame's read (from 8 bytes before the
 // first fragment's data, or 72 for RLE, on) start with a fragment item whose
 // length fits the frame (its whole size in one fragment, or a part of it).
@@ -33,9 +44,19 @@ bool PixelDataHeaderHolds(const TabDICOMFileInfo& record, const std::uint8_t* by
 bool FragmentItemHolds(const TabDICOMFileInfo& record, std::uint32_t frameSize, const std::uint8_t* bytes,
                        std::size_t size);
 
-// Takes the layout of `file` (a record made from the file as it is now) into
-// `record`: where each frame lies, and the byte order. Only when the two
-// show the same image layout (rows, columns, samples, bits, compression and
-// frame count and sizes); otherwise the record is left as it is and what
+// Takes into `record` what a record made from its file's head as it now is
+// (`now`, TanImageDicomFileInfo's Head read) says of where the image lies:
+// where each frame lies, the byte order, where the lookup table's and the
+// icon's data lie. Only when `now` shows the same image as it is drawn:
+// rows, columns, samples, bits allocated, stored and high, pixel
+// representation (`pixelRepresentation`, the one the record is drawn with;
+// -1 when not known), planar configuration, photometric interpretation,
+// compression, frame count and sizes, rescale, window presets, lookup table
+// (entries, first value, the bytes read for it), shutter and orientation.
+// Encapsulated data, whose frame places the head does not give, is taken as
+// its items moved whole: its first fragment item where the frames' first
+// now lies, the offset table (when it has one per frame) agreeing with the
+// record's frame places. Otherwise the record is left as it is and what
 // differs is returned ("" when taken).
-std::string TakePixelLayout(const TabDICOMFileInfo& record, const TabDICOMFileInfo& file);
+std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation,
+                       const TanImageDicomFileInfo& now);

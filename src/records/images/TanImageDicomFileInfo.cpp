@@ -180,24 +180,8 @@ void TanImageDicomFileInfo::Read(const std::string& path, const std::string& rec
             FPixels = PixelData();
             if (!ReadWholeFile(path, file)) return;
         }
-        const std::uint8_t syntax = file.GetTransferSyntaxType();
-        bool photographic = false;
-        if (iDDE* sop = file.FMeta.Find(tags::MediaStorageSOPClassUID)) photographic = TrimSpaces(sop->GetText()) == kPhotographicUID;
-        const std::uint64_t dataStart = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
-        Walk(file.FData, dataStart, photographic);
-
-        FFileName.Set(recordName.empty() ? path : recordName);
-        switch (syntax) {
-            case QVN_dicom::TS_JPEG_LOSSLESS:
-            case QVN_dicom::TS_JPEG_LOSSLESS_ANY: FCompression = 2; break;
-            case QVN_dicom::TS_RLE: FCompression = 1; break;
-            case QVN_dicom::TS_JPEG_BASELINE: FCompression = 3; break;
-            default: FCompression = 0; break;
-        }
-        FBigEndianPixels = syntax == QVN_dicom::TS_EXPLICIT_BE;
-        FByteOrderKnown = true;
-        FSwappedBytePairs = FBigEndianPixels && FPixels.words && !FPixels.encapsulated && FBytesPerSample == 1;
-        if (!BuildFrameTables(FPixels, syntax)) return;
+        Fill(file, recordName.empty() ? path : recordName);
+        if (!BuildFrameTables(FPixels, file.GetTransferSyntaxType())) return;
         FValid = 1;
         // Made from the file as it is: its frame tables hold.
         FLayoutChecked = true;
@@ -206,6 +190,142 @@ void TanImageDicomFileInfo::Read(const std::string& path, const std::string& rec
         FValid = 0;
         FError = std::string("Unable to read the file: ") + e.what();
     }
+}
+
+void TanImageDicomFileInfo::Fill(TanDicomFileObject& file, const std::string& recordName)
+{
+    const std::uint8_t syntax = file.GetTransferSyntaxType();
+    bool photographic = false;
+    if (iDDE* sop = file.FMeta.Find(tags::MediaStorageSOPClassUID)) photographic = TrimSpaces(sop->GetText()) == kPhotographicUID;
+    const std::uint64_t dataStart = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
+    Walk(file.FData, dataStart, photographic);
+
+    FFileName.Set(recordName);
+    switch (syntax) {
+        case QVN_dicom::TS_JPEG_LOSSLESS:
+        case QVN_dicom::TS_JPEG_LOSSLESS_ANY: FCompression = 2; break;
+        case QVN_dicom::TS_RLE: FCompression = 1; break;
+        case QVN_dicom::TS_JPEG_BASELINE: FCompression = 3; break;
+        default: FCompression = 0; break;
+    }
+    FBigEndianPixels = syntax == QVN_dicom::TS_EXPLICIT_BE;
+    FByteOrderKnown = true;
+    FSwappedBytePairs = FBigEndianPixels && FPixels.words && !FPixels.encapsulated && FBytesPerSample == 1;
+}
+
+TanImageDicomFileInfo::TanImageDicomFileInfo(Head, const unsigned char* bytes, std::uint64_t size,
+                                             const std::string& name)
+{
+    try {
+        ReadHead(bytes, bytes ? size : 0, name);
+    } catch (const std::exception& e) {
+        CopyFrom(TabDICOMFileInfo());
+        FValid = 0;
+        FHeadCut = false;
+        FError = std::string("Unable to read the file: ") + e.what();
+    }
+}
+
+void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t size, const std::string& name)
+{
+    if (size > 0xFFFFFFFFu) {
+        FError = "The header read is 4 GiB or more.";
+        return;
+    }
+    TanDicomFileObject file;
+    FError = file.ReadHeadBytes(bytes, size, name);
+    std::uint64_t e = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
+    for (int i = 0; FError.empty() && i < file.FData.Count(); ++i) e += file.FData.At(i)->TotalSize();
+    // A header that does not read from these bytes, or reads up to their end,
+    // may read from more of them.
+    if (!FError.empty() || e + 12 > size) {
+        FHeadCut = true;
+        if (FError.empty()) FError = "The header of " + name + " goes on past the " + std::to_string(size) + " bytes read.";
+        return;
+    }
+    const std::uint8_t syntax = file.GetTransferSyntaxType();
+    if (!ReadPixelDataHead(bytes, size, e, syntax)) {
+        if (FError.empty()) FError = kNoPixelData;
+        return;
+    }
+    Fill(file, name);
+    if (FFrameCount < 1) FFrameCount = 1;
+    if (!FPixels.encapsulated && !BuildFrameTables(FPixels, syntax)) return;
+    FValid = 1;
+    FLayoutChecked = true;
+}
+
+// The Pixel Data element's header at `at` of the first `size` bytes of a file
+// (and for encapsulated data its offset table and first fragment item's
+// header); FHeadCut set when they end before those.
+bool TanImageDicomFileInfo::ReadPixelDataHead(const unsigned char* bytes, std::uint64_t size, std::uint64_t at,
+                                              std::uint8_t syntax)
+{
+    const bool bigEndian = syntax == QVN_dicom::TS_EXPLICIT_BE;
+    const bool explicitVR = syntax != QVN_dicom::TS_IMPLICIT_LE;
+    const unsigned char* p = bytes + at;
+    const std::uint32_t tag = bigEndian ? std::uint32_t{Be16(p)} << 16 | Be16(p + 2)
+                                        : std::uint32_t{Le16(p)} << 16 | Le16(p + 2);
+    if (tag != kPixelData) {
+        // An element before it that did not fit the bytes stopped the parse.
+        FHeadCut = tag < kPixelData;
+        return false;
+    }
+    std::uint32_t length = 0;
+    std::uint32_t header = 8;
+    if (explicitVR) {
+        const std::string_view vr(reinterpret_cast<const char*>(p + 4), 2);
+        if ((vr != "OB" && vr != "OW" && vr != "UN") || p[6] != 0 || p[7] != 0) {
+            FError = "The Pixel Data element's header does not read.";
+            return false;
+        }
+        length = bigEndian ? Be32(p + 8) : Le32(p + 8);
+        header = 12;
+    } else {
+        length = Le32(p + 4);
+    }
+    PixelData pixels;
+    pixels.found = true;
+    pixels.valueOffset = at + header;
+    pixels.words = explicitVR && p[4] == 'O' && p[5] == 'W';
+    if (length != kUndefined) {
+        pixels.length = length;
+        FPixels = std::move(pixels);
+        return true;
+    }
+    if (bigEndian) {
+        FError = "Encapsulated Pixel Data in a big-endian file.";
+        return false;
+    }
+    pixels.encapsulated = true;
+    // The offset table's item, then the first fragment's item header and the
+    // first two bytes of its data.
+    const std::uint64_t table = pixels.valueOffset;
+    if (table + 8 > size) {
+        FHeadCut = true;
+        return false;
+    }
+    const std::uint32_t tableLength = Le32(bytes + table + 4);
+    if ((std::uint32_t{Le16(bytes + table)} << 16 | Le16(bytes + table + 2)) != kItem || tableLength == kUndefined ||
+        tableLength % 4 != 0) {
+        FError = "The Pixel Data's offset table does not read.";
+        return false;
+    }
+    const std::uint64_t first = table + 8 + tableLength;
+    if (first + 10 > size) {
+        FHeadCut = true;
+        return false;
+    }
+    for (std::uint32_t j = 0; j < tableLength; j += 4) pixels.offsetTable.push_back(Le32(bytes + table + 8 + j));
+    const std::uint32_t itemTag = std::uint32_t{Le16(bytes + first)} << 16 | Le16(bytes + first + 2);
+    const std::uint32_t itemLength = Le32(bytes + first + 4);
+    if (itemTag != kItem || itemLength == kUndefined || (itemLength & 1)) {
+        FError = "The encapsulated Pixel Data holds no fragment.";
+        return false;
+    }
+    pixels.fragments.push_back({first + 8, itemLength, bytes[first + 8] == 0xFF && bytes[first + 9] == 0xD8});
+    FPixels = std::move(pixels);
+    return true;
 }
 
 bool TanImageDicomFileInfo::ReadWholeFile(const std::string& path, TanDicomFileObject& file)
@@ -481,6 +601,7 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
             case tags::BitsAllocated: FBytesPerSample = e.GetUShort() / 8; break;
             case tags::BitsStored: FBitsStored = e.GetUShort(); break;
             case tags::HighBit: FHighBit = e.GetUShort(); break;
+            case tags::PixelRepresentation: FPixelRepresentationRead = e.GetUShort(); break;
             case tags::WindowCenter: {
                 std::fill(std::begin(FWindowCenter), std::end(FWindowCenter), 0.0);
                 FWindowCount = std::clamp(Count(e), 0, 5);

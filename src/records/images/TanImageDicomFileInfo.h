@@ -40,6 +40,17 @@ public:
     // them at `bytes`, not kept); `name` becomes FFileName and names the file
     // in FError.
     TanImageDicomFileInfo(const unsigned char* bytes, std::uint64_t size, const std::string& name);
+    // Reads the header of a file from its first `size` bytes (at `bytes`, not
+    // kept), which need hold only the header up to the Pixel Data element's
+    // own header; for encapsulated pixel data, up to the first fragment
+    // item's header, with the offset table before it. A native value gives
+    // the frame tables as a whole read would (its length is not checked
+    // against the file's). Encapsulated data gives no frame tables: only
+    // where its items now start (GetPixelData: the offset table and the
+    // first fragment). FHeadCut is set when the bytes may have ended before
+    // what is needed (more of them may read).
+    struct Head {};
+    TanImageDicomFileInfo(Head, const unsigned char* bytes, std::uint64_t size, const std::string& name);
     ~TanImageDicomFileInfo() = default;
 
     // 1 when the file was read and the frame tables were built, else 0.
@@ -52,6 +63,10 @@ public:
     static constexpr const char* kNoPixelData = "The file has no Pixel Data.";
     // True when the whole file was read.
     bool FReadWhole = false;
+    // A head read (Head) that failed may read from more bytes.
+    bool FHeadCut = false;
+    // The Pixel Representation (0028,0103); -1 when the file has none.
+    std::int32_t FPixelRepresentationRead = -1;
 
     // Where the Pixel Data lies and how it is cut into fragments.
     struct Fragment {
@@ -69,10 +84,16 @@ public:
         std::vector<Fragment> fragments;
     };
 
+    const PixelData& GetPixelData() const { return FPixels; }
+
 private:
     void Read(const std::string& path, const std::string& recordName, ReadMode mode);
     bool ReadHeaderPart(const std::string& path, QVN_dicom::TanDicomFileObject& file);
     bool ReadWholeFile(const std::string& path, QVN_dicom::TanDicomFileObject& file);
+    void ReadHead(const unsigned char* bytes, std::uint64_t size, const std::string& name);
+    bool ReadPixelDataHead(const unsigned char* bytes, std::uint64_t size, std::uint64_t at, std::uint8_t syntax);
+    // The record's fields from the file's header and where its pixel data lies.
+    void Fill(QVN_dicom::TanDicomFileObject& file, const std::string& recordName);
     void Walk(QVN_dicom::TanIOD& data, std::uint64_t dataStart, bool photographic);
     void ReadShutter(QVN_dicom::TanIOD& data, QVN_dicom::iDDE& shape);
     void ReadRectangularShutter(QVN_dicom::TanIOD& data, std::uint32_t s);
