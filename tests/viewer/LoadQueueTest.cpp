@@ -772,11 +772,15 @@ TEST(LoadQueueByteOrderKept, UsedByLaterRecordsUntilForgottenAndNotKeptFromReads
 }
 
 // The files of layout_maker.py, made once per run: a 16-frame MR of the
-// volume's first slices, its first slice alone, and the RLE sample.
+// volume's first slices, its first slice alone, and the RLE sample. Each
+// test suite makes its own (the suites run side by side as processes of
+// their own).
 const std::filesystem::path& LayoutFiles()
 {
     static const std::filesystem::path made = [] {
-        const std::filesystem::path folder = std::filesystem::path(ORVENIX_BINARY_DIR) / "viewer_layout";
+        std::string suite = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+        std::replace(suite.begin(), suite.end(), '/', '_');
+        const std::filesystem::path folder = std::filesystem::path(ORVENIX_BINARY_DIR) / ("viewer_layout_" + suite);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         std::string slices;

@@ -991,7 +991,9 @@ TEST_F(LocalClientTest, AFileChangedAfterItsFirstReadIsSaidOrAskedAbout)
         if (row.letGo)
             for (std::size_t k = 0; k < TsgBasisLocalGate::kKeptLists; ++k)
                 local->Gate().KeepInstances({{"OTHER", "1.2.3." + std::to_string(k)}});
-        if (row.change) ASSERT_NO_FATAL_FAILURE(row.change(folder / "IM2"));
+        if (row.change) {
+            ASSERT_NO_FATAL_FAILURE(row.change(folder / "IM2"));
+        }
         const std::vector<std::uint8_t> bytes = FirstBytes(root + "IM2", *route, &flag);
         if (row.served) {
             EXPECT_EQ(bytes, FileBytes(root + "IM2", 0, 4096));
