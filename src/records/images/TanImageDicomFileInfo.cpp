@@ -255,6 +255,29 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
     FLayoutChecked = true;
 }
 
+// The Pixel Data element whose tag is at `p` (`at` in the file), at least
+// 12 bytes: its value's place and whether it holds words into `pixels`, its
+// length into `length`. False when its explicit VR is not OB or OW (or UN,
+// when `unknownVR`) or its reserved bytes are not zero.
+bool TanImageDicomFileInfo::ReadPixelDataElement(const unsigned char* p, std::uint64_t at, bool bigEndian,
+                                                 bool explicitVR, bool unknownVR, PixelData& pixels,
+                                                 std::uint32_t& length)
+{
+    std::uint32_t header = 8;
+    if (explicitVR) {
+        const std::string_view vr(reinterpret_cast<const char*>(p + 4), 2);
+        if ((vr != "OB" && vr != "OW" && (!unknownVR || vr != "UN")) || p[6] != 0 || p[7] != 0) return false;
+        length = bigEndian ? Be32(p + 8) : Le32(p + 8);
+        header = 12;
+    } else {
+        length = Le32(p + 4);
+    }
+    pixels.found = true;
+    pixels.valueOffset = at + header;
+    pixels.words = explicitVR && p[4] == 'O' && p[5] == 'W';
+    return true;
+}
+
 // The Pixel Data element's header at `at` of the first `size` bytes of a file
 // (and for encapsulated data its offset table and first fragment item's
 // header); FHeadCut set when they end before those.
@@ -272,22 +295,11 @@ bool TanImageDicomFileInfo::ReadPixelDataHead(const unsigned char* bytes, std::u
         return false;
     }
     std::uint32_t length = 0;
-    std::uint32_t header = 8;
-    if (explicitVR) {
-        const std::string_view vr(reinterpret_cast<const char*>(p + 4), 2);
-        if ((vr != "OB" && vr != "OW" && vr != "UN") || p[6] != 0 || p[7] != 0) {
-            FError = "The Pixel Data element's header does not read.";
-            return false;
-        }
-        length = bigEndian ? Be32(p + 8) : Le32(p + 8);
-        header = 12;
-    } else {
-        length = Le32(p + 4);
-    }
     PixelData pixels;
-    pixels.found = true;
-    pixels.valueOffset = at + header;
-    pixels.words = explicitVR && p[4] == 'O' && p[5] == 'W';
+    if (!ReadPixelDataElement(p, at, bigEndian, explicitVR, true, pixels, length)) {
+        FError = "The Pixel Data element's header does not read.";
+        return false;
+    }
     if (length != kUndefined) {
         pixels.length = length;
         FPixels = std::move(pixels);
@@ -470,19 +482,8 @@ bool TanImageDicomFileInfo::ReadHeaderPart(const std::string& path, TanDicomFile
                                         : std::uint32_t{Le16(p)} << 16 | Le16(p + 2);
     if (tag != kPixelData) return false;
     std::uint32_t length = 0;
-    std::uint32_t header = 8;
-    if (explicitVR) {
-        const std::string_view vr(reinterpret_cast<const char*>(p + 4), 2);
-        if ((vr != "OB" && vr != "OW") || p[6] != 0 || p[7] != 0) return false;
-        length = bigEndian ? Be32(p + 8) : Le32(p + 8);
-        header = 12;
-    } else {
-        length = Le32(p + 4);
-    }
     PixelData pixels;
-    pixels.found = true;
-    pixels.valueOffset = e + header;
-    pixels.words = explicitVR && p[4] == 'O' && p[5] == 'W';
+    if (!ReadPixelDataElement(p, e, bigEndian, explicitVR, false, pixels, length)) return false;
     if (length != kUndefined) {
         if ((length & 1) || pixels.valueOffset + length > size) return false;
         if (!TrailerReads(input, pixels.valueOffset + length, syntax)) return false;

@@ -92,6 +92,8 @@ private:
     bool ReadWholeFile(const std::string& path, QVN_dicom::TanDicomFileObject& file);
     void ReadHead(const unsigned char* bytes, std::uint64_t size, const std::string& name);
     bool ReadPixelDataHead(const unsigned char* bytes, std::uint64_t size, std::uint64_t at, std::uint8_t syntax);
+    static bool ReadPixelDataElement(const unsigned char* p, std::uint64_t at, bool bigEndian, bool explicitVR,
+                                     bool unknownVR, PixelData& pixels, std::uint32_t& length);
     // The record's fields from the file's header and where its pixel data lies.
     void Fill(QVN_dicom::TanDicomFileObject& file, const std::string& recordName);
     void Walk(QVN_dicom::TanIOD& data, std::uint64_t dataStart, bool photographic);

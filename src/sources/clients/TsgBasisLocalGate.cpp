@@ -616,10 +616,7 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
             expected->changed = true;
         else if (expected->keptAgain && (expected->stateThen != StateNumber(status, -1, {}) || status.Recent()))
             expected->changed = true;
-        expected->keptAgain = false;
-        expected->read = true;
-        expected->verified = !status.Recent();
-        expected->status = status;
+        expected->ReadIn(status);
         return Holds::Yes;
     }
     if (expected->verified && expected->status == status) return Holds::Yes;
@@ -689,11 +686,8 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
             expected->sopAtFirst == Expected::Sop::Instance ? instance : std::string_view(expected->sop);
         if (expected->stateThen != StateNumber(status, bigEndian, sop) || status.Recent()) expected->changed = true;
     }
-    expected->keptAgain = false;
-    expected->read = true;
     expected->bigEndian = bigEndian;
-    expected->verified = !status.Recent();
-    expected->status = status;
+    expected->ReadIn(status);
     return Holds::Yes;
 }
 

@@ -257,6 +257,15 @@ private:
         // status stays that one.
         bool refused = false;
         FileStatus refusedStatus;
+        // Read now in `now`: kept as the status it was last read in,
+        // settled when it has not changed for a while.
+        void ReadIn(const FileStatus& now)
+        {
+            keptAgain = false;
+            read = true;
+            verified = !now.Recent();
+            status = now;
+        }
     };
     // Files by FileKey, found by a file ID already in that form without
     // making its key.
