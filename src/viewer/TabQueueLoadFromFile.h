@@ -71,6 +71,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -146,6 +147,10 @@ struct TabLoadFromFileContainer {
     bool judging = false;
     std::uint64_t judgeBytes = 0;
     std::uint32_t judged = 0;
+    // A frame request whose record took its file's judgement reads the
+    // image's lookup table first (its values may be new): the read in
+    // flight is the table's.
+    bool tableFirst = false;
 };
 
 class TabQueueLoadFromFile {
@@ -270,11 +275,22 @@ private:
     void Judge(const TabLoadFromFileContainer& request, std::shared_ptr<const TanImageDicomFileInfo> now,
                const std::string& refused);
     // Before a byte request is sent: its record takes its file's judgement
-    // when it has not yet (the request shaped anew), or is refused by it.
-    void TakeJudgement(TabLoadFromFileContainer& request);
+    // when it has not yet (the request shaped anew), or is refused by it;
+    // Again when the file must be judged anew first (its judgement was made
+    // before the latest records were handed over, or was let go).
+    enum class Taking { None, Taken, Refused, Again };
+    Taking TakeJudgement(TabLoadFromFileContainer& request);
+    // The first read's bytes from the file's start hold its head: the record
+    // is checked by its image's fields and places (true), or its file is
+    // judged (false: a read was sent). Nothing when the bytes end before the
+    // Pixel Data (the caller checks what they hold).
+    std::optional<bool> CheckHead(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
+    // The table read of a frame request whose record took a judgement.
+    void TakeTableReply(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
+    struct Judgement;
     // The record cannot be drawn from its file (`why`): said once for the
     // file's judgement, the frame left not loaded.
-    void RefuseLayout(const TabLoadFromFileContainer& request, const std::string& why);
+    void RefuseLayout(const TabLoadFromFileContainer& request, Judgement& judgement, const std::string& why);
     // The source a request reads from: the bytes of its series' route.
     static std::string SourceKey(const TabLoadFromFileContainer& request);
     void KeepLearnt(const TabLoadFromFileContainer& request, bool bigEndian, bool words);
@@ -299,20 +315,33 @@ private:
     std::unordered_map<std::string, Learnt> FLearnt;
     // Counts ForgetByteOrders; a request keeps the count it was queued at.
     std::uint32_t FLearntEpoch = 0;
-    // The last judgement of each file (by LearntKey): its serial, and the
-    // record made from its head, or why it was refused.
+    // The last judgement of each file (by LearntKey): its serial, the count
+    // of ForgetByteOrders it was made at, and the record made from its head,
+    // or why it was refused; whether a record was seen to take it, and to be
+    // refused by it, was said.
     struct Judgement {
         std::uint32_t serial = 0;
+        std::uint32_t epoch = 0;
         std::shared_ptr<const TanImageDicomFileInfo> now;
         std::string refused;
+        bool saidTaken = false;
+        bool saidRefused = false;
     };
+    // Kept through ForgetByteOrders: the records handed over before a
+    // judgement that have not taken it have their file judged anew, and so
+    // have new records of a file judged before they came.
     std::unordered_map<std::string, Judgement> FJudged;
     std::uint32_t FJudgements = 0;
+    // Judgements let go to keep at most kLearntFiles: each file's key hashed,
+    // with the serial of its last judgement; a record that took none as new
+    // has its file judged anew. Beyond kLostFiles of them, all go and every
+    // record that took no judgement since FLostBelow has its file judged.
+    std::unordered_map<std::uint64_t, std::uint32_t> FLost;
+    std::uint32_t FLostBelow = 0;
+    static constexpr std::size_t kLostFiles = 8 * kLearntFiles;
     // The frame tables (TablesKey) found to hold for each file (LearntKey)
     // not judged since.
     std::unordered_map<std::string, std::string> FHeld;
-    // The files (LearntKey) whose refusal by their last judgement was logged.
-    std::unordered_set<std::string> FRefusedLayouts;
     // The sources (SourceKey) whose empty frame reply was logged and none of
     // whose reads has brought bytes since: their empty replies are not
     // logged again.
