@@ -1046,9 +1046,16 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
         road.source.answers = {step.flag};
         road.source.Drain();
         EXPECT_FALSE(road.queue->IsBusy());
-        std::size_t refusals = 0;
-        for (const std::string& line : road.log) refusals += line.find("Image not loaded") != std::string::npos;
+        std::size_t refusals = 0, takings = 0;
+        for (const std::string& line : road.log) {
+            refusals += line.find("Image not loaded") != std::string::npos;
+            takings += line.find("read as it lays them out") != std::string::npos;
+        }
         EXPECT_EQ(refusals, step.expect == JudgeStep::Refused ? 1u : 0u) << ::testing::PrintToString(road.log);
+        // A refused file says that alone.
+        if (step.expect == JudgeStep::Refused) {
+            EXPECT_EQ(takings, 0u) << ::testing::PrintToString(road.log);
+        }
         if (step.expect == JudgeStep::Taken) {
             ExpectAsFresh(package, folder.string() + "/", step.frames);
             continue;
