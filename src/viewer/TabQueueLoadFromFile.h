@@ -31,16 +31,23 @@
 // other files under the same paths, so what was kept is forgotten when new
 // records are handed to the viewer (ForgetByteOrders), and what replies to
 // reads queued before that teach is not kept. At most kLearntFiles files are
-// kept.
+// kept. Judgements (below) are not forgotten so.
 //
-// Layout: frames are read only where the file's pixel data lies. At a
-// record's first frame read the Pixel Data header before the first frame is
-// checked against the record: read with the frame (the read widened back to
-// it when the frame starts within kLearnWithinBytes of it, or taken from a
-// byte-order learning read that holds it), else on its own (12 bytes); what
-// held is kept for the file's other records with the same frame tables (the
-// frames of a multi-frame file) until the file is judged. Compressed frames
-// are checked by their first fragment item, which each read holds. A
+// Layout: frames are read only where the file's pixel data lies. A record's
+// first frame read that starts within kLearnWithinBytes of the file's start
+// is widened to start at 0 (a byte-order learning read is so already): the
+// head it holds is stepped over up to the Pixel Data (ReadHeadImage) and the
+// image's fields (rows, columns, samples, bits, pixel representation, planar
+// configuration, photometric interpretation, compression, frames) compared
+// with the record's as a judgement compares them, the Pixel Data value (or
+// the offset table and first fragment item) where the record's frames say;
+// anything else has the file judged. A frame further in has the Pixel Data
+// header before the first frame checked against the record: read with the
+// frame (the read widened back to it when the frame starts within
+// kLearnWithinBytes of it), else on its own (12 bytes). What held is kept for
+// the file's other records with the same frame tables (the frames of a
+// multi-frame file) until the file is judged. Compressed frames are checked
+// by their first fragment item, which each read holds. A
 // lookup table's first read of a record not checked reaches back over the
 // 12 bytes before it, which must end with its LUT Data header.
 //
@@ -55,16 +62,27 @@
 // is refused with it: it takes the new places (frames, byte order, lookup
 // table) only when the file shows the same image as the record draws
 // (TakeLayout: geometry, bits, polarity, compression, frames, rescale,
-// windows, table); its frame request is then shaped anew by its buffer. A
-// refusal is said once per judgement ("Image not loaded: ..."), its images
-// shown as not loaded, nothing of them drawn; compressed frames whose item
-// does not hold after their file was judged refuse the file too. Each
-// judgement replaces the file's last one, so what was refused before is
-// forgotten when the file is judged again: its frames load when shown anew.
-// A frame read short (a file cut short) is left not loaded by its show
-// port and read again when shown anew. A request has its file judged at
-// most kJudgesPerRequest times; a file that keeps changing under it leaves
-// its image not loaded. Judgements of at most kLearntFiles files are kept.
+// windows, table); its frame request is then shaped anew by its buffer, and
+// its image's lookup table is read again before the frame (its values may
+// be new at the same place). A refusal is said once per judgement ("Image
+// not loaded: ..."), and alone: a judgement taken is said once as read as
+// the file lays the images out. The refused images are shown as not loaded,
+// nothing of them drawn; compressed frames whose item does not hold after
+// their file was judged refuse the file too. Each judgement replaces the
+// file's last one, so what was refused before is forgotten when the file is
+// judged again: its frames load when shown anew. A frame read short (a file
+// cut short) is left not loaded by its show port and read again when shown
+// anew; an image whose table came short is not drawn, its table asked for
+// again before its frame when it is shown anew. A request has its file
+// judged at most kJudgesPerRequest times; a file that keeps changing under
+// it leaves its image not loaded. A judgement holds until every record of
+// the file took it or a newer one replaced it: ForgetByteOrders does not
+// drop it, but a record that meets a judgement made before the latest
+// records were handed over (one of them, or one that did not take it then)
+// has the file judged anew first. Judgements of at most kLearntFiles files
+// are kept whole; what is let go beyond them is kept as the file's hashed
+// key and serial, so that a record that did not take it has its file judged
+// anew, never read at the places it had.
 #pragma once
 
 #include <cstdint>
