@@ -842,6 +842,8 @@ void TabQueueLoadFromFile::CopyLUT(const TabLoadFromFileContainer& request, cons
     if (table == nullptr || wanted <= 0 || got < wanted) {
         ViewerLog("Lookup table reply short: " + std::to_string(got) + " of " + std::to_string(request.size) +
                   " bytes (" + request.path + "); the image stays blank");
+        // A table read again that did not come does not hold what it held.
+        if (lut != nullptr && lut->IsLoaded()) lut->ForgetLoaded();
         if (OnLUTFailed && request.image) OnLUTFailed(request.image);
         return;
     }
