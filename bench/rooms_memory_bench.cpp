@@ -29,9 +29,11 @@
 // took, which is what they may grow to), the freed blocks kept for reuse,
 // and the C library allocator's own figures at the span's end (mallinfo2).
 //
-// Run: build/release/bench/rooms_memory_bench (after
-// `cmake --build build/release --target rooms_memory_bench`); a Release
-// build, not one under AddressSanitizer, whose allocator is another.
+// Run: `bench/run-all --only rooms_memory --output FILE` (builds it in
+// build/release), or build/release/bench/rooms_memory_bench itself; a
+// Release build, not one under AddressSanitizer, whose allocator is another.
+// With an argument it runs one scenario: --churn=N (N replies at once in
+// the churn) or --no-churn.
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
