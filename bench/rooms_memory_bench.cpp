@@ -178,6 +178,14 @@ struct Scenario {
     {
         fs::path folder = fs::temp_directory_path() / ("rooms_memory_" + std::to_string(::getpid()));
         fs::create_directories(folder);
+        struct Remove {
+            fs::path path;
+            ~Remove()
+            {
+                std::error_code ec;
+                fs::remove_all(path, ec);
+            }
+        } removeFolder{folder};
         root = folder.string();
         {
             std::ofstream file(folder / "frames.bin", std::ios::binary);
@@ -196,7 +204,7 @@ struct Scenario {
                                      "--piece=1024", "--every-ms=5000"});
             return more;
         };
-        // The archive at 127.0.0.1 and the churn's three, on its port.
+        // The archive at 127.0.0.1 and the churn's, on its port.
         auto archive = std::make_unique<FakeArchive>("hoard", catalog, hoard(kLargest, kHeld, {}));
         const std::string port = "--port=" + std::to_string(archive->Port());
         const int tag = 2 + ::getpid() % 250;
@@ -271,7 +279,11 @@ struct Scenario {
                 return 1;
             }
         const std::uint64_t full = 8ull * kLargest + 2ull * kLargest;
-        WaitOnMain([&] { return TanPDUServer::BodyBytesHeld() == full; }, 30000);
+        if (!WaitOnMain([&] { return TanPDUServer::BodyBytesHeld() == full; }, 30000)) {
+            std::fprintf(stderr, "the rooms did not fill: %llu bytes taken\n",
+                         static_cast<unsigned long long>(TanPDUServer::BodyBytesHeld()));
+            return 1;
+        }
         Settle(20000);
         std::printf("the rooms full: %.1f MiB of room taken (the archive's 8 replies and the strangers' 2 bodies of "
                     "64 MiB, all but 64 KiB of each arrived), in %.1f s\n",
@@ -285,8 +297,6 @@ struct Scenario {
         manager.RemoveClient(client);
         WaitOnMain([&] { return manager.RemovedClients() == 0; }, 30000);
         netlog::SetSink({});
-        std::error_code ec;
-        fs::remove_all(folder, ec);
         return 0;
     }
 };
