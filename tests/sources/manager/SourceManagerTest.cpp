@@ -1077,6 +1077,37 @@ TEST_F(SourceManagerTest, AnEmptyPreparationSupersededByALaterSendSaysSo)
 
 // The workstation client's local database: its tab, and the 1 GiB free on
 // its folder that a send to it needs.
+// The local-database send's done event lends out the series of its
+// preparation; a handler that runs the main loop's jobs (a box) still reads
+// them whole afterwards (the sanitizer build tells), and the preparation
+// goes once the event has returned.
+TEST_F(SourceManagerTest, ALocalDBDoneEventThatRunsTheQueuedJobsKeepsItsSeries)
+{
+    sourcestest::TempFolder folder("manager_localdbbox");
+    std::filesystem::create_directories(folder.path / "db");
+    sourcestest::WriteAll(folder.path / "db" / "table.ini", "");
+    sourcestest::WriteAll(folder.path / "workstation.ini", "[LocalDB]\nLocalDBPath=" + (folder / "db/table.ini") + "\n");
+    Make(folder.path.string(), "WC");
+    Insert(drives[0], BrainSet().root);
+    cdTimer->Fire();
+    ASSERT_EQ(window->tabs.size(), 2u);
+    ASSERT_TRUE(WaitReplies(window->tabs[1], 1));
+    const auto series = FakePatientListWindow::SeriesOf(window->tabs[1]);
+    freeBytes = std::uint64_t(1) << 31;
+
+    std::vector<std::size_t> done;
+    std::vector<std::size_t> held;
+    manager->OnLocalDBDone = [&](std::vector<TabSeriesContainerNode*>& prepared) {
+        platform::ProcessMainEvents();
+        held.push_back(manager->HeldPreparations());
+        for (const auto* s : prepared) done.push_back(s->FImages.size());
+    };
+    window->OnSendToLocalDB(series);
+    ASSERT_TRUE(WaitOnMain([&] { return !done.empty() && manager->HeldPreparations() == 0; }));
+    EXPECT_EQ(done, std::vector<std::size_t>{10});
+    EXPECT_EQ(held, std::vector<std::size_t>{1}) << "the preparation went inside its own done event";
+}
+
 TEST_F(SourceManagerTest, LocalDBSendNeedsOneGiBOnTheDatabaseFolder)
 {
     sourcestest::TempFolder folder("manager_space");
