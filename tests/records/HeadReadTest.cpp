@@ -111,6 +111,11 @@ std::vector<Case> MakeCases()
         {"NoPixelData", Part10(Meta(kExplicit), Explicit(0x0008, 0x0060, "CS", Even("CT"))), 0, true, 0, false,
          "no Pixel Data"},
         {"WholeFile", Native("3", 24, 24), 0, true, 1, false, "", 3},
+        // An implicit VR Pixel Data header takes 8 bytes, not 12.
+        {"ImplicitPixelDataAtTheEnd",
+         Part10(Meta("1.2.840.10008.1.2"), Join({Implicit(0x0028, 0x0010, U16(1)), Implicit(0x0028, 0x0011, U16(1)),
+                                                 Implicit(0x0028, 0x0100, U16(16)), Implicit(0x7FE0, 0x0010, U16(7))})),
+         0, true, 1, false, "", 1},
     };
 }
 
@@ -134,20 +139,14 @@ TEST(HeadRead, JudgesAsTheWholeReadWithItsChecks)
         // A head record holds no frame tables: its memory is not set by what
         // the file declares.
         EXPECT_FALSE(r.HasFrameTables());
-    }
-}
-
-// The whole read of the same files agrees where the file is whole.
-TEST(HeadRead, WholeReadAgreesOnTheWholeFiles)
-{
-    for (const Case& c : Cases()) {
-        if (!c.sizeKnown || c.given || c.cut) continue;
-        if (std::string(c.error).find("too many") != std::string::npos) continue;  // the whole read has no bound
-        SCOPED_TRACE(c.name);
-        TanImageDicomFileInfo whole(c.bytes.data(), c.bytes.size(), "f.dcm");
-        EXPECT_EQ(whole.FValid, c.valid) << whole.FError;
-        if (c.valid) {
-            EXPECT_EQ(whole.FFrameCount, c.frames);
+        // The whole read of a whole file gives the same verdict (it has no
+        // bound on the elements).
+        if (c.sizeKnown && given == c.bytes.size() && std::string(c.error).find("too many") == std::string::npos) {
+            const TanImageDicomFileInfo whole(c.bytes.data(), c.bytes.size(), "f.dcm");
+            EXPECT_EQ(whole.FValid, r.FValid) << whole.FError;
+            if (whole.FValid) {
+                EXPECT_EQ(whole.FFrameCount, r.FFrameCount);
+            }
         }
     }
 }

@@ -354,7 +354,7 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
         FError = kNoPixelData;
         return;
     }
-    if (size - e < 12 || tagAt(e) != kPixelData) {
+    if (size - e < (explicitVR ? 12u : 8u) || tagAt(e) != kPixelData) {
         // An element before the Pixel Data, or its own header, is cut.
         HeadEndsInside(bytes, size, fileSize, e, explicitVR, bigEndian, name);
         return;
