@@ -7,7 +7,9 @@
 // is not cut gives the verdict the whole file gives where the size could not
 // change it. Where the record read from the whole file (the ordinary reader)
 // is valid, the head's record is too, and the judgement of the one by the
-// other takes it as the same image with its frames where they are.
+// other takes it as the same image with its frames where they are (but for
+// encapsulated data that declares more frames than its fragments: the head
+// does not read the fragments, and that judgement refuses).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -65,7 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (whole->FValid == 0) __builtin_trap();
   const std::vector<std::uint32_t> offsets(file.FFrameOffsets.get(), file.FFrameOffsets.get() + file.FFrameCount);
   const std::string why = TakeLayout(file, file.FPixelRepresentationRead, *whole);
-  if (!why.empty()) __builtin_trap();
+  // Encapsulated data that declares more frames than it has fragments: the
+  // head, which reads no fragment past the first, cannot tell and is refused.
+  const bool uncounted = file.FCompression != 0 && whole->FFrameCount > file.FFrameCount;
+  if (!why.empty() && !uncounted) __builtin_trap();
+  if (!why.empty()) return 0;
   for (int i = 0; i < file.FFrameCount; ++i)
     if (file.FFrameOffsets[i] != offsets[std::size_t(i)]) __builtin_trap();
   return 0;
