@@ -64,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The ordinary reader's record of the same bytes.
   const TanImageDicomFileInfo file(data, size, "file.dcm");
   if (file.FValid == 0) return 0;
-  if (whole->FValid == 0) __builtin_trap();
+  // A Pixel Data element of another VR than OB, OW or UN, which the
+  // ordinary reader reads as a value of that VR, is not judged by its head.
+  if (whole->FValid == 0 && whole->FError != "The Pixel Data element's header does not read.") __builtin_trap();
+  if (whole->FValid == 0) return 0;
   const std::vector<std::uint32_t> offsets(file.FFrameOffsets.get(), file.FFrameOffsets.get() + file.FFrameCount);
   const std::string why = TakeLayout(file, file.FPixelRepresentationRead, *whole);
   // Encapsulated data that declares more frames than it has fragments: the

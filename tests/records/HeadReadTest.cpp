@@ -131,7 +131,16 @@ TEST(HeadRead, JudgesAsTheWholeReadWithItsChecks)
         EXPECT_EQ(r.FHeadCut, c.cut) << r.FError;
         if (c.valid) {
             EXPECT_EQ(r.FFrameCount, c.frames);
-        } else {
+        }
+        if (c.valid && c.sizeKnown && !c.given) {
+            // dcmdump reads the valid files made here.
+            TempDir dir;
+            ASSERT_TRUE(WriteBytes(dir.File("v.dcm"), c.bytes));
+            std::string dump;
+            EXPECT_EQ(RunCommand("dcmdump -q " + Quote(dir.File("v.dcm")), &dump), 0) << dump;
+            EXPECT_NE(dump.find("(7fe0,0010)"), std::string::npos) << dump;
+        }
+        if (!c.valid) {
             EXPECT_NE(r.FError.find(c.error), std::string::npos) << r.FError;
             // A refusal keeps nothing of what it read.
             EXPECT_FALSE(r.GetPixelData().found);

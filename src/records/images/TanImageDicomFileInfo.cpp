@@ -377,7 +377,8 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
 // The Pixel Data element whose tag is at `p` (`at` in the file), at least
 // 12 bytes: its value's place and whether it holds words into `pixels`, its
 // length into `length`. False when its explicit VR is not OB or OW (or UN,
-// when `unknownVR`) or its reserved bytes are not zero.
+// when `unknownVR`), or, unless `unknownVR` (a head read, which takes the
+// header as a whole read does), its reserved bytes are not zero.
 bool TanImageDicomFileInfo::ReadPixelDataElement(const unsigned char* p, std::uint64_t at, bool bigEndian,
                                                  bool explicitVR, bool unknownVR, PixelData& pixels,
                                                  std::uint32_t& length)
@@ -385,7 +386,8 @@ bool TanImageDicomFileInfo::ReadPixelDataElement(const unsigned char* p, std::ui
     std::uint32_t header = 8;
     if (explicitVR) {
         const std::string_view vr(reinterpret_cast<const char*>(p + 4), 2);
-        if ((vr != "OB" && vr != "OW" && (!unknownVR || vr != "UN")) || p[6] != 0 || p[7] != 0) return false;
+        if ((vr != "OB" && vr != "OW" && (!unknownVR || vr != "UN")) || (!unknownVR && (p[6] != 0 || p[7] != 0)))
+            return false;
         length = bigEndian ? Be32(p + 8) : Le32(p + 8);
         header = 12;
     } else {
