@@ -478,7 +478,9 @@ bool TabQueueLoadFromFile::TakeJudgingReply(TabLoadFromFileContainer& request, c
         request.judging = false;
         return false;
     }
-    auto now = std::make_shared<TanImageDicomFileInfo>(TanImageDicomFileInfo::Head{}, bytes, count, request.path);
+    // A reply shorter than the read asked is the whole file: its size is known.
+    const TanImageDicomFileInfo::Head head{count < request.judgeBytes ? std::uint64_t(count) : 0};
+    auto now = std::make_shared<TanImageDicomFileInfo>(head, bytes, count, request.path);
     if (now->FValid == 0 && now->FHeadCut && count >= request.judgeBytes && request.judgeBytes < kJudgeBytes) {
         // The header goes on: a longer head is read.
         request.judgeBytes = std::min(request.judgeBytes * 2, kJudgeBytes);
