@@ -249,6 +249,11 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
         return;
     }
     Fill(file, name);
+    const auto text = [&file](std::uint32_t tag) {
+        iDDE* e = file.FData.Find(tag);
+        return e ? std::string(TrimSpaces(Text(*e))) : std::string();
+    };
+    FIdentity = {text(0x00100020), text(0x0020000D), text(0x0020000E), text(0x00080018)};
     if (FFrameCount < 1) FFrameCount = 1;
     if (!FPixels.encapsulated && !BuildFrameTables(FPixels, syntax)) return;
     FValid = 1;
