@@ -567,6 +567,7 @@ void TabQueueLoadFromFile::TakeJudgement(TabLoadFromFileContainer& request)
     const Judgement& judgement = found->second;
     record->FLayoutCheckedAt = judgement.serial;
     std::string why = judgement.refused;
+    request.anotherImage = false;
     if (why.empty() && judgement.now) {
         why = AnotherImage(*record, *judgement.now);
         // Asked about once for the judgement, by the source that said it.
