@@ -253,7 +253,7 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
         iDDE* e = file.FData.Find(tag);
         return e ? std::string(TrimSpaces(Text(*e))) : std::string();
     };
-    FIdentity = {text(0x00100020), text(0x0020000D), text(0x0020000E), text(0x00080018)};
+    FIdentity = {text(0x00100020), text(0x0020000D), text(0x0020000E)};
     if (FFrameCount < 1) FFrameCount = 1;
     if (!FPixels.encapsulated && !BuildFrameTables(FPixels, syntax)) return;
     FValid = 1;

@@ -1,8 +1,7 @@
 #include "sources/clients/TsgLocalClient.h"
 
-#include "viewer/TabSourceDicomFileManagerBasis.h"
-
 #include "records/patients/TabPatientListTools.h"
+#include "viewer/TabSourceDicomFileManagerBasis.h"
 
 namespace {
 
