@@ -250,8 +250,8 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
     }
     Fill(file, name);
     const auto text = [&file](std::uint32_t tag) {
-        iDDE* e = file.FData.Find(tag);
-        return e ? std::string(TrimSpaces(Text(*e))) : std::string();
+        iDDE* element = file.FData.Find(tag);
+        return element ? std::string(TrimSpaces(Text(*element))) : std::string();
     };
     FIdentity = {text(0x00100020), text(0x0020000D), text(0x0020000E)};
     if (FFrameCount < 1) FFrameCount = 1;
