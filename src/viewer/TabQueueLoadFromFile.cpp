@@ -11,6 +11,7 @@
 #include "records/images/TabPixelLayout.h"
 #include "records/images/TanImageDicomFileInfo.h"
 #include "records/patients/TabPatientList.h"
+#include "records/patients/TabTextTrim.h"
 #include "records/patients/TanBufferObject.h"
 #include "records/runtime/TabRequestIds.h"
 #include "viewer/TabSourceDicomFileManagerBasis.h"
@@ -47,6 +48,34 @@ bool FragmentItemOfRequestHolds(const TabLoadFromFileContainer& request, const T
         if (record.FFrameOffsets[i] == std::uint64_t(request.offset) + lead)
             return FragmentItemHolds(record, record.FFrameSizes[i], bytes, count);
     return true;
+}
+
+// Why the file's head as it now is (`now`) shows another image than the
+// record's: another patient, study or series than the record's list names
+// (what its source verified at its read; the instance itself is the
+// source's to check). "" when the same, or where either names none.
+std::string AnotherImage(const TabDICOMFileInfo& record, const TanImageDicomFileInfo& now)
+{
+    const TabSeriesContainerNode* series = record.FSeries;
+    const TabStudyContainerNode* study = series ? series->FStudy : nullptr;
+    const TabPatientContainerNode* patient = study ? study->FPatient : nullptr;
+    const struct {
+        const char* what;
+        const std::string* was;
+        const std::string& is;
+    } names[] = {
+        {"another patient's image: Patient ID", patient ? &patient->GetField(0) : nullptr, now.FIdentity.patientId},
+        {"another study's image: Study Instance UID", study ? &study->GetField(1) : nullptr, now.FIdentity.study},
+        {"another series' image: Series Instance UID", series ? &series->GetField(1) : nullptr, now.FIdentity.series},
+    };
+    for (const auto& name : names) {
+        if (name.was == nullptr) continue;
+        const std::string_view was = TrimSpaces(*name.was);
+        if (was.empty() || name.is.empty() || was == name.is) continue;
+        return "was written again with " + std::string(name.what) + " \"" + name.is + "\" (was \"" +
+               std::string(was) + "\")";
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -213,7 +242,8 @@ void TabQueueLoadFromFile::Send()
         break;
     case Check::None: break;
     }
-    FSource->ReadFileRange(request.id, path, request.route.get(), offset, size, '1', '2');
+    FSource->ReadFileRange(request.id, path, request.route.get(), offset, size,
+                           request.anotherImage ? TabSourceDicomFileManagerBasis::kAnotherImage : '1', '2');
 }
 
 const TabDICOMFileInfo* TabQueueLoadFromFile::RecordOf(const TabLoadFromFileContainer& request)
@@ -518,6 +548,7 @@ void TabQueueLoadFromFile::Judge(const TabLoadFromFileContainer& request,
     judgement.serial = ++FJudgements;
     judgement.now = std::move(now);
     judgement.refused = refused;
+    judgement.saidChanged = request.saidChanged;
     // What the file taught before, and a refusal said of it, no longer hold.
     FLearnt.erase(key);
     FHeld.erase(key);
@@ -538,6 +569,13 @@ void TabQueueLoadFromFile::TakeJudgement(TabLoadFromFileContainer& request)
     const Judgement& judgement = found->second;
     record->FLayoutCheckedAt = judgement.serial;
     std::string why = judgement.refused;
+    request.anotherImage = false;
+    if (why.empty() && judgement.now) {
+        why = AnotherImage(*record, *judgement.now);
+        // Asked about once for the judgement, by the source that said it.
+        request.anotherImage =
+            !why.empty() && judgement.saidChanged && FRefusedLayouts.count(LearntKey(request)) == 0;
+    }
     if (why.empty() && judgement.now) {
         why = TakeLayout(*record, record->FPixelRepresentation, *judgement.now);
         if (!why.empty()) why = "was written again with another image: " + why;
@@ -643,6 +681,7 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
         // The file may have changed since it was read: this reply is not
         // used, the file is judged by its header as it now is.
         if (request.judged < kJudgesPerRequest) {
+            request.saidChanged = true;
             StartJudging(request);
             return;
         }

@@ -65,6 +65,11 @@
 // port and read again when shown anew. A request has its file judged at
 // most kJudgesPerRequest times; a file that keeps changing under it leaves
 // its image not loaded. Judgements of at most kLearntFiles files are kept.
+// Before its layout, a judgement compares who the image is: a head that
+// names another patient, study or series than the record's list refuses the
+// file; when a local source said the file changed, the refused read goes
+// with the flag kAnotherImage, so that the source asks about the file as
+// for another disc (once for the judgement).
 #pragma once
 
 #include <cstdint>
@@ -146,6 +151,11 @@ struct TabLoadFromFileContainer {
     bool judging = false;
     std::uint64_t judgeBytes = 0;
     std::uint32_t judged = 0;
+    // Its file was judged on its local source's word that the file changed;
+    // the judgement found another image than the record's there: the read
+    // goes with the flag that has the source ask about it.
+    bool saidChanged = false;
+    bool anotherImage = false;
 };
 
 class TabQueueLoadFromFile {
@@ -305,6 +315,7 @@ private:
         std::uint32_t serial = 0;
         std::shared_ptr<const TanImageDicomFileInfo> now;
         std::string refused;
+        bool saidChanged = false;  // made on a local source's word
     };
     std::unordered_map<std::string, Judgement> FJudged;
     std::uint32_t FJudgements = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "ViewerFixture.h"
@@ -916,6 +917,8 @@ struct JudgeStep {
     std::vector<std::int32_t> frames;  // asked for after it (shown anew)
     Answer flag;                       // the source's word on the first read after it
     enum Expect { Taken, Refused, NotLoaded } expect;
+    // The source is asked about the file as another image, once.
+    bool asked = false;
 };
 
 struct JudgeCase {
@@ -980,7 +983,10 @@ void ExpectAsFresh(TnaDicomPackageBasis* package, const std::string& folder, con
 // image at the same place (other rows and columns, transposed, MONOCHROME1
 // over MONOCHROME2) is refused, said once, none of its frames drawn. A
 // refusal or a frame read short is forgotten when the file changes again:
-// the right file written back, the frames shown anew are drawn.
+// the right file written back, the frames shown anew are drawn. Another
+// patient's image of the same geometry written under the name with the
+// record's UIDs is refused the same way, and the source is asked about it
+// once (the read sent with kAnotherImage).
 TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
 {
     const JudgeCase& c = GetParam();
@@ -997,6 +1003,18 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
     TnaRecordList records;
     auto node = viewertest::MakeSeries(folder.string() + "/", {"image.dcm"}, "OT", records);
     ASSERT_EQ(records.size(), 1u);
+    {
+        // The list names the file's patient, study and series, as a source's does.
+        const std::string names = (folder / "identity.txt").string();
+        testsupport::RunCommandOrMarkFailure("/usr/bin/python3 '" + std::string(ORVENIX_VIEWER_TESTS_DIR) +
+                                             "/layout_maker.py' identity '" + file + "' '" + names + "'");
+        std::ifstream in(names);
+        std::string patientId, study, series;
+        ASSERT_TRUE(std::getline(in, patientId) && std::getline(in, study) && std::getline(in, series));
+        node->SetField(0, patientId);
+        node->FStudies[0]->SetField(1, study);
+        node->FStudies[0]->FSeriesList[0]->SetField(1, series);
+    }
     if (*c.beforeLoad) {
         for (TsgDICOMFileInfoWithPixelRepresentation* record : records) {
             record->FLayoutChecked = false;
@@ -1031,10 +1049,12 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
             Rewrite(step.rewrite, file);
         }
         road.log.clear();
+        const std::size_t askedBefore = road.source.anotherImageReads;
         for (const std::int32_t f : step.frames) ask(f);
         road.source.answers = {step.flag};
         road.source.Drain();
         EXPECT_FALSE(road.queue->IsBusy());
+        EXPECT_EQ(road.source.anotherImageReads - askedBefore, step.asked ? 1u : 0u) << "asked about as another image";
         std::size_t refusals = 0;
         for (const std::string& line : road.log) refusals += line.find("Image not loaded") != std::string::npos;
         EXPECT_EQ(refusals, step.expect == JudgeStep::Refused ? 1u : 0u);
@@ -1070,7 +1090,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"restore", {2, 3}, Answer::FileChanged, Step::Taken}}},
         JudgeCase{"TruncatedThenRestored", "frames.dcm", "", "", Answer::Normal, {0},
                   {{"truncate", {12}, Answer::FileChanged, Step::NotLoaded},
-                   {"restore", {12}, Answer::FileChanged, Step::Taken}}}),
+                   {"restore", {12}, Answer::FileChanged, Step::Taken}}},
+        JudgeCase{"SixteenFramesAnotherPatientsWithItsUIDs", "frames.dcm", "", "", Answer::Normal, {0},
+                  {{"patient", {2, 3, 7}, Answer::FileChanged, Step::Refused, true},
+                   {"restore", {2, 3, 7}, Answer::FileChanged, Step::Taken}}},
+        JudgeCase{"SingleAnotherPatientsWithItsUIDs", "single.dcm", "", "", Answer::Normal, {},
+                  {{"patient", {0}, Answer::FileChanged, Step::Refused, true}}}),
     [](const ::testing::TestParamInfo<JudgeCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

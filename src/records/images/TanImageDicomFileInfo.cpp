@@ -364,6 +364,11 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
         return;
     }
     Fill(file, name);
+    const auto text = [&file](std::uint32_t tag) {
+        iDDE* element = file.FData.Find(tag);
+        return element ? std::string(TrimSpaces(Text(*element))) : std::string();
+    };
+    FIdentity = {text(0x00100020), text(0x0020000D), text(0x0020000E)};
     if (FFrameCount < 1) FFrameCount = 1;
     // As a whole read divides a native value: no more frames than bytes (and
     // one frame of an empty value); no tables are made of them.

@@ -77,6 +77,13 @@ public:
     bool FHeadCut = false;
     // The Pixel Representation (0028,0103); -1 when the file has none.
     std::int32_t FPixelRepresentationRead = -1;
+    // Who the image is, as a head read (Head) finds it named: Patient ID,
+    // Study and Series Instance UID, without padding; "" for one the head
+    // does not hold. (Its SOP Instance UID is its source's to check.)
+    struct Identity {
+        std::string patientId, study, series;
+    };
+    Identity FIdentity;
 
     // Where the Pixel Data lies and how it is cut into fragments.
     struct Fragment {
