@@ -12,6 +12,7 @@
 #include "records/images/TabPixelLayout.h"
 #include "records/images/TanImageDicomFileInfo.h"
 #include "records/patients/TabPatientList.h"
+#include "records/patients/TabTextTrim.h"
 #include "records/patients/TanBufferObject.h"
 #include "records/runtime/TabRequestIds.h"
 #include "viewer/TabSourceDicomFileManagerBasis.h"
@@ -48,6 +49,34 @@ bool FragmentItemOfRequestHolds(const TabLoadFromFileContainer& request, const T
         if (record.FFrameOffsets[i] == std::uint64_t(request.offset) + lead)
             return FragmentItemHolds(record, record.FFrameSizes[i], bytes, count);
     return true;
+}
+
+// Why the file's head as it now is (`now`) shows another image than the
+// record's: another patient, study or series than the record's list names
+// (what its source verified at its read; the instance itself is the
+// source's to check). "" when the same, or where either names none.
+std::string AnotherImage(const TabDICOMFileInfo& record, const TanImageDicomFileInfo& now)
+{
+    const TabSeriesContainerNode* series = record.FSeries;
+    const TabStudyContainerNode* study = series ? series->FStudy : nullptr;
+    const TabPatientContainerNode* patient = study ? study->FPatient : nullptr;
+    const struct {
+        const char* what;
+        const std::string* was;
+        const std::string& is;
+    } names[] = {
+        {"another patient's image: Patient ID", patient ? &patient->GetField(0) : nullptr, now.FIdentity.patientId},
+        {"another study's image: Study Instance UID", study ? &study->GetField(1) : nullptr, now.FIdentity.study},
+        {"another series' image: Series Instance UID", series ? &series->GetField(1) : nullptr, now.FIdentity.series},
+    };
+    for (const auto& name : names) {
+        if (name.was == nullptr) continue;
+        const std::string_view was = TrimSpaces(*name.was);
+        if (was.empty() || name.is.empty() || was == name.is) continue;
+        return "was written again with " + std::string(name.what) + " \"" + name.is + "\" (was \"" +
+               std::string(was) + "\")";
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -230,7 +259,8 @@ void TabQueueLoadFromFile::Send()
         break;
     case Check::None: break;
     }
-    FSource->ReadFileRange(request.id, path, request.route.get(), offset, size, '1', '2');
+    FSource->ReadFileRange(request.id, path, request.route.get(), offset, size,
+                           request.anotherImage ? TabSourceDicomFileManagerBasis::kAnotherImage : '1', '2');
 }
 
 const TabDICOMFileInfo* TabQueueLoadFromFile::RecordOf(const TabLoadFromFileContainer& request)
@@ -505,7 +535,9 @@ bool TabQueueLoadFromFile::TakeJudgingReply(TabLoadFromFileContainer& request, c
         request.judging = false;
         return false;
     }
-    auto now = std::make_shared<TanImageDicomFileInfo>(TanImageDicomFileInfo::Head{}, bytes, count, request.path);
+    // A reply shorter than the read asked is the whole file: its size is known.
+    const TanImageDicomFileInfo::Head head{count < request.judgeBytes ? std::uint64_t(count) : 0};
+    auto now = std::make_shared<TanImageDicomFileInfo>(head, bytes, count, request.path);
     if (now->FValid == 0 && now->FHeadCut && count >= request.judgeBytes && request.judgeBytes < kJudgeBytes) {
         // The header goes on: a longer head is read.
         request.judgeBytes = std::min(request.judgeBytes * 2, kJudgeBytes);
@@ -554,6 +586,7 @@ void TabQueueLoadFromFile::Judge(const TabLoadFromFileContainer& request,
     judgement.epoch = FLearntEpoch;
     judgement.now = std::move(now);
     judgement.refused = refused;
+    judgement.saidChanged = request.saidChanged;
     // What the file taught before no longer holds.
     FLearnt.erase(key);
     FHeld.erase(key);
@@ -583,6 +616,13 @@ TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFile
     if (judgement.epoch != FLearntEpoch) return Taking::Again;
     record->FLayoutCheckedAt = judgement.serial;
     std::string why = judgement.refused;
+    request.anotherImage = false;
+    if (why.empty() && judgement.now) {
+        why = AnotherImage(*record, *judgement.now);
+        // Asked about once for the judgement, by the source that said it.
+        request.anotherImage =
+            !why.empty() && judgement.saidChanged && !judgement.saidRefused;
+    }
     if (why.empty() && judgement.now) {
         why = TakeLayout(*record, record->FPixelRepresentation, *judgement.now);
         if (!why.empty()) why = "was written again with another image: " + why;
@@ -734,6 +774,7 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
         // The file may have changed since it was read: this reply is not
         // used, the file is judged by its header as it now is.
         if (request.judged < kJudgesPerRequest) {
+            request.saidChanged = true;
             StartJudging(request);
             return;
         }

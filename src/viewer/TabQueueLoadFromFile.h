@@ -83,6 +83,11 @@
 // are kept whole; what is let go beyond them is kept as the file's hashed
 // key and serial, so that a record that did not take it has its file judged
 // anew, never read at the places it had.
+// Before its layout, a judgement compares who the image is: a head that
+// names another patient, study or series than the record's list refuses the
+// file; when a local source said the file changed, the refused read goes
+// with the flag kAnotherImage, so that the source asks about the file as
+// for another disc (once for the judgement).
 #pragma once
 
 #include <cstdint>
@@ -169,6 +174,11 @@ struct TabLoadFromFileContainer {
     // image's lookup table first (its values may be new): the read in
     // flight is the table's.
     bool tableFirst = false;
+    // Its file was judged on its local source's word that the file changed;
+    // the judgement found another image than the record's there: the read
+    // goes with the flag that has the source ask about it.
+    bool saidChanged = false;
+    bool anotherImage = false;
 };
 
 class TabQueueLoadFromFile {
@@ -344,6 +354,7 @@ private:
         std::string refused;
         bool saidTaken = false;
         bool saidRefused = false;
+        bool saidChanged = false;  // made on a local source's word
     };
     // Kept through ForgetByteOrders: the records handed over before a
     // judgement that have not taken it have their file judged anew, and so

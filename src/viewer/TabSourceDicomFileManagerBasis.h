@@ -44,6 +44,12 @@ public:
     // written again (the same instance) in any other way since it was read
     // before: its pixel data may lie elsewhere now.
     static constexpr std::uint8_t kFileChanged = 0xB1;
+    // The first flag of a range read, for a file that a local source said
+    // changed and whose header, as it now is, names another image than its
+    // record's (another patient, study or series): the source asks as for
+    // another disc in the drive and replies nothing from that file while it
+    // stays as it is. Other sources are never sent it.
+    static constexpr std::uint8_t kAnotherImage = 0xB2;
 
     TFileRangeResult OnFileRangeResult;
     THeaderInfoResult OnHeaderInfoResult;

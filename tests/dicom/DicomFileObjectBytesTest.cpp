@@ -94,3 +94,58 @@ TEST(TanDicomFileObjectBytes, AFailedReadKeepsNoSyntaxOfAnEarlierOne) {
   EXPECT_NE(file.ReadBytes(badMeta.data(), badMeta.size(), "bad"), "");
   EXPECT_EQ(file.FType, 0);
 }
+
+// A head read from any number of a file's first bytes reads the data set as
+// a whole read does up to the Pixel Data element: the Extended Offset Table
+// before it is read with it, whatever follows is not, and the EOT sample's
+// elements before its Pixel Data are the whole read's.
+TEST(TanDicomFileObjectBytes, HeadReadStopsAtThePixelDataElementOnly) {
+  const std::string path = std::string(ORVENIX_TESTDATA) + "/derived/derived__EMRI__jpll_sv1_EOT.dcm";
+  const auto bytes = ReadBytes(path);
+  ASSERT_TRUE(bytes);
+  TanDicomFileObject whole, head;
+  ASSERT_EQ(whole.ReadFile(path), "");
+  ASSERT_EQ(head.ReadHeadBytes(bytes->data(), bytes->size(), path), "");
+  ASSERT_TRUE(head.FData.Find(0x7FE00001));
+  ASSERT_TRUE(head.FData.Find(0x7FE00002));
+  EXPECT_FALSE(head.FData.Find(0x7FE00010));
+  std::vector<std::string> wholeRows = Listing(whole), headRows = Listing(head);
+  // The whole read's rows up to its Pixel Data.
+  std::size_t n = 0;
+  while (n < wholeRows.size() && wholeRows[n].rfind("(7FE0,0010)", 0) != 0) ++n;
+  wholeRows.resize(n);
+  EXPECT_EQ(headRows, wholeRows);
+}
+
+// A head of more elements than a head read parses is refused from their
+// headers alone, before any is parsed, with that reason; at the bound it reads.
+TEST(TanDicomFileObjectBytes, HeadReadBoundsTheElementsItParses) {
+  const Bytes empty = Explicit(0x0009, 0x1000, "LO", {});
+  for (const std::uint64_t count : {TanDicomFileObject::kLargestHeadElements - 3,
+                                    TanDicomFileObject::kLargestHeadElements + 1}) {
+    SCOPED_TRACE(count);
+    for (const bool nested : {false, true}) {
+      SCOPED_TRACE(nested);
+      // At the bound the nested elements alone are parsed (the count the
+      // headers give, sequence and item included, is checked there).
+      if (!nested && count <= TanDicomFileObject::kLargestHeadElements) continue;
+      Bytes elements;
+      elements.reserve(count * empty.size());
+      for (std::uint64_t i = 0; i < count; ++i) elements.insert(elements.end(), empty.begin(), empty.end());
+      // Nested: the elements in one item of a sequence of defined length
+      // (the sequence and the item count too).
+      const Bytes data = nested ? Explicit(0x0009, 0x1001, "SQ", Item(elements)) : elements;
+      const Bytes file = Part10(Meta("1.2.840.10008.1.2.1"),
+                                Join({Explicit(0x0009, 0x0010, "LO", Text("MAKER ")), data,
+                                      Explicit(0x7FE0, 0x0010, "OW", Bytes(8, 0))}));
+      TanDicomFileObject head;
+      const std::string message = head.ReadHeadBytes(file.data(), file.size(), "f.dcm");
+      if (count > TanDicomFileObject::kLargestHeadElements) {
+        EXPECT_NE(message.find("too many to judge"), std::string::npos) << message;
+        EXPECT_EQ(head.FData.Count(), 0);
+      } else {
+        EXPECT_EQ(message, "");
+      }
+    }
+  }
+}

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "ViewerFixture.h"
@@ -923,6 +924,8 @@ struct JudgeStep {
     std::vector<std::int32_t> frames;  // asked for after it (shown anew)
     Answer flag;                       // the source's word on the first read after it
     enum Expect { Taken, Refused, NotLoaded } expect;
+    // The source is asked about the file as another image, once.
+    bool asked = false;
     // Another View is sent first (new records handed to the viewer, the
     // queue told to forget what files taught).
     bool anotherView = false;
@@ -990,7 +993,10 @@ void ExpectAsFresh(TnaDicomPackageBasis* package, const std::string& folder, con
 // image at the same place (other rows and columns, transposed, MONOCHROME1
 // over MONOCHROME2) is refused, said once, none of its frames drawn. A
 // refusal or a frame read short is forgotten when the file changes again:
-// the right file written back, the frames shown anew are drawn.
+// the right file written back, the frames shown anew are drawn. Another
+// patient's image of the same geometry written under the name with the
+// record's UIDs is refused the same way, and the source is asked about it
+// once (the read sent with kAnotherImage).
 TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
 {
     const JudgeCase& c = GetParam();
@@ -1007,6 +1013,18 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
     TnaRecordList records;
     auto node = viewertest::MakeSeries(folder.string() + "/", {"image.dcm"}, "OT", records);
     ASSERT_EQ(records.size(), 1u);
+    {
+        // The list names the file's patient, study and series, as a source's does.
+        const std::string names = (folder / "identity.txt").string();
+        testsupport::RunCommandOrMarkFailure("/usr/bin/python3 '" + std::string(ORVENIX_VIEWER_TESTS_DIR) +
+                                             "/layout_maker.py' identity '" + file + "' '" + names + "'");
+        std::ifstream in(names);
+        std::string patientId, study, series;
+        ASSERT_TRUE(std::getline(in, patientId) && std::getline(in, study) && std::getline(in, series));
+        node->SetField(0, patientId);
+        node->FStudies[0]->SetField(1, study);
+        node->FStudies[0]->FSeriesList[0]->SetField(1, series);
+    }
     if (*c.beforeLoad) {
         for (TsgDICOMFileInfoWithPixelRepresentation* record : records) {
             record->FLayoutChecked = false;
@@ -1042,10 +1060,12 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
         }
         road.log.clear();
         if (step.anotherView) road.queue->ForgetByteOrders();
+        const std::size_t askedBefore = road.source.anotherImageReads;
         for (const std::int32_t f : step.frames) ask(f);
         road.source.answers = {step.flag};
         road.source.Drain();
         EXPECT_FALSE(road.queue->IsBusy());
+        EXPECT_EQ(road.source.anotherImageReads - askedBefore, step.asked ? 1u : 0u) << "asked about as another image";
         std::size_t refusals = 0, takings = 0;
         for (const std::string& line : road.log) {
             refusals += line.find("Image not loaded") != std::string::npos;
@@ -1093,10 +1113,10 @@ INSTANTIATE_TEST_SUITE_P(
         // through another View.
         JudgeCase{"PixelsMovedThenAnotherView", "frames.dcm", "", "", Answer::Normal, {0},
                   {{"private", {5}, Answer::FileChanged, Step::Taken},
-                   {"", {6, 11}, Answer::Normal, Step::Taken, true}}},
+                   {"", {6, 11}, Answer::Normal, Step::Taken, false, true}}},
         JudgeCase{"As128x512ThenAnotherView", "frames.dcm", "", "", Answer::Normal, {0},
                   {{"geometry 128 512", {5}, Answer::FileChanged, Step::Refused},
-                   {"", {6, 11}, Answer::Normal, Step::Refused, true}}},
+                   {"", {6, 11}, Answer::Normal, Step::Refused, false, true}}},
         // The lookup table of a judged file is read again.
         JudgeCase{"LookupTableReadShortThenRestored", "lut.dcm", "", "cutlut", Answer::Normal, {},
                   {{"restore", {0}, Answer::FileChanged, Step::Taken}}},
@@ -1113,7 +1133,12 @@ INSTANTIATE_TEST_SUITE_P(
         JudgeCase{"FirstReadWithItsMagicBroken", "single.dcm", "", "magic", Answer::Normal, {},
                   {{"", {0}, Answer::Normal, Step::Refused}}},
         JudgeCase{"FirstReadWithItsRleOffsetTableBroken", "rle.dcm", "", "rlebot", Answer::Normal, {},
-                  {{"", {0}, Answer::Normal, Step::Refused}}}),
+                  {{"", {0}, Answer::Normal, Step::Refused}}},
+        JudgeCase{"SixteenFramesAnotherPatientsWithItsUIDs", "frames.dcm", "", "", Answer::Normal, {0},
+                  {{"patient", {2, 3, 7}, Answer::FileChanged, Step::Refused, true},
+                   {"restore", {2, 3, 7}, Answer::FileChanged, Step::Taken}}},
+        JudgeCase{"SingleAnotherPatientsWithItsUIDs", "single.dcm", "", "", Answer::Normal, {},
+                  {{"patient", {0}, Answer::FileChanged, Step::Refused, true}}}),
     [](const ::testing::TestParamInfo<JudgeCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -35,8 +35,9 @@ public:
     };
 
     void ReadFileRange(std::uint32_t requestId, const std::string& path, const TanBufferObject* route,
-                       std::int64_t offset, std::int64_t size, std::uint8_t, std::uint8_t) override
+                       std::int64_t offset, std::int64_t size, std::uint8_t flag1, std::uint8_t) override
     {
+        if (flag1 == kAnotherImage) ++anotherImageReads;
         Read r{requestId, path, offset, size, false, Bytes(route)};
         reads.push_back(r);
         pending.push_back(r);
@@ -91,6 +92,8 @@ public:
     }
 
     std::deque<Answer> answers;  // used in order by Turn, then Normal
+    // Range reads sent with the flag kAnotherImage (a local source asks then).
+    std::size_t anotherImageReads = 0;
     std::vector<Read> reads;
     std::deque<Read> pending;
 

@@ -27,6 +27,14 @@ instance, its UIDs and pixel values unchanged), or makes a multi-frame MR:
     layout_maker.py magic IN OUT          "DICM" broken (nothing else moved)
     layout_maker.py rlebot IN OUT         the RLE Pixel Data's offset table
                                           item given a length of 6
+    layout_maker.py patient IN OUT        another patient's image carrying
+                                          its UIDs: another Patient ID and
+                                          name, the pixel values inverted
+                                          within their range, the same
+                                          geometry
+    layout_maker.py identity IN OUT       writes IN's Patient ID, Study and
+                                          Series Instance UID to the text
+                                          file OUT, one a line
 
 IN and OUT may be the same file; OUT is replaced whole (written beside it
 and renamed), as a tool that writes files anew does.
@@ -103,6 +111,10 @@ def main(argv):
         os.replace(part, out)
         return
     ds = pydicom.dcmread(source)
+    if kind == "identity":
+        with open(out, "w") as f:
+            f.write("%s\n%s\n%s\n" % (ds.PatientID, ds.StudyInstanceUID, ds.SeriesInstanceUID))
+        return
     if kind == "private":
         # Group 0x0029 sorts before the Pixel Data's 0x7FE0.
         ds.add_new(0x00290010, "LO", "LAYOUT TEST")
@@ -120,6 +132,12 @@ def main(argv):
         ds.PixelData = np.ascontiguousarray(half).tobytes()
     elif kind == "geometry":
         ds.Rows, ds.Columns = shape
+    elif kind == "patient":
+        ds.PatientID = "OTHER-" + str(ds.PatientID)
+        ds.PatientName = "Other^Patient"
+        samples = ds.pixel_array
+        inverted = samples.max() + samples.min() - samples.astype(np.int64)
+        ds.PixelData = np.ascontiguousarray(inverted.astype(samples.dtype)).tobytes()
     elif kind == "mono1":
         ds.PhotometricInterpretation = "MONOCHROME1"
     elif kind == "big":

@@ -106,4 +106,83 @@ TanElementExtent::Outcome TanElementExtent::Measure(const unsigned char* positio
   return Complete;
 }
 
+std::uint64_t TanElementExtent::CountElements(const unsigned char* position, const unsigned char* end,
+                                             bool explicitVR, bool bigEndian, std::uint32_t stop,
+                                             std::uint64_t limit) {
+  if (!position || !end || end < position) return 0;
+  // An open body: a sequence's items or an item's elements, ending at `until`
+  // (defined length) or at its delimiter (null).
+  struct Open {
+    const unsigned char* until;
+    bool item;
+    bool explicitVR;
+    bool bigEndian;
+  };
+  std::vector<Open> open;
+  std::uint64_t count = 0;
+  const unsigned char* q = position;
+  while (count <= limit) {
+    while (!open.empty() && open.back().until && q >= open.back().until) {
+      q = open.back().until;
+      open.pop_back();
+    }
+    const bool isExplicit = open.empty() ? explicitVR : open.back().explicitVR;
+    const bool isBig = open.empty() ? bigEndian : open.back().bigEndian;
+    const unsigned char* limitEnd = open.empty() || !open.back().until ? end : open.back().until;
+    if (limitEnd - q < 8) {
+      if (open.empty()) break;
+      q = limitEnd;  // what is left of a body cannot hold a header
+      if (!open.back().until) break;
+      continue;
+    }
+    const std::uint32_t tag = (static_cast<std::uint32_t>(Word(q, isBig)) << 16) | Word(q + 2, isBig);
+    if (open.empty() && tag > stop) break;
+    if (!open.empty() && !open.back().until && tag == (open.back().item ? kItemEnd : kSequenceEnd)) {
+      q += 8;
+      open.pop_back();
+      continue;
+    }
+    if (!open.empty() && (open.back().item ? tag == kItem : tag != kItem)) break;
+    std::uint32_t header = 8;
+    std::uint32_t length;
+    std::uint16_t vr = 0;
+    if ((tag >> 16) == 0xFFFE) {
+      if (tag != kItem) break;
+      length = Long(q + 4, isBig);
+    } else if (isExplicit) {
+      vr = static_cast<std::uint16_t>(q[4] | (q[5] << 8));
+      if (HasLongHeader(vr)) {
+        if (limitEnd - q < 12) break;
+        header = 12;
+        length = Long(q + 8, isBig);
+      } else {
+        length = Word(q + 6, isBig);
+      }
+    } else {
+      length = Long(q + 4, isBig);
+    }
+    ++count;
+    q += header;
+    const bool un = isExplicit && vr == VR_UN;
+    if (length == kUndefined) {
+      if (tag == kItem) open.push_back({nullptr, true, isExplicit, isBig});
+      else open.push_back({nullptr, false, un ? false : isExplicit, un ? false : isBig});
+      continue;
+    }
+    if (static_cast<std::uint64_t>(limitEnd - q) < length) break;
+    const unsigned char* valueEnd = q + length;
+    if (tag == kItem) {
+      if (length > 0) open.push_back({valueEnd, true, isExplicit, isBig});
+      else q = valueEnd;
+      continue;
+    }
+    const bool startsWithItem =
+        length >= 8 && ((static_cast<std::uint32_t>(Word(q, un ? false : isBig)) << 16) | Word(q + 2, un ? false : isBig)) == kItem;
+    const bool items = isExplicit ? vr == VR_SQ || (un && startsWithItem) : startsWithItem;
+    if (items && length > 0) open.push_back({valueEnd, false, un ? false : isExplicit, un ? false : isBig});
+    else q = valueEnd;
+  }
+  return count;
+}
+
 }  // namespace QVN_dicom

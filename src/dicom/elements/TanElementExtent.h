@@ -23,6 +23,16 @@ class TanElementExtent {
   static Outcome Measure(const unsigned char* position, const unsigned char* end, bool explicitVR, bool bigEndian,
                          std::uint64_t& size);
 
+  // Counts the elements of the data set at `position` (items of sequences and
+  // their elements at any depth included, delimiters not) up to its first
+  // top-level tag above `stop`, from their headers alone, and stops as soon as
+  // the count passes `limit`. A defined-length value is walked as items when
+  // it is a sequence (explicit VR SQ) or, of VR UN or in implicit VR, when it
+  // begins with an item. Counting ends where the bytes end or a header
+  // contradicts itself: the data set's reader tells what is wrong there.
+  static std::uint64_t CountElements(const unsigned char* position, const unsigned char* end, bool explicitVR,
+                                     bool bigEndian, std::uint32_t stop, std::uint64_t limit);
+
   // True when the explicit VR code takes the 12-byte header with a 32-bit
   // length (OB, OD, OF, OL, OV, OW, SQ, SV, UC, UN, UR, UT, UV, and any code
   // that is not a VR at all).

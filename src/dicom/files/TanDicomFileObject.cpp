@@ -10,6 +10,7 @@
 
 #include "dicom/elements/DDEInfoTable.h"
 #include "dicom/elements/TanDDE.h"
+#include "dicom/elements/TanElementExtent.h"
 #include "dicom/encoding/TanDDEFactory.h"
 #include "dicom/files/TanDicomFileObjectInfo.h"
 #include "dicom/elements/TanFrames.h"
@@ -335,7 +336,20 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   FData.FStreamOffset = start;
   TanIODFactory dataFactory(FType);
   iIODFactory* factory = dataFactory.Get();
-  const bool read = headerOnly ? factory->ReadIODUpTo(FData, bytes + start, dataLength, 0x7FE0, 0x0000, skip)
+  if (!windowed) {
+    // A head of any length: its parse is bounded by the number of elements
+    // it holds, counted from their headers first.
+    const std::uint64_t elements = TanElementExtent::CountElements(
+        bytes + start, bytes + window, FType != TS_IMPLICIT_LE, IsBigEndian(FType), MakeTag(0x7FE0, 0x000F),
+        kLargestHeadElements);
+    if (elements > kLargestHeadElements)
+      return "The header of the file " + Quoted(name) + " holds more than " + std::to_string(kLargestHeadElements) +
+             " elements before its Pixel Data: too many to judge it.";
+  }
+  // A header window ends at the Pixel Data group; a head at the Pixel Data
+  // element itself.
+  const std::uint16_t stop = windowed ? 0x0000 : 0x000F;
+  const bool read = headerOnly ? factory->ReadIODUpTo(FData, bytes + start, dataLength, 0x7FE0, stop, skip)
                                : factory->ReadIOD(FData, bytes + start, dataLength, skip);
   if (!read) return "Unable to read a content of the file " + Quoted(name) + " (" + factory->GetLastError() + ").";
   if (complete) {

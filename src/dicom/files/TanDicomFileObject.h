@@ -59,10 +59,16 @@ class TanDicomFileObject {
   // the messages. Nothing read refers to the bytes afterwards.
   std::string ReadBytes(const unsigned char* bytes, std::uint64_t size, const std::string& name,
                         bool headerOnly = false, bool skip = false);
-  // Reads the meta group and the data set up to the Pixel Data group from the
-  // first `size` bytes of a file held in memory, however many there are (no
-  // header window): for a header read again from a file's head of any length.
+  // Reads the meta group and the data set up to the Pixel Data element
+  // (7FE0,0010) from the first `size` bytes of a file held in memory, however
+  // many there are (no header window): for a header read again from a file's
+  // head of any length. Elements of the Pixel Data group before it (an
+  // Extended Offset Table) are read with the header. A head of more than
+  // kLargestHeadElements elements before its Pixel Data is not parsed: the
+  // message says so.
   std::string ReadHeadBytes(const unsigned char* bytes, std::uint64_t size, const std::string& name);
+  // The most elements (items included, at any depth) ReadHeadBytes parses.
+  static constexpr std::uint64_t kLargestHeadElements = 250000;
 
   // Writes preamble, meta group and data set to the file, replacing it only once
   // everything is written. An empty meta group is built first; a meta group that

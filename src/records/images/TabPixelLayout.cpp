@@ -173,15 +173,20 @@ std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelReprese
 
     const std::size_t n = std::size_t(record.FFrameCount);
     std::vector<std::uint32_t> places(n);
+    const TanImageDicomFileInfo::PixelData& pixels = now.GetPixelData();
     if (record.FCompression == 0) {
-        if (!now.HasFrameTables()) return "no frame tables";
+        // The value divided into the record's frames as a record made from
+        // the file divides it (`now` has as many).
+        if (!pixels.found || pixels.encapsulated) return "pixel data encapsulated";
+        const std::uint32_t size = pixels.length / std::uint32_t(n);
         for (std::size_t i = 0; i < n; ++i) {
-            if (now.FFrameSizes[i] != record.FFrameSizes[i])
-                return differs("bytes of frame " + std::to_string(i + 1), record.FFrameSizes[i], now.FFrameSizes[i]);
-            places[i] = now.FFrameOffsets[i];
+            if (size != record.FFrameSizes[i])
+                return differs("bytes of frame " + std::to_string(i + 1), record.FFrameSizes[i], size);
+            const std::uint64_t place = pixels.valueOffset + std::uint64_t(i) * size;
+            if (place > 0xFFFFFFFFu) return "frames beyond 4 GiB";
+            places[i] = std::uint32_t(place);
         }
     } else {
-        const TanImageDicomFileInfo::PixelData& pixels = now.GetPixelData();
         if (!pixels.encapsulated || pixels.fragments.empty()) return "pixel data not encapsulated";
         const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
         if (record.FFrameOffsets[0] < lead) return "no first fragment item";

@@ -46,7 +46,8 @@ bool FragmentItemHolds(const TabDICOMFileInfo& record, std::uint32_t frameSize, 
 
 // Takes into `record` what a record made from its file's head as it now is
 // (`now`, TanImageDicomFileInfo's Head read) says of where the image lies:
-// where each frame lies, the byte order, where the lookup table's and the
+// where each frame lies (a native value as divided into the record's
+// frames, from where it now lies), the byte order, where the lookup table's and the
 // icon's data lie. Only when `now` shows the same image as it is drawn:
 // rows, columns, samples, bits allocated, stored and high, pixel
 // representation (`pixelRepresentation`, the one the record is drawn with;

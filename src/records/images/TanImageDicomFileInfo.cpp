@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "dicom/elements/DicomTags.h"
 #include "dicom/elements/TanDDESet.h"
+#include "dicom/elements/TanElementExtent.h"
 #include "dicom/elements/TanItems.h"
 #include "dicom/elements/TanStr2Float.h"
 #include "dicom/elements/TanStr2Int.h"
@@ -213,44 +215,166 @@ void TanImageDicomFileInfo::Fill(TanDicomFileObject& file, const std::string& re
     FSwappedBytePairs = FBigEndianPixels && FPixels.words && !FPixels.encapsulated && FBytesPerSample == 1;
 }
 
-TanImageDicomFileInfo::TanImageDicomFileInfo(Head, const unsigned char* bytes, std::uint64_t size,
+TanImageDicomFileInfo::TanImageDicomFileInfo(Head head, const unsigned char* bytes, std::uint64_t size,
                                              const std::string& name)
 {
     try {
-        ReadHead(bytes, bytes ? size : 0, name);
+        ReadHead(bytes, bytes ? size : 0, head.fileSize, name);
     } catch (const std::exception& e) {
         CopyFrom(TabDICOMFileInfo());
         FValid = 0;
         FHeadCut = false;
         FError = std::string("Unable to read the file: ") + e.what();
     }
+    if (FValid == 0) {
+        // A refused head keeps nothing of what it read.
+        FreeFrameTables();
+        FPixels = PixelData();
+    }
 }
 
-void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t size, const std::string& name)
+namespace {
+
+std::string TagAt(const unsigned char* p, bool bigEndian)
 {
+    const std::uint16_t group = bigEndian ? Be16(p) : Le16(p);
+    const std::uint16_t element = bigEndian ? Be16(p + 2) : Le16(p + 2);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text = "(gggg,eeee)";
+    for (int i = 0; i < 4; ++i) {
+        text[1 + i] = kHex[(group >> (12 - 4 * i)) & 0xF];
+        text[6 + i] = kHex[(element >> (12 - 4 * i)) & 0xF];
+    }
+    return text;
+}
+
+bool AllZero(const unsigned char* p, std::uint64_t n)
+{
+    return std::all_of(p, p + n, [](unsigned char c) { return c == 0; });
+}
+
+}  // namespace
+
+void TanImageDicomFileInfo::HeadEndsInside(const unsigned char* bytes, std::uint64_t size, std::uint64_t fileSize,
+                                           std::uint64_t at, bool explicitVR, bool bigEndian,
+                                           const std::string& name)
+{
+    // Where the element would end by its header: past the bytes when its
+    // header or a nested part is cut (its end is not known yet).
+    std::uint64_t end = size + 1;
+    std::string what = "an element header";
+    if (at <= size && size - at >= 8) {
+        what = "the element " + TagAt(bytes + at, bigEndian);
+        const unsigned char* p = bytes + at;
+        const bool item = (bigEndian ? Be16(p) : Le16(p)) == 0xFFFE;
+        std::uint64_t header = 8;
+        std::uint32_t length = 0;
+        bool known = true;
+        if (!item && explicitVR && QVN_dicom::TanElementExtent::HasLongHeader(static_cast<std::uint16_t>(p[4] | p[5] << 8))) {
+            header = 12;
+            if (size - at >= 12) length = bigEndian ? Be32(p + 8) : Le32(p + 8);
+            else known = false;
+        } else if (!item && explicitVR) {
+            length = bigEndian ? Be16(p + 6) : Le16(p + 6);
+        } else {
+            length = bigEndian ? Be32(p + 4) : Le32(p + 4);
+        }
+        if (known && length != kUndefined) end = std::max(end, at + header + length);
+    }
+    const std::string place = " at byte " + std::to_string(at);
+    if (fileSize != 0 && end > fileSize) {
+        FError = "The header of " + name + " is cut: " + what + place + " runs past the end of the file (" +
+                 std::to_string(fileSize) + " bytes).";
+        return;
+    }
+    if (end > kLongestHead) {
+        FError = "The header of " + name + " is longer than the " + std::to_string(kLongestHead >> 20) +
+                 " MiB read of it: " + what + place + " ends at byte " + std::to_string(end) + ".";
+        return;
+    }
+    FHeadCut = true;
+    FError = "The header of " + name + " goes on past the " + std::to_string(size) + " bytes read.";
+}
+
+void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t size, std::uint64_t fileSize,
+                                     const std::string& name)
+{
+    if (fileSize != 0 && size > fileSize) size = fileSize;
     if (size > 0xFFFFFFFFu) {
         FError = "The header read is 4 GiB or more.";
         return;
     }
+    if (size == 0) {
+        FError = fileSize != 0 ? "The file \"" + name + "\" is empty." : "Unable to open the file \"" + name + "\" to read.";
+        return;
+    }
+    const bool whole = fileSize != 0 && size == fileSize;
     TanDicomFileObject file;
     FError = file.ReadHeadBytes(bytes, size, name);
-    std::uint64_t e = QVN_dicom::TanPreamble::kSize + std::uint64_t{file.FMeta.ByteLength()};
-    for (int i = 0; FError.empty() && i < file.FData.Count(); ++i) e += file.FData.At(i)->TotalSize();
-    // A header that does not read from these bytes, or reads up to their end,
-    // may read from more of them.
-    if (!FError.empty() || e + 12 > size) {
-        FHeadCut = true;
-        if (FError.empty()) FError = "The header of " + name + " goes on past the " + std::to_string(size) + " bytes read.";
+    constexpr std::uint64_t kPreamble = QVN_dicom::TanPreamble::kSize;
+    if (!FError.empty()) {
+        // Too few bytes to tell what the file is yet.
+        if (size < kPreamble + 8 && !whole) {
+            const std::uint64_t shown = size > 128 ? std::min<std::uint64_t>(size - 128, 4) : 0;
+            if (shown == 0 || std::memcmp(bytes + 128, "DICM", shown) == 0) {
+                FError.clear();
+                HeadEndsInside(bytes, size, fileSize, size, true, false, name);
+            }
+            return;
+        }
+        if (!file.FPreamble.IsDicom() || size < kPreamble) return;
+        // The meta group stopped at an element of its own the bytes cut.
+        const std::uint64_t metaEnd = kPreamble + std::uint64_t{file.FMeta.ByteLength()};
+        if (file.GetTransferSyntaxType() == 0 && metaEnd <= size &&
+            (size - metaEnd < 4 || Le16(bytes + metaEnd) <= 0x0002)) {
+            std::uint64_t extent = 0;
+            if (size - metaEnd < 8 ||
+                QVN_dicom::TanElementExtent::Measure(bytes + metaEnd, bytes + size, true, false, extent) ==
+                    QVN_dicom::TanElementExtent::PastEnd) {
+                FError.clear();
+                HeadEndsInside(bytes, size, fileSize, metaEnd, true, false, name);
+            }
+        }
         return;
     }
     const std::uint8_t syntax = file.GetTransferSyntaxType();
-    if (!ReadPixelDataHead(bytes, size, e, syntax)) {
+    const bool bigEndian = syntax == QVN_dicom::TS_EXPLICIT_BE;
+    const bool explicitVR = syntax != QVN_dicom::TS_IMPLICIT_LE;
+    std::uint64_t e = kPreamble + std::uint64_t{file.FMeta.ByteLength()};
+    for (int i = 0; i < file.FData.Count(); ++i) e += file.FData.At(i)->TotalSize();
+    const auto tagAt = [&](std::uint64_t at) {
+        const unsigned char* p = bytes + at;
+        return bigEndian ? std::uint32_t{Be16(p)} << 16 | Be16(p + 2) : std::uint32_t{Le16(p)} << 16 | Le16(p + 2);
+    };
+    if (size - e >= 4 && tagAt(e) > kPixelData) {
+        FError = kNoPixelData;
+        return;
+    }
+    if (whole && (e == size || AllZero(bytes + e, size - e))) {
+        FError = kNoPixelData;
+        return;
+    }
+    if (size - e < (explicitVR ? 12u : 8u) || tagAt(e) != kPixelData) {
+        // An element before the Pixel Data, or its own header, is cut.
+        HeadEndsInside(bytes, size, fileSize, e, explicitVR, bigEndian, name);
+        return;
+    }
+    if (!ReadPixelDataHead(bytes, size, fileSize, e, syntax, name)) {
         if (FError.empty()) FError = kNoPixelData;
         return;
     }
     Fill(file, name);
+    const auto text = [&file](std::uint32_t tag) {
+        iDDE* element = file.FData.Find(tag);
+        return element ? std::string(TrimSpaces(Text(*element))) : std::string();
+    };
+    FIdentity = {text(0x00100020), text(0x0020000D), text(0x0020000E)};
     if (FFrameCount < 1) FFrameCount = 1;
-    if (!FPixels.encapsulated && !BuildFrameTables(FPixels, syntax)) return;
+    // As a whole read divides a native value: no more frames than bytes (and
+    // one frame of an empty value); no tables are made of them.
+    if (!FPixels.encapsulated)
+        FFrameCount = static_cast<std::int32_t>(
+            std::max<std::uint32_t>(1, std::min(static_cast<std::uint32_t>(FFrameCount), FPixels.length)));
     FValid = 1;
     FLayoutChecked = true;
 }
@@ -258,7 +382,8 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
 // The Pixel Data element whose tag is at `p` (`at` in the file), at least
 // 12 bytes: its value's place and whether it holds words into `pixels`, its
 // length into `length`. False when its explicit VR is not OB or OW (or UN,
-// when `unknownVR`) or its reserved bytes are not zero.
+// when `unknownVR`), or, unless `unknownVR` (a head read, which takes the
+// header as a whole read does), its reserved bytes are not zero.
 bool TanImageDicomFileInfo::ReadPixelDataElement(const unsigned char* p, std::uint64_t at, bool bigEndian,
                                                  bool explicitVR, bool unknownVR, PixelData& pixels,
                                                  std::uint32_t& length)
@@ -266,7 +391,8 @@ bool TanImageDicomFileInfo::ReadPixelDataElement(const unsigned char* p, std::ui
     std::uint32_t header = 8;
     if (explicitVR) {
         const std::string_view vr(reinterpret_cast<const char*>(p + 4), 2);
-        if ((vr != "OB" && vr != "OW" && (!unknownVR || vr != "UN")) || p[6] != 0 || p[7] != 0) return false;
+        if ((vr != "OB" && vr != "OW" && (!unknownVR || vr != "UN")) || (!unknownVR && (p[6] != 0 || p[7] != 0)))
+            return false;
         length = bigEndian ? Be32(p + 8) : Le32(p + 8);
         header = 12;
     } else {
@@ -280,27 +406,28 @@ bool TanImageDicomFileInfo::ReadPixelDataElement(const unsigned char* p, std::ui
 
 // The Pixel Data element's header at `at` of the first `size` bytes of a file
 // (and for encapsulated data its offset table and first fragment item's
-// header); FHeadCut set when they end before those.
-bool TanImageDicomFileInfo::ReadPixelDataHead(const unsigned char* bytes, std::uint64_t size, std::uint64_t at,
-                                              std::uint8_t syntax)
+// header), checked against the file's size when it is known (`fileSize`, else
+// 0); FHeadCut set when the bytes end before those and more of them may hold
+// them.
+bool TanImageDicomFileInfo::ReadPixelDataHead(const unsigned char* bytes, std::uint64_t size, std::uint64_t fileSize,
+                                              std::uint64_t at, std::uint8_t syntax, const std::string& name)
 {
     const bool bigEndian = syntax == QVN_dicom::TS_EXPLICIT_BE;
     const bool explicitVR = syntax != QVN_dicom::TS_IMPLICIT_LE;
     const unsigned char* p = bytes + at;
-    const std::uint32_t tag = bigEndian ? std::uint32_t{Be16(p)} << 16 | Be16(p + 2)
-                                        : std::uint32_t{Le16(p)} << 16 | Le16(p + 2);
-    if (tag != kPixelData) {
-        // An element before it that did not fit the bytes stopped the parse.
-        FHeadCut = tag < kPixelData;
-        return false;
-    }
     std::uint32_t length = 0;
     PixelData pixels;
     if (!ReadPixelDataElement(p, at, bigEndian, explicitVR, true, pixels, length)) {
         FError = "The Pixel Data element's header does not read.";
         return false;
     }
+    const std::string file = fileSize != 0 ? " (" + std::to_string(fileSize) + " bytes)" : std::string();
     if (length != kUndefined) {
+        if (fileSize != 0 && pixels.valueOffset + length > fileSize) {
+            FError = "The Pixel Data of " + name + " runs past the end of the file" + file + ": " +
+                     std::to_string(length) + " bytes from byte " + std::to_string(pixels.valueOffset) + ".";
+            return false;
+        }
         pixels.length = length;
         FPixels = std::move(pixels);
         return true;
@@ -310,13 +437,25 @@ bool TanImageDicomFileInfo::ReadPixelDataHead(const unsigned char* bytes, std::u
         return false;
     }
     pixels.encapsulated = true;
+    // Whether the bytes up to `end` are there: false with FHeadCut when more
+    // bytes may bring them, false with the cause when none can.
+    const auto holds = [&](std::uint64_t end, const char* what) {
+        if (end <= size) return true;
+        if (fileSize != 0 && end > fileSize)
+            FError = "The Pixel Data of " + name + " is cut: " + what + " runs past the end of the file" + file + ".";
+        else if (end > kLongestHead)
+            FError = "The header of " + name + " is longer than the " + std::to_string(kLongestHead >> 20) +
+                     " MiB read of it: " + what + " ends at byte " + std::to_string(end) + ".";
+        else {
+            FHeadCut = true;
+            FError = "The header of " + name + " goes on past the " + std::to_string(size) + " bytes read.";
+        }
+        return false;
+    };
     // The offset table's item, then the first fragment's item header and the
     // first two bytes of its data.
     const std::uint64_t table = pixels.valueOffset;
-    if (table + 8 > size) {
-        FHeadCut = true;
-        return false;
-    }
+    if (!holds(table + 8, "the offset table's item")) return false;
     const std::uint32_t tableLength = Le32(bytes + table + 4);
     if ((std::uint32_t{Le16(bytes + table)} << 16 | Le16(bytes + table + 2)) != kItem || tableLength == kUndefined ||
         tableLength % 4 != 0) {
@@ -324,17 +463,19 @@ bool TanImageDicomFileInfo::ReadPixelDataHead(const unsigned char* bytes, std::u
         return false;
     }
     const std::uint64_t first = table + 8 + tableLength;
-    if (first + 10 > size) {
-        FHeadCut = true;
-        return false;
-    }
-    for (std::uint32_t j = 0; j < tableLength; j += 4) pixels.offsetTable.push_back(Le32(bytes + table + 8 + j));
+    if (!holds(first + 10, tableLength > 0 ? "the offset table" : "the first fragment item")) return false;
     const std::uint32_t itemTag = std::uint32_t{Le16(bytes + first)} << 16 | Le16(bytes + first + 2);
     const std::uint32_t itemLength = Le32(bytes + first + 4);
     if (itemTag != kItem || itemLength == kUndefined || (itemLength & 1)) {
         FError = "The encapsulated Pixel Data holds no fragment.";
         return false;
     }
+    if (fileSize != 0 && first + 8 + itemLength > fileSize) {
+        FError = "The Pixel Data of " + name + " is cut: its first fragment runs past the end of the file" + file + ".";
+        return false;
+    }
+    pixels.offsetTable.reserve(tableLength / 4);
+    for (std::uint32_t j = 0; j < tableLength; j += 4) pixels.offsetTable.push_back(Le32(bytes + table + 8 + j));
     pixels.fragments.push_back({first + 8, itemLength, bytes[first + 8] == 0xFF && bytes[first + 9] == 0xD8});
     FPixels = std::move(pixels);
     return true;

@@ -43,14 +43,24 @@ public:
     // Reads the header of a file from its first `size` bytes (at `bytes`, not
     // kept), which need hold only the header up to the Pixel Data element's
     // own header; for encapsulated pixel data, up to the first fragment
-    // item's header, with the offset table before it. A native value gives
-    // the frame tables as a whole read would (its length is not checked
-    // against the file's). Encapsulated data gives no frame tables: only
-    // where its items now start (GetPixelData: the offset table and the
-    // first fragment). FHeadCut is set when the bytes may have ended before
-    // what is needed (more of them may read).
-    struct Head {};
-    TanImageDicomFileInfo(Head, const unsigned char* bytes, std::uint64_t size, const std::string& name);
+    // item's header, with the offset table before it. The header is read as
+    // a whole read reads it, stopped at the Pixel Data element (an Extended
+    // Offset Table before it is read), with its checks: every length against
+    // the file's size when it is known (Head::fileSize, else the bytes may be
+    // only the file's first ones). A native value gives the frame count and
+    // GetPixelData (its place and length), no frame tables; encapsulated
+    // data gives no frame tables either: only where its items now start
+    // (GetPixelData: the offset table and the first fragment). FHeadCut is
+    // set when the bytes ended before what is needed and more of them may
+    // read; any other failure is final, its cause in FError.
+    struct Head {
+        // The file's size in bytes; 0 when not known.
+        std::uint64_t fileSize = 0;
+    };
+    TanImageDicomFileInfo(Head head, const unsigned char* bytes, std::uint64_t size, const std::string& name);
+    // The longest head a Head read judges (more of the file is not read for
+    // it): an element of the header that would end past it is refused.
+    static constexpr std::uint64_t kLongestHead = std::uint64_t(64) << 20;
     ~TanImageDicomFileInfo() = default;
 
     // 1 when the file was read and the frame tables were built, else 0.
@@ -67,6 +77,13 @@ public:
     bool FHeadCut = false;
     // The Pixel Representation (0028,0103); -1 when the file has none.
     std::int32_t FPixelRepresentationRead = -1;
+    // Who the image is, as a head read (Head) finds it named: Patient ID,
+    // Study and Series Instance UID, without padding; "" for one the head
+    // does not hold. (Its SOP Instance UID is its source's to check.)
+    struct Identity {
+        std::string patientId, study, series;
+    };
+    Identity FIdentity;
 
     // Where the Pixel Data lies and how it is cut into fragments.
     struct Fragment {
@@ -90,8 +107,13 @@ private:
     void Read(const std::string& path, const std::string& recordName, ReadMode mode);
     bool ReadHeaderPart(const std::string& path, QVN_dicom::TanDicomFileObject& file);
     bool ReadWholeFile(const std::string& path, QVN_dicom::TanDicomFileObject& file);
-    void ReadHead(const unsigned char* bytes, std::uint64_t size, const std::string& name);
-    bool ReadPixelDataHead(const unsigned char* bytes, std::uint64_t size, std::uint64_t at, std::uint8_t syntax);
+    void ReadHead(const unsigned char* bytes, std::uint64_t size, std::uint64_t fileSize, const std::string& name);
+    bool ReadPixelDataHead(const unsigned char* bytes, std::uint64_t size, std::uint64_t fileSize, std::uint64_t at,
+                           std::uint8_t syntax, const std::string& name);
+    // A head read stopped at the element at `at` that the `size` bytes do not
+    // hold whole: FHeadCut when more bytes may hold it, else a final FError.
+    void HeadEndsInside(const unsigned char* bytes, std::uint64_t size, std::uint64_t fileSize, std::uint64_t at,
+                        bool explicitVR, bool bigEndian, const std::string& name);
     static bool ReadPixelDataElement(const unsigned char* p, std::uint64_t at, bool bigEndian, bool explicitVR,
                                      bool unknownVR, PixelData& pixels, std::uint32_t& length);
     // The record's fields from the file's header and where its pixel data lies.

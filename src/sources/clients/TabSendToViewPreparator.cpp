@@ -283,7 +283,13 @@ void TabSendToViewPreparator::Finish()
 {
     FStep = Step::Done;
     FFinished = true;
-    if (OnPrepared) OnPrepared(std::move(FPatient), std::move(FRecords), FViewport, FMpr);
+    // The event may open a box whose event loop lets the owner go, and this
+    // preparator with it: it runs from a copy, and only a preparator still
+    // alive notes its end.
+    const PreparedEvent done = OnPrepared;
+    const platform::Lifetime::Watcher alive = FLife.Watch();
+    if (done) done(std::move(FPatient), std::move(FRecords), FViewport, FMpr);
+    if (alive.Alive()) FDropped = true;
 }
 
 void TabSendToViewPreparator::ReadNextFindings()
@@ -326,7 +332,11 @@ void TabSeriesListWithStaticInfoPreparator::Next()
         ++FIndex;
     }
     FFinished = true;
-    if (OnPrepared) OnPrepared(*FSeries);
+    // As the view's preparator: from a copy, its end noted only while alive.
+    const PreparedEvent done = OnPrepared;
+    const platform::Lifetime::Watcher alive = FLife.Watch();
+    if (done) done(*FSeries);
+    if (alive.Alive()) FDropped = true;
 }
 
 void TabSeriesListWithStaticInfoPreparator::OnFileResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes)

@@ -28,7 +28,10 @@
 // The patient node handed over owns the records; the record list points
 // into it. Records of series outside the built patient (a selection over
 // several patients) are not kept (logged). The owner destroys the preparator
-// after its done event, not inside it.
+// after its done event has returned (Droppable), never inside it: the event
+// may open a box whose own event loop runs the owner's queued work. The
+// event runs from a copy, so a preparator destroyed meanwhile (its owner
+// gone) leaves the running event's captures whole.
 
 #include <cstdint>
 #include <deque>
@@ -37,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Lifetime.h"
 #include "records/images/TabDICOMFileWriteRead.h"
 #include "sources/clients/TsgClientManager.h"
 #include "sources/clients/TsgRequester.h"
@@ -54,6 +58,8 @@ public:
     void Start(const std::vector<const TabSeriesContainerNode*>& series, std::int32_t viewport, bool mpr,
                bool findings);
     bool Finished() const { return FFinished; }
+    // Finished and its done event has returned: its owner may destroy it.
+    bool Droppable() const { return FDropped; }
 
     PreparedEvent OnPrepared;
 
@@ -102,6 +108,8 @@ private:
     // A read was given up for its medium.
     bool FMediumGone = false;
     TsgPreparedRecords FRecords;
+    bool FDropped = false;
+    platform::Lifetime FLife;
 };
 
 // Gives each series of a list its full image records from its source's
@@ -114,9 +122,11 @@ public:
     explicit TabSeriesListWithStaticInfoPreparator(TsgClientManager& manager);
     ~TabSeriesListWithStaticInfoPreparator() override;
 
-    // The list is borrowed until the done event.
+    // The list is borrowed until the done event has returned.
     void Start(std::vector<TabSeriesContainerNode*>& series);
     bool Finished() const { return FFinished; }
+    // Finished and its done event has returned: its owner may destroy it.
+    bool Droppable() const { return FDropped; }
 
     PreparedEvent OnPrepared;
 
@@ -130,4 +140,6 @@ private:
     std::size_t FIndex = 0;
     std::uint32_t FRequestId = 0;
     bool FFinished = false;
+    bool FDropped = false;
+    platform::Lifetime FLife;
 };

@@ -329,25 +329,49 @@ std::uint64_t TsgBasisLocalGate::FileNumber(const std::string& key, const std::s
     return k ^ (i + 0x9E3779B97F4A7C15ull + (k << 6) + (k >> 2));
 }
 
-std::vector<std::uint64_t> TsgBasisLocalGate::FileNumbers(const Files& files,
-                                                         std::vector<std::uint64_t>* states)
+std::vector<std::uint64_t> TsgBasisLocalGate::FileNumbers(const Files& files, std::vector<std::uint64_t>* states,
+                                                         std::vector<std::uint64_t>* sops)
 {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
-    pairs.reserve(files.size());
+    struct Numbers {
+        std::uint64_t file, state, sop;
+        bool operator<(const Numbers& other) const { return file < other.file; }
+    };
+    std::vector<Numbers> rows;
+    rows.reserve(files.size());
     for (const auto& [key, expected] : files)
-        pairs.emplace_back(FileNumber(key, expected.instance), states != nullptr ? StateNumber(expected) : 0);
-    std::sort(pairs.begin(), pairs.end());
+        rows.push_back({FileNumber(key, expected.instance), states != nullptr ? StateNumber(expected) : 0,
+                        sops != nullptr ? SopNumber(expected) : 0});
+    std::sort(rows.begin(), rows.end());
     std::vector<std::uint64_t> numbers;
-    numbers.reserve(pairs.size());
-    if (states != nullptr) {
-        states->clear();
-        states->reserve(pairs.size());
-    }
-    for (const auto& [number, state] : pairs) {
-        numbers.push_back(number);
-        if (states != nullptr) states->push_back(state);
+    numbers.reserve(rows.size());
+    for (std::vector<std::uint64_t>* column : {states, sops})
+        if (column != nullptr) {
+            column->clear();
+            column->reserve(rows.size());
+        }
+    for (const Numbers& row : rows) {
+        numbers.push_back(row.file);
+        if (states != nullptr) states->push_back(row.state);
+        if (sops != nullptr) sops->push_back(row.sop);
     }
     return numbers;
+}
+
+std::uint64_t TsgBasisLocalGate::SopNumber(std::string_view sop)
+{
+    const std::uint64_t h = std::hash<std::string_view>()(sop);
+    return h == 0 ? 1 : h;
+}
+
+std::uint64_t TsgBasisLocalGate::SopNumber(const Expected& expected)
+{
+    switch (expected.sopAtFirst) {
+    case Expected::Sop::Instance: return SopNumber(expected.instance);
+    case Expected::Sop::Other: return SopNumber(expected.sop);
+    case Expected::Sop::Unread: break;
+    }
+    // Not read since it was kept again: what was kept of it then.
+    return expected.keptAgain ? expected.sopThen : 0;
 }
 
 std::uint64_t TsgBasisLocalGate::StateNumber(const FileStatus& status, int bigEndian, std::string_view sop)
@@ -386,10 +410,12 @@ void TsgBasisLocalGate::TakeStates(const LetGoList& letGo, Files& files)
     for (auto& [key, expected] : files) {
         const auto at = std::lower_bound(letGo.files.begin(), letGo.files.end(), FileNumber(key, expected.instance));
         if (at == letGo.files.end() || at - letGo.files.begin() >= std::ptrdiff_t(letGo.states.size())) continue;
-        const std::uint64_t state = letGo.states[std::size_t(at - letGo.files.begin())];
+        const std::size_t index = std::size_t(at - letGo.files.begin());
+        const std::uint64_t state = letGo.states[index];
         if (state == kNeverRead) continue;
         expected.keptAgain = true;
         expected.stateThen = state;
+        expected.sopThen = index < letGo.sops.size() ? letGo.sops[index] : 0;
     }
 }
 
@@ -399,7 +425,7 @@ void TsgBasisLocalGate::Keep(const std::string& token, Files files)
     while (FLists.size() >= kKeptLists) {
         const auto oldest = UsedLongestAgo(FLists);
         LetGoList& letGo = FLetGo[oldest->first];
-        letGo.files = FileNumbers(oldest->second.files, &letGo.states);
+        letGo.files = FileNumbers(oldest->second.files, &letGo.states, &letGo.sops);
         letGo.used = oldest->second.used;
         FLists.erase(oldest);
     }
@@ -664,6 +690,12 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
         expected->sopAtFirst == Expected::Sop::Instance ? instance : std::string_view(expected->sop);
     if (expected->sopAtFirst != Expected::Sop::Unread && !seen.sop.empty() && seen.sop != sopAtFirst)
         return refuse(seen.sop);
+    // The same for a file read before its list was let go, at its first
+    // read since the list was kept again: what it carried then is kept in
+    // short.
+    if (expected->sopAtFirst == Expected::Sop::Unread && expected->keptAgain && expected->sopThen != 0 &&
+        !seen.sop.empty() && SopNumber(seen.sop) != expected->sopThen)
+        return refuse(seen.sop);
     expected->refused = false;
     if (expected->sopAtFirst == Expected::Sop::Unread) {
         if (seen.sop == instance) {
@@ -850,6 +882,53 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, 
     // Read by the check already when it needed the head.
     if (!range.done) ReadInto(file.Get(), status.size, range, path);
     return buffer;
+}
+
+TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRangeOfAnother(const std::string& path, std::uint64_t size,
+                                                                std::uint64_t offset, const std::string& list,
+                                                                bool* changed)
+{
+    auto buffer = std::make_unique<TanBufferObject>();
+    Range range{offset, size, buffer.get()};
+    FileStatus status;
+    // The file as any read finds it first: gone, given up, or another
+    // instance end here as they would.
+    platform::FileDescriptor file = Admit(path, list, nullptr, nullptr, status, &range);
+    buffer->Clear();
+    if (!file.IsOpen()) return buffer;
+    file = platform::FileDescriptor();
+    const MediumKey key(FRoot, list);
+    for (;;) {
+        if (!Ask(key)) {
+            Refuse(key, true);
+            // The list looked up again: the box ran the main loop.
+            const auto kept = FLists.find(list);
+            if (Expected* expected = ExpectedOf(path, kept == FLists.end() ? nullptr : &kept->second)) {
+                expected->verified = false;
+                expected->refused = true;
+                expected->refusedStatus = status;
+            }
+            netlog::Report("local source: \"" + path + "\" holds another image than its record's; empty replies until "
+                           "it is back");
+            return buffer;
+        }
+        FileStatus now;
+        // A change found now is said with this reply, whichever it is.
+        bool orderNow = false, changedNow = false;
+        file = Admit(path, list, &orderNow, &changedNow, now, &range);
+        if (!file.IsOpen()) {
+            buffer->Clear();
+            return buffer;
+        }
+        if (!(now == status)) {
+            // Written again since: read, for the reader to judge it anew.
+            if (!range.done) ReadInto(file.Get(), now.size, range, path);
+            if (changed != nullptr) *changed = true;
+            return buffer;
+        }
+        buffer->Clear();
+        file = platform::FileDescriptor();
+    }
 }
 
 platform::FileDescriptor TsgBasisLocalGate::OpenChecked(const std::string& path) const

@@ -61,7 +61,11 @@
 // each file's number, a short number of the state it was last read in
 // (status, byte order, SOP Instance UID) is kept: a file read before the
 // list was let go is said changed at its first read after it was kept again
-// unless it is found in that same settled state.
+// unless it is found in that same settled state. So is a short number of the
+// SOP Instance UID it carried at its first read: a file that carries another
+// one at its first read after its list was kept again is another instance
+// under the same name, asked about as above (even when its meta group still
+// names the record's).
 //
 // A medium is its root folder together with the list its reads name (none
 // for reads that name none). A Cancel stands for that medium alone, so that
@@ -141,6 +145,16 @@ public:
                      const std::string& list = std::string(), bool* orderChanged = nullptr,
                      bool* changed = nullptr);
     Buffer ReadWholeFile(const std::string& path, const std::string& list = std::string());
+    // A range read of a file whose reader found it, said changed, to hold
+    // another image than its record's (another patient, study or series
+    // under the record's instance; the gate cannot tell that from the
+    // instance): asked about as another instance is, the medium question,
+    // and nothing replied. A Cancel gives the file up while it stays as it
+    // is (its reads end empty, no question; logged); a Retry that finds it
+    // written again since serves the range with `changed` set, for the
+    // reader to judge it again, else asks again.
+    Buffer ReadRangeOfAnother(const std::string& path, std::uint64_t size, std::uint64_t offset,
+                              const std::string& list, bool* changed);
     // The regular file of the path, opened for reading (see Resolve) beneath
     // the root's descriptor without following any link there, so that the
     // file checked is the file read; closed when it does not open.
@@ -250,6 +264,9 @@ private:
         // first read since.
         bool keptAgain = false;
         std::uint64_t stateThen = 0;
+        // Kept again likewise: the short number of the SOP Instance UID it
+        // carried at its first read then (SopNumber; 0: not read then).
+        std::uint64_t sopThen = 0;
         bool orderChanged = false;  // found in the other order, not yet said
         bool changed = false;       // found changed since an earlier read, not yet said
         // Given up by the user as it stood then (a Cancel of the question
@@ -279,17 +296,24 @@ private:
         std::uint64_t used = 0;
     };
     // A list let go: one number per file for its file key and instance
-    // (sorted), the number of the state each was last read in (in the same
-    // order), and the records stamp it was last found not to match.
+    // (sorted), the number of the state each was last read in and of the
+    // SOP Instance UID it carried at its first read (in the same order), and
+    // the records stamp it was last found not to match.
     struct LetGoList {
         std::vector<std::uint64_t> files;
         std::vector<std::uint64_t> states;
+        std::vector<std::uint64_t> sops;
         std::uint64_t used = 0;
         std::optional<platform::FileStamp> notAt;
     };
     static std::uint64_t FileNumber(const std::string& key, const std::string& instance);
     static std::vector<std::uint64_t> FileNumbers(const Files& files,
-                                                  std::vector<std::uint64_t>* states = nullptr);
+                                                  std::vector<std::uint64_t>* states = nullptr,
+                                                  std::vector<std::uint64_t>* sops = nullptr);
+    // The SOP Instance UID a file carried at its first read, in short: 0
+    // when it was not read (never 0 for one read, its UID empty included).
+    static std::uint64_t SopNumber(const Expected& expected);
+    static std::uint64_t SopNumber(std::string_view sop);
     // The state a file was last read in, in short: kNeverRead, kUnsettled
     // (recent, or a change not yet said: no state to prove it unchanged
     // by), or a number of its status, byte order and first SOP Instance UID.

@@ -26,32 +26,48 @@ TsgClientManager::~TsgClientManager()
 
 void TsgClientManager::Bind(TsgClientBasis& client)
 {
+    // Each event belongs to the client: it hands its reply to Deliver and
+    // reads nothing of its own afterwards.
     TsgClientBasis* c = &client;
     client.OnQueryResult = [this, c](std::uint32_t id, TsgClientBasis::PatientList list) {
-        std::lock_guard<std::recursive_mutex> lock(FLock);
-        if (TsgRequester* r = Take(id, "query")) r->OnQueryResult(id, std::move(list));
-        AfterReply(*c);
+        Deliver(c, [&] {
+            if (TsgRequester* r = Take(id, "query")) r->OnQueryResult(id, std::move(list));
+        });
     };
     client.OnFileResult = [this, c](std::uint32_t id, Buffer bytes) {
-        std::lock_guard<std::recursive_mutex> lock(FLock);
-        if (TsgRequester* r = Take(id, "file")) r->OnFileResult(id, std::move(bytes));
-        AfterReply(*c);
+        Deliver(c, [&] {
+            if (TsgRequester* r = Take(id, "file")) r->OnFileResult(id, std::move(bytes));
+        });
     };
     client.OnFileRangeResult = [this, c](std::uint32_t id, Buffer bytes, std::uint8_t flag) {
-        std::lock_guard<std::recursive_mutex> lock(FLock);
-        if (TsgRequester* r = Take(id, "range")) r->OnFileRangeResult(id, std::move(bytes), flag);
-        AfterReply(*c);
+        Deliver(c, [&] {
+            if (TsgRequester* r = Take(id, "range")) r->OnFileRangeResult(id, std::move(bytes), flag);
+        });
     };
     client.OnHeaderInfoResult = [this, c](std::uint32_t id, TsgClientBasis::HeaderRows rows) {
-        std::lock_guard<std::recursive_mutex> lock(FLock);
-        if (TsgRequester* r = Take(id, "header")) r->OnHeaderInfoResult(id, std::move(rows));
-        AfterReply(*c);
+        Deliver(c, [&] {
+            if (TsgRequester* r = Take(id, "header")) r->OnHeaderInfoResult(id, std::move(rows));
+        });
     };
     client.OnTextResult = [this, c](std::uint32_t id, std::string text) {
-        std::lock_guard<std::recursive_mutex> lock(FLock);
-        if (TsgRequester* r = Take(id, "text")) r->OnTextResult(id, std::move(text));
-        AfterReply(*c);
+        Deliver(c, [&] {
+            if (TsgRequester* r = Take(id, "text")) r->OnTextResult(id, std::move(text));
+        });
     };
+}
+
+void TsgClientManager::Deliver(TsgClientBasis* client, const std::function<void()>& reply)
+{
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    FDelivering.push_back(client);
+    reply();
+    FDelivering.erase(std::find(FDelivering.begin(), FDelivering.end(), client));
+    AfterReply(*client);
+}
+
+bool TsgClientManager::Delivering(const TsgClientBasis* client) const
+{
+    return std::find(FDelivering.begin(), FDelivering.end(), client) != FDelivering.end();
 }
 
 std::uint32_t TsgClientManager::AddClient(std::unique_ptr<TsgClientBasis> client)
@@ -135,14 +151,16 @@ void TsgClientManager::AfterReply(TsgClientBasis& client)
 {
     const auto it = std::find_if(FRemoved.begin(), FRemoved.end(),
                                  [&client](const auto& held) { return held.get() == &client; });
-    if (it == FRemoved.end() || client.PendingReplies() != 0) return;
-    // Not inside the client's own reply: on the next turn.
+    if (it == FRemoved.end() || client.PendingReplies() != 0 || Delivering(&client)) return;
+    // Not inside the client's own reply: on the next turn, and not while a
+    // box opened by one of its replies runs that turn (that reply's end
+    // comes here again).
     TsgClientBasis* target = &client;
     platform::PostToMain(FLife.Guard([this, target] {
         std::lock_guard<std::recursive_mutex> lock(FLock);
         const auto at = std::find_if(FRemoved.begin(), FRemoved.end(),
                                      [target](const auto& held) { return held.get() == target; });
-        if (at != FRemoved.end() && (*at)->PendingReplies() == 0) FRemoved.erase(at);
+        if (at != FRemoved.end() && (*at)->PendingReplies() == 0 && !Delivering(target)) FRemoved.erase(at);
     }));
 }
 

@@ -18,6 +18,7 @@
 // from inside a reply.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -111,12 +112,19 @@ private:
     // The requester of an open id (closing a read's); null, logged, for any
     // other id.
     TsgRequester* Take(std::uint32_t requestId, const char* what);
+    // Hands one of the client's replies to its requester. The requester may
+    // open a box whose event loop removes the client: a removed client is
+    // freed only after the replies it is handing out have returned.
+    void Deliver(TsgClientBasis* client, const std::function<void()>& reply);
     void AfterReply(TsgClientBasis& client);
+    bool Delivering(const TsgClientBasis* client) const;
     TsgClientBasis* RouteRead(TanBufferObject* route, std::uint32_t requestId, const std::string& path);
     void ReplyEmptyLater(std::uint32_t requestId, TsgRequester& requester, int kind);
 
     std::vector<std::unique_ptr<TsgClientBasis>> FClients;
     std::vector<std::unique_ptr<TsgClientBasis>> FRemoved;
+    // The clients whose replies are being handed out, once per reply.
+    std::vector<const TsgClientBasis*> FDelivering;
     std::map<std::uint32_t, Open> FOpen;
     std::recursive_mutex FLock;
     std::string FUser;

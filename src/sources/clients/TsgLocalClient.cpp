@@ -1,6 +1,7 @@
 #include "sources/clients/TsgLocalClient.h"
 
 #include "records/patients/TabPatientListTools.h"
+#include "viewer/TabSourceDicomFileManagerBasis.h"
 
 namespace {
 
@@ -40,11 +41,12 @@ void TsgLocalClient::ReadFile(std::uint32_t requestId, const std::string& path, 
 }
 
 void TsgLocalClient::ReadFileRange(std::uint32_t requestId, const std::string& path, Buffer route,
-                                   std::uint64_t offset, std::uint64_t size, std::uint8_t, std::uint8_t)
+                                   std::uint64_t offset, std::uint64_t size, std::uint8_t flag1, std::uint8_t)
 {
     const std::string list = ListOf(route);
     route.reset();
-    FGate->ReadFileRange(requestId, path, offset, size, list);
+    FGate->ReadFileRange(requestId, path, offset, size, list,
+                         flag1 == TabSourceDicomFileManagerBasis::kAnotherImage);
 }
 
 void TsgLocalClient::ReadHeaderInfo(std::uint32_t requestId, const std::string& path, Buffer route)

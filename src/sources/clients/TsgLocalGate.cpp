@@ -97,10 +97,11 @@ void TsgLocalGate::ReadFile(std::uint32_t requestId, const std::string& path, co
 }
 
 void TsgLocalGate::ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset,
-                                 std::uint64_t size, const std::string& list)
+                                 std::uint64_t size, const std::string& list, bool another)
 {
     bool orderChanged = false, changed = false;
-    Buffer bytes = ReadRange(path, size, offset, list, &orderChanged, &changed);
+    Buffer bytes = another ? ReadRangeOfAnother(path, size, offset, list, &changed)
+                           : ReadRange(path, size, offset, list, &orderChanged, &changed);
     ReplyFileRange(requestId, std::move(bytes),
                    orderChanged ? TabSourceDicomFileManagerBasis::kByteOrderChanged
                    : changed    ? TabSourceDicomFileManagerBasis::kFileChanged

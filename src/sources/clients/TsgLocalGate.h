@@ -39,9 +39,10 @@ public:
     // Flag byte 0 with every range, but for the first range read of a file
     // found rewritten in the other byte order since an earlier read
     // (TabSourceDicomFileManagerBasis::kByteOrderChanged), or found written
-    // again in any other way (kFileChanged).
+    // again in any other way (kFileChanged). `another`: the reader found the
+    // file to hold another image than its record's (ReadRangeOfAnother).
     void ReadFileRange(std::uint32_t requestId, const std::string& path, std::uint64_t offset, std::uint64_t size,
-                       const std::string& list);
+                       const std::string& list, bool another = false);
     // The rows of the file's header, read from at most its first 102400
     // bytes; empty rows when it cannot be read.
     void ReadHeaderInfo(std::uint32_t requestId, const std::string& path, const std::string& list);

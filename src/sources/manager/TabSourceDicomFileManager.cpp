@@ -425,9 +425,13 @@ void TabSourceDicomFileManager::SendToView(const SeriesList& series, std::int32_
 
     auto preparator = std::make_unique<TabSendToViewPreparator>(*FClients, FMode);
     TabSendToViewPreparator* self = preparator.get();
-    preparator->OnPrepared = [this, send, viewSend](std::unique_ptr<TabPatientContainerNode> patient,
-                                                    TsgPreparedRecords records, std::int32_t viewport, bool mpr) {
-        DropFinishedLater();
+    // The viewer may answer with a box, whose event loop runs whatever the
+    // main loop holds (this manager may go meanwhile): after it, the event
+    // goes on only while this manager lives. The preparator itself is
+    // dropped on a later turn, after its event has returned.
+    preparator->OnPrepared = [this, send, viewSend, alive = FLife.Watch()](
+                                 std::unique_ptr<TabPatientContainerNode> patient, TsgPreparedRecords records,
+                                 std::int32_t viewport, bool mpr) {
         if (!patient || records.empty()) {
             // The loading window stays with a later view's send, which
             // showed it again for its own series.
@@ -436,14 +440,17 @@ void TabSourceDicomFileManager::SendToView(const SeriesList& series, std::int32_
             netlog::Report(std::string("source manager: the series to view gave no images; nothing is viewed") +
                            (superseded ? " (a later send has begun)" : ""));
             if (OnSendToViewGivenUp) OnSendToViewGivenUp(superseded);
+            if (alive.Alive()) DropFinishedLater();
             return;
         }
         FLoading->ClearProcess();
         FLoading->Initialize(static_cast<std::int32_t>(records.size()));
         // A load the viewer refuses (its text shown there) views nothing
         // either: the screen goes back as the send found it.
-        if (OnSendToView && !OnSendToView(std::move(patient), records, viewport, mpr).empty() && OnSendToViewGivenUp)
-            OnSendToViewGivenUp(send != FSendsBegun);
+        const bool refused = OnSendToView && !OnSendToView(std::move(patient), records, viewport, mpr).empty();
+        if (!alive.Alive()) return;
+        if (refused && OnSendToViewGivenUp) OnSendToViewGivenUp(send != FSendsBegun);
+        if (alive.Alive()) DropFinishedLater();
     };
     FViewPreparations.push_back(std::move(preparator));
     self->Start(std::vector<const TabSeriesContainerNode*>(series.begin(), series.end()), viewport, mpr, true);
@@ -455,9 +462,11 @@ void TabSourceDicomFileManager::SendToLocalizer(const SeriesList& series, std::i
     if (OnBeforeSendToView) OnBeforeSendToView();
     auto preparator = std::make_unique<TabSendToViewPreparator>(*FClients, FMode);
     TabSendToViewPreparator* self = preparator.get();
-    preparator->OnPrepared = [this, send](std::unique_ptr<TabPatientContainerNode> patient,
-                                          TsgPreparedRecords records, std::int32_t viewport, bool) {
-        DropFinishedLater();
+    // As a View's: this manager is touched after the viewer's answer only
+    // while it lives, and the preparator is dropped after its event.
+    preparator->OnPrepared = [this, send, alive = FLife.Watch()](std::unique_ptr<TabPatientContainerNode> patient,
+                                                                 TsgPreparedRecords records, std::int32_t viewport,
+                                                                 bool) {
         if (!patient || records.empty()) {
             const bool superseded = send != FSendsBegun;
             netlog::Report(std::string("source manager: the localizer series gave no images; nothing is shown") +
@@ -465,9 +474,10 @@ void TabSourceDicomFileManager::SendToLocalizer(const SeriesList& series, std::i
             // Its beginning took the screen as a View's does (the main form
             // over the viewer, the localizer window closed): it goes back.
             if (OnSendToViewGivenUp) OnSendToViewGivenUp(superseded);
-            return;
+        } else if (OnSendToLocalizer) {
+            OnSendToLocalizer(std::move(patient), records, viewport);
         }
-        if (OnSendToLocalizer) OnSendToLocalizer(std::move(patient), records, viewport);
+        if (alive.Alive()) DropFinishedLater();
     };
     FViewPreparations.push_back(std::move(preparator));
     self->Start(std::vector<const TabSeriesContainerNode*>(series.begin(), series.end()), viewport, false, false);
@@ -509,9 +519,11 @@ void TabSourceDicomFileManager::SendToLocalDB(const SeriesList& series)
         work->series.push_back(work->owned.back().get());
     }
     work->preparator = std::make_unique<TabSeriesListWithStaticInfoPreparator>(*FClients);
-    work->preparator->OnPrepared = [this](std::vector<TabSeriesContainerNode*>& prepared) {
-        DropFinishedLater();
+    // The series lent to the event belong to the preparation: it is dropped
+    // after the event has returned, and not at all by a manager gone during it.
+    work->preparator->OnPrepared = [this, alive = FLife.Watch()](std::vector<TabSeriesContainerNode*>& prepared) {
         if (OnLocalDBDone) OnLocalDBDone(prepared);
+        if (alive.Alive()) DropFinishedLater();
     };
     LocalDBPreparation* started = work.get();
     FLocalDBPreparations.push_back(std::move(work));
@@ -532,6 +544,11 @@ void TabSourceDicomFileManager::Ask(const std::string& message)
     else FWindow->ShowMessage(message);
 }
 
+std::size_t TabSourceDicomFileManager::HeldPreparations() const
+{
+    return FViewPreparations.size() + FLocalDBPreparations.size();
+}
+
 std::size_t TabSourceDicomFileManager::RunningPreparations() const
 {
     std::size_t running = 0;
@@ -544,13 +561,15 @@ std::size_t TabSourceDicomFileManager::RunningPreparations() const
 
 void TabSourceDicomFileManager::DropFinishedLater()
 {
-    // Not inside the preparator's own done event: on the main loop's next turn.
+    // Not inside the preparator's own done event: on the main loop's next
+    // turn, and only those whose done event has returned (a job run by a box
+    // that another preparator's event opened leaves that one running).
     platform::PostToMain(FLife.Guard([this] {
         FViewPreparations.erase(std::remove_if(FViewPreparations.begin(), FViewPreparations.end(),
-                                               [](const auto& p) { return p->Finished(); }),
+                                               [](const auto& p) { return p->Droppable(); }),
                                 FViewPreparations.end());
         FLocalDBPreparations.erase(std::remove_if(FLocalDBPreparations.begin(), FLocalDBPreparations.end(),
-                                                  [](const auto& p) { return p->preparator->Finished(); }),
+                                                  [](const auto& p) { return p->preparator->Droppable(); }),
                                    FLocalDBPreparations.end());
     }));
 }

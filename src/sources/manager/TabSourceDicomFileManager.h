@@ -116,6 +116,8 @@ public:
     bool IsCDWatcherStarted() const { return FCDWatcherStarted; }
     // Preparations not yet ended.
     std::size_t RunningPreparations() const;
+    // Preparations held, running or ended and not yet dropped.
+    std::size_t HeldPreparations() const;
 
 private:
     class TabRequester;

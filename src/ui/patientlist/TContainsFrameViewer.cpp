@@ -168,11 +168,13 @@ void TContainsFrameViewer::PictureClicked(PictureKind picture, std::int32_t cell
 {
     FSetVisible(false);
     const SeriesList list = Collect();
+    const platform::Lifetime::Watcher alive = FLife.Watch();
     if (picture == kLocalizerPicture) {
         if (OnSendToLocalizer) OnSendToLocalizer(list, cell);
     } else if (OnSendToView) {
         OnSendToView(list, cell, picture == kMPRPicture);
     }
+    if (!alive.Alive()) return;
     FUnSelectedContainerContains();
     FSetVisible(true);
 }
@@ -199,9 +201,10 @@ bool TContainsFrameViewer::PasswordPasses(TabListButton pressed)
 
 void TContainsFrameViewer::ButtonClicked(TabListButton button)
 {
+    const platform::Lifetime::Watcher alive = FLife.Watch();
     switch (button) {
     case kEdit: {
-        if (FKind == 2 && !PasswordPasses(kEdit)) return;
+        if (FKind == 2 && (!PasswordPasses(kEdit) || !alive.Alive())) return;
         const SeriesList list = Collect();
         if (list.empty() || FDialogs == nullptr) return;
         const TabSeriesContainerNode* first = list.front();
@@ -219,15 +222,18 @@ void TContainsFrameViewer::ButtonClicked(TabListButton button)
             *texts.FieldByIndex(TabEditContainer::kReferringPhysician) = study->GetField(7);
             *texts.FieldByIndex(TabEditContainer::kStudyDescription) = study->GetField(5);
         }
-        if (!FDialogs->EditSeries(texts)) return;
+        // The list may have been let go or refilled under the window: the
+        // edit goes only to the very series still chosen.
+        if (!FDialogs->EditSeries(texts) || !alive.Alive() || Collect() != list) return;
         FSetVisible(false);
         if (OnEdit) OnEdit(list, texts);
+        if (!alive.Alive()) return;
         FUnSelectedContainerContains();
         FList->Collapse();
         return;
     }
     case kDelete: {
-        if (FKind == 2 && !PasswordPasses(kDelete)) return;
+        if (FKind == 2 && (!PasswordPasses(kDelete) || !alive.Alive())) return;
         const SeriesList list = Collect();
         FSetVisible(false);
         if (OnDelete) OnDelete(list);
@@ -236,6 +242,7 @@ void TContainsFrameViewer::ButtonClicked(TabListButton button)
     case kBurnCD: {
         const SeriesList list = Collect();
         if (OnSendToBurn) OnSendToBurn(list);
+        if (!alive.Alive()) return;
         FUnSelectedContainerContains();
         FList->Collapse();
         return;
@@ -243,6 +250,7 @@ void TContainsFrameViewer::ButtonClicked(TabListButton button)
     case kStoreLocal: {
         SeriesList list = Collect();
         if (OnSendToLocalDB) OnSendToLocalDB(std::move(list));
+        if (!alive.Alive()) return;
         FUnSelectedContainerContains();
         FList->Collapse();
         return;
@@ -251,6 +259,7 @@ void TContainsFrameViewer::ButtonClicked(TabListButton button)
         FSetVisible(false);
         const SeriesList list = Collect();
         if (OnBackupUpLoading) OnBackupUpLoading(list);
+        if (!alive.Alive()) return;
         FSetVisible(true);
         return;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
 #include "platform/gui/PlatformControls.h"
 #include "sources/windows/TabSeriesListEvents.h"
@@ -79,4 +80,8 @@ private:
     TabListDialogs* FDialogs = nullptr;
     std::unique_ptr<platform::PlatformTimer> FSingleTimer;
     std::int32_t FScreenCursor = 0;
+    // A click's work that opens a box (a dialog of its own, or one the send
+    // or the source asks) goes on after it only while the frame lives: the
+    // box's event loop may close the frame's tab.
+    platform::Lifetime FLife;
 };

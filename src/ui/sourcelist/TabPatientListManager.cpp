@@ -38,13 +38,18 @@ TabPatientListManager::TabPatientListManager(platform::PlatformControl* sheet, b
     FUIFrame = std::make_unique<TPatientListManagerUIFrame>(sheet, closeButton);
     FUIFrame->OnSendToView = [this](const SeriesList& l, std::int32_t v, bool mpr) { Fire(OnSendToView, l, v, mpr); };
     FUIFrame->OnSendToLocalizer = [this](const SeriesList& l, std::int32_t v) { Fire(OnSendToLocalizer, l, v); };
+    // The source may wait for its reply (or ask for its disk) in an event
+    // loop of its own, which may close this tab: the list is emptied only
+    // while the tab lives.
     FUIFrame->OnEdit = [this](const SeriesList& l, const TabEditContainer& texts) {
+        const platform::Lifetime::Watcher alive = FLife.Watch();
         Fire(OnEdit, l, texts, *FFilter, FRequestId, FClientId);
-        ClearList();
+        if (alive.Alive()) ClearList();
     };
     FUIFrame->OnDelete = [this](const SeriesList& l) {
+        const platform::Lifetime::Watcher alive = FLife.Watch();
         Fire(OnDelete, l, *FFilter, FRequestId, FClientId);
-        ClearList();
+        if (alive.Alive()) ClearList();
     };
     FUIFrame->OnSendToBurn = [this](const SeriesList& l) { Fire(OnSendToBurn, l, FButtonKind); };
     FUIFrame->OnSendToLocalDB = [this](const SeriesList& l) { Fire(OnSendToLocalDB, l); };

@@ -249,6 +249,7 @@ void TabViewerManager::OnSendToLocalizer(std::unique_ptr<TabPatientContainerNode
 {
     FShowManager->StopCine();
     FShowManager->Unlink();
+    FUnlinkedBySend.reset();
     FTargetSlot = pageViewport + FShowManager->GetFirstVisibleSlot() - 1;
     if (FQueue) FQueue->ForgetByteOrders();
     FPackages->SetLocalizerImages(std::move(node), records, FTargetSlot);
@@ -259,6 +260,9 @@ void TabViewerManager::OnBeforeSendToView()
     FShownSinceSendBegan = false;
     platform::PlatformControl::SetScreenCursor(kHourGlassCursor);
     FShowManager->StopCine();
+    // A send begun while another still runs finds the link already off:
+    // what the first unlinked is kept.
+    if (FShowManager->IsLinked()) FUnlinkedBySend = FShowManager->GetScreenChanges();
     FShowManager->Unlink();
     if (LocolizerComponent) {
         // A send begun while another still runs finds the window closed by
@@ -279,12 +283,16 @@ void TabViewerManager::OnSendToViewGivenUp(bool superseded)
     // still loading) stays, with the windows its showing gave it.
     if (FShownSinceSendBegan) return;
     const bool localizerWasShown = std::exchange(FLocalizerClosedBySend, false);
+    const std::optional<std::uint64_t> unlinked = std::exchange(FUnlinkedBySend, std::nullopt);
     TanOrvenixUserInterface* ui = GetUserInterface();
     if (!FShowManager->IsEmpty()) {
         // A series shown before the send began is still on screen: it stays
         // as it was. The viewer's windows stay (the localizer window comes
-        // back as the send's beginning closed it), the main form goes behind
-        // the viewer again and the patient list stays where the user left it.
+        // back as the send's beginning closed it, the viewports are linked
+        // again when the send unlinked them and they are still the same),
+        // the main form goes behind the viewer again and the patient list
+        // stays where the user left it.
+        if (unlinked) FShowManager->Relink(*unlinked);
         if (ui) ui->Show();
         if (localizerWasShown && LocolizerComponent) LocolizerComponent->ShowAgain();
         if (FMainForm) FMainForm->Hide();
@@ -364,8 +372,9 @@ void TabViewerManager::OnPackageReady(TnaDicomPackageBasis* package)
     FShowManager->ShowPackage(package, slot);
     FShownSinceSendBegan = true;
     // The series shown decides the localizer window (its display controller
-    // shows or closes it).
+    // shows or closes it), and the link stays off.
     FLocalizerClosedBySend = false;
+    FUnlinkedBySend.reset();
     if (FSourceManager) FSourceManager->SetParametersForButtons(GetViewerSlotState());
     if (TanOrvenixUserInterface* ui = GetUserInterface()) ui->Show();
     if (FMainForm) FMainForm->Hide();
@@ -383,6 +392,7 @@ void TabViewerManager::OnViewportClosed(TnaDicomPackageBasis* package) { FPackag
 void TabViewerManager::OnAllViewportsClosed()
 {
     FLocalizerClosedBySend = false;
+    FUnlinkedBySend.reset();
     if (TanOrvenixUserInterface* ui = GetUserInterface()) ui->Hide();
     if (LocolizerComponent) LocolizerComponent->Close();
     if (FSourceManager) {

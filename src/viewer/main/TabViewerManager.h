@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "viewer/TnaDicomPackage.h"
@@ -115,6 +116,9 @@ private:
     // kept until a series is shown, the last viewport closes or a View
     // gives nothing.
     bool FLocalizerClosedBySend = false;
+    // The viewports were linked when a send began and unlinked them: the
+    // screen's change count then. Kept as the localizer window's mark.
+    std::optional<std::uint64_t> FUnlinkedBySend;
 };
 
 // The program-wide objects of the viewer, set by Start and cleared by the

@@ -123,6 +123,7 @@ void TabShowDicomPackageManager::ShowPackage(TnaDicomPackageBasis* package, std:
 {
     TnaShowDicomPackage* controller = GetController(slot);
     if (!package || !controller) return;
+    ++FScreenChanges;
     CloseLocalizer();
     TanIGeneral* general = General();
     if (general) {
@@ -225,6 +226,7 @@ void TabShowDicomPackageManager::ActivateSlot(std::int32_t slot)
 
 void TabShowDicomPackageManager::LetGo(TnaShowDicomPackage& controller)
 {
+    ++FScreenChanges;
     controller.ForgetPackage();
     FLinkManager.Forget(&controller);
     if (&controller == FActive) {
@@ -251,6 +253,7 @@ void TabShowDicomPackageManager::OnLayout(std::int32_t layoutType)
 {
     StopCine();
     Unlink();
+    ++FScreenChanges;
     FLayout = layoutType;
     FAnalyzer.SetLayout(layoutType);
     FAnalyzer.Update();
@@ -333,6 +336,14 @@ void TabShowDicomPackageManager::Unlink()
             return;
         }
     if (FLinked) OnLink(false);
+}
+
+bool TabShowDicomPackageManager::Relink(std::uint64_t screenChanges)
+{
+    if (FLinked) return true;
+    if (screenChanges != FScreenChanges || !FActive || !FActive->GetPackage() || !CanLink()) return false;
+    OnLink(true);
+    return FLinked;
 }
 
 void TabShowDicomPackageManager::OnViewportClose(std::int32_t slot)

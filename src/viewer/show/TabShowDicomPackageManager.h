@@ -57,6 +57,13 @@ public:
     void PauseCine();
     void ResumeCine();
     void Unlink();
+    // Changes of what the viewports show (a series shown or let go, the
+    // layout): whoever unlinks for a while tells by it whether the screen
+    // it unlinked is still up.
+    std::uint64_t GetScreenChanges() const { return FScreenChanges; }
+    // Links again, as the Link button does, when the screen is the one of
+    // `screenChanges` and may still be linked; true when linked.
+    bool Relink(std::uint64_t screenChanges);
 
     std::int32_t GetFirstVisibleSlot() const { return FAnalyzer.GetPageStart(); }
     bool IsPageFull() const { return FAnalyzer.IsPageFull(); }
@@ -109,6 +116,7 @@ private:
     TnaLinkManager FLinkManager;
     std::array<std::unique_ptr<TnaSlaveMemoryManager>, 3> FSlaves;
     bool FLinked = false;
+    std::uint64_t FScreenChanges = 0;
     TgbShowDPOnCanvasAnalyzer FAnalyzer;
     bool FToolsOff = false;
     std::int32_t FSavedCursor = 0;

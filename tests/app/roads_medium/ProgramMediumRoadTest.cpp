@@ -566,6 +566,33 @@ TEST_F(ProgramMedium, AMultiFrameFileWrittenAgainInAnotherGeometryAtTheSamePlace
     EXPECT_EQ(said, 1u) << "standard error:\n" << err;
 }
 
+// One 16-frame MR viewed on frame 2, then overwritten under its view by
+// another patient's file of the same geometry that carries its UIDs (not
+// conformant, but found), the file set left as it was: none of frames 3 to
+// 8 is drawn as the other patient's, "Check disk!" is asked once, and the
+// image is said not loaded once.
+TEST_F(ProgramMedium, AMultiFrameFileOverwrittenWithAnotherPatientsImageCarryingItsUIDs)
+{
+    const std::string file = Data() + "/IM000001";
+    ASSERT_NO_FATAL_FAILURE(ViewSixteenFrames(file));
+    ASSERT_NO_FATAL_FAILURE(Rewrite("patient", file));
+    std::vector<QImage> theirs;
+    for (int f = 0; f <= kSwappedLast; ++f) theirs.push_back(RenderedFrame(file, f));
+    FPictures[1] = theirs;
+    for (int i = kSwappedFirst; i <= kSwappedLast; ++i) {
+        Step();
+        EXPECT_NE(Seen(i, "patient_" + std::to_string(i + 1), 5), 'B')
+            << "frame " << i + 1 << " of the other patient is drawn under the record's";
+    }
+    CloseProgram();
+    EXPECT_EQ(FBoxes.size(), 1u) << "\"Check disk!\" not asked once for another patient's image";
+    const std::string err = FProgram.Stderr();
+    std::size_t said = 0;
+    for (std::size_t at = err.find("Image not loaded"); at != std::string::npos; at = err.find("Image not loaded", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << "standard error:\n" << err;
+}
+
 // The single-frame images 3 to 8 of the volume viewed on image 2 written
 // again with the same instances: 3 to 5 with a 6 KiB element in the meta
 // group, 6 to 8 in implicit VR; the file set built again. Each is drawn as

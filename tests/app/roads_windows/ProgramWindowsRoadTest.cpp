@@ -22,6 +22,7 @@
 #include <map>
 #include <cstdlib>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,8 +160,10 @@ protected:
 
     // The volume with the sagittal scout of the scout maker in its series
     // (the patient without a name), and the volume's copy as patient "ZZZ"
-    // (studies, series and images of their own); made a file set.
-    void MakeTwoPatients()
+    // (studies, series and images of their own); made a file set. The copy
+    // lacks the volume's slice `copyLacks` (0 for the first) when it is one
+    // of them.
+    void MakeTwoPatients(int copyLacks = -1)
     {
         std::vector<std::string> samples;
         for (const auto& e : std::filesystem::directory_iterator(std::string(ORVENIX_TESTDATA) + "/files"))
@@ -194,7 +197,8 @@ protected:
             "    d.StudyInstanceUID, d.SeriesInstanceUID = study, series\n"
             "    d.SOPInstanceUID = d.file_meta.MediaStorageSOPInstanceUID = generate_uid()\n"
             "    d.save_as('%s/IM%06d' % (sys.argv[1], k + 101))\n") + " " + testsupport::ShellQuote(Data());
-        for (const std::string& file : samples) copy += " " + testsupport::ShellQuote(file);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (int(i) != copyLacks) copy += " " + testsupport::ShellQuote(samples[i]);
         r = testsupport::RunCommand(copy);
         ASSERT_EQ(r.status, 0) << r.output;
         r = testsupport::RunCommand(Tool("fileset") + " build " + testsupport::ShellQuote(Data()));
@@ -234,7 +238,9 @@ protected:
 
     // Ticks patient row `row` (0 the first) of the patient-list window and
     // clicks cell 1 of the layout picture `offset` pixels right of View's.
-    void ViewFromTheList(const WindowGeometry& list, int row, int offset, const std::string& shot)
+    // The picture's cell clicked `cellX` in from its left end: the middle of
+    // its one cell by default; 13 for the first of two side by side.
+    void ViewFromTheList(const WindowGeometry& list, int row, int offset, const std::string& shot, int cellX = 28)
     {
         std::vector<int> rows;
         int rowLeft = 0;
@@ -252,7 +258,7 @@ protected:
         ASSERT_EQ(Grab(shot + "_pictures").pixel(picture.x() + 2, picture.y() + 2) & 0xFFFFFF,
                   testsupport::kLayoutTitleColour)
             << "no layout picture " << offset << " right of View's";
-        const QPoint cell(picture.x() - 1 + 2 + 28, picture.y() - 1 + 23 + 27);
+        const QPoint cell(picture.x() - 1 + 2 + cellX, picture.y() - 1 + 23 + 27);
         MoveMouse(cell.x() - 5, cell.y() - 5);
         ClickAt(cell.x(), cell.y());
     }
@@ -1022,6 +1028,106 @@ TEST_F(ProgramWindows, AViewGivenUpLeavesTheSeriesShown)
         for (int x = 0; x < screenBefore.width() && x < screenAfter.width(); ++x)
             if (!listPlace.contains(x, y) && screenBefore.pixel(x, y) != screenAfter.pixel(x, y)) ++changed;
     EXPECT_EQ(changed, 0) << "pixels outside the list changed";
+    CloseProgram();
+}
+
+// An MPR View that the viewer refuses: the copy lacks a slice in the middle
+// of the volume, so its slices are not evenly spaced. The box that says so
+// is answered with Return, first with nothing on screen, then over the
+// volume shown; each time the program goes on (it still answers xdotool)
+// and the screen stays as it was: the same windows, not a pixel changed
+// outside the patient list.
+TEST_F(ProgramWindows, AnMPRViewRefusedLeavesTheProgramAndTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeTwoPatients(9));
+    ASSERT_TRUE(FProgram.Start(testsupport::ProgramOptions(FRoot, Data()))) << FProgram.Error();
+    ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, testsupport::kProgramTitle, 60000), "");
+    std::optional<WindowGeometry> list = PatientList(60000);
+    ASSERT_TRUE(list) << "no patient list; standard error:\n" << FProgram.Stderr();
+    ASSERT_TRUE(WaitNamed(testsupport::kProgramTitle, 30000)) << "no About with the viewer's start";
+    ASSERT_EQ(testsupport::CloseAbout(FProgram.Pid()), "");
+
+    // The copy's MPR View from the list, its box answered with Return: the
+    // windows and the pixels outside the list as before it.
+    const auto refused = [&](const QPoint& rest, int cellX, const std::string& shot) {
+        MoveMouse(rest.x(), rest.y());
+        SleepMs(500);
+        std::vector<long> before = Windows();
+        std::sort(before.begin(), before.end());
+        const QImage screenBefore = Grab(shot + "_before");
+        ASSERT_NO_FATAL_FAILURE(ViewFromTheList(*list, 1, 85, shot + "_mpr", cellX));
+        // The box: a new window, untitled, so carrying the program's title
+        // as the main form does.
+        std::optional<long> box;
+        for (int waited = 0; waited < 20000 && !box && FProgram.Running(); waited += 100) {
+            for (long id : Windows())
+                if (!std::binary_search(before.begin(), before.end(), id) &&
+                    std::regex_search(testsupport::WindowName(id), std::regex("^ Kaliport OrveNix *$")))
+                    box = id;
+            if (!box) SleepMs(100);
+        }
+        if (!box) {
+            Grab(shot + "_no_box");
+            std::string names;
+            for (long id : Windows()) names += "[" + testsupport::WindowName(id) + "] ";
+            ADD_FAILURE() << names;
+        }
+        ASSERT_TRUE(box) << "no box of the refusal; standard error:\n" << FProgram.Stderr();
+        Grab(shot + "_box");
+        for (int i = 0; i < 20 && IsShown(*box); ++i) {
+            Xdotool("windowfocus --sync " + std::to_string(*box), 100);
+            KeyPress("Return");
+            SleepMs(300);
+        }
+        ASSERT_FALSE(IsShown(*box)) << "the box stayed up";
+        SleepMs(1000);
+        ASSERT_TRUE(FProgram.Running()) << "the program ended; standard error:\n" << FProgram.Stderr();
+        ASSERT_FALSE(Windows().empty()) << "the program answers xdotool with no window";
+        MoveMouse(rest.x(), rest.y());
+        SleepMs(500);
+        const QImage screenAfter = Grab(shot + "_after");
+        ASSERT_TRUE(FProgram.Running()) << "the program ended; standard error:\n" << FProgram.Stderr();
+        std::vector<long> after = Windows();
+        std::sort(after.begin(), after.end());
+        for (long id : before)
+            EXPECT_TRUE(std::binary_search(after.begin(), after.end(), id))
+                << "\"" << testsupport::WindowName(id) << "\" went";
+        for (long id : after)
+            EXPECT_TRUE(std::binary_search(before.begin(), before.end(), id))
+                << "\"" << testsupport::WindowName(id) << "\" came";
+        EXPECT_TRUE(PatientList(0)) << "the patient list went";
+        int changed = 0;
+        const QRect listPlace(list->x, list->y, list->width, list->height);
+        for (int y = 0; y < screenBefore.height() && y < screenAfter.height(); ++y)
+            for (int x = 0; x < screenBefore.width() && x < screenAfter.width(); ++x)
+                if (!listPlace.contains(x, y) && screenBefore.pixel(x, y) != screenAfter.pixel(x, y)) ++changed;
+        EXPECT_EQ(changed, 0) << "pixels outside the list changed";
+    };
+
+    // Nothing on screen: the main form and the list.
+    ASSERT_NO_FATAL_FAILURE(refused(QPoint(list->x + list->width + 40, list->y + 40), 28, "refused_0_nothing"));
+
+    // The volume viewed, two viewports side by side, the list back over them;
+    // the pointer rests on the empty second viewport, where no hint opens.
+    ASSERT_NO_FATAL_FAILURE(ViewFromTheList(*list, 0, 0, "refused_1_view"));
+    const std::optional<WindowGeometry> toolBar = testsupport::WaitForWindowOf(
+        FProgram.Pid(), [](const WindowGeometry& g) { return g.y == 0 && g.height == kToolBarHeight; }, 60000);
+    ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+    FToolBar = *toolBar;
+    ASSERT_TRUE(WaitNamed("^Navigator( |$)", 30000)) << "no navigator";
+    ASSERT_TRUE(WaitNamed("^Localizer( |$)", 30000)) << "no localizer window";
+    ClickToolBar(kLayoutButton);
+    ClickAt(FToolBar.x + kLayoutButton + 15, FToolBar.y + 33 + 31 + 15);
+    SleepMs(1000);
+    ClickToolBar(kSelectPatientButton);
+    list = PatientList(30000);
+    ASSERT_TRUE(list) << "the patient list did not come back";
+    const QPoint rest(FToolBar.x + FToolBar.width * 7 / 8, FToolBar.y + kToolBarHeight + 200);
+    // The MPR aimed at the volume's viewport, the first of the picture's two.
+    ASSERT_NO_FATAL_FAILURE(refused(rest, 13, "refused_2_over_the_volume"));
+    EXPECT_TRUE(IsShown(FToolBar.id)) << "the tool bar went";
+    EXPECT_TRUE(Named("^Navigator( |$)")) << "the navigator went";
+    EXPECT_TRUE(Named("^Localizer( |$)")) << "the localizer window went";
     CloseProgram();
 }
 

@@ -187,6 +187,35 @@ TEST_F(ClientManagerTest, ARemovedCdClientDeliversItsWaitingRepliesThenGoes)
     EXPECT_EQ(replies.ranges[late][0]->FSize, 0u) << "the removed client takes no new request";
 }
 
+// A requester may answer a reply with a box, whose event loop runs the main
+// loop's jobs: a client removed meanwhile (its CD taken out) is freed after
+// the reply it is handing out has returned, never inside it (the sanitizer
+// build tells), and once that reply has returned.
+TEST_F(ClientManagerTest, AClientRemovedWhileItsReplyOpensABoxGoesAfterTheReply)
+{
+    struct BoxRequester : TsgRequester {
+        std::function<void()> during;
+        int count = 0;
+        void OnFileRangeResult(std::uint32_t, TsgClientBasis::Buffer, std::uint8_t) override
+        {
+            ++count;
+            if (during) during();
+        }
+    } requester;
+    const std::uint32_t clientId = manager.AddLocalClient(DemoSet().root, "OrveNix");
+    std::vector<std::size_t> held;
+    requester.during = [&] {
+        manager.RemoveClient(clientId);
+        platform::ProcessMainEvents();
+        held.push_back(manager.RemovedClients());
+    };
+    manager.ReadFileRange(TabRequestIds::Next(), DemoSet().root + "CT_small.dcm", TsgClientBasis::ClientRoute(clientId),
+                          0, 10, '1', '2', requester);
+    ASSERT_TRUE(WaitOnMain([&] { return requester.count == 1 && manager.RemovedClients() == 0; }));
+    EXPECT_EQ(held, std::vector<std::size_t>{1u}) << "the client went inside its own reply";
+    EXPECT_EQ(manager.IndexOfClient(clientId), -1);
+}
+
 TEST_F(ClientManagerTest, DestroyingTheManagerWithRepliesWaitingDropsThem)
 {
     {

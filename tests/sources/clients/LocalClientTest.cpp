@@ -903,7 +903,9 @@ TEST_F(LocalClientTest, AnImageFileIsReadOnlyWhileItHoldsTheInstanceItsRecordNam
 // say); another SOP Instance UID written under the name while the meta
 // group still names the record's instance, also where the record named the
 // meta group's instance alone from the start (the file set built with IM2's
-// two instances apart).
+// two instances apart), and both with the list let go before the change and
+// kept again at the read. Another instance is asked about once, served
+// neither then nor at its next read.
 TEST_F(LocalClientTest, AFileChangedAfterItsFirstReadIsSaidOrAskedAbout)
 {
     namespace fs = std::filesystem;
@@ -953,6 +955,10 @@ TEST_F(LocalClientTest, AFileChangedAfterItsFirstReadIsSaidOrAskedAbout)
          },
          true, TabSourceDicomFileManagerBasis::kFileChanged},
         {"two instances apart, another SOP Instance UID", true, false, false, false, anotherSop, false, 0},
+        {"the list let go, another SOP Instance UID, the meta group the record's", false, false, true, false,
+         anotherSop, false, 0},
+        {"the list let go, two instances apart, another SOP Instance UID", true, false, true, false, anotherSop,
+         false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1005,6 +1011,76 @@ TEST_F(LocalClientTest, AFileChangedAfterItsFirstReadIsSaidOrAskedAbout)
             EXPECT_TRUE(bytes.empty()) << "another instance was served";
             EXPECT_EQ(asked, 1);
             EXPECT_EQ(FirstBytes(root + "IM3", *route, &flag), FileBytes(setA.root + "IM3", 0, 4096));
+            // Given up as it stands: neither served nor asked about again.
+            EXPECT_TRUE(FirstBytes(root + "IM2", *route, &flag).empty()) << "another instance was served";
+            EXPECT_EQ(asked, 1);
+        }
+        TsgBasisLocalGate::SetMediumQuestion({});
+        manager.RemoveClient(client);
+    }
+}
+
+// A file its reader found, said changed, to hold another image than its
+// record's (another patient's image written under IM2 with the record's
+// UIDs, which the gate alone cannot tell): the read the reader sends with
+// the flag that says so asks once as for another disc and serves nothing;
+// the file given up is not served or asked about again while it stays as
+// it is, though the list's other files read on; written back, it is served
+// and said changed. A Retry that finds it written back serves it so too.
+TEST_F(LocalClientTest, AFileFoundToHoldAnotherImageAsksOnceAndServesNothingWhileItStays)
+{
+    namespace fs = std::filesystem;
+    const BuiltSet& setA = SetOfSlices(1);
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "Retry after it is written back" : "Cancel");
+        sourcestest::TempFolder dir("clients_another_image");
+        const fs::path folder = dir.path / "disc";
+        const std::string root = folder.string() + "/";
+        FillFolder(folder, &setA);
+        const std::uint32_t client = manager.AddLocalClient(root, "OrveNix");
+        int asked = 0;
+        const auto writeBack = [&] {
+            fs::copy_file(setA.root + "IM2", folder / "IM2.part", fs::copy_options::overwrite_existing);
+            fs::rename(folder / "IM2.part", folder / "IM2");
+        };
+        if (retry)
+            TsgBasisLocalGate::SetMediumQuestion([&](const std::string&, const std::string&) {
+                if (++asked == 1) writeBack();
+                return asked == 1;
+            });
+        else
+            CancelEveryQuestion(asked);
+        const std::unique_ptr<TanBufferObject> route = FirstSeriesRoute(client);
+        std::uint8_t flag = 0xFF;
+        ASSERT_EQ(FirstBytes(root + "IM2", *route, &flag), FileBytes(setA.root + "IM2", 0, 4096));
+        const std::string file = (folder / "IM2").string();
+        const auto made = testsupport::RunCommand("/usr/bin/python3 '" + std::string(ORVENIX_SOURCE_DIR) +
+                                                  "/tests/viewer/layout_maker.py' patient '" + file + "' '" + file +
+                                                  "' 2>&1");
+        ASSERT_EQ(made.status, 0) << made.output;
+        // The same instance written again: said changed, for the reader to judge.
+        EXPECT_EQ(FirstBytes(root + "IM2", *route, &flag), FileBytes(file, 0, 4096));
+        EXPECT_EQ(flag, TabSourceDicomFileManagerBasis::kFileChanged);
+        const std::uint32_t id = TabRequestIds::Next();
+        manager.ReadFileRange(id, root + "IM2", route->Clone(true), 0, 4096,
+                              TabSourceDicomFileManagerBasis::kAnotherImage, '2', replies);
+        ASSERT_TRUE(WaitOnMain([&] { return !replies.ranges[id].empty(); }));
+        EXPECT_EQ(asked, 1);
+        if (retry) {
+            EXPECT_EQ(Bytes(replies.ranges[id][0].get()), FileBytes(setA.root + "IM2", 0, 4096));
+            EXPECT_EQ(replies.flags[id][0], TabSourceDicomFileManagerBasis::kFileChanged);
+        } else {
+            EXPECT_TRUE(Bytes(replies.ranges[id][0].get()).empty()) << "another image was served";
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                EXPECT_TRUE(FirstBytes(root + "IM2", *route, &flag).empty()) << "another image was served";
+                EXPECT_EQ(FirstBytes(root + "IM3", *route, &flag), FileBytes(setA.root + "IM3", 0, 4096));
+            }
+            EXPECT_EQ(asked, 1) << "the file given up was asked about again";
+            writeBack();
+            EXPECT_EQ(FirstBytes(root + "IM2", *route, &flag), FileBytes(setA.root + "IM2", 0, 4096));
+            EXPECT_EQ(flag, TabSourceDicomFileManagerBasis::kFileChanged);
+            EXPECT_EQ(asked, 1);
         }
         TsgBasisLocalGate::SetMediumQuestion({});
         manager.RemoveClient(client);

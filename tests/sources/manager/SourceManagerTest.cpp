@@ -957,6 +957,79 @@ TEST_F(SourceManagerTest, ALocalizerSendWithNothingAndARefusedViewGiveTheSendUp)
     ASSERT_TRUE(WaitOnMain([&] { return manager->RunningPreparations() == 0; }));
 }
 
+// The viewer may answer a send with a box, whose own event loop runs what
+// the main loop holds (the drop of ended preparations among it). Each answer
+// here runs those jobs before it returns: the send's preparation is still
+// held then, the send is given up once when it gives nothing or is refused,
+// and nothing of a dropped preparation is read after the answer (the
+// sanitizer build tells).
+TEST_F(SourceManagerTest, AnAnswerThatRunsTheQueuedJobsKeepsItsPreparation)
+{
+    sourcestest::TempFolder folder("manager_boxanswer");
+    Make(folder.path.string());
+    Insert(drives[0], BrainSet().root);
+    cdTimer->Fire();
+    ASSERT_TRUE(WaitReplies(window->tabs[0], 1));
+    const auto series = FakePatientListWindow::SeriesOf(window->tabs[0]);
+    auto moved = series.front()->Clone();
+    sourcestest::TempFolder nothing("manager_boxanswer_gone");
+    moved->FFolder = nothing.path.string() + "/";
+
+    // Each answer, with the preparations held once the queued jobs ran.
+    std::vector<std::size_t> held;
+    auto view = manager->OnSendToView;
+    manager->OnSendToView = [&, view](std::unique_ptr<TabPatientContainerNode> patient, const TnaRecordList& records,
+                                      std::int32_t viewport, bool mpr) {
+        std::string answer = view(std::move(patient), records, viewport, mpr);
+        platform::ProcessMainEvents();
+        held.push_back(manager->HeldPreparations());
+        return answer;
+    };
+    auto localizer = manager->OnSendToLocalizer;
+    manager->OnSendToLocalizer = [&, localizer](std::unique_ptr<TabPatientContainerNode> patient,
+                                                const TnaRecordList& records, std::int32_t viewport) {
+        localizer(std::move(patient), records, viewport);
+        platform::ProcessMainEvents();
+        held.push_back(manager->HeldPreparations());
+    };
+    auto givenUp = manager->OnSendToViewGivenUp;
+    manager->OnSendToViewGivenUp = [&, givenUp](bool superseded) {
+        givenUp(superseded);
+        platform::ProcessMainEvents();
+        held.push_back(manager->HeldPreparations());
+    };
+
+    struct Case {
+        const char* name;
+        bool localizer;
+        bool empty;
+        const char* refusal;
+        std::vector<std::string> events;
+    };
+    const std::string shown = "localizer 10 2";
+    const std::vector<Case> cases = {
+        {"a View refused", false, false, "MPR Error! Inconsistent Slice Increments!", {"before", "view", "given up"}},
+        {"a View taken", false, false, "", {"before", "view"}},
+        {"a View of nothing", false, true, "", {"before", "given up"}},
+        {"the localizer shown", true, false, "", {"before", shown}},
+        {"the localizer of nothing", true, true, "", {"before", "given up"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        held.clear();
+        refusal = c.refusal;
+        const TiaPatientListWindow::SeriesList sent =
+            c.empty ? TiaPatientListWindow::SeriesList{moved.get()} : series;
+        if (c.localizer) window->OnSendToLocalizer(sent, 2);
+        else window->OnSendToView(sent, 1, true);
+        ASSERT_TRUE(WaitOnMain([&] { return events.size() >= c.events.size() && !held.empty(); }));
+        ASSERT_TRUE(WaitOnMain([&] { return manager->HeldPreparations() == 0; }));
+        EXPECT_EQ(events, c.events);
+        for (const std::size_t h : held) EXPECT_EQ(h, 1u) << "the preparation was dropped inside its own event";
+    }
+}
+
 // A View whose preparation ends with no images after another send began
 // says so to the viewer, and leaves the loading window to a later View:
 // that one showed it for its own series.
@@ -1004,6 +1077,37 @@ TEST_F(SourceManagerTest, AnEmptyPreparationSupersededByALaterSendSaysSo)
 
 // The workstation client's local database: its tab, and the 1 GiB free on
 // its folder that a send to it needs.
+// The local-database send's done event lends out the series of its
+// preparation; a handler that runs the main loop's jobs (a box) still reads
+// them whole afterwards (the sanitizer build tells), and the preparation
+// goes once the event has returned.
+TEST_F(SourceManagerTest, ALocalDBDoneEventThatRunsTheQueuedJobsKeepsItsSeries)
+{
+    sourcestest::TempFolder folder("manager_localdbbox");
+    std::filesystem::create_directories(folder.path / "db");
+    sourcestest::WriteAll(folder.path / "db" / "table.ini", "");
+    sourcestest::WriteAll(folder.path / "workstation.ini", "[LocalDB]\nLocalDBPath=" + (folder / "db/table.ini") + "\n");
+    Make(folder.path.string(), "WC");
+    Insert(drives[0], BrainSet().root);
+    cdTimer->Fire();
+    ASSERT_EQ(window->tabs.size(), 2u);
+    ASSERT_TRUE(WaitReplies(window->tabs[1], 1));
+    const auto series = FakePatientListWindow::SeriesOf(window->tabs[1]);
+    freeBytes = std::uint64_t(1) << 31;
+
+    std::vector<std::size_t> done;
+    std::vector<std::size_t> held;
+    manager->OnLocalDBDone = [&](std::vector<TabSeriesContainerNode*>& prepared) {
+        platform::ProcessMainEvents();
+        held.push_back(manager->HeldPreparations());
+        for (const auto* s : prepared) done.push_back(s->FImages.size());
+    };
+    window->OnSendToLocalDB(series);
+    ASSERT_TRUE(WaitOnMain([&] { return !done.empty() && manager->HeldPreparations() == 0; }));
+    EXPECT_EQ(done, std::vector<std::size_t>{10});
+    EXPECT_EQ(held, std::vector<std::size_t>{1}) << "the preparation went inside its own done event";
+}
+
 TEST_F(SourceManagerTest, LocalDBSendNeedsOneGiBOnTheDatabaseFolder)
 {
     sourcestest::TempFolder folder("manager_space");

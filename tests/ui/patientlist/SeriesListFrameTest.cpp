@@ -46,10 +46,12 @@ public:
     std::int32_t AskAccessLevel(std::int32_t, std::int32_t) override
     {
         ++asked;
+        if (during) during();
         return level;
     }
     bool EditSeries(TabEditContainer& texts) override
     {
+        if (during) during();
         shown = texts;
         *texts.FieldByIndex(TabEditContainer::kPatientName) = "EDITED";
         return apply;
@@ -58,6 +60,8 @@ public:
     int asked = 0;
     bool apply = true;
     TabEditContainer shown;
+    // What the dialog's own event loop runs while it is up.
+    std::function<void()> during;
 };
 
 class SeriesListFrameTest : public ::testing::Test {
@@ -240,6 +244,65 @@ TEST_F(SeriesListFrameTest, KindTwoDeleteAndEditAskTheAccessDialog)
     EXPECT_EQ(edits.size(), 1u);
     press(kDelete);
     EXPECT_EQ(deletes, 1);
+}
+
+// A click whose work opens a box (the frame's own dialogs, or one that the
+// send or the source asks) may see the frame's tab closed by the box's event
+// loop: the frame is destroyed there, and the click touches nothing of it
+// afterwards (the sanitizer build tells) and hands nothing more out.
+TEST_F(SeriesListFrameTest, AFrameClosedInsideABoxOfItsClickIsLeftAlone)
+{
+    enum class Click { View, Localizer, Button };
+    const struct {
+        const char* name;
+        std::int32_t kind;
+        Click click;
+        TabListButton button;
+        // Where the frame goes: "dialog" while a dialog of the frame is up,
+        // else in the named event.
+        const char* goesIn;
+    } cases[] = {
+        {"a View", 0, Click::View, kEdit, "view"},
+        {"a send to the localizer", 0, Click::Localizer, kEdit, "localizer"},
+        {"the edit dialog", 0, Click::Button, kEdit, "dialog"},
+        {"the access dialog of an edit", 2, Click::Button, kEdit, "dialog"},
+        {"an edit sent", 0, Click::Button, kEdit, "edit"},
+        {"the access dialog of a delete", 2, Click::Button, kDelete, "dialog"},
+        {"a send to burn", 0, Click::Button, kBurnCD, "burn"},
+        {"a send to the local database", 0, Click::Button, kStoreLocal, "local"},
+        {"a backup", 0, Click::Button, kUpLoadOffLine, "backup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!frame) {
+            frame = std::make_unique<TContainsFrameViewer>(window.get());
+            frame->SetDialogs(&dialogs);
+        }
+        Start(c.kind, "nobody");
+        dialogs.level = 2;
+        dialogs.apply = true;
+        std::vector<std::string> events;
+        const auto gone = [&, c](const std::string& event) {
+            events.push_back(event);
+            if (event == c.goesIn) frame.reset();
+        };
+        dialogs.during = [gone] { gone("dialog"); };
+        frame->OnSendToView = [gone](const List&, std::int32_t, bool) { gone("view"); };
+        frame->OnSendToLocalizer = [gone](const List&, std::int32_t) { gone("localizer"); };
+        frame->OnEdit = [gone](const List&, const TabEditContainer&) { gone("edit"); };
+        frame->OnDelete = [gone](const List&) { gone("delete"); };
+        frame->OnSendToBurn = [gone](const List&) { gone("burn"); };
+        frame->OnSendToLocalDB = [gone](const List&) { gone("local"); };
+        frame->OnBackupUpLoading = [gone](const List&) { gone("backup"); };
+        frame->GetList().SelectedSeries(Series(1, 1), true);
+        if (c.click == Click::View) frame->PictureClicked(TContainsFrameViewer::kViewPicture, 1);
+        else if (c.click == Click::Localizer) frame->PictureClicked(TContainsFrameViewer::kLocalizerPicture, 1);
+        else frame->GetButton(c.button).OnClick(&frame->GetButton(c.button));
+        EXPECT_FALSE(frame) << "the frame was not closed";
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), c.goesIn) << "the click went on after its frame was closed";
+    }
+    dialogs.during = nullptr;
 }
 
 TEST_F(SeriesListFrameTest, EveryEleventhWheelNotchScrollsOneRow)

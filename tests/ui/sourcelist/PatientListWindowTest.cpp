@@ -468,6 +468,41 @@ TEST_F(PatientListWindowTest, EditAndDeleteEmptyTheListUntilTheNextReply)
     EXPECT_EQ(burns[0].second, 3);
 }
 
+// The source may take an edit or a delete in an event loop of its own (its
+// network wait, a box asking for its disk) in which the tab is closed: the
+// tab is destroyed there, and its list is not touched afterwards (the
+// sanitizer build tells).
+TEST_F(PatientListWindowTest, ATabClosedWhileItsEditOrDeleteIsTakenIsLeftAlone)
+{
+    for (const bool edit : {true, false}) {
+        SCOPED_TRACE(edit ? "edit" : "delete");
+        window->CreateWCLocalDBTab("Local DB", "/db/LocalDB.ini", 4);
+        window->DefaultLoading();
+        clock.Advance(20);
+        Answer(0, *MakeList({{"P1", "ADAMS", "1.1", {{"1", "1.1.1"}}}}));
+        ASSERT_GT(Rows(0), 0u);
+        // The source's own event loop runs the tab's deferred close.
+        const auto closed = [this] {
+            window->DeleteByIndex(4);
+            clock.Advance(1);
+        };
+        int taken = 0;
+        window->OnEdit = [&](const SeriesList&, const TabEditContainer&, const TabFiltersContainer&, std::uint32_t,
+                             std::uint32_t) {
+            ++taken;
+            closed();
+        };
+        window->OnDelete = [&](const SeriesList&, const TabFiltersContainer&, std::uint32_t, std::uint32_t) {
+            ++taken;
+            closed();
+        };
+        if (edit) tab(0).GetViewer().OnEdit(SeriesList{FirstSeries(0)}, TabEditContainer());
+        else tab(0).GetViewer().OnDelete(SeriesList{FirstSeries(0)});
+        EXPECT_EQ(taken, 1);
+        EXPECT_EQ(frame().TabCount(), 0);
+    }
+}
+
 TEST_F(PatientListWindowTest, AViewRequestDisablesTabsAndButtonsOnlyWhileItIsHandled)
 {
     window->CreateOrveNixCurrentLocalTab("Current Local", "/data/", 1);

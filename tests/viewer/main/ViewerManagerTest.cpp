@@ -438,7 +438,8 @@ struct GivenUpCase {
     // another View begins, "B" that one is shown, "x" the other one gives
     // nothing too, "A" the first one gives nothing, "c" the patient list
     // closed by its own Close button, "r" an MPR View of too few images that
-    // the viewer refuses.
+    // the viewer refuses, "w" another series viewed before in viewport 2,
+    // "k" the viewports linked by the Link button, "z" viewport 2 closed.
     const char* steps;
 };
 
@@ -481,6 +482,12 @@ struct ViewGivenUp : Viewer, ::testing::WithParamInterface<GivenUpCase> {
             case 'x': sources->GivenUp(b); break;
             case 'A': sources->GivenUp(a); break;
             case 'c': sources->HidePatientList(); break;
+            case 'w': ASSERT_EQ(View(6, 2), ""); break;
+            case 'k':
+                ui->general->OnLink(true);
+                ASSERT_TRUE(Shows()->IsLinked());
+                break;
+            case 'z': ui->canvas->OnViewportClose(2); break;
             }
         }
     }
@@ -533,6 +540,21 @@ TEST_P(ViewGivenUpOverASeriesShownBefore, LeavesTheSeriesAsItWas)
     const bool localizerOpen = std::string(GetParam().steps).find('l') != std::string::npos;
     EXPECT_EQ(localizer->shown, localizerOpen) << "the localizer window is not as it was";
     EXPECT_EQ(platform::PlatformControl::GetScreenCursor(), 0);
+    // Viewports linked before stay linked, their button pressed, unless the
+    // screen changed meanwhile.
+    const std::string steps = GetParam().steps;
+    const bool linked = steps.find('k') != std::string::npos && steps.find('z') == std::string::npos;
+    EXPECT_EQ(Shows()->IsLinked(), linked);
+    const auto down = ui->log.With("General.SetLinkDown");
+    if (linked) {
+        ASSERT_FALSE(down.empty());
+        EXPECT_EQ(down.back(), "General.SetLinkDown 1") << "the Link button is raised";
+        EXPECT_EQ(Shows()->GetController(2)->GetPackage()->GetCount(), 6);
+        EXPECT_TRUE(Shows()->GetController(2)->GetNavigatorInterface()->IsLinked());
+        EXPECT_NE(Shows()->GetSlaveMemory(1), nullptr);
+    } else if (!down.empty()) {
+        EXPECT_EQ(down.back(), "General.SetLinkDown 0");
+    }
 }
 INSTANTIATE_TEST_SUITE_P(
     Viewer, ViewGivenUpOverASeriesShownBefore,
@@ -546,7 +568,13 @@ INSTANTIATE_TEST_SUITE_P(
                       GivenUpCase{"TheLaterGivenUpFirstTheLocalizerOpen", "2vlabxA"},
                       GivenUpCase{"TheLaterGivenUpFirstTheListClosedMeanwhile", "vabcxA"},
                       GivenUpCase{"AnMPRViewRefused", "vr"},
-                      GivenUpCase{"AnMPRViewRefusedTheLocalizerOpen", "2vlr"}),
+                      GivenUpCase{"AnMPRViewRefusedTheLocalizerOpen", "2vlr"},
+                      GivenUpCase{"TwoSeriesLinked", "2wvkaA"},
+                      GivenUpCase{"TwoSeriesLinkedTheListClosedMeanwhile", "2wvkacA"},
+                      GivenUpCase{"TwoSeriesLinkedTheLaterGivenUpFirst", "2wvkabxA"},
+                      GivenUpCase{"TwoSeriesLinkedTheEarlierGivenUpFirst", "2wvkabAx"},
+                      GivenUpCase{"TwoSeriesLinkedAnMPRViewRefused", "2wvkr"},
+                      GivenUpCase{"TwoSeriesLinkedTheOtherClosedMeanwhile", "2wvkazA"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A View given up while no series is shown (none before it began, none

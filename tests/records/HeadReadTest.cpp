@@ -1,0 +1,266 @@
+// The record read from a file's head (the judging read of a file said
+// changed): it reads as the whole read does, stopped at the Pixel Data, with
+// its checks. Crafted files of a declared frame count the file cannot hold,
+// an Extended Offset Table before the Pixel Data, heads of very many
+// elements, files that are no DICOM and elements past the end of the file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "RecordFixtures.h"
+#include "codecs/TsgRLEEngine.h"
+#include "records/images/TabPixelLayout.h"
+
+namespace {
+
+using namespace recordtest;
+using namespace testbytes;
+
+constexpr const char* kExplicit = "1.2.840.10008.1.2.1";
+
+Bytes Even(const std::string& text) { return Text(text.size() % 2 ? text + " " : text); }
+
+// A native 2 x 2 image of 16 bits; `frames` declared, a Pixel Data element
+// that says `declared` bytes and holds `held`, `before` elements in front of
+// the image's own.
+Bytes Native(const std::string& frames, std::uint32_t declared, std::size_t held, const Bytes& before = {})
+{
+    Bytes data = Join({Explicit(0x0008, 0x0060, "CS", Even("CT")), Explicit(0x0028, 0x0002, "US", U16(1)),
+                       Explicit(0x0028, 0x0004, "CS", Even("MONOCHROME2"))});
+    if (!frames.empty()) data = Join({data, Explicit(0x0028, 0x0008, "IS", Even(frames))});
+    data = Join({data, Explicit(0x0028, 0x0010, "US", U16(2)), Explicit(0x0028, 0x0011, "US", U16(2)),
+                 Explicit(0x0028, 0x0100, "US", U16(16)), Explicit(0x0028, 0x0101, "US", U16(16)),
+                 Explicit(0x0028, 0x0102, "US", U16(15))});
+    // Private elements sort before the image's group 0028 only when in group
+    // 0009: `before` holds such.
+    return Part10(Meta(kExplicit),
+                  Join({before, data, Explicit(0x7FE0, 0x0010, "OW", Bytes(held, 0x21), declared)}));
+}
+
+// `count` empty private elements of group 0009.
+Bytes EmptyElements(std::size_t count)
+{
+    Bytes out;
+    out.reserve(count * 8 + 20);
+    out = Join({Explicit(0x0009, 0x0010, "LO", Even("MAKER"))});
+    // The same tag again: not out of order.
+    const Bytes e = Explicit(0x0009, 0x1000, "LO", {});
+    for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), e.begin(), e.end());
+    return out;
+}
+
+// The same elements inside one item of a sequence of undefined length.
+Bytes NestedEmptyElements(std::size_t count)
+{
+    Bytes inner;
+    inner.reserve(count * 8);
+    const Bytes e = Explicit(0x0009, 0x1000, "LO", {});
+    for (std::size_t i = 0; i < count; ++i) inner.insert(inner.end(), e.begin(), e.end());
+    return Join({Explicit(0x0009, 0x0010, "LO", Even("MAKER")),
+                 Explicit(0x0009, 0x1001, "SQ", Join({Item(inner, true), SequenceEnd()}), kUndefined)});
+}
+
+struct Case;
+std::vector<Case> MakeCases();
+
+struct Case {
+    const char* name;
+    Bytes bytes;
+    // Bytes given to the reader: all of them (0) or the first so many.
+    std::size_t given;
+    // Whether the reader is told the file's size.
+    bool sizeKnown;
+    int valid;
+    bool cut;
+    const char* error;  // a part of FError ("" when valid)
+    std::int32_t frames = 0;  // FFrameCount when valid
+};
+
+const std::vector<Case>& Cases()
+{
+    static const std::vector<Case> cases = MakeCases();
+    return cases;
+}
+
+std::vector<Case> MakeCases()
+{
+    Bytes notDicom(4000, 'x');
+    Bytes hugeElement = Native("1", 8, 8, Explicit(0x0009, 0x1002, "OB", Bytes(16, 1), 0xFFFFFFF0u));
+    Bytes longElement = Native("1", 8, 8, Explicit(0x0009, 0x1002, "OB", Bytes(3000, 1)));
+    return {
+        // a. A declared frame count sets no memory; the value is checked
+        // against the file.
+        {"FramesPastTheFile", Native("100000000", 0xFFFFFFFEu, 8), 0, true, 0, false, "runs past the end of the file"},
+        {"MostFramesPastTheFile", Native("2147483647", 0xFFFFFFFEu, 8), 0, true, 0, false,
+         "runs past the end of the file"},
+        {"MostFramesOfFewBytes", Native("2147483647", 8, 8), 0, true, 1, false, "", 8},
+        {"FramesOfAValueBeyondTheHead", Native("100000000", 0xFFFFFFFEu, 8), 600, false, 1, false, "", 100000000},
+        // c. A head of too many elements is refused at once, with the reason.
+        {"ManyEmptyElements", Native("1", 8, 8, EmptyElements(300000)), 0, true, 0, false, "too many to judge"},
+        {"ManyEmptyElementsInAnItem", Native("1", 8, 8, NestedEmptyElements(300000)), 0, true, 0, false,
+         "too many to judge"},
+        {"ManyEmptyElementsOfAHead", Native("1", 8, 8, EmptyElements(400000)), 2500000, false, 0, false,
+         "too many to judge"},
+        // d. Each refusal names its cause; only a cut head asks for more bytes.
+        {"NotDicom", notDicom, 0, true, 0, false, "doesn't correspond with DICOM"},
+        {"NotDicomHead", notDicom, 1000, false, 0, false, "doesn't correspond with DICOM"},
+        {"ElementPastTheFile", hugeElement, 0, true, 0, false, "runs past the end of the file"},
+        {"ElementPastTheLongestHead", hugeElement, 0, false, 0, false, "longer than the 64 MiB"},
+        {"ElementPastTheHead", longElement, 1000, false, 0, true, "goes on past the 1000 bytes"},
+        {"ElementPastTheHeadOfAKnownFile", longElement, 1000, true, 0, true, "goes on past the 1000 bytes"},
+        {"NoPixelData", Part10(Meta(kExplicit), Explicit(0x0008, 0x0060, "CS", Even("CT"))), 0, true, 0, false,
+         "no Pixel Data"},
+        {"WholeFile", Native("3", 24, 24), 0, true, 1, false, "", 3},
+        // An implicit VR Pixel Data header takes 8 bytes, not 12.
+        {"ImplicitPixelDataAtTheEnd",
+         Part10(Meta("1.2.840.10008.1.2"), Join({Implicit(0x0028, 0x0010, U16(1)), Implicit(0x0028, 0x0011, U16(1)),
+                                                 Implicit(0x0028, 0x0100, U16(16)), Implicit(0x7FE0, 0x0010, U16(7))})),
+         0, true, 1, false, "", 1},
+    };
+}
+
+TEST(HeadRead, JudgesAsTheWholeReadWithItsChecks)
+{
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const std::size_t given = c.given ? std::min(c.given, c.bytes.size()) : c.bytes.size();
+        TanImageDicomFileInfo::Head head;
+        head.fileSize = c.sizeKnown ? c.bytes.size() : 0;
+        TanImageDicomFileInfo r(head, c.bytes.data(), given, "f.dcm");
+        EXPECT_EQ(r.FValid, c.valid) << r.FError;
+        EXPECT_EQ(r.FHeadCut, c.cut) << r.FError;
+        if (c.valid) {
+            EXPECT_EQ(r.FFrameCount, c.frames);
+        }
+        if (c.valid && c.sizeKnown && !c.given) {
+            // dcmdump reads the valid files made here.
+            TempDir dir;
+            ASSERT_TRUE(WriteBytes(dir.File("v.dcm"), c.bytes));
+            std::string dump;
+            EXPECT_EQ(RunCommand("dcmdump -q " + Quote(dir.File("v.dcm")), &dump), 0) << dump;
+            EXPECT_NE(dump.find("(7fe0,0010)"), std::string::npos) << dump;
+        }
+        if (!c.valid) {
+            EXPECT_NE(r.FError.find(c.error), std::string::npos) << r.FError;
+            // A refusal keeps nothing of what it read.
+            EXPECT_FALSE(r.GetPixelData().found);
+        }
+        // A head record holds no frame tables: its memory is not set by what
+        // the file declares.
+        EXPECT_FALSE(r.HasFrameTables());
+        // The whole read of a whole file gives the same verdict (it has no
+        // bound on the elements).
+        if (c.sizeKnown && given == c.bytes.size() && std::string(c.error).find("too many") == std::string::npos) {
+            const TanImageDicomFileInfo whole(c.bytes.data(), c.bytes.size(), "f.dcm");
+            EXPECT_EQ(whole.FValid, r.FValid) << whole.FError;
+            if (whole.FValid) {
+                EXPECT_EQ(whole.FFrameCount, r.FFrameCount);
+            }
+        }
+    }
+}
+
+// The RLE sample of two frames with an Extended Offset Table before its Pixel
+// Data (and its Basic Offset Table emptied, as the standard asks), made by
+// byte surgery.
+Bytes WithExtendedOffsetTable(const Bytes& file, std::vector<std::uint32_t>& frameItems)
+{
+    const unsigned char pixelData[] = {0xE0, 0x7F, 0x10, 0x00, 'O', 'B', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    const auto at = std::search(file.begin(), file.end(), std::begin(pixelData), std::end(pixelData));
+    EXPECT_NE(at, file.end());
+    const std::size_t p = std::size_t(at - file.begin());
+    const std::size_t table = p + 12;
+    std::uint32_t tableLength = 0;
+    std::memcpy(&tableLength, file.data() + table + 4, 4);
+    const std::size_t items = table + 8 + tableLength;
+    // The fragment items and their lengths, up to the delimiter.
+    Bytes offsets, lengths;
+    std::size_t q = items;
+    frameItems.clear();
+    for (;;) {
+        std::uint32_t tag = 0, length = 0;
+        std::memcpy(&tag, file.data() + q, 4);
+        std::memcpy(&length, file.data() + q + 4, 4);
+        if (tag != 0xE000FFFEu) break;
+        frameItems.push_back(std::uint32_t(q - items));
+        const std::uint64_t offset = q - items;
+        const std::uint64_t value = length;
+        for (int b = 0; b < 8; ++b) offsets.push_back(static_cast<unsigned char>(offset >> (8 * b)));
+        for (int b = 0; b < 8; ++b) lengths.push_back(static_cast<unsigned char>(value >> (8 * b)));
+        q += 8 + length;
+    }
+    Bytes out(file.begin(), file.begin() + std::ptrdiff_t(p));
+    out = Join({out, Explicit(0x7FE0, 0x0001, "OV", offsets), Explicit(0x7FE0, 0x0002, "OV", lengths),
+                Bytes(file.begin() + std::ptrdiff_t(p), file.begin() + std::ptrdiff_t(table)), Item(Bytes{}),
+                Bytes(file.begin() + std::ptrdiff_t(items), file.end())});
+    return out;
+}
+
+// The frame the record places, decoded as the viewer decodes it.
+Bytes DecodedFrame(const Bytes& file, const TabDICOMFileInfo& r, int frame)
+{
+    const std::size_t from = r.FFrameOffsets[frame] - 64, size = r.FFrameSizes[frame] + 64;
+    EXPECT_LE(from + size, file.size());
+    Bytes out(std::size_t(r.FRows) * std::size_t(r.FColumns) * std::size_t(r.FSamplesPerPixel) *
+              std::size_t(r.FBytesPerSample));
+    const bool ok = TsgRLEEngine().Decode(r.FColumns, r.FRows, r.FSamplesPerPixel, r.FBytesPerSample,
+                                          file.data() + from, size, out.data(), out.size());
+    EXPECT_TRUE(ok);
+    return out;
+}
+
+TEST(HeadRead, ExtendedOffsetTableReadsAsTheWholeRead)
+{
+    const auto sample = ReadBytes(SampleFile("files/pydicom__test_files_SC_rgb_rle_2frame.dcm"));
+    ASSERT_TRUE(sample);
+    std::vector<std::uint32_t> frameItems;
+    const Bytes file = WithExtendedOffsetTable(*sample, frameItems);
+    ASSERT_EQ(frameItems.size(), 2u);
+    TempDir dir;
+    const std::string path = dir.File("eot.dcm");
+    ASSERT_TRUE(WriteBytes(path, file));
+    // dcmdump reads the file made, Extended Offset Table and all.
+    std::string dump;
+    ASSERT_EQ(RunCommand("dcmdump " + Quote(path), &dump), 0);
+    EXPECT_NE(dump.find("(7fe0,0001)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("ExtendedOffsetTableLengths"), std::string::npos);
+
+    const TanImageDicomFileInfo whole(path, std::string(), TanImageDicomFileInfo::ReadMode::Whole);
+    ASSERT_EQ(whole.FValid, 1) << whole.FError;
+    for (const std::size_t given : {file.size(), std::size_t(file.size() - 1)}) {
+        SCOPED_TRACE(given);
+        TanImageDicomFileInfo::Head head;
+        head.fileSize = file.size();
+        const TanImageDicomFileInfo now(head, file.data(), given, path);
+        ASSERT_EQ(now.FValid, 1) << now.FError;
+        // The record of the sample as it was, judged by the head of the file
+        // as it now is, places its frames as the whole read of the new file.
+        const TanImageDicomFileInfo before(sample->data(), sample->size(), "before.dcm");
+        ASSERT_EQ(before.FValid, 1) << before.FError;
+        ASSERT_EQ(TakeLayout(before, before.FPixelRepresentationRead, now), "");
+        ASSERT_EQ(before.FFrameCount, whole.FFrameCount);
+        for (int i = 0; i < whole.FFrameCount; ++i) {
+            EXPECT_EQ(before.FFrameOffsets[i], whole.FFrameOffsets[i]) << i;
+            EXPECT_EQ(before.FFrameSizes[i], whole.FFrameSizes[i]) << i;
+        }
+        // And they draw the pixels pydicom decodes from the new file.
+        std::string oracle;
+        ASSERT_EQ(RunCommand(std::string(Python()) +
+                                 " -c 'import sys, pydicom; a = pydicom.dcmread(sys.argv[1]).pixel_array; "
+                                 "sys.stdout.write(a.tobytes().hex())' " +
+                                 Quote(path),
+                             &oracle),
+                  0);
+        std::string drawn;
+        static constexpr char kHex[] = "0123456789abcdef";
+        for (int i = 0; i < before.FFrameCount; ++i)
+            for (unsigned char b : DecodedFrame(file, before, i)) {
+                drawn.push_back(kHex[b >> 4]);
+                drawn.push_back(kHex[b & 15]);
+            }
+        EXPECT_EQ(drawn.size(), oracle.size());
+        EXPECT_TRUE(drawn == oracle);
+    }
+}
+
+}  // namespace
