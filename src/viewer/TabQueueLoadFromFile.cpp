@@ -7,6 +7,7 @@
 #include "display/mpr/TfmLoadingMPR.h"
 #include "platform/ProcessExit.h"
 #include "platform/gui/PlatformDialogs.h"
+#include "records/images/TabImageFields.h"
 #include "records/images/TabPixelByteOrder.h"
 #include "records/images/TabPixelLayout.h"
 #include "records/images/TanImageDicomFileInfo.h"
@@ -208,11 +209,27 @@ void TabQueueLoadFromFile::Send()
         return;
     }
     using Check = TabLoadFromFileContainer::Check;
+    if (!request.judging && request.check == Check::None && request.learn == TabLoadFromFileContainer::Learn::None &&
+        !request.tableFirst && TakeJudgement(request) == Taking::Again && request.judged < kJudgesPerRequest) {
+        // What its file was judged to be is not known to hold for it.
+        request.judging = true;
+        request.judgeBytes = kJudgeFirstBytes;
+        request.id = TabRequestIds::Next();
+    }
     if (request.judging) {
         FSource->ReadFileRange(request.id, path, request.route.get(), 0, std::int64_t(request.judgeBytes), '1', '2');
         return;
     }
-    if (request.check == Check::None && request.learn == TabLoadFromFileContainer::Learn::None) TakeJudgement(request);
+    if (request.tableFirst) {
+        const TnaAvailableDicomObjectBasis* image = request.port ? request.port->GetOwner() : nullptr;
+        const TnaLUTProcessing* lut = image ? image->GetLUTProcessing() : nullptr;
+        if (lut != nullptr) {
+            FSource->ReadFileRange(request.id, path, request.route.get(), lut->GetDataOffset(), lut->GetDataSize(), '1',
+                                   '2');
+            return;
+        }
+        request.tableFirst = false;
+    }
     if (request.check == Check::None) PlanLearning(request);
     if (request.learn == TabLoadFromFileContainer::Learn::None) PlanCheck(request);
     std::int64_t offset = request.offset, size = request.size;
@@ -283,8 +300,6 @@ void TabQueueLoadFromFile::ForgetByteOrders()
     // New records may name files that changed unsaid (a list read anew):
     // they check their files themselves.
     FHeld.clear();
-    FJudged.clear();
-    FRefusedLayouts.clear();
     ++FLearntEpoch;
 }
 
@@ -441,6 +456,14 @@ void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
             return;
         }
     }
+    if (std::uint64_t(request.offset) <= kLearnWithinBytes) {
+        // The read from the file's start holds its head: the image is
+        // checked by what it says.
+        request.checkTried = true;
+        request.checkAt = 0;
+        request.check = TabLoadFromFileContainer::Check::Widened;
+        return;
+    }
     const std::optional<std::uint64_t> at = PixelDataHeaderAt(*record);
     if (!at || std::uint64_t(request.offset) < *at) return;
     request.checkTried = true;
@@ -467,6 +490,8 @@ bool TabQueueLoadFromFile::CheckWithin(TabLoadFromFileContainer& request, const 
         return false;
     }
     if (request.kind != TabLoadFromFileContainer::kPixels) return true;
+    if (at == 0)
+        if (const std::optional<bool> head = CheckHead(request, bytes, count)) return *head;
     const std::optional<std::uint64_t> header = PixelDataHeaderAt(*record);
     if (!header || *header < at || *header - at + kPixelDataHeaderBytes > count) return true;
     const std::size_t skip = std::size_t(*header - at);
@@ -478,14 +503,15 @@ bool TabQueueLoadFromFile::CheckWithin(TabLoadFromFileContainer& request, const 
     return false;
 }
 
-void TabQueueLoadFromFile::RefuseLayout(const TabLoadFromFileContainer& request, const std::string& why)
+void TabQueueLoadFromFile::RefuseLayout(const TabLoadFromFileContainer& request, Judgement& judgement,
+                                        const std::string& why)
 {
     const TabDICOMFileInfo* record = RecordOf(request);
     if (record == nullptr) return;
     record->FLayoutRefused = true;
-    if (FRefusedLayouts.size() >= kLearntFiles) FRefusedLayouts.clear();
-    if (FRefusedLayouts.insert(LearntKey(request)).second)
-        ViewerLog("Image not loaded: \"" + request.path + "\" " + why + "; nothing of it is drawn");
+    if (judgement.saidRefused) return;
+    judgement.saidRefused = true;
+    ViewerLog("Image not loaded: \"" + request.path + "\" " + why + "; nothing of it is drawn");
 }
 
 void TabQueueLoadFromFile::StartJudging(TabLoadFromFileContainer& request)
@@ -493,6 +519,7 @@ void TabQueueLoadFromFile::StartJudging(TabLoadFromFileContainer& request)
     request.learn = TabLoadFromFileContainer::Learn::None;
     request.check = TabLoadFromFileContainer::Check::None;
     request.held.reset();
+    request.tableFirst = false;
     request.judging = true;
     request.judgeBytes = kJudgeFirstBytes;
     request.id = TabRequestIds::Next();
@@ -543,30 +570,50 @@ void TabQueueLoadFromFile::Judge(const TabLoadFromFileContainer& request,
                                  std::shared_ptr<const TanImageDicomFileInfo> now, const std::string& refused)
 {
     const std::string key = LearntKey(request);
-    if (FJudged.size() >= kLearntFiles) FJudged.clear();
+    if (FJudged.size() >= kLearntFiles && FJudged.find(key) == FJudged.end()) {
+        // The records that did not take what is let go judge their files
+        // anew.
+        if (FLost.size() + FJudged.size() > kLostFiles) {
+            FLost.clear();
+            FLostBelow = FJudgements + 1;
+        }
+        for (const auto& [file, kept] : FJudged) FLost[std::hash<std::string>{}(file)] = kept.serial;
+        FJudged.clear();
+    }
     Judgement& judgement = FJudged[key];
+    judgement = Judgement{};
     judgement.serial = ++FJudgements;
+    judgement.epoch = FLearntEpoch;
     judgement.now = std::move(now);
     judgement.refused = refused;
     judgement.saidChanged = request.saidChanged;
-    // What the file taught before, and a refusal said of it, no longer hold.
+    // What the file taught before no longer holds.
     FLearnt.erase(key);
     FHeld.erase(key);
-    FRefusedLayouts.erase(key);
-    if (refused.empty())
-        ViewerLog("\"" + request.path + "\" was judged by its header as it now is; its images are read as it lays them out");
 }
 
-void TabQueueLoadFromFile::TakeJudgement(TabLoadFromFileContainer& request)
+TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFileContainer& request)
 {
-    if (FJudged.empty() || request.kind == TabLoadFromFileContainer::kHeader || request.orphaned) return;
+    if (request.kind == TabLoadFromFileContainer::kHeader || request.orphaned) return Taking::None;
+    if (FJudged.empty() && FLost.empty() && FLostBelow == 0) return Taking::None;
     const TsgDICOMFileInfoWithPixelRepresentation* record =
         request.kind == TabLoadFromFileContainer::kPixels ? (request.port ? request.port->GetFileInfo() : nullptr)
                                                           : (request.image ? request.image->GetFileInfo() : nullptr);
-    if (record == nullptr) return;
-    const auto found = FJudged.find(LearntKey(request));
-    if (found == FJudged.end() || found->second.serial == record->FLayoutCheckedAt) return;
-    const Judgement& judgement = found->second;
+    if (record == nullptr) return Taking::None;
+    const std::string key = LearntKey(request);
+    const auto found = FJudged.find(key);
+    if (found == FJudged.end()) {
+        if (record->FLayoutCheckedAt < FLostBelow) return Taking::Again;
+        if (FLost.empty()) return Taking::None;
+        const auto lost = FLost.find(std::hash<std::string>{}(key));
+        return lost != FLost.end() && lost->second > record->FLayoutCheckedAt ? Taking::Again : Taking::None;
+    }
+    Judgement& judgement = found->second;
+    if (judgement.serial == record->FLayoutCheckedAt) return Taking::None;
+    // Records were handed over since: this one may be new, made from the
+    // file after it was judged, or one that was there before; either way
+    // the file as it is now decides.
+    if (judgement.epoch != FLearntEpoch) return Taking::Again;
     record->FLayoutCheckedAt = judgement.serial;
     std::string why = judgement.refused;
     request.anotherImage = false;
@@ -574,15 +621,19 @@ void TabQueueLoadFromFile::TakeJudgement(TabLoadFromFileContainer& request)
         why = AnotherImage(*record, *judgement.now);
         // Asked about once for the judgement, by the source that said it.
         request.anotherImage =
-            !why.empty() && judgement.saidChanged && FRefusedLayouts.count(LearntKey(request)) == 0;
+            !why.empty() && judgement.saidChanged && !judgement.saidRefused;
     }
     if (why.empty() && judgement.now) {
         why = TakeLayout(*record, record->FPixelRepresentation, *judgement.now);
         if (!why.empty()) why = "was written again with another image: " + why;
     }
     if (!why.empty()) {
-        RefuseLayout(request, why);
-        return;
+        RefuseLayout(request, judgement, why);
+        return Taking::Refused;
+    }
+    if (!judgement.saidTaken) {
+        judgement.saidTaken = true;
+        ViewerLog("\"" + request.path + "\" was judged by its header as it now is; its images are read as it lays them out");
     }
     record->FLayoutRefused = false;
     record->FLayoutChecked = true;
@@ -594,7 +645,43 @@ void TabQueueLoadFromFile::TakeJudgement(TabLoadFromFileContainer& request)
             request.offset = std::int64_t(range->first);
             request.size = std::int64_t(range->second);
         }
+        // Its lookup table may hold other values at the same place: it is
+        // read again before the frame.
+        const TnaAvailableDicomObjectBasis* image = request.port->GetOwner();
+        if (image != nullptr && image->GetLUTProcessing() != nullptr) request.tableFirst = true;
     }
+    return Taking::Taken;
+}
+
+void TabQueueLoadFromFile::TakeTableReply(TabLoadFromFileContainer& request, const std::uint8_t* bytes,
+                                          std::size_t count)
+{
+    request.tableFirst = false;
+    TnaAvailableDicomObjectBasis* image = request.port ? request.port->GetOwner() : nullptr;
+    TnaLUTProcessing* lut = image ? image->GetLUTProcessing() : nullptr;
+    if (lut == nullptr) return;
+    TabLoadFromFileContainer table;
+    table.path = request.path;
+    table.size = lut->GetDataSize();
+    table.image = image;
+    CopyLUT(table, bytes, count);
+}
+
+std::optional<bool> TabQueueLoadFromFile::CheckHead(TabLoadFromFileContainer& request, const std::uint8_t* bytes,
+                                                    std::size_t count)
+{
+    const TsgDICOMFileInfoWithPixelRepresentation* record = request.port ? request.port->GetFileInfo() : nullptr;
+    if (record == nullptr || bytes == nullptr) return true;
+    const TabHeadImage head = ReadHeadImage(bytes, count);
+    if (head.status == TabHeadImage::Status::Cut) return std::nullopt;
+    if (HeadImageHolds(*record, record->FPixelRepresentation, head, bytes, count)) {
+        MarkChecked(request, *record);
+        return true;
+    }
+    // Another image, or one laid out otherwise: judged as a file said
+    // changed is.
+    StartJudging(request);
+    return false;
 }
 
 bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, const std::uint8_t*& bytes,
@@ -609,11 +696,17 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, con
     // the frame is read (and tells).
     if (record != nullptr && count > 0) {
         const bool table = request.kind == TabLoadFromFileContainer::kLUT;
-        if (table ? !LUTDataHeaderHolds(*record, request.size, bytes, count) : !PixelDataHeaderHolds(*record, bytes, count)) {
+        std::optional<bool> head;
+        if (!table && request.checkAt == 0) head = CheckHead(request, bytes, count);
+        if (head) {
+            if (!*head) return false;
+        } else if (table ? !LUTDataHeaderHolds(*record, request.size, bytes, count)
+                         : request.checkAt == 0 || !PixelDataHeaderHolds(*record, bytes, count)) {
             StartJudging(request);
             return false;
+        } else if (!table) {
+            MarkChecked(request, *record);
         }
-        if (!table) MarkChecked(request, *record);
     }
     if (step == Check::Header) {
         request.id = TabRequestIds::Next();
@@ -691,6 +784,14 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
         bytes = nullptr;
         count = 0;
     }
+    if (request.tableFirst) {
+        if (!request.orphaned) TakeTableReply(request, bytes, count);
+        request.tableFirst = false;
+        buffer.reset();
+        request.id = TabRequestIds::Next();
+        Send();
+        return;
+    }
     if (request.learn != TabLoadFromFileContainer::Learn::None && !request.orphaned &&
         !TakeLearningReply(request, buffer, bytes, count))
         return;
@@ -709,7 +810,14 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
             Judge(request, nullptr, "was written again with its compressed frames laid out otherwise than its record's");
             TakeJudgement(request);
         }
-        if (record->FLayoutRefused) {
+        const TnaAvailableDicomObjectBasis* image = request.port->GetOwner();
+        const TnaLUTProcessing* lut = image ? image->GetLUTProcessing() : nullptr;
+        if (lut != nullptr && !lut->IsLoaded() && !record->FLayoutRefused) {
+            // Its table was read before it and did not come: the frame is
+            // not drawn without it.
+            ViewerLog("Frame not read: its lookup table did not arrive (" + request.path + ")");
+        }
+        if (record->FLayoutRefused || (lut != nullptr && !lut->IsLoaded())) {
             // Said once, when it was refused: the image stays not loaded.
             if (FLoadingWindow) FLoadingWindow->Increase();
             if (TnaPixelsBuffer* target = request.port->GetPixelsBuffer()) target->CopyReply(nullptr, 0);
@@ -775,9 +883,13 @@ void TabQueueLoadFromFile::CopyLUT(const TabLoadFromFileContainer& request, cons
     if (table == nullptr || wanted <= 0 || got < wanted) {
         ViewerLog("Lookup table reply short: " + std::to_string(got) + " of " + std::to_string(request.size) +
                   " bytes (" + request.path + "); the image stays blank");
+        // A table read again that did not come does not hold what it held.
+        if (lut != nullptr && lut->IsLoaded()) lut->ForgetLoaded();
         if (OnLUTFailed && request.image) OnLUTFailed(request.image);
         return;
     }
+    // A table read again (its file judged) takes the new entries.
+    if (lut->IsLoaded()) lut->ForgetLoaded();
     std::copy(bytes, bytes + wanted, table);
     request.image->OnLUTDataLoaded();
 }

@@ -31,16 +31,23 @@
 // other files under the same paths, so what was kept is forgotten when new
 // records are handed to the viewer (ForgetByteOrders), and what replies to
 // reads queued before that teach is not kept. At most kLearntFiles files are
-// kept.
+// kept. Judgements (below) are not forgotten so.
 //
-// Layout: frames are read only where the file's pixel data lies. At a
-// record's first frame read the Pixel Data header before the first frame is
-// checked against the record: read with the frame (the read widened back to
-// it when the frame starts within kLearnWithinBytes of it, or taken from a
-// byte-order learning read that holds it), else on its own (12 bytes); what
-// held is kept for the file's other records with the same frame tables (the
-// frames of a multi-frame file) until the file is judged. Compressed frames
-// are checked by their first fragment item, which each read holds. A
+// Layout: frames are read only where the file's pixel data lies. A record's
+// first frame read that starts within kLearnWithinBytes of the file's start
+// is widened to start at 0 (a byte-order learning read is so already): the
+// head it holds is stepped over up to the Pixel Data (ReadHeadImage) and the
+// image's fields (rows, columns, samples, bits, pixel representation, planar
+// configuration, photometric interpretation, compression, frames) compared
+// with the record's as a judgement compares them, the Pixel Data value (or
+// the offset table and first fragment item) where the record's frames say;
+// anything else has the file judged. A frame further in has the Pixel Data
+// header before the first frame checked against the record: read with the
+// frame (the read widened back to it when the frame starts within
+// kLearnWithinBytes of it), else on its own (12 bytes). What held is kept for
+// the file's other records with the same frame tables (the frames of a
+// multi-frame file) until the file is judged. Compressed frames are checked
+// by their first fragment item, which each read holds. A
 // lookup table's first read of a record not checked reaches back over the
 // 12 bytes before it, which must end with its LUT Data header.
 //
@@ -55,16 +62,27 @@
 // is refused with it: it takes the new places (frames, byte order, lookup
 // table) only when the file shows the same image as the record draws
 // (TakeLayout: geometry, bits, polarity, compression, frames, rescale,
-// windows, table); its frame request is then shaped anew by its buffer. A
-// refusal is said once per judgement ("Image not loaded: ..."), its images
-// shown as not loaded, nothing of them drawn; compressed frames whose item
-// does not hold after their file was judged refuse the file too. Each
-// judgement replaces the file's last one, so what was refused before is
-// forgotten when the file is judged again: its frames load when shown anew.
-// A frame read short (a file cut short) is left not loaded by its show
-// port and read again when shown anew. A request has its file judged at
-// most kJudgesPerRequest times; a file that keeps changing under it leaves
-// its image not loaded. Judgements of at most kLearntFiles files are kept.
+// windows, table); its frame request is then shaped anew by its buffer, and
+// its image's lookup table is read again before the frame (its values may
+// be new at the same place). A refusal is said once per judgement ("Image
+// not loaded: ..."), and alone: a judgement taken is said once as read as
+// the file lays the images out. The refused images are shown as not loaded,
+// nothing of them drawn; compressed frames whose item does not hold after
+// their file was judged refuse the file too. Each judgement replaces the
+// file's last one, so what was refused before is forgotten when the file is
+// judged again: its frames load when shown anew. A frame read short (a file
+// cut short) is left not loaded by its show port and read again when shown
+// anew; an image whose table came short is not drawn, its table asked for
+// again before its frame when it is shown anew. A request has its file
+// judged at most kJudgesPerRequest times; a file that keeps changing under
+// it leaves its image not loaded. A judgement holds until every record of
+// the file took it or a newer one replaced it: ForgetByteOrders does not
+// drop it, but a record that meets a judgement made before the latest
+// records were handed over (one of them, or one that did not take it then)
+// has the file judged anew first. Judgements of at most kLearntFiles files
+// are kept whole; what is let go beyond them is kept as the file's hashed
+// key and serial, so that a record that did not take it has its file judged
+// anew, never read at the places it had.
 // Before its layout, a judgement compares who the image is: a head that
 // names another patient, study or series than the record's list refuses the
 // file; when a local source said the file changed, the refused read goes
@@ -76,6 +94,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -151,6 +170,10 @@ struct TabLoadFromFileContainer {
     bool judging = false;
     std::uint64_t judgeBytes = 0;
     std::uint32_t judged = 0;
+    // A frame request whose record took its file's judgement reads the
+    // image's lookup table first (its values may be new): the read in
+    // flight is the table's.
+    bool tableFirst = false;
     // Its file was judged on its local source's word that the file changed;
     // the judgement found another image than the record's there: the read
     // goes with the flag that has the source ask about it.
@@ -280,11 +303,22 @@ private:
     void Judge(const TabLoadFromFileContainer& request, std::shared_ptr<const TanImageDicomFileInfo> now,
                const std::string& refused);
     // Before a byte request is sent: its record takes its file's judgement
-    // when it has not yet (the request shaped anew), or is refused by it.
-    void TakeJudgement(TabLoadFromFileContainer& request);
+    // when it has not yet (the request shaped anew), or is refused by it;
+    // Again when the file must be judged anew first (its judgement was made
+    // before the latest records were handed over, or was let go).
+    enum class Taking { None, Taken, Refused, Again };
+    Taking TakeJudgement(TabLoadFromFileContainer& request);
+    // The first read's bytes from the file's start hold its head: the record
+    // is checked by its image's fields and places (true), or its file is
+    // judged (false: a read was sent). Nothing when the bytes end before the
+    // Pixel Data (the caller checks what they hold).
+    std::optional<bool> CheckHead(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
+    // The table read of a frame request whose record took a judgement.
+    void TakeTableReply(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
+    struct Judgement;
     // The record cannot be drawn from its file (`why`): said once for the
     // file's judgement, the frame left not loaded.
-    void RefuseLayout(const TabLoadFromFileContainer& request, const std::string& why);
+    void RefuseLayout(const TabLoadFromFileContainer& request, Judgement& judgement, const std::string& why);
     // The source a request reads from: the bytes of its series' route.
     static std::string SourceKey(const TabLoadFromFileContainer& request);
     void KeepLearnt(const TabLoadFromFileContainer& request, bool bigEndian, bool words);
@@ -309,21 +343,34 @@ private:
     std::unordered_map<std::string, Learnt> FLearnt;
     // Counts ForgetByteOrders; a request keeps the count it was queued at.
     std::uint32_t FLearntEpoch = 0;
-    // The last judgement of each file (by LearntKey): its serial, and the
-    // record made from its head, or why it was refused.
+    // The last judgement of each file (by LearntKey): its serial, the count
+    // of ForgetByteOrders it was made at, and the record made from its head,
+    // or why it was refused; whether a record was seen to take it, and to be
+    // refused by it, was said.
     struct Judgement {
         std::uint32_t serial = 0;
+        std::uint32_t epoch = 0;
         std::shared_ptr<const TanImageDicomFileInfo> now;
         std::string refused;
+        bool saidTaken = false;
+        bool saidRefused = false;
         bool saidChanged = false;  // made on a local source's word
     };
+    // Kept through ForgetByteOrders: the records handed over before a
+    // judgement that have not taken it have their file judged anew, and so
+    // have new records of a file judged before they came.
     std::unordered_map<std::string, Judgement> FJudged;
     std::uint32_t FJudgements = 0;
+    // Judgements let go to keep at most kLearntFiles: each file's key hashed,
+    // with the serial of its last judgement; a record that took none as new
+    // has its file judged anew. Beyond kLostFiles of them, all go and every
+    // record that took no judgement since FLostBelow has its file judged.
+    std::unordered_map<std::uint64_t, std::uint32_t> FLost;
+    std::uint32_t FLostBelow = 0;
+    static constexpr std::size_t kLostFiles = 8 * kLearntFiles;
     // The frame tables (TablesKey) found to hold for each file (LearntKey)
     // not judged since.
     std::unordered_map<std::string, std::string> FHeld;
-    // The files (LearntKey) whose refusal by their last judgement was logged.
-    std::unordered_set<std::string> FRefusedLayouts;
     // The sources (SourceKey) whose empty frame reply was logged and none of
     // whose reads has brought bytes since: their empty replies are not
     // logged again.

@@ -92,8 +92,15 @@ void TnaDicomPackageBasis::BindReads(TnaAvailableDicomObjectBasis& object)
     port->OnLoadFrame = [this, image, port](const std::string& path, std::uint64_t offset, std::uint64_t length,
                                             TnaPixelsBuffer* destination, TabSeriesContainerNode* series) {
         if (FLUTFailed.count(image) != 0) {
-            ViewerLog("Frame not read: its lookup table did not arrive (" + path + ")");
-            return;
+            // Its table came since (read again with its file judged).
+            if (image->IsLUTReady()) {
+                FLUTFailed.erase(image);
+            } else {
+                // The table is asked for again before the frame (whose read
+                // is not drawn while the table has not come).
+                FLUTFailed.erase(image);
+                image->RequestLUTData();
+            }
         }
         if (OnReadPixels) OnReadPixels(path, offset, length, port, destination, series);
     };

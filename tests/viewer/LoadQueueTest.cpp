@@ -427,14 +427,21 @@ TEST(LoadQueueTables, AShortTableLeavesItsImageBlankAndThePackageBecomesReady)
     TnaDicomPackageBasis* package = road.ready[0];
     EXPECT_FALSE(package->GetObject(1)->IsLUTReady());
     EXPECT_TRUE(package->GetObject(0)->IsLUTReady());
-    // Its frame is never read: the image stays blank.
+    // Its frame is never drawn while its table has not come: shown, the
+    // table is asked for again first, and read short again, the image stays
+    // blank and not loaded.
     road.memory.Prepare(package);
     road.memory.Activate(package);
     package->GetNavigatorManager()->GoTo(1);
     road.memory.UpdatePrimary();
     const std::size_t before = road.source.reads.size();
     package->GetObject(1)->GetShowPort()->GetPixelsBuffer()->Load();
-    EXPECT_EQ(road.source.reads.size(), before);
+    road.source.Drain();
+    ASSERT_GT(road.source.reads.size(), before);
+    EXPECT_EQ(road.source.reads[before].offset, records[1]->FLUTDataOffset) << "the table first";
+    EXPECT_FALSE(package->GetObject(1)->IsLUTReady());
+    EXPECT_TRUE(package->GetObject(1)->GetShowPort()->GetPixelsBuffer()->IsBlank());
+    EXPECT_EQ(package->GetObject(1)->GetShowPort()->GetPixelsBuffer()->GetState(), 0);
 }
 
 class Header : public TiaHeaderRowsTarget {
@@ -919,6 +926,9 @@ struct JudgeStep {
     enum Expect { Taken, Refused, NotLoaded } expect;
     // The source is asked about the file as another image, once.
     bool asked = false;
+    // Another View is sent first (new records handed to the viewer, the
+    // queue told to forget what files taught).
+    bool anotherView = false;
 };
 
 struct JudgeCase {
@@ -1038,26 +1048,34 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
     };
     for (const std::int32_t f : c.readFirst) ask(f);
     road.source.Drain();
-    if (*c.beforeLoad) ExpectAsFresh(package, folder.string() + "/", c.readFirst);
+    if (*c.beforeLoad && !c.readFirst.empty()) ExpectAsFresh(package, folder.string() + "/", c.readFirst);
 
     for (const JudgeStep& step : c.steps) {
         SCOPED_TRACE(step.rewrite);
         if (std::string(step.rewrite) == "restore") {
             std::filesystem::copy_file(original, file + ".part");
             std::filesystem::rename(file + ".part", file);
-        } else {
+        } else if (*step.rewrite) {
             Rewrite(step.rewrite, file);
         }
         road.log.clear();
+        if (step.anotherView) road.queue->ForgetByteOrders();
         const std::size_t askedBefore = road.source.anotherImageReads;
         for (const std::int32_t f : step.frames) ask(f);
         road.source.answers = {step.flag};
         road.source.Drain();
         EXPECT_FALSE(road.queue->IsBusy());
         EXPECT_EQ(road.source.anotherImageReads - askedBefore, step.asked ? 1u : 0u) << "asked about as another image";
-        std::size_t refusals = 0;
-        for (const std::string& line : road.log) refusals += line.find("Image not loaded") != std::string::npos;
-        EXPECT_EQ(refusals, step.expect == JudgeStep::Refused ? 1u : 0u);
+        std::size_t refusals = 0, takings = 0;
+        for (const std::string& line : road.log) {
+            refusals += line.find("Image not loaded") != std::string::npos;
+            takings += line.find("read as it lays them out") != std::string::npos;
+        }
+        EXPECT_EQ(refusals, step.expect == JudgeStep::Refused ? 1u : 0u) << ::testing::PrintToString(road.log);
+        // A refused file says that alone.
+        if (step.expect == JudgeStep::Refused) {
+            EXPECT_EQ(takings, 0u) << ::testing::PrintToString(road.log);
+        }
         if (step.expect == JudgeStep::Taken) {
             ExpectAsFresh(package, folder.string() + "/", step.frames);
             continue;
@@ -1091,6 +1109,31 @@ INSTANTIATE_TEST_SUITE_P(
         JudgeCase{"TruncatedThenRestored", "frames.dcm", "", "", Answer::Normal, {0},
                   {{"truncate", {12}, Answer::FileChanged, Step::NotLoaded},
                    {"restore", {12}, Answer::FileChanged, Step::Taken}}},
+        // A judgement holds for the file's records that did not take it
+        // through another View.
+        JudgeCase{"PixelsMovedThenAnotherView", "frames.dcm", "", "", Answer::Normal, {0},
+                  {{"private", {5}, Answer::FileChanged, Step::Taken},
+                   {"", {6, 11}, Answer::Normal, Step::Taken, false, true}}},
+        JudgeCase{"As128x512ThenAnotherView", "frames.dcm", "", "", Answer::Normal, {0},
+                  {{"geometry 128 512", {5}, Answer::FileChanged, Step::Refused},
+                   {"", {6, 11}, Answer::Normal, Step::Refused, false, true}}},
+        // The lookup table of a judged file is read again.
+        JudgeCase{"LookupTableReadShortThenRestored", "lut.dcm", "", "cutlut", Answer::Normal, {},
+                  {{"restore", {0}, Answer::FileChanged, Step::Taken}}},
+        JudgeCase{"LookupTableValuesAloneChanged", "lut.dcm", "", "", Answer::Normal, {},
+                  {{"lutvalues", {0}, Answer::FileChanged, Step::Taken}}},
+        // Single frames from a record file, overwritten before their first
+        // read, nothing said.
+        JudgeCase{"FirstReadOf128x512AtTheSamePlace", "single.dcm", "", "geometry 128 512", Answer::Normal, {},
+                  {{"", {0}, Answer::Normal, Step::Refused}}},
+        JudgeCase{"FirstReadOfRowsAndColumnsTransposed", "single.dcm", "geometry 128 512", "geometry 512 128",
+                  Answer::Normal, {}, {{"", {0}, Answer::Normal, Step::Refused}}},
+        JudgeCase{"FirstReadOfMonochrome1OverMonochrome2", "single.dcm", "", "mono1", Answer::Normal, {},
+                  {{"", {0}, Answer::Normal, Step::Refused}}},
+        JudgeCase{"FirstReadWithItsMagicBroken", "single.dcm", "", "magic", Answer::Normal, {},
+                  {{"", {0}, Answer::Normal, Step::Refused}}},
+        JudgeCase{"FirstReadWithItsRleOffsetTableBroken", "rle.dcm", "", "rlebot", Answer::Normal, {},
+                  {{"", {0}, Answer::Normal, Step::Refused}}},
         JudgeCase{"SixteenFramesAnotherPatientsWithItsUIDs", "frames.dcm", "", "", Answer::Normal, {0},
                   {{"patient", {2, 3, 7}, Answer::FileChanged, Step::Refused, true},
                    {"restore", {2, 3, 7}, Answer::FileChanged, Step::Taken}}},

@@ -20,6 +20,13 @@ instance, its UIDs and pixel values unchanged), or makes a multi-frame MR:
     layout_maker.py lut IN OUT            a VOI LUT of 4096 entries added
     layout_maker.py truncate IN OUT       cut in the middle of its fourth
                                           frame from the end
+    layout_maker.py lutvalues IN OUT      the VOI LUT's values changed (the
+                                          same descriptor, length and place)
+    layout_maker.py cutlut IN OUT         cut in the middle of its VOI LUT's
+                                          data
+    layout_maker.py magic IN OUT          "DICM" broken (nothing else moved)
+    layout_maker.py rlebot IN OUT         the RLE Pixel Data's offset table
+                                          item given a length of 6
     layout_maker.py patient IN OUT        another patient's image carrying
                                           its UIDs: another Patient ID and
                                           name, the pixel values inverted
@@ -69,6 +76,29 @@ def main(argv):
         shape = int(argv[2]), int(argv[3])
         argv = argv[:2] + argv[4:]
     source, out = argv[2], argv[3]
+    if kind in ("cutlut", "magic", "rlebot"):
+        data = bytearray(open(source, "rb").read())
+        if kind == "cutlut":
+            ds = pydicom.dcmread(source)
+            table = bytes(ds.VOILUTSequence[0][0x00283006].value)
+            at = data.find(table)
+            if at < 0:
+                sys.exit("no VOI LUT data in " + source)
+            data = data[: at + len(table) // 2]
+        elif kind == "magic":
+            if data[128:132] != b"DICM":
+                sys.exit("no DICM in " + source)
+            data[128:132] = b"DICX"
+        else:
+            at = data.rfind(b"\xe0\x7f\x10\x00OB\x00\x00\xff\xff\xff\xff\xfe\xff\x00\xe0")
+            if at < 0:
+                sys.exit("no encapsulated Pixel Data in " + source)
+            data[at + 16 : at + 20] = (6).to_bytes(4, "little")
+        part = out + ".part"
+        with open(part, "wb") as f:
+            f.write(bytes(data))
+        os.replace(part, out)
+        return
     if kind == "truncate":
         data = open(source, "rb").read()
         ds = pydicom.dcmread(source)
@@ -117,6 +147,10 @@ def main(argv):
         ds.is_little_endian = False
         ds["PixelData"].VR = "OW"
         ds.PixelData = samples.astype(samples.dtype.newbyteorder(">")).tobytes()
+    elif kind == "lutvalues":
+        item = ds.VOILUTSequence[0]
+        values = np.frombuffer(bytes(item[0x00283006].value), dtype="<u2")
+        item[0x00283006].value = ((values.astype(np.uint32) * 7 + 1000) % 65536).astype("<u2").tobytes()
     elif kind == "lut":
         item = Dataset()
         item.LUTDescriptor = [4096, 0, 16]

@@ -56,6 +56,8 @@ public:
     TnaMultiFrame* GetMultiFrame() { return FMultiFrame.get(); }
     TnaWindowLevel* GetWindowLevel() const override { return FWindowLevel.get(); }
     TnaPixelsBuffer* GetPixelsBuffer() const { return FBuffer.get(); }
+    // The image whose frame the port shows.
+    TnaAvailableDicomObjectBasis* GetOwner() const { return FOwner; }
     std::optional<std::int32_t> GetPixelValue(std::int32_t x, std::int32_t y) const;
     // Why the image is not shown (empty when it is): its buffer's refusal,
     // or why it has none.

@@ -63,6 +63,9 @@ public:
     // Marks the table loaded, first bringing its entries into host order
     // (once; later calls change nothing).
     void SetLoaded();
+    // The table is to be read again (its file was judged anew): its entries
+    // are taken from the next read as from the first.
+    void ForgetLoaded() { FLoaded = false; }
 
     // The entry for a stored sample (already sign- or zero-extended): sample
     // minus the first mapped value, clamped to the table. 0 for an empty table.

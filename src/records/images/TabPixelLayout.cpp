@@ -1,6 +1,7 @@
 #include "records/images/TabPixelLayout.h"
 
 #include "records/images/TabDICOMFileInfo.h"
+#include "records/images/TabImageFields.h"
 #include "records/images/TabPixelByteOrder.h"
 #include "records/images/TanImageDicomFileInfo.h"
 
@@ -129,22 +130,15 @@ std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelReprese
         text << what << " " << is << " (was " << was << ")";
         return text.str();
     };
+    // The image itself: compared as at a record's first read.
+    const std::string image = CompareImageFields(ImageFieldsOf(record, pixelRepresentation),
+                                                 ImageFieldsOf(now, now.FPixelRepresentationRead),
+                                                 pixelRepresentation >= 0);
+    if (!image.empty()) return image;
     const struct {
         const char* what;
         std::int64_t was, is;
     } fields[] = {
-        {"rows", record.FRows, now.FRows},
-        {"columns", record.FColumns, now.FColumns},
-        {"samples per pixel", record.FSamplesPerPixel, now.FSamplesPerPixel},
-        {"bytes per sample", record.FBytesPerSample, now.FBytesPerSample},
-        {"bits stored", record.FBitsStored, now.FBitsStored},
-        {"high bit", record.FHighBit, now.FHighBit},
-        {"pixel representation", pixelRepresentation < 0 ? 0 : pixelRepresentation,
-         pixelRepresentation < 0 ? 0 : std::max(now.FPixelRepresentationRead, 0)},
-        {"planar configuration", record.FPlanarConfiguration, now.FPlanarConfiguration},
-        {"photometric interpretation", record.FPhotometric, now.FPhotometric},
-        {"compression", record.FCompression, now.FCompression},
-        {"frames", record.FFrameCount, now.FFrameCount},
         {"window presets", record.FWindowCount, now.FWindowCount},
         {"lookup table entries", record.FLUTEntries, now.FLUTEntries},
         {"lookup table first value", record.FLUTFirstValue, now.FLUTFirstValue},

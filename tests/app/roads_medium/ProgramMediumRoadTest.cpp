@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -595,18 +596,24 @@ TEST_F(ProgramMedium, AMultiFrameFileOverwrittenWithAnotherPatientsImageCarrying
 // The single-frame images 3 to 8 of the volume viewed on image 2 written
 // again with the same instances: 3 to 5 with a 6 KiB element in the meta
 // group, 6 to 8 in implicit VR; the file set built again. Each is drawn as
-// a freshly started program draws it, with no question.
+// a freshly started program draws it, with no question. Images 9 and 10
+// overwritten at the same time as 128 x 512 images of the same bytes at
+// the same place (the same instances, nothing said of them at their first
+// read): neither is drawn as it was, in the old geometry, and each is said
+// not loaded once, with no word that its images are read.
 TEST_F(ProgramMedium, ImagesWrittenAgainWithALongerMetaGroupOrInImplicitVR)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVolume());
     std::vector<QImage> before;
-    for (int i = 0; i <= kSwappedLast; ++i) before.push_back(RenderedFrame(FStack[std::size_t(i)], 0));
+    for (int i = 0; i <= kLaterLast; ++i) before.push_back(RenderedFrame(FStack[std::size_t(i)], 0));
     LookFor(before);
     ASSERT_NO_FATAL_FAILURE(StartViewer());
     ASSERT_NO_FATAL_FAILURE(OnImageTwo());
 
     for (int i = kSwappedFirst; i <= kSwappedLast; ++i)
         ASSERT_NO_FATAL_FAILURE(Rewrite(i < kSwappedFirst + 3 ? "meta" : "implicit", FStack[std::size_t(i)]));
+    for (int i = kLaterFirst; i <= kLaterLast; ++i)
+        ASSERT_NO_FATAL_FAILURE(Rewrite("geometry 128 512", FStack[std::size_t(i)]));
     const CommandResult built = RunCommand(Tool("fileset") + " build " + ShellQuote(Data()) + " 2>&1");
     ASSERT_EQ(built.status, 0) << built.output;
     std::vector<QImage> fresh = before;
@@ -614,7 +621,25 @@ TEST_F(ProgramMedium, ImagesWrittenAgainWithALongerMetaGroupOrInImplicitVR)
         fresh[std::size_t(i)] = RenderedFrame(FStack[std::size_t(i)], 0);
     LookFor(fresh);
     ExpectDrawnAsFresh("images", kSwappedFirst, kSwappedLast);
+    for (int i = kLaterFirst; i <= kLaterLast; ++i) {
+        Step();
+        EXPECT_EQ(Seen(i, "geometry_" + std::to_string(i + 1), 5), '-')
+            << "image " << i + 1 << " is drawn in the geometry its file had before";
+    }
     CloseProgram();
+    const std::string err = FProgram.Stderr();
+    for (int i = kLaterFirst; i <= kLaterLast; ++i) {
+        const std::string name = fs::path(FStack[std::size_t(i)]).filename().string();
+        std::size_t refused = 0, read = 0;
+        std::istringstream lines(err);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(name) == std::string::npos) continue;
+            refused += line.find("Image not loaded") != std::string::npos;
+            read += line.find("read as it lays them out") != std::string::npos;
+        }
+        EXPECT_EQ(refused, 1u) << name << " is not said not loaded once; standard error:\n" << err;
+        EXPECT_EQ(read, 0u) << name << " is said both read and not loaded; standard error:\n" << err;
+    }
 }
 
 }  // namespace

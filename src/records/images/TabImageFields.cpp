@@ -1,0 +1,376 @@
+#include "records/images/TabImageFields.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string_view>
+
+#include "dicom/encoding/TanTransferSyntax.h"
+#include "records/images/TabDICOMFileInfo.h"
+#include "records/images/TabPixelByteOrder.h"
+#include "records/images/TabPixelLayout.h"
+
+namespace {
+
+constexpr const char* kPhotometricNames[] = {"MONOCHROME1", "MONOCHROME2", "RGB",  "YBR_FULL",     "PALETTE COLOR",
+                                             "HSV",         "ARGB",        "CMYK", "YBR_FULL_422", "YBR_PARTIAL_422"};
+constexpr std::uint32_t kUndefined = 0xFFFFFFFFu;
+// Nesting of sequences stepped over at most.
+constexpr int kDepth = 32;
+
+std::uint16_t Get16(const std::uint8_t* p, bool bigEndian)
+{
+    return bigEndian ? std::uint16_t(p[0] << 8 | p[1]) : std::uint16_t(p[0] | p[1] << 8);
+}
+
+std::uint32_t Get32(const std::uint8_t* p, bool bigEndian)
+{
+    return bigEndian ? std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]
+                     : std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                           std::uint32_t(p[3]) << 24;
+}
+
+bool LongVR(char a, char b)
+{
+    switch (a) {
+    case 'O': return b == 'B' || b == 'W' || b == 'F' || b == 'D' || b == 'L' || b == 'V';
+    case 'S': return b == 'Q' || b == 'V';
+    case 'U': return b == 'C' || b == 'R' || b == 'T' || b == 'N' || b == 'V';
+    default: return false;
+    }
+}
+
+std::string_view Trimmed(const std::uint8_t* p, std::size_t n)
+{
+    std::string_view text(reinterpret_cast<const char*>(p), n);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+}
+
+using Status = TabHeadImage::Status;
+
+// Steps over a data set's elements in the bytes, in one transfer syntax.
+struct Stepper {
+    const std::uint8_t* b;
+    std::size_t n;
+    bool bigEndian;
+    bool explicitVR;
+
+    // The element header at `pos`: its header's size, value length and VR.
+    Status Header(std::size_t pos, std::size_t& header, std::uint32_t& length, char vr[2]) const
+    {
+        vr[0] = vr[1] = 0;
+        if (!explicitVR) {
+            if (pos + 8 > n) return Status::Cut;
+            header = 8;
+            length = Get32(b + pos + 4, bigEndian);
+            return Status::Read;
+        }
+        if (pos + 8 > n) return Status::Cut;
+        vr[0] = char(b[pos + 4]);
+        vr[1] = char(b[pos + 5]);
+        if (vr[0] < 'A' || vr[0] > 'Z' || vr[1] < 'A' || vr[1] > 'Z') return Status::Unusual;
+        if (LongVR(vr[0], vr[1])) {
+            if (pos + 12 > n) return Status::Cut;
+            header = 12;
+            length = Get32(b + pos + 8, bigEndian);
+        } else {
+            header = 8;
+            length = Get16(b + pos + 6, bigEndian);
+        }
+        return Status::Read;
+    }
+
+    // The items of a value of undefined length from `pos` on, up to and over
+    // its sequence delimiter.
+    Status SkipItems(std::size_t& pos, int depth) const
+    {
+        if (depth > kDepth) return Status::Unusual;
+        for (;;) {
+            if (pos + 8 > n) return Status::Cut;
+            const std::uint16_t group = Get16(b + pos, bigEndian), element = Get16(b + pos + 2, bigEndian);
+            const std::uint32_t length = Get32(b + pos + 4, bigEndian);
+            pos += 8;
+            if (group == 0xFFFE && element == 0xE0DD) return Status::Read;
+            if (group != 0xFFFE || element != 0xE000) return Status::Unusual;
+            if (length == kUndefined) {
+                const Status s = SkipElements(pos, depth + 1);
+                if (s != Status::Read) return s;
+            } else {
+                if (length > n - pos) return Status::Cut;
+                pos += length;
+            }
+        }
+    }
+
+    // The elements of an item of undefined length, up to and over its
+    // delimiter.
+    Status SkipElements(std::size_t& pos, int depth) const
+    {
+        if (depth > kDepth) return Status::Unusual;
+        for (;;) {
+            if (pos + 8 > n) return Status::Cut;
+            const std::uint16_t group = Get16(b + pos, bigEndian), element = Get16(b + pos + 2, bigEndian);
+            if (group == 0xFFFE && element == 0xE00D) {
+                pos += 8;
+                return Status::Read;
+            }
+            if (group == 0xFFFE) return Status::Unusual;
+            const Status s = SkipElement(pos, depth);
+            if (s != Status::Read) return s;
+        }
+    }
+
+    // The element at `pos`, whatever it is.
+    Status SkipElement(std::size_t& pos, int depth) const
+    {
+        std::size_t header = 0;
+        std::uint32_t length = 0;
+        char vr[2];
+        const Status s = Header(pos, header, length, vr);
+        if (s != Status::Read) return s;
+        pos += header;
+        if (length == kUndefined) {
+            // Only a sequence's items are stepped over (an undefined UN
+            // holds implicit VR items).
+            if (explicitVR && !(vr[0] == 'S' && vr[1] == 'Q')) return Status::Unusual;
+            return SkipItems(pos, depth + 1);
+        }
+        if (length > n - pos) return Status::Cut;
+        pos += length;
+        return Status::Read;
+    }
+};
+
+}  // namespace
+
+TabImageFields ImageFieldsOf(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation)
+{
+    TabImageFields f;
+    f.rows = record.FRows;
+    f.columns = record.FColumns;
+    f.samplesPerPixel = record.FSamplesPerPixel;
+    f.bytesPerSample = record.FBytesPerSample;
+    f.bitsStored = record.FBitsStored;
+    f.highBit = record.FHighBit;
+    f.pixelRepresentation = std::max(pixelRepresentation, 0);
+    f.planarConfiguration = record.FPlanarConfiguration;
+    f.photometric = record.FPhotometric;
+    f.compression = record.FCompression;
+    f.frames = record.FFrameCount;
+    return f;
+}
+
+std::string CompareImageFields(const TabImageFields& was, const TabImageFields& is, bool representationKnown)
+{
+    const struct {
+        const char* what;
+        std::int64_t was, is;
+    } fields[] = {
+        {"rows", was.rows, is.rows},
+        {"columns", was.columns, is.columns},
+        {"samples per pixel", was.samplesPerPixel, is.samplesPerPixel},
+        {"bytes per sample", was.bytesPerSample, is.bytesPerSample},
+        {"bits stored", was.bitsStored, is.bitsStored},
+        {"high bit", was.highBit, is.highBit},
+        {"pixel representation", representationKnown ? was.pixelRepresentation : 0,
+         representationKnown ? is.pixelRepresentation : 0},
+        {"planar configuration", was.planarConfiguration, is.planarConfiguration},
+        {"photometric interpretation", was.photometric, is.photometric},
+        {"compression", was.compression, is.compression},
+        {"frames", was.frames, is.frames},
+    };
+    for (const auto& field : fields)
+        if (field.was != field.is) {
+            std::ostringstream text;
+            text << field.what << " " << field.is << " (was " << field.was << ")";
+            return text.str();
+        }
+    return std::string();
+}
+
+TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
+{
+    TabHeadImage head;
+    if (bytes == nullptr) return head;
+    std::size_t pos = 0;
+    const std::optional<std::string_view> uid = TransferSyntaxFromMetaGroup(bytes, size, &pos);
+    if (!uid) {
+        // No "DICM" at all, or a meta group cut before its syntax.
+        head.status = size >= 132 && std::string_view(reinterpret_cast<const char*>(bytes) + 128, 4) == "DICM"
+                          ? Status::Cut
+                          : Status::Unusual;
+        return head;
+    }
+    if (pos == 0) {
+        head.status = Status::Cut;
+        return head;
+    }
+    const std::uint8_t syntax = QVN_dicom::TypeOfTransferSyntax(*uid);
+    const QVN_dicom::TanTransferSyntaxInfo* info = QVN_dicom::TransferSyntaxInfo(syntax);
+    if (info == nullptr || !info->readable) return head;
+    switch (syntax) {
+    case QVN_dicom::TS_JPEG_LOSSLESS:
+    case QVN_dicom::TS_JPEG_LOSSLESS_ANY: head.fields.compression = 2; break;
+    case QVN_dicom::TS_RLE: head.fields.compression = 1; break;
+    case QVN_dicom::TS_JPEG_BASELINE: head.fields.compression = 3; break;
+    default: head.fields.compression = 0; break;
+    }
+    const Stepper step{bytes, size, info->bigEndian, info->explicitVR};
+    TabImageFields& f = head.fields;
+    f.pixelRepresentation = 0;
+    for (;;) {
+        if (pos + 8 > size) {
+            head.status = Status::Cut;
+            return head;
+        }
+        const std::uint16_t group = Get16(bytes + pos, info->bigEndian);
+        const std::uint16_t element = Get16(bytes + pos + 2, info->bigEndian);
+        const std::uint32_t tag = std::uint32_t(group) << 16 | element;
+        if (tag == 0x7FE00010u) break;
+        if (group == 0xFFFE || tag > 0x7FE00010u) return head;
+        if (group != 0x0028) {
+            const Status s = step.SkipElement(pos, 0);
+            if (s != Status::Read) {
+                head.status = s;
+                return head;
+            }
+            continue;
+        }
+        std::size_t header = 0;
+        std::uint32_t length = 0;
+        char vr[2];
+        const Status s = step.Header(pos, header, length, vr);
+        if (s != Status::Read) {
+            head.status = s;
+            return head;
+        }
+        if (length == kUndefined) {
+            const Status skipped = step.SkipElement(pos, 0);
+            if (skipped != Status::Read) {
+                head.status = skipped;
+                return head;
+            }
+            continue;
+        }
+        if (length > size - pos - header) {
+            head.status = Status::Cut;
+            return head;
+        }
+        const std::uint8_t* value = bytes + pos + header;
+        const bool text = element == 0x0004 || element == 0x0008;
+        const bool wanted = element == 0x0002 || element == 0x0004 || element == 0x0006 || element == 0x0008 ||
+                            element == 0x0010 || element == 0x0011 || (element >= 0x0100 && element <= 0x0103);
+        if (wanted && info->explicitVR) {
+            const bool us = (vr[0] == 'U' || vr[0] == 'S') && vr[1] == 'S';
+            const bool expected = text ? (element == 0x0004 ? vr[0] == 'C' && vr[1] == 'S' : vr[0] == 'I' && vr[1] == 'S') : us;
+            if (!expected) return head;
+        }
+        if (wanted && !text && length < 2) return head;
+        switch (element) {
+        case 0x0002:
+            f.samplesPerPixel = Get16(value, info->bigEndian);
+            if (f.samplesPerPixel == 1) f.planarConfiguration = 0;
+            break;
+        case 0x0004: {
+            const std::string_view name = Trimmed(value, length);
+            f.photometric = -1;
+            for (int k = 0; k < 10; ++k)
+                if (name == kPhotometricNames[k]) {
+                    f.photometric = k + 1;
+                    break;
+                }
+            break;
+        }
+        case 0x0006: f.planarConfiguration = Get16(value, info->bigEndian); break;
+        case 0x0008: {
+            const std::string_view number = Trimmed(value, length);
+            if (number.empty() || number.size() > 9) return head;
+            std::int64_t frames = 0;
+            for (const char c : number) {
+                if (c < '0' || c > '9') return head;
+                frames = frames * 10 + (c - '0');
+            }
+            f.frames = frames;
+            break;
+        }
+        case 0x0010: f.rows = Get16(value, info->bigEndian); break;
+        case 0x0011: f.columns = Get16(value, info->bigEndian); break;
+        case 0x0100: f.bytesPerSample = Get16(value, info->bigEndian) / 8; break;
+        case 0x0101: f.bitsStored = Get16(value, info->bigEndian); break;
+        case 0x0102: f.highBit = Get16(value, info->bigEndian); break;
+        case 0x0103: f.pixelRepresentation = Get16(value, info->bigEndian); break;
+        default: break;
+        }
+        pos += header + length;
+    }
+    if (f.frames < 1) f.frames = 1;
+    // The Pixel Data element's header.
+    std::size_t header = 0;
+    std::uint32_t length = 0;
+    char vr[2];
+    const Status s = step.Header(pos, header, length, vr);
+    if (s != Status::Read) {
+        head.status = s;
+        return head;
+    }
+    if (info->explicitVR && !((vr[0] == 'O' && (vr[1] == 'B' || vr[1] == 'W')) || (vr[0] == 'U' && vr[1] == 'N')))
+        return head;
+    head.valueAt = pos + header;
+    head.encapsulated = info->encapsulated;
+    if (!info->encapsulated) {
+        if (length == kUndefined) return head;
+        head.valueLength = length;
+        head.status = Status::Read;
+        return head;
+    }
+    if (length != kUndefined) return head;
+    // The offset table's item, then the first fragment's item (little endian).
+    std::size_t at = std::size_t(head.valueAt);
+    if (at + 8 > size) {
+        head.status = Status::Cut;
+        return head;
+    }
+    if (Get32(bytes + at, false) != 0xE000FFFEu) return head;
+    const std::uint32_t tableLength = Get32(bytes + at + 4, false);
+    if (tableLength % 4 != 0 || tableLength == kUndefined) return head;
+    if (tableLength > size - at - 8 || size - at - 8 - tableLength < 8) {
+        head.status = Status::Cut;
+        return head;
+    }
+    head.offsetTable.reserve(tableLength / 4);
+    for (std::size_t k = 0; k < tableLength / 4; ++k) head.offsetTable.push_back(Get32(bytes + at + 8 + 4 * k, false));
+    at += 8 + tableLength;
+    if (Get32(bytes + at, false) != 0xE000FFFEu) return head;
+    head.firstItemAt = at;
+    head.firstItemLength = Get32(bytes + at + 4, false);
+    head.status = Status::Read;
+    return head;
+}
+
+bool HeadImageHolds(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation, const TabHeadImage& head,
+                    const std::uint8_t* bytes, std::size_t size)
+{
+    if (head.status != Status::Read || !record.HasFrameTables() || record.FFrameCount < 1) return false;
+    TabImageFields is = head.fields;
+    if (pixelRepresentation < 0) is.pixelRepresentation = 0;
+    if (!CompareImageFields(ImageFieldsOf(record, pixelRepresentation), is).empty()) return false;
+    const std::uint32_t* was = record.FFrameOffsets.get();
+    if (record.FCompression == 0) {
+        if (head.encapsulated || head.valueAt != was[0] || head.valueAt < kPixelDataHeaderBytes || head.valueAt > size)
+            return false;
+        const std::size_t at = std::size_t(head.valueAt) - kPixelDataHeaderBytes;
+        return PixelDataHeaderHolds(record, bytes + at, size - at);
+    }
+    if (!head.encapsulated) return false;
+    const std::size_t n = std::size_t(record.FFrameCount);
+    const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
+    if (was[0] < lead || head.firstItemAt != was[0] - lead) return false;
+    const std::vector<std::uint32_t>& table = head.offsetTable;
+    if (table.size() >= n && table[0] == 0)
+        for (std::size_t i = 1; i < n; ++i)
+            if (was[i] < was[0] || table[i] != was[i] - was[0]) return false;
+    const std::uint32_t itemHead = record.FCompression == 1 ? 64 : 0;
+    const std::uint32_t first = head.firstItemLength;
+    return !(first < itemHead || first - itemHead == 0 || (n > 1 && first - itemHead > record.FFrameSizes[0]));
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The fields of an image that its drawing rests on (geometry, samples, bits,
+// pixel representation, planar configuration, photometric interpretation,
+// compression, frames), compared one way wherever a record is held against
+// its file: when the file is judged by a record made from its head, and at a
+// record's first read, from the head bytes that read brings, stepped over
+// element by element without parsing them into a data set.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TabDICOMFileInfo;
+
+struct TabImageFields {
+    std::int64_t rows = -1;
+    std::int64_t columns = -1;
+    std::int64_t samplesPerPixel = -1;
+    std::int64_t bytesPerSample = -1;
+    std::int64_t bitsStored = -1;
+    std::int64_t highBit = -1;
+    // As the record is drawn: 0 when not known.
+    std::int64_t pixelRepresentation = 0;
+    std::int64_t planarConfiguration = -1;
+    std::int64_t photometric = -1;
+    std::int64_t compression = 0;
+    std::int64_t frames = -1;
+};
+
+// A record's fields; `pixelRepresentation` the one it is drawn with (-1 when
+// not known: then 0 is compared on both sides, see CompareImageFields).
+TabImageFields ImageFieldsOf(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation);
+
+// The first field in which `is` differs from `was`, as "rows 128 (was 512)";
+// "" when they agree. With `representationKnown` false the pixel
+// representation is not compared.
+std::string CompareImageFields(const TabImageFields& was, const TabImageFields& is, bool representationKnown = true);
+
+// What the first `size` bytes of a file (from its start) say of its image
+// when they hold its header up to the Pixel Data element (for encapsulated
+// data, up to its first fragment item's header), read by stepping over the
+// data set's elements. Every read stays inside the bytes given.
+struct TabHeadImage {
+    enum class Status {
+        Read,      // the fields below are the file's
+        Cut,       // the bytes end before the Pixel Data (more would tell)
+        Unusual,   // something the step-over does not read (no meta group,
+                   // a value it cannot take, an odd Pixel Data element): a
+                   // record made from the head must tell
+    };
+    Status status = Status::Unusual;
+    TabImageFields fields;
+    // The Pixel Data element: where its value starts, and its length (native).
+    std::uint64_t valueAt = 0;
+    std::uint32_t valueLength = 0;
+    bool encapsulated = false;
+    // Encapsulated: the offset table's entries, and the first fragment item
+    // (the place of its header and its length).
+    std::vector<std::uint32_t> offsetTable;
+    std::uint64_t firstItemAt = 0;
+    std::uint32_t firstItemLength = 0;
+};
+
+TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size);
+
+// Whether the head read off a file's first bytes shows the record's image
+// where the record says it lies: its fields as CompareImageFields compares
+// them, a native value holding the record's frames at its first frame's
+// place (PixelDataHeaderHolds), or encapsulated data whose offset table and
+// first fragment item are where the record's frames say (as TakeLayout takes
+// them, nothing moved). False when they do not, or cannot tell.
+bool HeadImageHolds(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation, const TabHeadImage& head,
+                    const std::uint8_t* bytes, std::size_t size);
