@@ -674,7 +674,10 @@ std::optional<bool> TabQueueLoadFromFile::CheckHead(TabLoadFromFileContainer& re
     if (record == nullptr || bytes == nullptr) return true;
     const TabHeadImage head = ReadHeadImage(bytes, count);
     if (head.status == TabHeadImage::Status::Cut) return std::nullopt;
-    if (HeadImageHolds(*record, record->FPixelRepresentation, head, bytes, count)) {
+    // The record's pixel representation is its series' first image's (the
+    // whole series is drawn with it): a file of its own that differs is not
+    // another image, so it is not compared here.
+    if (HeadImageHolds(*record, -1, head, bytes, count)) {
         MarkChecked(request, *record);
         return true;
     }

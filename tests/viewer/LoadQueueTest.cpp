@@ -1130,6 +1130,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Answer::Normal, {}, {{"", {0}, Answer::Normal, Step::Refused}}},
         JudgeCase{"FirstReadOfMonochrome1OverMonochrome2", "single.dcm", "", "mono1", Answer::Normal, {},
                   {{"", {0}, Answer::Normal, Step::Refused}}},
+        // A series whose images differ in pixel representation alone is
+        // drawn with its first image's: an image that differs from it there
+        // is still drawn.
+        JudgeCase{"FirstReadOfAnotherPixelRepresentationThanTheSeries", "single.dcm", "", "representation", Answer::Normal, {},
+                  {{"", {0}, Answer::Normal, Step::Taken}}},
         JudgeCase{"FirstReadWithItsMagicBroken", "single.dcm", "", "magic", Answer::Normal, {},
                   {{"", {0}, Answer::Normal, Step::Refused}}},
         JudgeCase{"FirstReadWithItsRleOffsetTableBroken", "rle.dcm", "", "rlebot", Answer::Normal, {},

@@ -138,6 +138,8 @@ def main(argv):
         samples = ds.pixel_array
         inverted = samples.max() + samples.min() - samples.astype(np.int64)
         ds.PixelData = np.ascontiguousarray(inverted.astype(samples.dtype)).tobytes()
+    elif kind == "representation":
+        ds.PixelRepresentation = 1 - ds.PixelRepresentation
     elif kind == "mono1":
         ds.PhotometricInterpretation = "MONOCHROME1"
     elif kind == "big":
