@@ -213,6 +213,7 @@ void TabQueueLoadFromFile::Send()
         !request.tableFirst && TakeJudgement(request) == Taking::Again && request.judged < kJudgesPerRequest) {
         // What its file was judged to be is not known to hold for it.
         request.judging = true;
+        request.saidChanged = false;
         request.judgeBytes = kJudgeFirstBytes;
         request.id = TabRequestIds::Next();
     }
@@ -514,8 +515,9 @@ void TabQueueLoadFromFile::RefuseLayout(const TabLoadFromFileContainer& request,
     ViewerLog("Image not loaded: \"" + request.path + "\" " + why + "; nothing of it is drawn");
 }
 
-void TabQueueLoadFromFile::StartJudging(TabLoadFromFileContainer& request)
+void TabQueueLoadFromFile::StartJudging(TabLoadFromFileContainer& request, bool saidChanged)
 {
+    request.saidChanged = saidChanged;
     request.learn = TabLoadFromFileContainer::Learn::None;
     request.check = TabLoadFromFileContainer::Check::None;
     request.held.reset();
@@ -777,8 +779,7 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
         // The file may have changed since it was read: this reply is not
         // used, the file is judged by its header as it now is.
         if (request.judged < kJudgesPerRequest) {
-            request.saidChanged = true;
-            StartJudging(request);
+            StartJudging(request, true);
             return;
         }
         ViewerLog("\"" + request.path + "\" keeps changing while it is read; its image stays not loaded");

@@ -293,7 +293,8 @@ private:
     // caller's buffer).
     bool TakeCheckReply(TabLoadFromFileContainer& request, const std::uint8_t*& bytes, std::size_t& count);
     // Reads the file's head to judge it (the request is sent anew after).
-    void StartJudging(TabLoadFromFileContainer& request);
+    // `saidChanged`: on its local source's word that the file changed.
+    void StartJudging(TabLoadFromFileContainer& request, bool saidChanged = false);
     // The head read's reply: a judgement is made (true: the request was sent
     // anew, or a longer head read), or false when nothing came or the
     // request's requester went (the request ends with an empty reply).

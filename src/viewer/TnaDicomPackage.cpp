@@ -91,17 +91,10 @@ void TnaDicomPackageBasis::BindReads(TnaAvailableDicomObjectBasis& object)
     TiaShowPortBasis* port = object.GetShowPort();
     port->OnLoadFrame = [this, image, port](const std::string& path, std::uint64_t offset, std::uint64_t length,
                                             TnaPixelsBuffer* destination, TabSeriesContainerNode* series) {
-        if (FLUTFailed.count(image) != 0) {
-            // Its table came since (read again with its file judged).
-            if (image->IsLUTReady()) {
-                FLUTFailed.erase(image);
-            } else {
-                // The table is asked for again before the frame (whose read
-                // is not drawn while the table has not come).
-                FLUTFailed.erase(image);
-                image->RequestLUTData();
-            }
-        }
+        // An image whose table came short: unless the table came since (read
+        // again with its file judged), it is asked for again before the frame
+        // (whose read is not drawn while the table has not come).
+        if (FLUTFailed.erase(image) != 0 && !image->IsLUTReady()) image->RequestLUTData();
         if (OnReadPixels) OnReadPixels(path, offset, length, port, destination, series);
     };
     object.OnReadLUT = [this](const std::string& path, std::int32_t offset, std::int32_t count,

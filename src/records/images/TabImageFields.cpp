@@ -4,18 +4,16 @@
 #include <sstream>
 #include <string_view>
 
+#include "dicom/elements/TanElementExtent.h"
 #include "dicom/encoding/TanTransferSyntax.h"
 #include "records/images/TabDICOMFileInfo.h"
 #include "records/images/TabPixelByteOrder.h"
 #include "records/images/TabPixelLayout.h"
+#include "records/patients/TabTextTrim.h"
 
 namespace {
 
-constexpr const char* kPhotometricNames[] = {"MONOCHROME1", "MONOCHROME2", "RGB",  "YBR_FULL",     "PALETTE COLOR",
-                                             "HSV",         "ARGB",        "CMYK", "YBR_FULL_422", "YBR_PARTIAL_422"};
 constexpr std::uint32_t kUndefined = 0xFFFFFFFFu;
-// Nesting of sequences stepped over at most.
-constexpr int kDepth = 32;
 
 std::uint16_t Get16(const std::uint8_t* p, bool bigEndian)
 {
@@ -29,22 +27,9 @@ std::uint32_t Get32(const std::uint8_t* p, bool bigEndian)
                            std::uint32_t(p[3]) << 24;
 }
 
-bool LongVR(char a, char b)
-{
-    switch (a) {
-    case 'O': return b == 'B' || b == 'W' || b == 'F' || b == 'D' || b == 'L' || b == 'V';
-    case 'S': return b == 'Q' || b == 'V';
-    case 'U': return b == 'C' || b == 'R' || b == 'T' || b == 'N' || b == 'V';
-    default: return false;
-    }
-}
-
 std::string_view Trimmed(const std::uint8_t* p, std::size_t n)
 {
-    std::string_view text(reinterpret_cast<const char*>(p), n);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    return text;
+    return TrimSpaces(std::string_view(reinterpret_cast<const char*>(p), n));
 }
 
 using Status = TabHeadImage::Status;
@@ -70,7 +55,7 @@ struct Stepper {
         vr[0] = char(b[pos + 4]);
         vr[1] = char(b[pos + 5]);
         if (vr[0] < 'A' || vr[0] > 'Z' || vr[1] < 'A' || vr[1] > 'Z') return Status::Unusual;
-        if (LongVR(vr[0], vr[1])) {
+        if (QVN_dicom::TanElementExtent::HasLongHeader(std::uint16_t(std::uint8_t(vr[0]) | std::uint8_t(vr[1]) << 8))) {
             if (pos + 12 > n) return Status::Cut;
             header = 12;
             length = Get32(b + pos + 8, bigEndian);
@@ -81,68 +66,31 @@ struct Stepper {
         return Status::Read;
     }
 
-    // The items of a value of undefined length from `pos` on, up to and over
-    // its sequence delimiter.
-    Status SkipItems(std::size_t& pos, int depth) const
+    // The element at `pos`, whatever it is, measured as the data set's
+    // reader measures it (items and sequences of undefined length walked to
+    // their delimiters).
+    Status SkipElement(std::size_t& pos) const
     {
-        if (depth > kDepth) return Status::Unusual;
-        for (;;) {
-            if (pos + 8 > n) return Status::Cut;
-            const std::uint16_t group = Get16(b + pos, bigEndian), element = Get16(b + pos + 2, bigEndian);
-            const std::uint32_t length = Get32(b + pos + 4, bigEndian);
-            pos += 8;
-            if (group == 0xFFFE && element == 0xE0DD) return Status::Read;
-            if (group != 0xFFFE || element != 0xE000) return Status::Unusual;
-            if (length == kUndefined) {
-                const Status s = SkipElements(pos, depth + 1);
-                if (s != Status::Read) return s;
-            } else {
-                if (length > n - pos) return Status::Cut;
-                pos += length;
-            }
+        std::uint64_t size = 0;
+        switch (QVN_dicom::TanElementExtent::Measure(b + pos, b + n, explicitVR, bigEndian, size)) {
+        case QVN_dicom::TanElementExtent::Complete: pos += std::size_t(size); return Status::Read;
+        case QVN_dicom::TanElementExtent::PastEnd: return Status::Cut;
+        default: return Status::Unusual;
         }
-    }
-
-    // The elements of an item of undefined length, up to and over its
-    // delimiter.
-    Status SkipElements(std::size_t& pos, int depth) const
-    {
-        if (depth > kDepth) return Status::Unusual;
-        for (;;) {
-            if (pos + 8 > n) return Status::Cut;
-            const std::uint16_t group = Get16(b + pos, bigEndian), element = Get16(b + pos + 2, bigEndian);
-            if (group == 0xFFFE && element == 0xE00D) {
-                pos += 8;
-                return Status::Read;
-            }
-            if (group == 0xFFFE) return Status::Unusual;
-            const Status s = SkipElement(pos, depth);
-            if (s != Status::Read) return s;
-        }
-    }
-
-    // The element at `pos`, whatever it is.
-    Status SkipElement(std::size_t& pos, int depth) const
-    {
-        std::size_t header = 0;
-        std::uint32_t length = 0;
-        char vr[2];
-        const Status s = Header(pos, header, length, vr);
-        if (s != Status::Read) return s;
-        pos += header;
-        if (length == kUndefined) {
-            // Only a sequence's items are stepped over (an undefined UN
-            // holds implicit VR items).
-            if (explicitVR && !(vr[0] == 'S' && vr[1] == 'Q')) return Status::Unusual;
-            return SkipItems(pos, depth + 1);
-        }
-        if (length > n - pos) return Status::Cut;
-        pos += length;
-        return Status::Read;
     }
 };
 
 }  // namespace
+
+std::int32_t PhotometricCode(std::string_view name)
+{
+    static constexpr std::string_view kNames[] = {"MONOCHROME1",   "MONOCHROME2", "RGB",  "YBR_FULL",
+                                                  "PALETTE COLOR", "HSV",         "ARGB", "CMYK",
+                                                  "YBR_FULL_422",  "YBR_PARTIAL_422"};
+    for (std::size_t k = 0; k < std::size(kNames); ++k)
+        if (name == kNames[k]) return std::int32_t(k + 1);
+    return -1;
+}
 
 TabImageFields ImageFieldsOf(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation)
 {
@@ -230,7 +178,7 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
         if (tag == 0x7FE00010u) break;
         if (group == 0xFFFE || tag > 0x7FE00010u) return head;
         if (group != 0x0028) {
-            const Status s = step.SkipElement(pos, 0);
+            const Status s = step.SkipElement(pos);
             if (s != Status::Read) {
                 head.status = s;
                 return head;
@@ -246,7 +194,7 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
             return head;
         }
         if (length == kUndefined) {
-            const Status skipped = step.SkipElement(pos, 0);
+            const Status skipped = step.SkipElement(pos);
             if (skipped != Status::Read) {
                 head.status = skipped;
                 return head;
@@ -273,13 +221,7 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
             if (f.samplesPerPixel == 1) f.planarConfiguration = 0;
             break;
         case 0x0004: {
-            const std::string_view name = Trimmed(value, length);
-            f.photometric = -1;
-            for (int k = 0; k < 10; ++k)
-                if (name == kPhotometricNames[k]) {
-                    f.photometric = k + 1;
-                    break;
-                }
+            f.photometric = PhotometricCode(Trimmed(value, length));
             break;
         }
         case 0x0006: f.planarConfiguration = Get16(value, info->bigEndian); break;

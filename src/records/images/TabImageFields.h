@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TabDICOMFileInfo;
@@ -27,6 +28,10 @@ struct TabImageFields {
     std::int64_t compression = 0;
     std::int64_t frames = -1;
 };
+
+// The record's code of a Photometric Interpretation (1 MONOCHROME1,
+// 2 MONOCHROME2, 3 RGB, ... 10 YBR_PARTIAL_422); -1 for any other name.
+std::int32_t PhotometricCode(std::string_view name);
 
 // A record's fields; `pixelRepresentation` the one it is drawn with (-1 when
 // not known: then 0 is compared on both sides, see CompareImageFields).

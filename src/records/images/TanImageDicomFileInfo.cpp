@@ -26,6 +26,7 @@
 #include "dicom/encoding/iDDEFactory.h"
 #include "dicom/encoding/iIODFactory.h"
 #include "dicom/files/TanDicomFileObject.h"
+#include "records/images/TabImageFields.h"
 #include "records/patients/TabTextTrim.h"
 #include "records/images/TanReestrModalities.h"
 
@@ -45,9 +46,6 @@ constexpr std::uint32_t kItem = tags::Item;
 constexpr std::uint32_t kSequenceDelimiter = tags::SequenceDelimitationItem;
 constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
 constexpr std::string_view kPhotographicUID = "1.2.840.10008.5.1.4.1.1.77.1.4";
-
-constexpr const char* kPhotometricNames[] = {"MONOCHROME1", "MONOCHROME2", "RGB",  "YBR_FULL",     "PALETTE COLOR",
-                                             "HSV",         "ARGB",        "CMYK", "YBR_FULL_422", "YBR_PARTIAL_422"};
 
 constexpr const char* kUltrasoundUnits[] = {"",          "Percent", "dB",        "cm",   "seconds",   "hertz", "dB/seconds",
                                             "cm/sec",    "cm 2",    "cm 2 /sec", "cm 3", "cm 3 /sec", "degrees"};
@@ -727,13 +725,7 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
                 if (FSamplesPerPixel == 1) FPlanarConfiguration = 0;
                 break;
             case tags::PhotometricInterpretation: {
-                const std::string text = Text(e);
-                FPhotometric = -1;
-                for (int k = 0; k < 10; ++k)
-                    if (text == kPhotometricNames[k]) {
-                        FPhotometric = k + 1;
-                        break;
-                    }
+                FPhotometric = PhotometricCode(Text(e));
                 break;
             }
             case tags::PlanarConfiguration: FPlanarConfiguration = e.GetUShort(); break;

@@ -56,12 +56,23 @@ void TsgClientManager::Bind(TsgClientBasis& client)
     };
 }
 
-void TsgClientManager::Deliver(TsgClientBasis* client, const std::function<void()>& reply)
+template <class Reply>
+void TsgClientManager::Deliver(TsgClientBasis* client, const Reply& reply)
 {
     std::lock_guard<std::recursive_mutex> lock(FLock);
     FDelivering.push_back(client);
-    reply();
-    FDelivering.erase(std::find(FDelivering.begin(), FDelivering.end(), client));
+    // The client is no longer being delivered to however its reply ends (a
+    // handler's exception is stopped further up, and the client must still
+    // be let go after it).
+    struct Delivered {
+        std::vector<const TsgClientBasis*>& delivering;
+        const TsgClientBasis* client;
+        ~Delivered() { delivering.erase(std::find(delivering.begin(), delivering.end(), client)); }
+    };
+    {
+        const Delivered delivered{FDelivering, client};
+        reply();
+    }
     AfterReply(*client);
 }
 

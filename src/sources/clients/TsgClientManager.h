@@ -115,7 +115,8 @@ private:
     // Hands one of the client's replies to its requester. The requester may
     // open a box whose event loop removes the client: a removed client is
     // freed only after the replies it is handing out have returned.
-    void Deliver(TsgClientBasis* client, const std::function<void()>& reply);
+    template <class Reply>
+    void Deliver(TsgClientBasis* client, const Reply& reply);
     void AfterReply(TsgClientBasis& client);
     bool Delivering(const TsgClientBasis* client) const;
     TsgClientBasis* RouteRead(TanBufferObject* route, std::uint32_t requestId, const std::string& path);
