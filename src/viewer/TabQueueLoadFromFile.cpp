@@ -51,11 +51,13 @@ bool FragmentItemOfRequestHolds(const TabLoadFromFileContainer& request, const T
     return true;
 }
 
-// Why the file's head as it now is (`now`) shows another image than the
-// record's: another patient, study or series than the record's list names
-// (what its source verified at its read; the instance itself is the
-// source's to check). "" when the same, or where either names none.
-std::string AnotherImage(const TabDICOMFileInfo& record, const TanImageDicomFileInfo& now)
+// Why the file's head as it now is (naming `patientId`, `studyUid` and
+// `seriesUid`) shows another image than the record's: another patient,
+// study or series than the record's list names (what its source verified
+// at its read; the instance itself is the source's to check). "" when the
+// same, or where either names none.
+std::string AnotherImage(const TabDICOMFileInfo& record, const std::string& patientId, const std::string& studyUid,
+                         const std::string& seriesUid)
 {
     const TabSeriesContainerNode* series = record.FSeries;
     const TabStudyContainerNode* study = series ? series->FStudy : nullptr;
@@ -65,9 +67,9 @@ std::string AnotherImage(const TabDICOMFileInfo& record, const TanImageDicomFile
         const std::string* was;
         const std::string& is;
     } names[] = {
-        {"another patient's image: Patient ID", patient ? &patient->GetField(0) : nullptr, now.FIdentity.patientId},
-        {"another study's image: Study Instance UID", study ? &study->GetField(1) : nullptr, now.FIdentity.study},
-        {"another series' image: Series Instance UID", series ? &series->GetField(1) : nullptr, now.FIdentity.series},
+        {"another patient's image: Patient ID", patient ? &patient->GetField(0) : nullptr, patientId},
+        {"another study's image: Study Instance UID", study ? &study->GetField(1) : nullptr, studyUid},
+        {"another series' image: Series Instance UID", series ? &series->GetField(1) : nullptr, seriesUid},
     };
     for (const auto& name : names) {
         if (name.was == nullptr) continue;
@@ -77,6 +79,31 @@ std::string AnotherImage(const TabDICOMFileInfo& record, const TanImageDicomFile
                std::string(was) + "\")";
     }
     return std::string();
+}
+
+// Whether `count` bytes from a file's start reach the Pixel Data where the
+// record says it lies: past its value's start (native), or past its first
+// fragment item's header (encapsulated). False without frame tables.
+bool HoldsPixelDataPlace(const TabDICOMFileInfo& record, std::size_t count)
+{
+    if (!record.HasFrameTables() || record.FFrameCount < 1) return false;
+    const std::uint64_t first = record.FFrameOffsets[0];
+    if (record.FCompression == 0) return first <= count;
+    const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
+    return first >= lead && first - lead + 8 <= count;
+}
+
+// A single frame's first read reaches back to the file's start whatever the
+// length of its head (its frame is most of the file), up to this far.
+constexpr std::uint64_t kSingleFrameHeadBytes = TabQueueLoadFromFile::kJudgeBytes;
+
+// Whether a request's first read reaches back to the file's start, so that
+// the head it holds is checked whole: a frame near the start, or a single
+// frame's.
+bool ReadsFromTheStart(const TabDICOMFileInfo& record, std::uint64_t offset)
+{
+    return offset <= TabQueueLoadFromFile::kLearnWithinBytes ||
+           (record.FFrameCount == 1 && offset <= kSingleFrameHeadBytes);
 }
 
 }  // namespace
@@ -322,7 +349,8 @@ void TabQueueLoadFromFile::PlanLearning(TabLoadFromFileContainer& request)
         return;
     }
     request.learnTried = true;
-    if (std::uint64_t(request.offset) <= kLearnWithinBytes) {
+    if (std::uint64_t(request.offset) <= kLearnWithinBytes ||
+        (request.kind == TabLoadFromFileContainer::kPixels && ReadsFromTheStart(*record, std::uint64_t(request.offset)))) {
         request.learn = TabLoadFromFileContainer::Learn::Widened;
         return;
     }
@@ -457,7 +485,7 @@ void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
             return;
         }
     }
-    if (std::uint64_t(request.offset) <= kLearnWithinBytes) {
+    if (ReadsFromTheStart(*record, std::uint64_t(request.offset))) {
         // The read from the file's start holds its head: the image is
         // checked by what it says.
         request.checkTried = true;
@@ -620,7 +648,8 @@ TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFile
     std::string why = judgement.refused;
     request.anotherImage = false;
     if (why.empty() && judgement.now) {
-        why = AnotherImage(*record, *judgement.now);
+        const TanImageDicomFileInfo::Identity& names = judgement.now->FIdentity;
+        why = AnotherImage(*record, names.patientId, names.study, names.series);
         // Asked about once for the judgement, by the source that said it.
         request.anotherImage =
             !why.empty() && judgement.saidChanged && !judgement.saidRefused;
@@ -675,16 +704,20 @@ std::optional<bool> TabQueueLoadFromFile::CheckHead(TabLoadFromFileContainer& re
     const TsgDICOMFileInfoWithPixelRepresentation* record = request.port ? request.port->GetFileInfo() : nullptr;
     if (record == nullptr || bytes == nullptr) return true;
     const TabHeadImage head = ReadHeadImage(bytes, count);
-    if (head.status == TabHeadImage::Status::Cut) return std::nullopt;
+    // Bytes that end before the Pixel Data where the record says it lies
+    // cannot tell; bytes that hold that place and still end the step-over
+    // inside an element show a head the record was not made from.
+    if (head.status == TabHeadImage::Status::Cut && !HoldsPixelDataPlace(*record, count)) return std::nullopt;
     // The record's pixel representation is its series' first image's (the
     // whole series is drawn with it): a file of its own that differs is not
     // another image, so it is not compared here.
-    if (HeadImageHolds(*record, -1, head, bytes, count)) {
+    if (HeadImageHolds(*record, -1, head, bytes, count) &&
+        AnotherImage(*record, head.patientId, head.study, head.series).empty()) {
         MarkChecked(request, *record);
         return true;
     }
-    // Another image, or one laid out otherwise: judged as a file said
-    // changed is.
+    // Another image, one laid out otherwise, or a head the step-over cannot
+    // read: judged as a file said changed is.
     StartJudging(request);
     return false;
 }

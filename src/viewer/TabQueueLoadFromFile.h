@@ -34,14 +34,20 @@
 // kept. Judgements (below) are not forgotten so.
 //
 // Layout: frames are read only where the file's pixel data lies. A record's
-// first frame read that starts within kLearnWithinBytes of the file's start
+// first frame read that starts within kLearnWithinBytes of the file's start,
+// or the read of a single frame whatever the length of the head before it,
 // is widened to start at 0 (a byte-order learning read is so already): the
 // head it holds is stepped over up to the Pixel Data (ReadHeadImage) and the
-// image's fields (rows, columns, samples, bits, pixel representation, planar
-// configuration, photometric interpretation, compression, frames) compared
-// with the record's as a judgement compares them, the Pixel Data value (or
-// the offset table and first fragment item) where the record's frames say;
-// anything else has the file judged. A frame further in has the Pixel Data
+// image's fields (rows, columns, samples, bits, planar configuration,
+// photometric interpretation, compression, frames) compared with the
+// record's as a judgement compares them, the Pixel Data value (or the first
+// fragment item) where the record's frames say, and who the image is
+// (Patient ID, Study and Series Instance UID) with the record's list as a
+// judgement compares it; anything else has the file judged, and so has a
+// head that the step-over cannot read though the bytes reach where the
+// record's Pixel Data lies. The offset table is not compared (a whole read
+// takes it only where it agrees with the items it walks); each compressed
+// frame's read checks its own item. A frame further in has the Pixel Data
 // header before the first frame checked against the record: read with the
 // frame (the read widened back to it when the frame starts within
 // kLearnWithinBytes of it), else on its own (12 bytes). What held is kept for

@@ -1,9 +1,12 @@
 // Reads the input as a file's first bytes, the way a record's first read
 // checks its image: its head stepped over up to the Pixel Data element. What
 // it reports lies within the input (the Pixel Data value's start, the first
-// fragment item's header), and a record made from the same bytes by the
-// head-only reader, checked against the head, holds or not without reading
-// past them.
+// fragment item's header). Where the ordinary reader makes a record of the
+// same bytes and the step-over reads them, the head holds for that record (a
+// file nobody changed is drawn), but for encapsulated data that declares more
+// frames than it has fragments (the step-over reads no fragment past the
+// first, and the file is judged); and it names the image as a record made
+// from the head names it.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,8 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (head.valueAt > size) __builtin_trap();
   if (head.encapsulated && head.firstItemAt + 8 > size) __builtin_trap();
   if (head.offsetTable.size() * 4 > size) __builtin_trap();
-  const TanImageDicomFileInfo record(TanImageDicomFileInfo::Head{}, data, size, "fuzz");
-  if (record.FValid == 0) return 0;
-  HeadImageHolds(record, record.FPixelRepresentationRead, head, data, size);
+  const TanImageDicomFileInfo named(TanImageDicomFileInfo::Head{size}, data, size, "head.dcm");
+  if (named.FValid != 0 && (head.patientId != named.FIdentity.patientId || head.study != named.FIdentity.study ||
+                            head.series != named.FIdentity.series))
+    __builtin_trap();
+  const TanImageDicomFileInfo file(data, size, "file.dcm");
+  if (file.FValid == 0) return 0;
+  const bool uncounted = file.FCompression != 0 && head.fields.frames > file.FFrameCount;
+  if (!HeadImageHolds(file, -1, head, data, size) && !uncounted) __builtin_trap();
   return 0;
 }

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "RecordFixtures.h"
+#include "records/images/TabImageFields.h"
+#include "records/images/TabPixelLayout.h"
+#include "records/images/TanImageDicomFileInfo.h"
 
 namespace {
 
@@ -47,6 +52,37 @@ TEST(SampleFiles, HeaderReadServesUsualFiles)
         EXPECT_EQ(r.FValid, 1) << name << ": " << r.FError;
         EXPECT_FALSE(r.FReadWhole) << name;
     }
+}
+
+// A file nobody changed is drawn at its first read: the head the first read
+// steps over shows the record's image where the record says, named as a
+// record made from the head names it; a head the step-over does not read is
+// judged by such a record, which takes the record's layout as it is.
+TEST(SampleFiles, FirstReadHoldsForAFileAsItIs)
+{
+    std::size_t stepped = 0;
+    for (const std::string& path : SampleFiles()) {
+        SCOPED_TRACE(path);
+        const TanImageDicomFileInfo record(path);
+        if (record.FValid == 0) continue;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const TanImageDicomFileInfo head(TanImageDicomFileInfo::Head{bytes.size()}, bytes.data(), bytes.size(), path);
+        const TabHeadImage image = ReadHeadImage(bytes.data(), bytes.size());
+        EXPECT_NE(image.status, TabHeadImage::Status::Cut);
+        if (image.status == TabHeadImage::Status::Read) {
+            ++stepped;
+            EXPECT_TRUE(HeadImageHolds(record, -1, image, bytes.data(), bytes.size()));
+            EXPECT_EQ(image.patientId, head.FIdentity.patientId);
+            EXPECT_EQ(image.study, head.FIdentity.study);
+            EXPECT_EQ(image.series, head.FIdentity.series);
+            continue;
+        }
+        ASSERT_EQ(head.FValid, 1) << head.FError;
+        const TanImageDicomFileInfo again(path);
+        EXPECT_EQ(TakeLayout(again, -1, head), "");
+    }
+    EXPECT_GT(stepped, 120u);
 }
 
 }  // namespace

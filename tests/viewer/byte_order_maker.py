@@ -10,9 +10,10 @@ near8.dcm     3 frames of 128 x 96 8-bit samples in an OW value (in the
               swapped), the header a few hundred bytes
 late16.dcm    3 frames of 256 x 256 16-bit samples: the second frame starts
               past 128 KiB
-farhead8.dcm  one frame of 128 x 96 8-bit samples in an OW value behind a
+farhead8.dcm  two frames of 128 x 96 8-bit samples in an OW value behind a
               private OB element of 70,000 bytes: the Pixel Data starts past
               64 KiB
+farsingle8.dcm  one frame of farhead8.dcm's kind
 """
 import os
 import sys
@@ -37,7 +38,9 @@ def main(big_folder, little_folder):
          frames(10, 245, 96, 128, 3), False, False),
         ("late16.dcm", dict(allocated=16, stored=16, signed=False, frames=3), (256, 256),
          frames(300, 64000, 256, 256, 3) & 0xFFFF, True, False),
-        ("farhead8.dcm", dict(allocated=8, stored=8, signed=False), (96, 128),
+        ("farhead8.dcm", dict(allocated=8, stored=8, signed=False, frames=2), (96, 128),
+         frames(5, 250, 96, 128, 2), False, True),
+        ("farsingle8.dcm", dict(allocated=8, stored=8, signed=False), (96, 128),
          values(5, 250, 96, 128), False, True),
     ]
     instances = [generate_uid() for _ in files]

@@ -28,10 +28,38 @@ instance, its UIDs and pixel values unchanged), or makes a multi-frame MR:
     layout_maker.py rlebot IN OUT         the RLE Pixel Data's offset table
                                           item given a length of 6
     layout_maker.py patient IN OUT        another patient's image carrying
-                                          its UIDs: another Patient ID and
-                                          name, the pixel values inverted
+                                          its UIDs: another Patient ID (and
+                                          name, where it has one) of the same
+                                          length (nothing moves), the pixel
+                                          values inverted
                                           within their range, the same
                                           geometry
+    layout_maker.py bot MODE IN OUT       the encapsulated Pixel Data's offset
+                                          table written otherwise, the items
+                                          as they were: MODE drift (entry i
+                                          i bytes past its item), off3 (each
+                                          entry but the first 3 bytes past),
+                                          extra (an entry for the end added),
+                                          empty, short (half the entries)
+    layout_maker.py longhead IN OUT       a private OB element of 80,000
+                                          bytes before the Pixel Data
+    layout_maker.py unvr IN OUT           MONOCHROME1, with its empty
+                                          Accession Number's VR turned from
+                                          SH into UN (its length then reads
+                                          off the next element's tag)
+    layout_maker.py marked IN OUT         a private OB element of 16 bytes
+                                          and a private sequence of undefined
+                                          length (one item) before the Pixel
+                                          Data
+    layout_maker.py hugelength R C IN OUT a marked file as R rows of C
+                                          columns, its private element
+                                          claiming 0xFFFFFFF0 bytes (nothing
+                                          moves)
+    layout_maker.py endless R C IN OUT    a marked file as R rows of C
+                                          columns, its private sequence's
+                                          delimiter made an item of undefined
+                                          length, which never ends (nothing
+                                          moves)
     layout_maker.py identity IN OUT       writes IN's Patient ID, Study and
                                           Series Instance UID to the text
                                           file OUT, one a line
@@ -66,15 +94,54 @@ def frames(out, slices):
     save(ds, out)
 
 
+def replace(out, data):
+    part = out + ".part"
+    with open(part, "wb") as f:
+        f.write(bytes(data))
+    os.replace(part, out)
+
+
+def offset_table(mode, source, out):
+    data = bytearray(open(source, "rb").read())
+    at = data.rfind(b"\xe0\x7f\x10\x00OB\x00\x00\xff\xff\xff\xff\xfe\xff\x00\xe0")
+    if at < 0:
+        sys.exit("no encapsulated Pixel Data in " + source)
+    length = int.from_bytes(data[at + 16 : at + 20], "little")
+    entries = [int.from_bytes(data[at + 20 + 4 * k : at + 24 + 4 * k], "little") for k in range(length // 4)]
+    items = at + 20 + length
+    if mode in ("drift", "off3", "extra", "short") and len(entries) < 2:
+        sys.exit("no offset table of several frames in " + source)
+    if mode == "drift":
+        entries = [e + k for k, e in enumerate(entries)]
+    elif mode == "off3":
+        entries = [e + (3 if k else 0) for k, e in enumerate(entries)]
+    elif mode == "extra":
+        end = data.rfind(b"\xfe\xff\xdd\xe0")
+        if end < items:
+            sys.exit("no sequence delimiter in " + source)
+        entries.append(end - items)
+    elif mode == "empty":
+        entries = []
+    elif mode == "short":
+        entries = entries[: len(entries) // 2]
+    else:
+        sys.exit("unknown table mode " + mode)
+    value = b"".join(e.to_bytes(4, "little") for e in entries)
+    replace(out, data[: at + 16] + len(value).to_bytes(4, "little") + value + data[items:])
+
+
 def main(argv):
     kind = argv[1]
     if kind == "frames":
         frames(argv[2], argv[3:])
         return
     shape = None
-    if kind == "geometry":
+    if kind in ("geometry", "hugelength", "endless"):
         shape = int(argv[2]), int(argv[3])
         argv = argv[:2] + argv[4:]
+    if kind == "bot":
+        offset_table(argv[2], argv[3], argv[4])
+        return
     source, out = argv[2], argv[3]
     if kind in ("cutlut", "magic", "rlebot"):
         data = bytearray(open(source, "rb").read())
@@ -133,8 +200,17 @@ def main(argv):
     elif kind == "geometry":
         ds.Rows, ds.Columns = shape
     elif kind == "patient":
-        ds.PatientID = "OTHER-" + str(ds.PatientID)
-        ds.PatientName = "Other^Patient"
+        def other(text, fill):
+            text = str(text)
+            return (fill * (len(text) // len(fill) + 1))[: len(text)]
+        if not str(ds.PatientID):
+            sys.exit("no Patient ID in " + source)
+        ds.PatientID = "".join("X" if c != "X" else "Y" for c in str(ds.PatientID))
+        # The name is looked at raw: converting a value of blanks alone
+        # would write it anew as empty, and move what follows.
+        name = ds.get_item(0x00100010)
+        if name is not None and bytes(name.value or b"").strip(b" \x00"):
+            ds.PatientName = other(ds.PatientName, "Other^")
         samples = ds.pixel_array
         inverted = samples.max() + samples.min() - samples.astype(np.int64)
         ds.PixelData = np.ascontiguousarray(inverted.astype(samples.dtype)).tobytes()
@@ -153,6 +229,24 @@ def main(argv):
         item = ds.VOILUTSequence[0]
         values = np.frombuffer(bytes(item[0x00283006].value), dtype="<u2")
         item[0x00283006].value = ((values.astype(np.uint32) * 7 + 1000) % 65536).astype("<u2").tobytes()
+    elif kind == "longhead":
+        ds.add_new(0x00290010, "LO", "LAYOUT TEST")
+        ds.add_new(0x00291010, "OB", bytes(range(250)) * 320)
+    elif kind == "unvr":
+        ds.PhotometricInterpretation = "MONOCHROME1"
+        ds.AccessionNumber = ""
+    elif kind == "marked":
+        ds.add_new(0x00290010, "LO", "LAYOUT TEST")
+        ds.add_new(0x00291010, "OB", b"\x5a" * 16)
+        item = Dataset()
+        item.add_new(0x00291001, "LO", "ITEM")
+        ds.add_new(0x00291020, "SQ", [item])
+        ds[0x00291020].is_undefined_length = True
+    elif kind in ("hugelength", "endless"):
+        if 0x00291010 not in ds or 0x00291020 not in ds:
+            sys.exit("not a marked file: " + source)
+        ds[0x00291020].is_undefined_length = True
+        ds.Rows, ds.Columns = shape
     elif kind == "lut":
         item = Dataset()
         item.LUTDescriptor = [4096, 0, 16]
@@ -161,6 +255,21 @@ def main(argv):
     else:
         sys.exit("unknown kind " + kind)
     save(ds, out)
+    if kind in ("unvr", "hugelength", "endless"):
+        # Bytes a writer would not make: patched after the file is written.
+        data = bytearray(open(out, "rb").read())
+        if kind == "unvr":
+            header = data.find(b"\x08\x00\x50\x00SH\x00\x00")
+            if header < 0:
+                sys.exit("no empty Accession Number in " + source)
+            data[header + 4 : header + 6] = b"UN"
+        elif kind == "hugelength":
+            header = data.find(b"\x29\x00\x10\x10OB\x00\x00\x10\x00\x00\x00")
+            data[header + 8 : header + 12] = (0xFFFFFFF0).to_bytes(4, "little")
+        else:
+            end = data.find(b"\xfe\xff\xdd\xe0\x00\x00\x00\x00", data.find(b"\x29\x00\x20\x10SQ"))
+            data[end : end + 8] = b"\xfe\xff\x00\xe0\xff\xff\xff\xff"
+        replace(out, data)
 
 
 if __name__ == "__main__":

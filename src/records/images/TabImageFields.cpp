@@ -6,6 +6,7 @@
 
 #include "dicom/elements/TanElementExtent.h"
 #include "dicom/encoding/TanTransferSyntax.h"
+#include "platform/TextFormat.h"
 #include "records/images/TabDICOMFileInfo.h"
 #include "records/images/TabPixelByteOrder.h"
 #include "records/images/TabPixelLayout.h"
@@ -33,6 +34,16 @@ std::string_view Trimmed(const std::uint8_t* p, std::size_t n)
 }
 
 using Status = TabHeadImage::Status;
+
+// A VR whose value a data set's reader takes as characters.
+bool IsTextVR(const char vr[2])
+{
+    static constexpr const char* kText[] = {"AE", "AS", "CS", "DA", "DS", "DT", "IS", "LO", "LT",
+                                            "PN", "SH", "ST", "TM", "UC", "UI", "UR", "UT"};
+    for (const char* text : kText)
+        if (vr[0] == text[0] && vr[1] == text[1]) return true;
+    return false;
+}
 
 // Steps over a data set's elements in the bytes, in one transfer syntax.
 struct Stepper {
@@ -177,6 +188,33 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
         const std::uint32_t tag = std::uint32_t(group) << 16 | element;
         if (tag == 0x7FE00010u) break;
         if (group == 0xFFFE || tag > 0x7FE00010u) return head;
+        std::string* name = tag == 0x00100020u   ? &head.patientId
+                            : tag == 0x0020000Du ? &head.study
+                            : tag == 0x0020000Eu ? &head.series
+                                                 : nullptr;
+        if (name != nullptr) {
+            // Trimmed as a record made from the head trims it: a value of
+            // an unknown VR of spaces and NULs, one read as text of every
+            // blank.
+            std::size_t header = 0;
+            std::uint32_t length = 0;
+            char vr[2];
+            const Status s = step.Header(pos, header, length, vr);
+            if (s != Status::Read) {
+                head.status = s;
+                return head;
+            }
+            const bool unknown = info->explicitVR && vr[0] == 'U' && vr[1] == 'N';
+            if (length == kUndefined || (info->explicitVR && !unknown && !IsTextVR(vr))) return head;
+            if (length > size - pos - header) {
+                head.status = Status::Cut;
+                return head;
+            }
+            const std::string_view raw(reinterpret_cast<const char*>(bytes) + pos + header, length);
+            *name = std::string(unknown ? TrimSpaces(raw) : TrimSpaces(platform::TrimView(raw)));
+            pos += header + length;
+            continue;
+        }
         if (group != 0x0028) {
             const Status s = step.SkipElement(pos);
             if (s != Status::Read) {
@@ -308,10 +346,6 @@ bool HeadImageHolds(const TabDICOMFileInfo& record, std::int32_t pixelRepresenta
     const std::size_t n = std::size_t(record.FFrameCount);
     const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
     if (was[0] < lead || head.firstItemAt != was[0] - lead) return false;
-    const std::vector<std::uint32_t>& table = head.offsetTable;
-    if (table.size() >= n && table[0] == 0)
-        for (std::size_t i = 1; i < n; ++i)
-            if (was[i] < was[0] || table[i] != was[i] - was[0]) return false;
     const std::uint32_t itemHead = record.FCompression == 1 ? 64 : 0;
     const std::uint32_t first = head.firstItemLength;
     return !(first < itemHead || first - itemHead == 0 || (n > 1 && first - itemHead > record.FFrameSizes[0]));

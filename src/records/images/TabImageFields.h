@@ -65,6 +65,10 @@ struct TabHeadImage {
     std::vector<std::uint32_t> offsetTable;
     std::uint64_t firstItemAt = 0;
     std::uint32_t firstItemLength = 0;
+    // Who the image is, as a record made from the same head names it:
+    // Patient ID, Study and Series Instance UID of the data set's top level,
+    // without padding; "" for one the head does not hold.
+    std::string patientId, study, series;
 };
 
 TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size);
@@ -72,8 +76,12 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size);
 // Whether the head read off a file's first bytes shows the record's image
 // where the record says it lies: its fields as CompareImageFields compares
 // them, a native value holding the record's frames at its first frame's
-// place (PixelDataHeaderHolds), or encapsulated data whose offset table and
-// first fragment item are where the record's frames say (as TakeLayout takes
-// them, nothing moved). False when they do not, or cannot tell.
+// place (PixelDataHeaderHolds), or encapsulated data whose first fragment
+// item is where the record's first frame says, of a length that fits it.
+// The offset table is not compared: a whole read places the frames by the
+// items it walks and takes the table only where it agrees with them, and
+// tables in real files are empty, short, long or a few bytes off; each
+// compressed frame's read checks its own item. False when they do not
+// hold, or cannot tell.
 bool HeadImageHolds(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation, const TabHeadImage& head,
                     const std::uint8_t* bytes, std::size_t size);

@@ -190,12 +190,10 @@ std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelReprese
         if (!pixels.encapsulated || pixels.fragments.empty()) return "pixel data not encapsulated";
         const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
         if (record.FFrameOffsets[0] < lead) return "no first fragment item";
+        // The offset table is not compared: the record's places are where
+        // a whole read found the items, which takes the table only where it
+        // agrees with them. Each frame's read checks its own item.
         const std::uint32_t* was = record.FFrameOffsets.get();
-        const std::vector<std::uint32_t>& table = pixels.offsetTable;
-        if (table.size() >= n && table[0] == 0)
-            for (std::size_t i = 1; i < n; ++i)
-                if (was[i] < was[0] || table[i] != was[i] - was[0])
-                    return differs("offset of frame " + std::to_string(i + 1) + "'s items", was[i] - was[0], table[i]);
         const std::uint32_t head = record.FCompression == 1 ? 64 : 0;
         const std::uint32_t first = pixels.fragments[0].length;
         if (first < head || first - head == 0 || (n > 1 && first - head > record.FFrameSizes[0]))

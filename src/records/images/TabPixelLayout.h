@@ -56,8 +56,9 @@ bool FragmentItemHolds(const TabDICOMFileInfo& record, std::uint32_t frameSize, 
 // (entries, first value, the bytes read for it), shutter and orientation.
 // Encapsulated data, whose frame places the head does not give, is taken as
 // its items moved whole: its first fragment item where the frames' first
-// now lies, the offset table (when it has one per frame) agreeing with the
-// record's frame places. Otherwise the record is left as it is and what
-// differs is returned ("" when taken).
+// now lies, of a length that fits the first frame (the offset table is not
+// compared: the record's places are the items a whole read walked; each
+// frame's read checks its own item). Otherwise the record is left as it is
+// and what differs is returned ("" when taken).
 std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation,
                        const TanImageDicomFileInfo& now);
