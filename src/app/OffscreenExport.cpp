@@ -55,6 +55,24 @@ bool FrameDrawn(TnaShowDicomPackage* controller, TnaAvailableDicomObjectBasis* i
     return buffer && buffer->GetState() == 2 && !buffer->IsBlank();
 }
 
+// Why the viewport of `port` shows no image: what it shows in the image's
+// place, or that its image was not loaded (its file refused by the load
+// queue, or its frame's read came empty or short) and why; "" when it shows
+// its image or may still.
+std::string NoImageShown(const TiaShowPortBasis* port)
+{
+    if (!port) return std::string();
+    const std::string refusal = port->GetRefusal();
+    if (!refusal.empty()) return TiaShowPortBasis::RefusalText(refusal);
+    const TnaPixelsBuffer* buffer = port->GetPixelsBuffer();
+    if (!buffer || !buffer->IsFrameUnread()) return std::string();
+    const TsgDICOMFileInfoWithPixelRepresentation* record = port->GetFileInfo();
+    const std::string why = record && record->FLayoutRefused && !record->FLayoutRefusal.empty()
+                                ? record->FLayoutRefusal
+                                : std::string("its pixels did not load");
+    return "\"" + port->GetFilePath() + "\" is not loaded: " + why;
+}
+
 }  // namespace
 
 // Sees every paint of the program's widgets before it is delivered, and
@@ -258,17 +276,19 @@ void OffscreenExport::Tick()
 
 bool OffscreenExport::SaveAll(const std::vector<std::pair<int, int>>& shown)
 {
-    // A viewport that shows why its image is not shown holds no view of the
-    // image: none is saved.
+    // A viewport that shows why its image is not shown, or whose image was
+    // not loaded, holds no view of the image: none is saved.
+    std::string noImage;
     for (const auto& [place, slot] : shown) {
-        const TiaShowPortBasis* port =
-            ShowDicomPackageManager->GetController(slot)->GetPackage()->GetCurrentObject()->GetShowPort();
-        const std::string refusal = port ? port->GetRefusal() : std::string();
-        if (!refusal.empty()) {
-            Fail("no view could be saved: viewport " + std::to_string(place) +
-                 " shows no image: " + TiaShowPortBasis::RefusalText(refusal));
-            return false;
-        }
+        const std::string why = NoImageShown(
+            ShowDicomPackageManager->GetController(slot)->GetPackage()->GetCurrentObject()->GetShowPort());
+        if (why.empty()) continue;
+        if (!noImage.empty()) noImage += "; ";
+        noImage += "viewport " + std::to_string(place) + " shows no image: " + why;
+    }
+    if (!noImage.empty()) {
+        Fail("no view could be saved: " + noImage);
+        return false;
     }
     std::vector<std::string> paths;
     for (const auto& [place, slot] : shown) {

@@ -538,6 +538,7 @@ void TabQueueLoadFromFile::RefuseLayout(const TabLoadFromFileContainer& request,
     const TabDICOMFileInfo* record = RecordOf(request);
     if (record == nullptr) return;
     record->FLayoutRefused = true;
+    record->FLayoutRefusal = why;
     if (judgement.saidRefused) return;
     judgement.saidRefused = true;
     ViewerLog("Image not loaded: \"" + request.path + "\" " + why + "; nothing of it is drawn");
@@ -667,6 +668,7 @@ TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFile
         ViewerLog("\"" + request.path + "\" was judged by its header as it now is; its images are read as it lays them out");
     }
     record->FLayoutRefused = false;
+    record->FLayoutRefusal.clear();
     record->FLayoutChecked = true;
     // The request was shaped by the record as it was.
     if (request.kind == TabLoadFromFileContainer::kLUT) {

@@ -146,6 +146,8 @@ public:
     // of it is shown.
     void MarkFrameUnread();
     void ForgetUnread() { FUnread = false; }
+    // Whether the view's frame is the one left unread.
+    bool IsFrameUnread() const { return FUnread && ViewFrame() == FUnreadFrame; }
     // The frame has arrived: state 1, as delivered (top row first, unturned).
     // False when there is no main buffer to hold it.
     bool MarkFrameLoaded();

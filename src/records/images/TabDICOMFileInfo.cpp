@@ -83,6 +83,7 @@ void TabDICOMFileInfo::CopyFrom(const TabDICOMFileInfo& s)
     FLayoutChecked = s.FLayoutChecked;
     FLayoutCheckedAt = s.FLayoutCheckedAt;
     FLayoutRefused = s.FLayoutRefused;
+    FLayoutRefusal = s.FLayoutRefusal;
 }
 
 TsgDICOMFileInfoWithPixelRepresentation::TsgDICOMFileInfoWithPixelRepresentation(const TabDICOMFileInfo* source)

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "records/images/TsgLUMEDAInfo.h"
@@ -131,6 +132,9 @@ public:
     // record's (other rows, columns, bits, frames, polarity...): nothing of
     // it is drawn.
     mutable bool FLayoutRefused = false;
+    // In memory only: why, as the viewer said it ("was written again with
+    // ..."); empty while it is not refused.
+    mutable std::string FLayoutRefusal;
     // In memory only: the byte length of the LUT Data value at
     // FLUTDataOffset; 0 when not known (a record from "StatInfo.dat").
     mutable std::uint32_t FLUTDataLength = 0;
