@@ -936,7 +936,7 @@ void TabQueueLoadFromFile::CopyLUT(const TabLoadFromFileContainer& request, cons
 void TabQueueLoadFromFile::OnHeaderRead(std::uint32_t requestId, std::unique_ptr<QVN_dicom::TanDicomFileObjectInfo> rows)
 {
     if (!AcceptReply(requestId, "header rows")) return;
-    const TabLoadFromFileContainer& request = *FQueue.front();
+    TabLoadFromFileContainer& request = *FQueue.front();
     if (request.orphaned) {
         ViewerLog("Reply dropped: header request " + std::to_string(requestId) + " of a closed window");
     } else if (request.kind != TabLoadFromFileContainer::kHeader) {
@@ -948,7 +948,17 @@ void TabQueueLoadFromFile::OnHeaderRead(std::uint32_t requestId, std::unique_ptr
         else
             CopyLUT(request, nullptr, 0);
     } else if (request.header && rows) {
-        request.header->ShowHeaderRows(*rows);
+        // The rows may open a box (the image not loaded), whose event loop
+        // runs the program: meanwhile the watchdog counts no time and a late
+        // reply to this request (a resend's) no longer matches it; after it,
+        // only a queue that still lives goes on.
+        request.id = TabRequestIds::Next();
+        const platform::Lifetime::Watcher alive = FLife.Watch();
+        {
+            const TabTimeOutTimer::Hold hold(*FWatchdog);
+            request.header->ShowHeaderRows(*rows);
+        }
+        if (!alive.Alive()) return;
     }
     Advance();
 }

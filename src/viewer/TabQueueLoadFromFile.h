@@ -122,7 +122,10 @@ class TnaAvailableDicomObjectBasis;
 class TnaPixelsBuffer;
 class TvsLanguages;
 
-// What asks for header rows (the info adapter of a viewport).
+// What asks for header rows (the info adapter of a viewport). Its rows may
+// open a box: the queue's watchdog counts no time while they are shown, a
+// late reply to their request is dropped, and the next request is sent
+// after the box, by a queue that still lives.
 class TiaHeaderRowsTarget {
 public:
     virtual ~TiaHeaderRowsTarget() = default;

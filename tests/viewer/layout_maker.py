@@ -7,6 +7,10 @@ instance, its UIDs and pixel values unchanged), or makes a multi-frame MR:
                                           header, a new instance)
     layout_maker.py private IN OUT        a private OB element of 25,600
                                           bytes just before the Pixel Data
+    layout_maker.py far IN OUT            a private OB element of 110,000
+                                          bytes just before group 0028
+                                          (the image's fields past the
+                                          first 100 KiB)
     layout_maker.py meta IN OUT           a 6 KiB element in the meta group
                                           (Private Information)
     layout_maker.py implicit IN OUT       Implicit VR Little Endian
@@ -186,6 +190,10 @@ def main(argv):
         # Group 0x0029 sorts before the Pixel Data's 0x7FE0.
         ds.add_new(0x00290010, "LO", "LAYOUT TEST")
         ds.add_new(0x00291010, "OB", bytes(range(256)) * 100)
+    elif kind == "far":
+        # Group 0x0027 sorts after the identifiers' 0x0020 and before the
+        # image's 0x0028.
+        ds.private_block(0x0027, "LAYOUT TEST", create=True).add_new(0x10, "OB", bytes(range(250)) * 440)
     elif kind == "meta":
         ds.file_meta.PrivateInformationCreatorUID = "1.2.3.4.5.6"
         ds.file_meta.add_new(0x00020102, "OB", b"\x5a" * 6144)

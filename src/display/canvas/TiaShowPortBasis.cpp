@@ -473,7 +473,7 @@ TiaShowPortUsual::TiaShowPortUsual(TnaAvailableDicomObjectBasis* owner, bool wit
     : TiaShowPortBasis(owner)
 {
     const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();
-    FPixelRepresentation = record ? record->FPixelRepresentation : 0;
+    FPixelRepresentation = record ? record->DrawnPixelRepresentation() : 0;
     CreateBuffer();
     auto view = std::make_unique<TnaDicomProcessingUsual>(record ? record->FColumns : 0, record ? record->FRows : 0,
                                                          record && record->FModality == 3);

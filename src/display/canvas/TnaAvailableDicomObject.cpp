@@ -33,7 +33,7 @@ TnaAvailableDicomObjectUsual::TnaAvailableDicomObjectUsual(const TsgDICOMFileInf
     auto port = std::make_unique<TiaShowPortUsual>(this);
     FShowPortUsual = port.get();
     FShowPort = std::move(port);
-    FShowPort->SetPixelRepresentation(record ? record->FPixelRepresentation : 0);
+    FShowPort->SetPixelRepresentation(record ? record->DrawnPixelRepresentation() : 0);
 }
 
 TnaAvailableDicomObjectUsual::~TnaAvailableDicomObjectUsual()
@@ -50,7 +50,7 @@ TnaAvailableDicomObjectMPRContainer::TnaAvailableDicomObjectMPRContainer(
     auto port = std::make_unique<TiaShowPortMPRContainer>(this);
     FShowPortMPRContainer = port.get();
     FShowPort = std::move(port);
-    FShowPort->SetPixelRepresentation(record ? record->FPixelRepresentation : 0);
+    FShowPort->SetPixelRepresentation(record ? record->DrawnPixelRepresentation() : 0);
 }
 
 TnaAvailableDicomObjectMPRContainer::~TnaAvailableDicomObjectMPRContainer()

@@ -18,7 +18,7 @@ TiaShowPortMPR::TiaShowPortMPR(TnaAvailableDicomObjectMPR* planeObject,
       FPlaneNumber(planeNumber)
 {
     TsgDICOMFileInfoWithPixelRepresentation* record = planeObject ? planeObject->GetFileInfo() : nullptr;
-    FPixelRepresentation = record ? record->FPixelRepresentation : 0;
+    FPixelRepresentation = record ? record->DrawnPixelRepresentation() : 0;
     // The plane's processing exists before the buffer, which reads its index
     // and slab settings.
     if (planeNumber == TnaMPRProcessing::Axial)

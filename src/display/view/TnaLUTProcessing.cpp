@@ -56,7 +56,7 @@ TnaLUTProcessing::TnaLUTProcessing(const TabDICOMFileInfo* record, std::int32_t 
 }
 
 TnaLUTProcessing::TnaLUTProcessing(const TsgDICOMFileInfoWithPixelRepresentation* record)
-    : TnaLUTProcessing(record, record ? record->FPixelRepresentation : 0)
+    : TnaLUTProcessing(record, record ? record->DrawnPixelRepresentation() : 0)
 {
 }
 

@@ -148,5 +148,9 @@ public:
     ~TsgDICOMFileInfoWithPixelRepresentation() override = default;
     virtual std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation> Clone() const;
 
+    // -1 when not known (the header rows of the series' first image did not
+    // hold it): not compared when the file is judged.
     std::int32_t FPixelRepresentation = 0;
+    // What the image is drawn with: 0 when not known.
+    std::int32_t DrawnPixelRepresentation() const { return FPixelRepresentation < 0 ? 0 : FPixelRepresentation; }
 };

@@ -207,10 +207,14 @@ void TabSendToViewPreparator::OnHeaderInfoResult(std::uint32_t requestId, TsgCli
     if (requestId != FRequestId || FStep != Step::Header) return;
     if (EndedForMedium()) return;
     Work& work = FWork[FCurrent];
-    std::int32_t representation = 0;
+    // Not known when the rows do not hold it (it lies past the bytes they
+    // are read from): the records are drawn as unsigned, and a judgement of
+    // their files does not compare it.
+    std::int32_t representation = -1;
     if (rows && rows->FindTag("(0028,0103)") >= 0) {
         const std::string_view value = Trimmed(rows->GetValue());
-        std::from_chars(value.data(), value.data() + value.size(), representation);
+        std::int32_t read = 0;
+        if (std::from_chars(value.data(), value.data() + value.size(), read).ec == std::errc()) representation = read;
     }
     const bool syntax = rows && rows->FindTag("(0002,0010)") >= 0;
     const bool bigEndian = syntax && Trimmed(rows->GetValue()) == kBigEndianSyntax;

@@ -20,6 +20,7 @@
 #include "LocalDBFixture.h"
 #include "display/mpr/TfmLoadingMPR.h"
 #include "platform/MainThread.h"
+#include "platform/PhysicalMemory.h"
 #include "platform/ProcessExit.h"
 #include "sources/manager/TabSourceDicomFileManager.h"
 #include "sources/localdb/TLocalDBEditor.h"
@@ -27,10 +28,14 @@
 #include "sources/clients/TsgLocalDBClient.h"
 #include "sources/clients/TsgQVNClient.h"
 #include "sources/protocol/NetworkLog.h"
+#include "support/ConfigParserOracle.h"
 #include "support/PseudoLanguageTable.h"
 #include "support/RunCommand.h"
+#include "viewer/TabDicomPackageManager.h"
 #include "viewer/TabQueueLoadFromFile.h"
+#include "viewer/TnaMemoryManager.h"
 #include "viewer/TnaTranslate.h"
+#include "viewer/TnaViewerLog.h"
 
 using namespace clientstest;
 using namespace managertest;
@@ -1358,6 +1363,97 @@ TEST_F(SourceManagerLoadQueue, TimeOutsOfReadsAnsweredAtTheirResendNeverEndThePr
         3000))
         << "sent three times: the first withheld, two resends refused\n"
         << archive.Output();
+}
+
+// A signed CT whose Pixel Representation lies past the header rows its
+// preparation reads (behind a private element of 110,000 bytes), viewed as
+// the program views the current folder, then written again by a tool with
+// its pixels further on: its source says the file changed, the file is
+// judged by its header as it now is, and the image is drawn, as unsigned
+// still (the value its preparation did not read is not compared): its
+// values are pydicom's.
+TEST_F(SourceManagerLoadQueue, AnImageWhosePixelRepresentationWasNotReadIsDrawnAfterItIsWrittenAgain)
+{
+    const std::string maker = std::string(ORVENIX_SOURCE_DIR) + "/tests/viewer/layout_maker.py";
+    BuiltSet set("manager_far_representation", {{"files/pydicom__test_files_CT_small.dcm", "CT_far.dcm"}},
+                 [&](const std::filesystem::path& folder) {
+                     const std::string file = (folder / "CT_far.dcm").string();
+                     const auto made = testsupport::RunCommand("/usr/bin/python3 '" + maker + "' far '" + file +
+                                                               "' '" + file + "'");
+                     ASSERT_EQ(made.status, 0) << made.output;
+                 });
+    Make(set.root);
+    std::unique_ptr<TabPatientContainerNode> patient;
+    TnaRecordList records;
+    manager->OnSendToView = [&](std::unique_ptr<TabPatientContainerNode> p, const TnaRecordList& r, std::int32_t,
+                                bool) {
+        patient = std::move(p);
+        records = r;
+        return std::string();
+    };
+    manager->DefaultLoading();
+    ASSERT_TRUE(WaitOnMain([&] { return patient != nullptr; }));
+    ASSERT_EQ(records.size(), 1u);
+
+    // The viewer's road as the program wires it.
+    std::vector<std::string> viewerLog;
+    SetViewerLogHandler([&](std::string_view line) { viewerLog.emplace_back(line); });
+    struct Restore {
+        ~Restore() { SetViewerLogHandler({}); }
+    } restore;
+    TnaMainMemoryManager memory;
+    platform::SetPhysicalMemoryOverride(std::uint64_t(8) << 30);
+    memory.ComputeBudget(1000);
+    platform::SetPhysicalMemoryOverride(std::nullopt);
+    TabQueueLoadFromFile queue(manager.get(), {}, [](const std::string&, const std::string&) {});
+    TabDicomPackageManager packages(&memory);
+    packages.OnReadPixels = [&](const std::string& path, std::uint64_t offset, std::uint64_t count,
+                                TiaShowPortBasis* port, TnaPixelsBuffer* destination, TabSeriesContainerNode* series) {
+        queue.RequestPixels(path, offset, count, port, destination, series);
+    };
+    packages.OnReadLUT = [&](const std::string& path, std::int32_t offset, std::int32_t count,
+                             TnaAvailableDicomObjectBasis* image, std::uint8_t* destination,
+                             TabSeriesContainerNode* series) {
+        queue.RequestLUT(path, offset, count, image, destination, series);
+    };
+    packages.OnDropRequests = [&](const std::function<bool(const void*)>& belongs) { queue.DropRequests(belongs); };
+    ASSERT_EQ(packages.LoadPackage(std::move(patient), records, 1, false), "");
+    TnaDicomPackageBasis* package = packages.GetPackage(1);
+    ASSERT_NE(package, nullptr);
+    memory.Prepare(package);
+    memory.Activate(package);
+
+    const std::string file = set.root + "CT_far.dcm";
+    const auto moved =
+        testsupport::RunCommand("/usr/bin/python3 '" + maker + "' private '" + file + "' '" + file + "'");
+    ASSERT_EQ(moved.status, 0) << moved.output;
+    package->GetNavigatorManager()->GoTo(0);
+    memory.UpdatePrimary();
+    TnaPixelsBuffer* frame = package->GetObject(0)->GetShowPort()->GetPixelsBuffer();
+    frame->Load();
+    ASSERT_TRUE(WaitOnMain([&] { return !queue.IsBusy(); }));
+    std::size_t refusals = 0, takings = 0;
+    for (const std::string& line : viewerLog) {
+        refusals += line.find("Image not loaded") != std::string::npos;
+        takings += line.find("read as it lays them out") != std::string::npos;
+    }
+    EXPECT_EQ(refusals, 0u) << ::testing::PrintToString(viewerLog);
+    EXPECT_EQ(takings, 1u) << "judged: " << ::testing::PrintToString(viewerLog);
+    EXPECT_EQ(frame->GetState(), 2);
+    EXPECT_FALSE(frame->IsBlank());
+    EXPECT_EQ(package->GetObject(0)->GetPixelRepresentation(), 0);
+    const auto oracle = testsupport::RunPythonScript(
+        "import sys, numpy, pydicom\n"
+        "d = pydicom.dcmread(sys.argv[1])\n"
+        "v = d.pixel_array.astype(numpy.uint16) * float(d.RescaleSlope) + float(d.RescaleIntercept)\n"
+        "print(' '.join(str(int(x)) for x in numpy.trunc(v).ravel()))\n",
+        file);
+    ASSERT_EQ(oracle.status, 0) << oracle.output;
+    std::string shown;
+    for (std::int32_t y = 0; y < records[0]->FRows; ++y)
+        for (std::int32_t x = 0; x < records[0]->FColumns; ++x)
+            shown += (shown.empty() ? "" : " ") + std::to_string(frame->GetPixelValue(x, y).value_or(INT32_MIN));
+    EXPECT_EQ(shown + "\n", oracle.output);
 }
 
 }  // namespace
