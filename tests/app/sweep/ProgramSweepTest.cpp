@@ -13,11 +13,17 @@
 // bytes) are swept too.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -41,7 +47,8 @@ constexpr int kCanvasHeight = 712;
 
 // Waits of the export: a view that the harness draws gets the export's own
 // default; one it refuses only as long as the program takes to show a small
-// image on a loaded machine (a refusal is seen as no view saved by then).
+// image on a loaded machine (a refusal is seen as no view saved by then, or
+// as the program saying that it shows nothing).
 constexpr int kWaitDrawn = 60;
 constexpr int kWaitRefused = 5;
 
@@ -64,6 +71,7 @@ public:
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     bool Made() const { return !FPath.empty(); }
+    const std::string& Path() const { return FPath; }
     std::string operator/(const std::string& name) const { return FPath + "/" + name; }
 
 private:
@@ -143,6 +151,64 @@ int WorstDifference(const QImage& a, const QImage& b)
     return worst;
 }
 
+// Lines of the program's standard error after which it shows nothing: the
+// series it was sent to view has no image to show.
+const char* const kNothingToShow[] = {"viewer: Series not loaded: ", "; nothing is viewed"};
+
+struct ProgramResult {
+    int status = -1;  // the exit code; -1 when it was ended by a signal
+    std::string err;  // its standard error (and output)
+    bool ended = false;  // ended by the test once it said it shows nothing
+};
+
+// The program's offscreen export in the folder `data`, with the scratch
+// folder's own home and XDG folders. Once the program says that it shows
+// nothing it is ended (its export would spend the whole wait on it).
+ProgramResult RunExport(const std::string& data, const std::string& own, const std::string& out, int wait)
+{
+    ProgramResult r;
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return r;
+    const std::string program = std::string(ORVENIX_BINARY_DIR) + "/src/app/orvenix";
+    const std::string waitText = std::to_string(wait);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeEnds[1], 1);
+        ::dup2(pipeEnds[1], 2);
+        if (::chdir(data.c_str()) != 0) ::_exit(127);
+        ::setenv("HOME", (own + "/home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (own + "/config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (own + "/cache").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (own + "/xdgdata").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::execl(program.c_str(), program.c_str(), "--export-views", out.c_str(), "--export-wait", waitText.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    if (pid < 0) {
+        ::close(pipeEnds[0]);
+        return r;
+    }
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) {
+        r.err.append(chunk, std::size_t(n));
+        if (r.ended) continue;
+        for (const char* said : kNothingToShow)
+            if (r.err.find(said) != std::string::npos && r.err.back() == '\n') {
+                ::kill(pid, SIGTERM);
+                r.ended = true;
+                break;
+            }
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
 std::string SizeText(const QImage& image) { return std::to_string(image.width()) + "x" + std::to_string(image.height()); }
 
 class ProgramSweep : public testing::TestWithParam<Sample> {};
@@ -193,18 +259,16 @@ TEST_P(ProgramSweep, DrawnAsTheRenderHarnessDrawsItOrRefusedByBoth)
 
     // The program viewing the folder, with folders of its own.
     const std::string out = s / "out";
-    const testsupport::SplitResult run = testsupport::RunCommandSplit(
-        "cd " + Quote(data) + " && env HOME=" + Quote(s / "home") + " XDG_CONFIG_HOME=" + Quote(s / "config") +
-        " XDG_CACHE_HOME=" + Quote(s / "cache") + " XDG_DATA_HOME=" + Quote(s / "xdgdata") +
-        " QT_QPA_PLATFORM=offscreen " + Quote(std::string(ORVENIX_BINARY_DIR) + "/src/app/orvenix") +
-        " --export-views " + Quote(out) + " --export-wait " + std::to_string(harnessDraws ? kWaitDrawn : kWaitRefused));
+    const ProgramResult run = RunExport(data, s.Path(), out, harnessDraws ? kWaitDrawn : kWaitRefused);
     const std::string saved = out + "/viewport_1.bmp";
-    const std::string said = "program's exit code " + std::to_string(run.status) + ", its standard error:\n" + run.err;
+    const std::string said = (run.ended ? std::string("program ended once it said it shows nothing")
+                                        : "program's exit code " + std::to_string(run.status)) +
+                             ", its standard error:\n" + run.err;
     if (!harnessDraws) {
         EXPECT_FALSE(fs::exists(saved)) << "the program saves a view of a file the render harness refuses ("
                                         << refusal << ")\n"
                                         << said;
-        EXPECT_NE(run.status, 0) << said;
+        EXPECT_TRUE(run.ended || run.status != 0) << said;
         return;
     }
     ASSERT_EQ(run.status, 0) << "the program saves no view of a file the render harness draws\n" << said;
