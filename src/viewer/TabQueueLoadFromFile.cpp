@@ -55,11 +55,16 @@ bool FragmentItemOfRequestHolds(const TabLoadFromFileContainer& request, const T
 // `seriesUid`) shows another image than the record's: another patient,
 // study or series than the record's list names (what its source verified
 // at its read; the instance itself is the source's to check). "" when the
-// same, or where either names none.
+// same, or where either names none. Only a file set's list is compared: it
+// was made from its files' own headers, trimmed as a head read trims them;
+// another source's list is that source's word (an archive may keep a
+// patient under another ID than the files carry), which a file's head
+// cannot judge.
 std::string AnotherImage(const TabDICOMFileInfo& record, const std::string& patientId, const std::string& studyUid,
                          const std::string& seriesUid)
 {
     const TabSeriesContainerNode* series = record.FSeries;
+    if (series == nullptr || series->FFileSetFolder.empty()) return std::string();
     const TabStudyContainerNode* study = series ? series->FStudy : nullptr;
     const TabPatientContainerNode* patient = study ? study->FPatient : nullptr;
     const struct {

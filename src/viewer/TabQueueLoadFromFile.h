@@ -42,8 +42,8 @@
 // photometric interpretation, compression, frames) compared with the
 // record's as a judgement compares them, the Pixel Data value (or the first
 // fragment item) where the record's frames say, and who the image is
-// (Patient ID, Study and Series Instance UID) with the record's list as a
-// judgement compares it; anything else has the file judged, and so has a
+// (Patient ID, Study and Series Instance UID) with the record's file set
+// list as a judgement compares it; anything else has the file judged, and so has a
 // head that the step-over cannot read though the bytes reach where the
 // record's Pixel Data lies. The offset table is not compared (a whole read
 // takes it only where it agrees with the items it walks); each compressed
@@ -90,8 +90,9 @@
 // key and serial, so that a record that did not take it has its file judged
 // anew, never read at the places it had.
 // Before its layout, a judgement compares who the image is: a head that
-// names another patient, study or series than the record's list refuses the
-// file; when a local source said the file changed, the refused read goes
+// names another patient, study or series than the record's list (a file
+// set's, made from its files' headers; another source's list is its own
+// word and is not compared) refuses the file; when a local source said the file changed, the refused read goes
 // with the flag kAnotherImage, so that the source asks about the file as
 // for another disc (once for the judgement).
 #pragma once

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 
+#include <unistd.h>
+
 #include "ViewerFixture.h"
 #include "display/view/TnaDisplayLog.h"
 #include "display/view/TnaLUTProcessing.h"
@@ -663,7 +665,10 @@ TEST(LoadQueueLifetimes, AnOrphanedReadIsResentFromItsOwnRouteAndItsReplyDiscard
 const std::filesystem::path& ByteOrderFiles()
 {
     static const std::filesystem::path made = [] {
-        const std::filesystem::path folder = std::filesystem::path(ORVENIX_BINARY_DIR) / "viewer_byte_order";
+        // A folder of this process's own: the suites that use the files run
+        // side by side, each in a process of its own.
+        const std::filesystem::path folder =
+            std::filesystem::path(ORVENIX_BINARY_DIR) / ("viewer_byte_order_" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         testsupport::RunCommandOrMarkFailure("/usr/bin/python3 '" + std::string(ORVENIX_VIEWER_TESTS_DIR) +
                                              "/byte_order_maker.py' '" + (folder / "big").string() + "' '" +
@@ -894,7 +899,10 @@ const std::filesystem::path& LayoutFiles()
     static const std::filesystem::path made = [] {
         std::string suite = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
         std::replace(suite.begin(), suite.end(), '/', '_');
-        const std::filesystem::path folder = std::filesystem::path(ORVENIX_BINARY_DIR) / ("viewer_layout_" + suite);
+        // A folder of this process's own: a suite's cases may run in several
+        // processes side by side.
+        const std::filesystem::path folder = std::filesystem::path(ORVENIX_BINARY_DIR) /
+                                             ("viewer_layout_" + suite + "_" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         std::string slices;
@@ -1122,7 +1130,8 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
     auto node = viewertest::MakeSeries(folder.string() + "/", {"image.dcm"}, "OT", records);
     ASSERT_EQ(records.size(), 1u);
     {
-        // The list names the file's patient, study and series, as a source's does.
+        // The list names the file's patient, study and series, as a file
+        // set's does.
         const std::string names = (folder / "identity.txt").string();
         testsupport::RunCommandOrMarkFailure("/usr/bin/python3 '" + std::string(ORVENIX_VIEWER_TESTS_DIR) +
                                              "/layout_maker.py' identity '" + file + "' '" + names + "'");
@@ -1132,6 +1141,7 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
         node->SetField(0, patientId);
         node->FStudies[0]->SetField(1, study);
         node->FStudies[0]->FSeriesList[0]->SetField(1, series);
+        node->FStudies[0]->FSeriesList[0]->FFileSetFolder = folder.string() + "/";
     }
     if (*c.beforeLoad) {
         for (TsgDICOMFileInfoWithPixelRepresentation* record : records) {
