@@ -52,6 +52,10 @@ constexpr int kListWidth = 532, kListHeight = 627;
 // Images stepped over while B is under the view (images 3 to 8), and the
 // later ones that must draw A again once A is back.
 constexpr int kSwappedFirst = 2, kSwappedLast = 7, kLaterFirst = 8, kLaterLast = 9;
+// Images written again before their first read, stepped to after the later
+// ones: one whose head the first read cannot step over, and another
+// patient's image carrying the record's UIDs.
+constexpr int kUnreadableHead = kLaterLast + 1, kAnotherPatient = kLaterLast + 2;
 
 class ProgramMedium : public testsupport::ProgramViewerTest {
 protected:
@@ -600,12 +604,18 @@ TEST_F(ProgramMedium, AMultiFrameFileOverwrittenWithAnotherPatientsImageCarrying
 // overwritten at the same time as 128 x 512 images of the same bytes at
 // the same place (the same instances, nothing said of them at their first
 // read): neither is drawn as it was, in the old geometry, and each is said
-// not loaded once, with no word that its images are read.
+// not loaded once, with no word that its images are read. After the file set
+// was built again, image 11 written again as MONOCHROME1 with its empty
+// Accession Number's VR made UN (its length then reads off the next tag),
+// and image 12 as another patient's image carrying the record's UIDs (another
+// Patient ID of the same length, its pixels inverted, nothing moved):
+// neither is drawn, as it was or as the other patient's, and each is said
+// not loaded once; image 12 for its Patient ID.
 TEST_F(ProgramMedium, ImagesWrittenAgainWithALongerMetaGroupOrInImplicitVR)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVolume());
     std::vector<QImage> before;
-    for (int i = 0; i <= kLaterLast; ++i) before.push_back(RenderedFrame(FStack[std::size_t(i)], 0));
+    for (int i = 0; i <= kAnotherPatient; ++i) before.push_back(RenderedFrame(FStack[std::size_t(i)], 0));
     LookFor(before);
     ASSERT_NO_FATAL_FAILURE(StartViewer());
     ASSERT_NO_FATAL_FAILURE(OnImageTwo());
@@ -616,29 +626,47 @@ TEST_F(ProgramMedium, ImagesWrittenAgainWithALongerMetaGroupOrInImplicitVR)
         ASSERT_NO_FATAL_FAILURE(Rewrite("geometry 128 512", FStack[std::size_t(i)]));
     const CommandResult built = RunCommand(Tool("fileset") + " build " + ShellQuote(Data()) + " 2>&1");
     ASSERT_EQ(built.status, 0) << built.output;
+    const std::string& unreadable = FStack[std::size_t(kUnreadableHead)];
+    const std::string& another = FStack[std::size_t(kAnotherPatient)];
+    ASSERT_NO_FATAL_FAILURE(Rewrite("unvr", unreadable));
+    ASSERT_NO_FATAL_FAILURE(Rewrite("patient", another));
     std::vector<QImage> fresh = before;
     for (int i = kSwappedFirst; i <= kSwappedLast; ++i)
         fresh[std::size_t(i)] = RenderedFrame(FStack[std::size_t(i)], 0);
     LookFor(fresh);
+    // The other patient's image as it would be drawn.
+    FPictures[1][std::size_t(kAnotherPatient)] = RenderedFrame(another, 0);
     ExpectDrawnAsFresh("images", kSwappedFirst, kSwappedLast);
     for (int i = kLaterFirst; i <= kLaterLast; ++i) {
         Step();
         EXPECT_EQ(Seen(i, "geometry_" + std::to_string(i + 1), 5), '-')
             << "image " << i + 1 << " is drawn in the geometry its file had before";
     }
+    Step();
+    EXPECT_EQ(Seen(kUnreadableHead, "unreadable_head", 5), '-')
+        << "image " << kUnreadableHead + 1 << " is drawn as it was before its head was written unreadable";
+    Step();
+    const char seen = Seen(kAnotherPatient, "another_patient", 5);
+    EXPECT_NE(seen, 'A') << "image " << kAnotherPatient + 1 << " is drawn as it was before";
+    EXPECT_NE(seen, 'B') << "image " << kAnotherPatient + 1 << " of another patient is drawn under the record's";
     CloseProgram();
     const std::string err = FProgram.Stderr();
-    for (int i = kLaterFirst; i <= kLaterLast; ++i) {
+    for (int i = kLaterFirst; i <= kAnotherPatient; ++i) {
         const std::string name = fs::path(FStack[std::size_t(i)]).filename().string();
-        std::size_t refused = 0, read = 0;
+        std::size_t refused = 0, read = 0, patient = 0;
         std::istringstream lines(err);
         for (std::string line; std::getline(lines, line);) {
             if (line.find(name) == std::string::npos) continue;
             refused += line.find("Image not loaded") != std::string::npos;
             read += line.find("read as it lays them out") != std::string::npos;
+            patient += line.find("Image not loaded") != std::string::npos &&
+                       line.find("another patient's image: Patient ID") != std::string::npos;
         }
         EXPECT_EQ(refused, 1u) << name << " is not said not loaded once; standard error:\n" << err;
         EXPECT_EQ(read, 0u) << name << " is said both read and not loaded; standard error:\n" << err;
+        if (i == kAnotherPatient) {
+            EXPECT_EQ(patient, 1u) << name << " is not said another patient's image; standard error:\n" << err;
+        }
     }
 }
 
