@@ -192,30 +192,7 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
                             : tag == 0x0020000Du ? &head.study
                             : tag == 0x0020000Eu ? &head.series
                                                  : nullptr;
-        if (name != nullptr) {
-            // Trimmed as a record made from the head trims it: a value of
-            // an unknown VR of spaces and NULs, one read as text of every
-            // blank.
-            std::size_t header = 0;
-            std::uint32_t length = 0;
-            char vr[2];
-            const Status s = step.Header(pos, header, length, vr);
-            if (s != Status::Read) {
-                head.status = s;
-                return head;
-            }
-            const bool unknown = info->explicitVR && vr[0] == 'U' && vr[1] == 'N';
-            if (length == kUndefined || (info->explicitVR && !unknown && !IsTextVR(vr))) return head;
-            if (length > size - pos - header) {
-                head.status = Status::Cut;
-                return head;
-            }
-            const std::string_view raw(reinterpret_cast<const char*>(bytes) + pos + header, length);
-            *name = std::string(unknown ? TrimSpaces(raw) : TrimSpaces(platform::TrimView(raw)));
-            pos += header + length;
-            continue;
-        }
-        if (group != 0x0028) {
+        if (name == nullptr && group != 0x0028) {
             const Status s = step.SkipElement(pos);
             if (s != Status::Read) {
                 head.status = s;
@@ -230,6 +207,21 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
         if (s != Status::Read) {
             head.status = s;
             return head;
+        }
+        if (name != nullptr) {
+            // Trimmed as a record made from the head trims it: a value of
+            // an unknown VR of spaces and NULs, one read as text of every
+            // blank.
+            const bool unknown = info->explicitVR && vr[0] == 'U' && vr[1] == 'N';
+            if (length == kUndefined || (info->explicitVR && !unknown && !IsTextVR(vr))) return head;
+            if (length > size - pos - header) {
+                head.status = Status::Cut;
+                return head;
+            }
+            const std::string_view raw(reinterpret_cast<const char*>(bytes) + pos + header, length);
+            *name = std::string(unknown ? TrimSpaces(raw) : TrimSpaces(platform::TrimView(raw)));
+            pos += header + length;
+            continue;
         }
         if (length == kUndefined) {
             const Status skipped = step.SkipElement(pos);

@@ -23,6 +23,7 @@
 
 #include "support/ConfigParserOracle.h"
 #include "support/RunCommand.h"
+#include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -31,25 +32,10 @@ namespace {
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 std::string Tool(const std::string& name) { return std::string(ORVENIX_BINARY_DIR) + "/tools/" + name; }
 
-class Scratch {
+// A scratch folder of the test's own.
+class Scratch : public testsupport::ScratchFolder {
 public:
-    Scratch()
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvenix_run_XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        FPath = made ? made : "";
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        if (!FPath.empty()) fs::remove_all(FPath, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    std::string operator/(const std::string& name) const { return FPath + "/" + name; }
-
-private:
-    std::string FPath;
+    Scratch() : ScratchFolder("orvenix_run") {}
 };
 
 std::string ReadText(const std::string& path)

@@ -29,8 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "display/RenderOracle.h"
 #include "render/RenderFile.h"
 #include "support/RunCommand.h"
+#include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -53,27 +55,10 @@ constexpr int kWaitRefused = 5;
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 std::string Tool(const std::string& name) { return std::string(ORVENIX_BINARY_DIR) + "/tools/" + name; }
 
-class Scratch {
+// A scratch folder of the test's own.
+class Scratch : public testsupport::ScratchFolder {
 public:
-    Scratch()
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvenix_sweep_XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        FPath = made ? made : "";
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        if (!FPath.empty()) fs::remove_all(FPath, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    bool Made() const { return !FPath.empty(); }
-    const std::string& Path() const { return FPath; }
-    std::string operator/(const std::string& name) const { return FPath + "/" + name; }
-
-private:
-    std::string FPath;
+    Scratch() : ScratchFolder("orvenix_sweep") {}
 };
 
 struct Sample {
@@ -135,19 +120,6 @@ std::string CaseName(const testing::TestParamInfo<Sample>& info)
     return name;
 }
 
-int WorstDifference(const QImage& a, const QImage& b)
-{
-    if (a.isNull() || b.isNull() || a.size() != b.size()) return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    int worst = 0;
-    for (int r = 0; r < x.height(); ++r)
-        for (int c = 0; c < x.width(); ++c) {
-            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
-        }
-    return worst;
-}
 
 // Lines of the program's standard error after which it shows nothing: the
 // series it was sent to view has no image to show.
@@ -238,7 +210,7 @@ TEST_P(ProgramSweep, DrawnAsTheRenderHarnessDrawsItOrRefusedByBoth)
         std::string error;
         ASSERT_EQ(render::RenderFile({sample.Path(), "-o", s / "original.bmp"}, error), 0) << error;
         ASSERT_TRUE(harnessDraws) << refusal;
-        ASSERT_EQ(WorstDifference(QImage(QString::fromStdString(whole)),
+        ASSERT_EQ(oracle::WorstDifference(QImage(QString::fromStdString(whole)),
                                   QImage(QString::fromStdString(s / "original.bmp"))),
                   0);
     }
@@ -292,7 +264,7 @@ TEST_P(ProgramSweep, DrawnAsTheRenderHarnessDrawsItOrRefusedByBoth)
                          std::to_string(kCanvasHeight) + "?\n"
                    : std::string())
         << said;
-    EXPECT_EQ(WorstDifference(ours, theirs), 0) << "the program draws the file otherwise than the render harness\n"
+    EXPECT_EQ(oracle::WorstDifference(ours, theirs), 0) << "the program draws the file otherwise than the render harness\n"
                                                 << said;
 }
 
