@@ -157,6 +157,9 @@ void TfmInfo::sbSearchClick()
 {
     TDicomFileInfoFrame& frame = *DicomFileInfoFrame1;
     const std::string title = ui::Tr("Search");
+    // The boxes run the program's event loop: the window may be closed in
+    // one, and then nothing of it is touched after.
+    const platform::Lifetime::Watcher alive = FLife.Watch();
     if (sbSearch->GetCaption() == title) {
         const std::string text = SearchText();
         if (frame.FindFirst(text)) {
@@ -166,11 +169,13 @@ void TfmInfo::sbSearchClick()
         platform::PlatformDialogs::ShowMessage(this, title,
                                                ui::Tr("String") + " '" + text + "' " + ui::Tr("is_not_found") + "!",
                                                platform::PlatformMessageIcon::None);
+        if (!alive.Alive()) return;
         EditSearch->SetFocus();
         return;
     }
     if (frame.FindNext()) return;
     platform::PlatformDialogs::ShowMessage(this, title, ui::Tr("End_of_file") + "!", platform::PlatformMessageIcon::None);
+    if (!alive.Alive()) return;
     frame.FindNext();
 }
 

@@ -276,4 +276,46 @@ TEST_F(InfoWindowTest, RightEdgeStopsAtTheMargin)
     EXPECT_EQ(Grid().Height(), TDicomFileInfoFrame::kRowHeight + 5);
 }
 
+// The window's boxes run the program's event loop, in which the viewer may be
+// closed and the window with it: nothing of the window is touched after the
+// box then (the sanitizer build reports a use of freed memory otherwise).
+struct ClosedInBoxCase {
+    const char* label;
+    const char* search;     // in the search field before the click that opens the box
+    bool searchedBefore;    // one search found it first: the click goes on to the next hit
+    const char* box;        // the key of the box's text
+};
+
+class InfoWindowClosedInBox : public InfoWindowTest, public ::testing::WithParamInterface<ClosedInBoxCase> {};
+
+TEST_P(InfoWindowClosedInBox, NothingOfTheWindowIsTouchedAfterTheBox)
+{
+    const ClosedInBoxCase& c = GetParam();
+    TanDicomFileObjectInfo info = Table({{"(0008,0020)", "Study Date", "20200202"}, {"(0010,0010)", "Patient's Name", "Doe^John"}});
+    fmInfo->Show();
+    Manager().ShowFileInfo(info);
+    fmInfo->EditSearch->SetText(c.search);
+    if (c.searchedBefore) fmInfo->sbSearchClick();
+    TakeLog();
+    std::vector<std::string> boxes;
+    platform::PlatformDialogs::SetMessageResponder(
+        [&](const std::string& caption, const std::string& text, platform::PlatformMessageIcon) {
+            boxes.push_back(caption + "|" + text);
+            Holder.reset();
+            UI = nullptr;
+        });
+    TfmInfo* window = fmInfo;
+    window->sbSearchClick();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(ui::Tr("Search") + "|", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find(ui::Tr(c.box)), std::string::npos) << boxes[0];
+    EXPECT_EQ(fmInfo, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, InfoWindowClosedInBox,
+    ::testing::Values(ClosedInBoxCase{"NotFound", "ZZ", false, "is_not_found"},
+                      ClosedInBoxCase{"EndOfFile", "DOE", true, "End_of_file"}),
+    [](const ::testing::TestParamInfo<ClosedInBoxCase>& info) { return std::string(info.param.label); });
+
 }  // namespace
