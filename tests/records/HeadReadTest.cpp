@@ -263,4 +263,49 @@ TEST(HeadRead, ExtendedOffsetTableReadsAsTheWholeRead)
     }
 }
 
+
+// A compressed transfer syntax whose Pixel Data has a defined length (a
+// stream some writers store so): the whole read lays the value out as native
+// frames, and a judgement of the same bytes, or of them moved further on,
+// takes them so rather than refusing the file for want of items.
+TEST(HeadRead, ACompressedSyntaxWithADefinedLengthIsJudgedAsTheWholeReadLaysItOut)
+{
+    const struct {
+        const char* syntax;
+        const char* frames;
+    } cases[] = {{"1.2.840.10008.1.2.5", "1"}, {"1.2.840.10008.1.2.5", "2"}, {"1.2.840.10008.1.2.4.50", "1"},
+                 {"1.2.840.10008.1.2.4.70", "2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.syntax) + " x " + c.frames);
+        const auto made = [&](const Bytes& before) {
+            const Bytes data = Join({before, Explicit(0x0028, 0x0002, "US", U16(1)),
+                                     Explicit(0x0028, 0x0004, "CS", Even("MONOCHROME2")),
+                                     Explicit(0x0028, 0x0008, "IS", Even(c.frames)), Explicit(0x0028, 0x0010, "US", U16(2)),
+                                     Explicit(0x0028, 0x0011, "US", U16(2)), Explicit(0x0028, 0x0100, "US", U16(8)),
+                                     Explicit(0x0028, 0x0101, "US", U16(8)), Explicit(0x0028, 0x0102, "US", U16(7)),
+                                     Explicit(0x7FE0, 0x0010, "OB", Bytes(8, 0x21))});
+            return Part10(Meta(c.syntax), data);
+        };
+        const Bytes file = made({});
+        const TanImageDicomFileInfo record(file.data(), file.size(), "file.dcm");
+        ASSERT_EQ(record.FValid, 1) << record.FError;
+        ASSERT_NE(record.FCompression, 0);
+        for (const Bytes& before : {Bytes{}, Explicit(0x0009, 0x0010, "LO", Even("MAKER"))}) {
+            const Bytes now = made(before);
+            TanImageDicomFileInfo::Head head;
+            head.fileSize = now.size();
+            const TanImageDicomFileInfo read(head, now.data(), now.size(), "file.dcm");
+            ASSERT_EQ(read.FValid, 1) << read.FError;
+            const TanImageDicomFileInfo judged(file.data(), file.size(), "file.dcm");
+            ASSERT_EQ(TakeLayout(judged, judged.FPixelRepresentationRead, read), "");
+            const TanImageDicomFileInfo whole(now.data(), now.size(), "file.dcm");
+            ASSERT_EQ(whole.FFrameCount, judged.FFrameCount);
+            for (int i = 0; i < whole.FFrameCount; ++i) {
+                EXPECT_EQ(judged.FFrameOffsets[i], whole.FFrameOffsets[i]) << i;
+                EXPECT_EQ(judged.FFrameSizes[i], whole.FFrameSizes[i]) << i;
+            }
+        }
+    }
+}
+
 }  // namespace

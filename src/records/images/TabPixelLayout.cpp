@@ -174,7 +174,17 @@ std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelReprese
     const std::size_t n = std::size_t(record.FFrameCount);
     std::vector<std::uint32_t> places(n);
     const TanImageDicomFileInfo::PixelData& pixels = now.GetPixelData();
-    if (record.FCompression == 0) {
+    // A whole read lays a value of defined length out as native frames
+    // whatever the transfer syntax says (a compressed syntax's stream stored
+    // so, as some writers do): such a record's frames are its value divided,
+    // and it is judged as one of a native syntax.
+    bool native = record.FCompression == 0;
+    if (!native && pixels.found && !pixels.encapsulated) {
+        native = true;
+        for (std::size_t i = 0; i < n && native; ++i)
+            native = record.FFrameSizes[i] == pixels.length / std::uint32_t(n);
+    }
+    if (native) {
         // The value divided into the record's frames as a record made from
         // the file divides it (`now` has as many).
         if (!pixels.found || pixels.encapsulated) return "pixel data encapsulated";
