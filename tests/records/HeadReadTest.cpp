@@ -2,13 +2,15 @@
 // changed): it reads as the whole read does, stopped at the Pixel Data, with
 // its checks. Crafted files of a declared frame count the file cannot hold,
 // an Extended Offset Table before the Pixel Data, heads of very many
-// elements, files that are no DICOM and elements past the end of the file.
+// elements, files that are no DICOM and elements past the end of the file;
+// the first read's step-over of the same heads.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "RecordFixtures.h"
 #include "codecs/TsgRLEEngine.h"
+#include "records/images/TabImageFields.h"
 #include "records/images/TabPixelLayout.h"
 
 namespace {
@@ -94,6 +96,7 @@ std::vector<Case> MakeCases()
         {"MostFramesPastTheFile", Native("2147483647", 0xFFFFFFFEu, 8), 0, true, 0, false,
          "runs past the end of the file"},
         {"MostFramesOfFewBytes", Native("2147483647", 8, 8), 0, true, 1, false, "", 8},
+        {"ManyFramesOfFewBytes", Native("100000000", 8, 8), 0, true, 1, false, "", 8},
         {"FramesOfAValueBeyondTheHead", Native("100000000", 0xFFFFFFFEu, 8), 600, false, 1, false, "", 100000000},
         // c. A head of too many elements is refused at once, with the reason.
         {"ManyEmptyElements", Native("1", 8, 8, EmptyElements(300000)), 0, true, 0, false, "too many to judge"},
@@ -155,6 +158,11 @@ TEST(HeadRead, JudgesAsTheWholeReadWithItsChecks)
             EXPECT_EQ(whole.FValid, r.FValid) << whole.FError;
             if (whole.FValid) {
                 EXPECT_EQ(whole.FFrameCount, r.FFrameCount);
+                // A record's first read steps over the same head and finds
+                // it the record's (a file nobody changed is drawn).
+                const TabHeadImage stepped = ReadHeadImage(c.bytes.data(), c.bytes.size());
+                if (stepped.status == TabHeadImage::Status::Read)
+                    EXPECT_TRUE(HeadImageHolds(whole, -1, stepped, c.bytes.data(), c.bytes.size()));
             }
         }
     }

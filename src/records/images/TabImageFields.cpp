@@ -293,6 +293,9 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
     if (!info->encapsulated) {
         if (length == kUndefined) return head;
         head.valueLength = length;
+        // As a whole read divides a native value: no more frames than bytes
+        // (and one frame of an empty value).
+        f.frames = std::max<std::int64_t>(1, std::min<std::int64_t>(f.frames, length));
         head.status = Status::Read;
         return head;
     }
