@@ -6,6 +6,7 @@
 // the first read's step-over of the same heads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "RecordFixtures.h"
@@ -37,6 +38,18 @@ Bytes Native(const std::string& frames, std::uint32_t declared, std::size_t held
     // 0009: `before` holds such.
     return Part10(Meta(kExplicit),
                   Join({before, data, Explicit(0x7FE0, 0x0010, "OW", Bytes(held, 0x21), declared)}));
+}
+
+// The Pixel Data header's two reserved bytes set (a whole read does not
+// read them).
+Bytes WithReservedBytes(Bytes file)
+{
+    const unsigned char tag[] = {0xE0, 0x7F, 0x10, 0x00};
+    const auto at = std::search(file.begin(), file.end(), std::begin(tag), std::end(tag));
+    EXPECT_NE(at, file.end());
+    at[6] = 0x00;
+    at[7] = 0x41;
+    return file;
 }
 
 // `count` empty private elements of group 0009.
@@ -114,6 +127,7 @@ std::vector<Case> MakeCases()
         {"NoPixelData", Part10(Meta(kExplicit), Explicit(0x0008, 0x0060, "CS", Even("CT"))), 0, true, 0, false,
          "no Pixel Data"},
         {"WholeFile", Native("3", 24, 24), 0, true, 1, false, "", 3},
+        {"ReservedBytesOfThePixelDataSet", WithReservedBytes(Native("3", 24, 24)), 0, true, 1, false, "", 3},
         // An implicit VR Pixel Data header takes 8 bytes, not 12.
         {"ImplicitPixelDataAtTheEnd",
          Part10(Meta("1.2.840.10008.1.2"), Join({Implicit(0x0028, 0x0010, U16(1)), Implicit(0x0028, 0x0011, U16(1)),

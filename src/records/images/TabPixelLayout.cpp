@@ -48,10 +48,10 @@ bool PixelDataHeaderHolds(const TabDICOMFileInfo& record, const std::uint8_t* by
         return false;
     for (const bool bigEndian : {false, true}) {
         if (record.FByteOrderKnown && record.FBigEndianPixels != bigEndian) continue;
-        // Explicit VR: tag, OB, OW or UN, two zero bytes, the 4-byte length.
+        // Explicit VR: tag, OB, OW or UN, two reserved bytes (not read, as a
+        // whole read does not read them), the 4-byte length.
         const bool vr = (bytes[4] == 'O' && (bytes[5] == 'B' || bytes[5] == 'W')) || (bytes[4] == 'U' && bytes[5] == 'N');
-        if (IsPixelDataTag(bytes, bigEndian) && vr && bytes[6] == 0 && bytes[7] == 0 &&
-            ValueHoldsFrames(record, Read32(bytes + 8, bigEndian)))
+        if (IsPixelDataTag(bytes, bigEndian) && vr && ValueHoldsFrames(record, Read32(bytes + 8, bigEndian)))
             return true;
         // Implicit VR (little endian only): tag and the 4-byte length.
         if (!bigEndian && IsPixelDataTag(bytes + 4, false) && ValueHoldsFrames(record, Read32(bytes + 8, false)))
