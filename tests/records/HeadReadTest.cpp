@@ -52,6 +52,20 @@ Bytes WithReservedBytes(Bytes file)
     return file;
 }
 
+// A JPEG image of 2 x 2 whose one fragment has an odd length (as some
+// writers leave it; a whole read takes it).
+Bytes OddFragment()
+{
+    const Bytes data = Join({Explicit(0x0028, 0x0002, "US", U16(1)), Explicit(0x0028, 0x0004, "CS", Even("MONOCHROME2")),
+                             Explicit(0x0028, 0x0010, "US", U16(2)), Explicit(0x0028, 0x0011, "US", U16(2)),
+                             Explicit(0x0028, 0x0100, "US", U16(8)), Explicit(0x0028, 0x0101, "US", U16(8)),
+                             Explicit(0x0028, 0x0102, "US", U16(7)),
+                             Explicit(0x7FE0, 0x0010, "OB",
+                                      Join({Item({}), Item(Bytes{0xFF, 0xD8, 0xFF, 0xD9, 0x00}), SequenceEnd()}),
+                                      kUndefined)});
+    return Part10(Meta("1.2.840.10008.1.2.4.50"), data);
+}
+
 // `count` empty private elements of group 0009.
 Bytes EmptyElements(std::size_t count)
 {
@@ -127,6 +141,7 @@ std::vector<Case> MakeCases()
         {"NoPixelData", Part10(Meta(kExplicit), Explicit(0x0008, 0x0060, "CS", Even("CT"))), 0, true, 0, false,
          "no Pixel Data"},
         {"WholeFile", Native("3", 24, 24), 0, true, 1, false, "", 3},
+        {"FragmentOfAnOddLength", OddFragment(), 0, true, 1, false, "", 1},
         {"ReservedBytesOfThePixelDataSet", WithReservedBytes(Native("3", 24, 24)), 0, true, 1, false, "", 3},
         // An implicit VR Pixel Data header takes 8 bytes, not 12.
         {"ImplicitPixelDataAtTheEnd",

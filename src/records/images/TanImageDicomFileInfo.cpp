@@ -464,7 +464,8 @@ bool TanImageDicomFileInfo::ReadPixelDataHead(const unsigned char* bytes, std::u
     if (!holds(first + 10, tableLength > 0 ? "the offset table" : "the first fragment item")) return false;
     const std::uint32_t itemTag = std::uint32_t{Le16(bytes + first)} << 16 | Le16(bytes + first + 2);
     const std::uint32_t itemLength = Le32(bytes + first + 4);
-    if (itemTag != kItem || itemLength == kUndefined || (itemLength & 1)) {
+    // A fragment of an odd length is taken, as a whole read takes it.
+    if (itemTag != kItem || itemLength == kUndefined) {
         FError = "The encapsulated Pixel Data holds no fragment.";
         return false;
     }
