@@ -301,32 +301,41 @@ TEST(HeadRead, ExtendedOffsetTableReadsAsTheWholeRead)
 }
 
 
-// A compressed transfer syntax whose Pixel Data has a defined length (a
-// stream some writers store so): the whole read lays the value out as native
-// frames, and a judgement of the same bytes, or of them moved further on,
-// takes them so rather than refusing the file for want of items.
-TEST(HeadRead, ACompressedSyntaxWithADefinedLengthIsJudgedAsTheWholeReadLaysItOut)
+// A Pixel Data element laid out otherwise than its transfer syntax says: of
+// a defined length under a compressed syntax (a stream some writers store
+// so), or of items under a native one. The whole read lays the value out by
+// its length (native frames, or the items), and a judgement of the same
+// bytes, or of them moved further on, takes them so rather than refusing the
+// file.
+TEST(HeadRead, PixelDataLaidOutOtherwiseThanItsSyntaxSaysIsJudgedAsTheWholeReadLaysItOut)
 {
     const struct {
         const char* syntax;
         const char* frames;
-    } cases[] = {{"1.2.840.10008.1.2.5", "1"}, {"1.2.840.10008.1.2.5", "2"}, {"1.2.840.10008.1.2.4.50", "1"},
-                 {"1.2.840.10008.1.2.4.70", "2"}};
+        bool items;
+    } cases[] = {{"1.2.840.10008.1.2.5", "1", false},    {"1.2.840.10008.1.2.5", "2", false},
+                 {"1.2.840.10008.1.2.4.50", "1", false}, {"1.2.840.10008.1.2.4.70", "2", false},
+                 {kExplicit, "1", true},                 {kExplicit, "2", true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.syntax) + " x " + c.frames);
+        SCOPED_TRACE(std::string(c.syntax) + " x " + c.frames + (c.items ? " in items" : ""));
+        const Bytes items = std::string(c.frames) == "1"
+                                ? Join({Item({}), Item(Bytes(8, 0x21)), SequenceEnd()})
+                                : Join({Item({}), Item(Bytes(4, 0x21)), Item(Bytes(4, 0x22)), SequenceEnd()});
+        const Bytes value = c.items ? items : Bytes(8, 0x21);
         const auto made = [&](const Bytes& before) {
             const Bytes data = Join({before, Explicit(0x0028, 0x0002, "US", U16(1)),
                                      Explicit(0x0028, 0x0004, "CS", Even("MONOCHROME2")),
                                      Explicit(0x0028, 0x0008, "IS", Even(c.frames)), Explicit(0x0028, 0x0010, "US", U16(2)),
                                      Explicit(0x0028, 0x0011, "US", U16(2)), Explicit(0x0028, 0x0100, "US", U16(8)),
                                      Explicit(0x0028, 0x0101, "US", U16(8)), Explicit(0x0028, 0x0102, "US", U16(7)),
-                                     Explicit(0x7FE0, 0x0010, "OB", Bytes(8, 0x21))});
+                                     Explicit(0x7FE0, 0x0010, "OB", value,
+                                              c.items ? std::optional<std::uint32_t>(kUndefined) : std::nullopt)});
             return Part10(Meta(c.syntax), data);
         };
         const Bytes file = made({});
         const TanImageDicomFileInfo record(file.data(), file.size(), "file.dcm");
         ASSERT_EQ(record.FValid, 1) << record.FError;
-        ASSERT_NE(record.FCompression, 0);
+        ASSERT_EQ(record.FCompression != 0, !c.items);
         for (const Bytes& before : {Bytes{}, Explicit(0x0009, 0x0010, "LO", Even("MAKER"))}) {
             const Bytes now = made(before);
             TanImageDicomFileInfo::Head head;

@@ -174,20 +174,22 @@ std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelReprese
     const std::size_t n = std::size_t(record.FFrameCount);
     std::vector<std::uint32_t> places(n);
     const TanImageDicomFileInfo::PixelData& pixels = now.GetPixelData();
-    // A whole read lays a value of defined length out as native frames
-    // whatever the transfer syntax says (a compressed syntax's stream stored
-    // so, as some writers do): such a record's frames are its value divided,
-    // and it is judged as one of a native syntax.
-    bool native = record.FCompression == 0;
-    if (!native && pixels.found && !pixels.encapsulated) {
-        native = true;
+    // A whole read lays a value out by its length whatever the transfer
+    // syntax says: one of defined length as native frames (a compressed
+    // syntax's stream stored so, as some writers do), one of undefined
+    // length by its items (even under a native syntax). A record of a
+    // compressed syntax is judged as native where its frames are the value
+    // divided; items are judged as items.
+    bool native = !pixels.encapsulated;
+    if (native && record.FCompression != 0) {
+        native = pixels.found;
         for (std::size_t i = 0; i < n && native; ++i)
             native = record.FFrameSizes[i] == pixels.length / std::uint32_t(n);
     }
     if (native) {
         // The value divided into the record's frames as a record made from
         // the file divides it (`now` has as many).
-        if (!pixels.found || pixels.encapsulated) return "pixel data encapsulated";
+        if (!pixels.found) return "no pixel data";
         const std::uint32_t size = pixels.length / std::uint32_t(n);
         for (std::size_t i = 0; i < n; ++i) {
             if (size != record.FFrameSizes[i])
