@@ -354,8 +354,10 @@ void TabQueueLoadFromFile::PlanLearning(TabLoadFromFileContainer& request)
         return;
     }
     request.learnTried = true;
-    if (std::uint64_t(request.offset) <= kLearnWithinBytes ||
-        (request.kind == TabLoadFromFileContainer::kPixels && ReadsFromTheStart(*record, std::uint64_t(request.offset)))) {
+    // A single frame's head is read whole only with its pixels.
+    const std::uint64_t offset = std::uint64_t(request.offset);
+    if (request.kind == TabLoadFromFileContainer::kPixels ? ReadsFromTheStart(*record, offset)
+                                                          : offset <= kLearnWithinBytes) {
         request.learn = TabLoadFromFileContainer::Learn::Widened;
         return;
     }
