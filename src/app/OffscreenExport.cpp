@@ -17,6 +17,7 @@
 #include "platform/PlatformTimer.h"
 #include "platform/ProcessExit.h"
 #include "platform/gui/PlatformControls.h"
+#include "platform/gui/PlatformDialogs.h"
 #include "viewer/TabQueueLoadFromFile.h"
 #include "viewer/main/TUserInterface.h"
 #include "viewer/main/TabViewerManager.h"
@@ -56,16 +57,23 @@ bool FrameDrawn(TnaShowDicomPackage* controller, TnaAvailableDicomObjectBasis* i
 }
 
 // Why the viewport of `port` shows no image: what it shows in the image's
-// place, or that its image was not loaded (its file refused by the load
-// queue, or its frame's read came empty or short) and why; "" when it shows
-// its image or may still.
+// place, that its image was not loaded (its file refused by the load queue,
+// or its frame's read came empty or short) and why, or that its frame came
+// and could not be drawn (undecodable) and why; "" when it shows its image
+// or may still.
 std::string NoImageShown(const TiaShowPortBasis* port)
 {
     if (!port) return std::string();
     const std::string refusal = port->GetRefusal();
     if (!refusal.empty()) return TiaShowPortBasis::RefusalText(refusal);
     const TnaPixelsBuffer* buffer = port->GetPixelsBuffer();
-    if (!buffer || !buffer->IsFrameUnread()) return std::string();
+    if (!buffer) return std::string();
+    // A frame that was read and prepared blank: its bytes could not be
+    // decoded (or held no frame), and the buffer says why.
+    if (!buffer->IsFrameUnread()) {
+        const std::string blank = buffer->GetState() == 2 ? buffer->GetBlankReason() : std::string();
+        return blank.empty() ? std::string() : "\"" + port->GetFilePath() + "\" is not drawn: " + blank;
+    }
     const TsgDICOMFileInfoWithPixelRepresentation* record = port->GetFileInfo();
     const std::string why = record && record->FLayoutRefused && !record->FLayoutRefusal.empty()
                                 ? record->FLayoutRefusal
@@ -103,7 +111,10 @@ OffscreenExport::OffscreenExport(std::string folder, int waitSeconds)
 {
 }
 
-OffscreenExport::~OffscreenExport() = default;
+OffscreenExport::~OffscreenExport()
+{
+    if (FAnswersBoxes) platform::PlatformDialogs::SetMessageResponder(nullptr);
+}
 
 TanStartQuestion::Factory OffscreenExport::QuestionFactory()
 {
@@ -136,6 +147,15 @@ void OffscreenExport::Begin()
     FAfterPaint->SetSingleShot(true);
     FAfterPaint->SetHandler([this] { CheckComplete(); });
     FPaintWatch = std::make_unique<PaintWatch>(*this);
+    // No one reads a box offscreen, and its loop would hold the calls that
+    // opened it (a refused load returns after its box): each is answered at
+    // once, its text on standard error.
+    FAnswersBoxes = true;
+    platform::PlatformDialogs::SetMessageResponder(
+        [](const std::string& caption, const std::string& text, platform::PlatformMessageIcon) {
+            std::fprintf(stderr, "orvenix: box answered: %s%s\n", caption.empty() ? "" : (caption + ": ").c_str(),
+                         text.c_str());
+        });
 }
 
 void OffscreenExport::BeforePaint(const void* widget)
@@ -223,6 +243,16 @@ void OffscreenExport::Tick()
         sources->OnBeforeSendToView = [this, forward = std::move(sources->OnBeforeSendToView)] {
             FSendSeen = true;
             if (forward) forward();
+        };
+        // A send that the sources (or the viewer) gave up views nothing:
+        // with no series on the screen, nothing will be shown.
+        sources->OnSendToViewGivenUp = [this, forward = std::move(sources->OnSendToViewGivenUp)](
+                                           bool superseded, const std::string& why) {
+            if (!FDone && !superseded && ShownViewports().empty()) {
+                Fail("nothing is viewed: " + why);
+                return;
+            }
+            if (forward) forward(superseded, why);
         };
         FTimer->SetInterval(kPollMs);
         FTimer->Start();

@@ -6,9 +6,11 @@
 // is idle, and saves each viewport's view through the view export to
 // FOLDER/viewport_K.bmp (K: its place on the screen, 1-4). The paths go to
 // standard output, one a line, and the program ends with code 0; when
-// nothing could be shown within the wait, or a viewport shows no image but
+// nothing could be shown within the wait, the sources gave the series sent
+// to view up (at once, with their reason), or a viewport shows no image but
 // only why it is not shown ("Not shown: ..."), the reason goes to standard
-// error, nothing is saved and it ends with kNothingShown.
+// error, nothing is saved and it ends with kNothingShown. Message boxes are
+// answered at once, their text on standard error.
 //
 // The save follows the paint that completes the view: once the canvas of
 // every shown viewport has been painted with its current image's loaded,
@@ -88,6 +90,8 @@ private:
     // painted (a key only, never followed).
     std::array<const void*, 5> FPainted{};
     bool FHooked = false;
+    // The platform's boxes are answered by the export.
+    bool FAnswersBoxes = false;
     bool FSendSeen = false;
     int FSteadyPolls = 0;
     std::string FLastShown;

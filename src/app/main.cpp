@@ -12,6 +12,7 @@
 #include "app/TabProgramSetUp.h"
 #include "platform/gui/PlatformProgram.h"
 #include "ui/query/dialogs/TabMediumQuestion.h"
+#include "ui/viewer/TabRefusalNotice.h"
 #include "ui/viewer/TfmExecutionQuery.h"
 #include "viewer/main/TUserInterface.h"
 
@@ -63,6 +64,9 @@ int main(int argc, char** argv)
         // A folder or CD that can no longer be read asks the user to put the
         // disk back; an export has no one to ask and answers Cancel.
         TabMediumQuestion::Install();
+        // A file the viewer refuses is told in a box; an export says it on
+        // standard error.
+        viewer.refusalNotice = &TabRefusalNotice::Tell;
     }
     const int code = OrvenixMain(argc, argv, std::move(question), std::move(viewer));
     const int result = exportRun ? exportRun->Finish() : code;

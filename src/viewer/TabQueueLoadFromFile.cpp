@@ -5,6 +5,7 @@
 
 #include "display/canvas/TnaAvailableDicomObject.h"
 #include "display/mpr/TfmLoadingMPR.h"
+#include "platform/MainThread.h"
 #include "platform/ProcessExit.h"
 #include "platform/gui/PlatformDialogs.h"
 #include "records/images/TabImageFields.h"
@@ -86,29 +87,48 @@ std::string AnotherImage(const TabDICOMFileInfo& record, const std::string& pati
     return std::string();
 }
 
-// Whether `count` bytes from a file's start reach the Pixel Data where the
-// record says it lies: past its value's start (native), or past its first
-// fragment item's header (encapsulated). False without frame tables.
-bool HoldsPixelDataPlace(const TabDICOMFileInfo& record, std::size_t count)
+// The bytes from a file's start that reach the Pixel Data where the record
+// says it lies: to its value's start (native), or past its first fragment
+// item's header (encapsulated). Nothing without frame tables.
+std::optional<std::uint64_t> HeadEnd(const TabDICOMFileInfo& record)
 {
-    if (!record.HasFrameTables() || record.FFrameCount < 1) return false;
+    if (!record.HasFrameTables() || record.FFrameCount < 1) return std::nullopt;
     const std::uint64_t first = record.FFrameOffsets[0];
-    if (record.FCompression == 0) return first <= count;
+    if (record.FCompression == 0) return first;
     const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
-    return first >= lead && first - lead + 8 <= count;
+    if (first < lead) return std::nullopt;
+    return first - lead + 8;
 }
 
-// A single frame's first read reaches back to the file's start whatever the
-// length of its head (its frame is most of the file), up to this far.
-constexpr std::uint64_t kSingleFrameHeadBytes = TabQueueLoadFromFile::kJudgeBytes;
+// Whether `count` bytes from a file's start reach the Pixel Data where the
+// record says it lies. False without frame tables.
+bool HoldsPixelDataPlace(const TabDICOMFileInfo& record, std::size_t count)
+{
+    const std::optional<std::uint64_t> end = HeadEnd(record);
+    return end && *end <= count;
+}
 
-// Whether a request's first read reaches back to the file's start, so that
-// the head it holds is checked whole: a frame near the start, or a single
-// frame's.
+// The head a record's first read checks: the bytes from the file's start to
+// its Pixel Data, whatever their length, up to the judging bound (beyond it,
+// the first kJudgeBytes, whose fields and names are still compared).
+std::uint64_t HeadToCheck(const TabDICOMFileInfo& record)
+{
+    const std::optional<std::uint64_t> end = HeadEnd(record);
+    return end ? std::min(*end, TabQueueLoadFromFile::kJudgeBytes) : TabQueueLoadFromFile::kJudgeBytes;
+}
+
+// Whether a frame request's first read is widened back to the file's start,
+// the head it holds checked with the frame: a frame near the start, a single
+// frame (most of its file) behind a head within the judging bound, or a frame
+// that begins within kLearnWithinBytes of the head's end. Any other frame's
+// first read has the head read alone first (HeadToCheck), not the frames
+// before it.
 bool ReadsFromTheStart(const TabDICOMFileInfo& record, std::uint64_t offset)
 {
-    return offset <= TabQueueLoadFromFile::kLearnWithinBytes ||
-           (record.FFrameCount == 1 && offset <= kSingleFrameHeadBytes);
+    constexpr std::uint64_t near = TabQueueLoadFromFile::kLearnWithinBytes;
+    if (offset <= near) return true;
+    const std::optional<std::uint64_t> end = HeadEnd(record);
+    return end && *end <= TabQueueLoadFromFile::kJudgeBytes && offset <= *end + near;
 }
 
 }  // namespace
@@ -290,6 +310,10 @@ void TabQueueLoadFromFile::Send()
         offset = std::int64_t(request.checkAt);
         size = std::int64_t(kPixelDataHeaderBytes);
         break;
+    case Check::Head:
+        offset = 0;
+        size = std::int64_t(request.checkBytes);
+        break;
     case Check::None: break;
     }
     FSource->ReadFileRange(request.id, path, request.route.get(), offset, size,
@@ -362,12 +386,12 @@ void TabQueueLoadFromFile::PlanLearning(TabLoadFromFileContainer& request)
         return;
     }
     // The head up to the first frame holds the meta group and the Pixel
-    // Data header; a first frame far in, only the meta group's bytes.
+    // Data header, and is what a frame's first read checks (HeadToCheck:
+    // of a head past the judging bound, its first kJudgeBytes).
     request.learn = TabLoadFromFileContainer::Learn::Head;
     request.headBytes = kByteOrderHeadBytes;
-    if (record->HasFrameTables() && record->FFrameOffsets[0] >= kPixelDataHeaderBytes &&
-        record->FFrameOffsets[0] <= kLearnWithinBytes)
-        request.headBytes = std::max<std::uint64_t>(record->FFrameOffsets[0], kPixelDataHeaderBytes);
+    if (record->HasFrameTables() && record->FFrameOffsets[0] >= kPixelDataHeaderBytes)
+        request.headBytes = std::max<std::uint64_t>(HeadToCheck(*record), kPixelDataHeaderBytes);
 }
 
 bool TabQueueLoadFromFile::LearnFromHead(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record,
@@ -437,6 +461,10 @@ bool TabQueueLoadFromFile::TakeLearningReply(TabLoadFromFileContainer& request,
                       "\" did not read; its byte order is not known. Later heads of its source that do not read "
                       "are not logged until one of its reads brings bytes");
     } else if (record != nullptr && !LearnFromHead(request, *record, bytes, count)) {
+        // Bytes from the file's start that end before the Pixel Data header
+        // (a head past the judging bound): what they hold is compared first.
+        if (!CheckWithin(request, bytes, count, 0)) return false;
+        if (record->FLayoutRefused) return sendNext(Learn::None);
         if (step == Learn::Widened) request.held = std::move(buffer);
         return sendNext(Learn::PixelDataHeader);
     } else if (record != nullptr && step != Learn::PixelDataHeader && !CheckWithin(request, bytes, count, 0)) {
@@ -457,7 +485,10 @@ void TabQueueLoadFromFile::MarkChecked(const TabLoadFromFileContainer& request, 
     // Only the frames of a multi-frame file share a file.
     if (record.FFrameCount <= 1) return;
     if (FHeld.size() >= kLearntFiles) FHeld.clear();
-    FHeld[LearntKey(request)] = TablesKey(record);
+    // What the head taught the record (its pixel representation) holds for
+    // the file's other frames, which read no head.
+    const TsgDICOMFileInfoWithPixelRepresentation* drawn = request.port ? request.port->GetFileInfo() : nullptr;
+    FHeld[LearntKey(request)] = Held{TablesKey(record), drawn ? drawn->FPixelRepresentation : -1};
 }
 
 std::string TabQueueLoadFromFile::TablesKey(const TabDICOMFileInfo& record)
@@ -487,26 +518,26 @@ void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
     if (record->FFrameCount > 1 && !FHeld.empty()) {
         // Another frame of the file found these tables to hold.
         const auto held = FHeld.find(LearntKey(request));
-        if (held != FHeld.end() && held->second == TablesKey(*record)) {
+        if (held != FHeld.end() && held->second.tables == TablesKey(*record)) {
+            const TsgDICOMFileInfoWithPixelRepresentation* drawn = request.port ? request.port->GetFileInfo() : nullptr;
+            if (drawn != nullptr && drawn->FPixelRepresentation < 0 && held->second.representation >= 0)
+                request.port->TakePixelRepresentation(held->second.representation);
             record->FLayoutChecked = true;
             return;
         }
     }
+    if (!record->HasFrameTables()) return;
+    request.checkTried = true;
+    request.checkAt = 0;
+    // The head is checked whole (or its first kJudgeBytes): with the frame
+    // when the read from the file's start holds it at little cost, else
+    // alone first, then the frame.
     if (ReadsFromTheStart(*record, std::uint64_t(request.offset))) {
-        // The read from the file's start holds its head: the image is
-        // checked by what it says.
-        request.checkTried = true;
-        request.checkAt = 0;
         request.check = TabLoadFromFileContainer::Check::Widened;
         return;
     }
-    const std::optional<std::uint64_t> at = PixelDataHeaderAt(*record);
-    if (!at || std::uint64_t(request.offset) < *at) return;
-    request.checkTried = true;
-    request.checkAt = *at;
-    // Read with the frame when that costs only the bytes between them.
-    request.check = std::uint64_t(request.offset) - *at <= kLearnWithinBytes ? TabLoadFromFileContainer::Check::Widened
-                                                                             : TabLoadFromFileContainer::Check::Header;
+    request.check = TabLoadFromFileContainer::Check::Head;
+    request.checkBytes = HeadToCheck(*record);
 }
 
 bool TabQueueLoadFromFile::CheckWithin(TabLoadFromFileContainer& request, const std::uint8_t* bytes,
@@ -549,6 +580,28 @@ void TabQueueLoadFromFile::RefuseLayout(const TabLoadFromFileContainer& request,
     if (judgement.saidRefused) return;
     judgement.saidRefused = true;
     ViewerLog("Image not loaded: \"" + request.path + "\" " + why + "; nothing of it is drawn");
+    if (!OnImageRefused) return;
+    // Told from the main loop: the read that met the refusal goes on now,
+    // and the box runs the program. One teller at a time: it tells what
+    // comes meanwhile after its box.
+    FRefusalsToTell.emplace_back(request.path, why);
+    if (FRefusalsToTell.size() == 1) platform::PostToMain(FLife.Guard([this] { TellRefusals(); }));
+}
+
+void TabQueueLoadFromFile::TellRefusals()
+{
+    const platform::Lifetime::Watcher alive = FLife.Watch();
+    while (!FRefusalsToTell.empty()) {
+        const auto [path, why] = FRefusalsToTell.front();
+        // Called from a copy: the queue may go while its box is shown.
+        const auto tell = OnImageRefused;
+        if (tell) {
+            const TabTimeOutTimer::Hold hold(*FWatchdog);
+            tell(path, why);
+        }
+        if (!alive.Alive()) return;
+        FRefusalsToTell.pop_front();
+    }
 }
 
 void TabQueueLoadFromFile::StartJudging(TabLoadFromFileContainer& request, bool saidChanged)
@@ -677,6 +730,10 @@ TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFile
     record->FLayoutRefused = false;
     record->FLayoutRefusal.clear();
     record->FLayoutChecked = true;
+    // A value the record's header rows did not reach is learnt from the head.
+    if (record->FPixelRepresentation < 0 && judgement.now && judgement.now->FPixelRepresentationRead >= 0 &&
+        request.kind == TabLoadFromFileContainer::kPixels && request.port)
+        request.port->TakePixelRepresentation(judgement.now->FPixelRepresentationRead);
     // The request was shaped by the record as it was.
     if (request.kind == TabLoadFromFileContainer::kLUT) {
         request.offset = record->FLUTDataOffset;
@@ -713,10 +770,28 @@ std::optional<bool> TabQueueLoadFromFile::CheckHead(TabLoadFromFileContainer& re
     const TsgDICOMFileInfoWithPixelRepresentation* record = request.port ? request.port->GetFileInfo() : nullptr;
     if (record == nullptr || bytes == nullptr) return true;
     const TabHeadImage head = ReadHeadImage(bytes, count);
-    // Bytes that end before the Pixel Data where the record says it lies
-    // cannot tell; bytes that hold that place and still end the step-over
-    // inside an element show a head the record was not made from.
-    if (head.status == TabHeadImage::Status::Cut && !HoldsPixelDataPlace(*record, count)) return std::nullopt;
+    // A value the record's header rows did not reach is learnt from the
+    // head, before any of its frames is drawn, as the byte order is.
+    if (record->FPixelRepresentation < 0 && head.pixelRepresentationRead >= 0)
+        request.port->TakePixelRepresentation(head.pixelRepresentationRead);
+    if (head.status == TabHeadImage::Status::Cut && !HoldsPixelDataPlace(*record, count)) {
+        // Bytes that end before the Pixel Data where the record says it
+        // lies (a head past the judging bound, or a file cut short) still
+        // tell who the image is and the fields they reach: one that differs
+        // refuses the file, as a judgement of it would. Otherwise they
+        // cannot tell (the caller checks what the bytes hold).
+        std::string why = AnotherImage(*record, head.patientId, head.study, head.series);
+        if (why.empty()) {
+            why = CompareFieldsRead(*record, head);
+            if (!why.empty()) why = "was written again with another image: " + why;
+        }
+        if (why.empty()) return std::nullopt;
+        Judge(request, nullptr, why);
+        TakeJudgement(request);
+        return true;
+    }
+    // Bytes that hold that place and still end the step-over inside an
+    // element show a head the record was not made from.
     // The record's pixel representation is its series' first image's (the
     // whole series is drawn with it): a file of its own that differs is not
     // another image, so it is not compared here.
@@ -747,6 +822,18 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, con
         if (!table && request.checkAt == 0) head = CheckHead(request, bytes, count);
         if (head) {
             if (!*head) return false;
+        } else if (step == Check::Head) {
+            // A head past the judging bound that agrees as far as it was
+            // read: a native value's header is checked next; compressed
+            // frames are checked by their own items at each read.
+            if (const std::optional<std::uint64_t> at = PixelDataHeaderAt(*record)) {
+                request.check = Check::Header;
+                request.checkAt = *at;
+                request.id = TabRequestIds::Next();
+                Send();
+                return false;
+            }
+            MarkChecked(request, *record);
         } else if (table ? !LUTDataHeaderHolds(*record, request.size, bytes, count)
                          : request.checkAt == 0 || !PixelDataHeaderHolds(*record, bytes, count)) {
             StartJudging(request);
@@ -754,8 +841,14 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, con
         } else if (!table) {
             MarkChecked(request, *record);
         }
+        if (record->FLayoutRefused) {
+            // Refused by what the bytes hold: nothing more is read for it.
+            bytes = nullptr;
+            count = 0;
+            return true;
+        }
     }
-    if (step == Check::Header) {
+    if (step == Check::Header || step == Check::Head) {
         request.id = TabRequestIds::Next();
         Send();
         return false;

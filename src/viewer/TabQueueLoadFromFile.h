@@ -105,6 +105,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "dicom/files/TanDicomFileObjectInfo.h"
 #include "platform/Lifetime.h"
@@ -168,13 +169,15 @@ struct TabLoadFromFileContainer {
     // The queue's count of forgotten byte orders when this was queued.
     std::uint32_t learntEpoch = 0;
     // The read in flight while the record's layout is checked: the wanted
-    // bytes widened back to the Pixel Data header, or that header alone.
-    enum class Check { None, Widened, Header };
+    // bytes widened back to the Pixel Data header (or to the file's start),
+    // that header alone, or the file's head alone (checkBytes from 0).
+    enum class Check { None, Widened, Header, Head };
     Check check = Check::None;
     // Checking was planned for this request (it is not planned twice).
     bool checkTried = false;
-    // Where the Pixel Data header lies (checks).
+    // Where the Pixel Data header lies (checks); a head read's length.
     std::uint64_t checkAt = 0;
+    std::uint64_t checkBytes = 0;
     // The read in flight is the file's head, judgeBytes from 0, to judge the
     // file by its header; how often this request had its file judged.
     bool judging = false;
@@ -262,6 +265,14 @@ public:
     std::function<void(bool idle)> OnQueueBusy;
     // A lookup table whose reply came short or empty: the image stays blank.
     std::function<void(TnaAvailableDicomObjectBasis* image)> OnLUTFailed;
+    // Tells the user that a file's images are not loaded: its path and why
+    // (what its head showed that differs from its record), once per
+    // judgement that refused it, whichever read met the judgement. The
+    // program shows a box, whose event loop runs the program: the queue
+    // calls it from the main loop (never inside a read or a reply), one
+    // refusal at a time, its watchdog counting no time meanwhile, and goes
+    // on after it only while it lives. Nothing is told while it is empty.
+    std::function<void(const std::string& path, const std::string& why)> OnImageRefused;
 
 private:
     void Put(std::unique_ptr<TabLoadFromFileContainer> request, const TabSeriesContainerNode* series);
@@ -330,6 +341,8 @@ private:
     // The record cannot be drawn from its file (`why`): said once for the
     // file's judgement, the frame left not loaded.
     void RefuseLayout(const TabLoadFromFileContainer& request, Judgement& judgement, const std::string& why);
+    // Tells the refusals waiting in FRefusalsToTell through OnImageRefused.
+    void TellRefusals();
     // The source a request reads from: the bytes of its series' route.
     static std::string SourceKey(const TabLoadFromFileContainer& request);
     void KeepLearnt(const TabLoadFromFileContainer& request, bool bigEndian, bool words);
@@ -380,8 +393,13 @@ private:
     std::uint32_t FLostBelow = 0;
     static constexpr std::size_t kLostFiles = 8 * kLearntFiles;
     // The frame tables (TablesKey) found to hold for each file (LearntKey)
-    // not judged since.
-    std::unordered_map<std::string, std::string> FHeld;
+    // not judged since, and the pixel representation the file's head taught
+    // (-1: none).
+    struct Held {
+        std::string tables;
+        std::int32_t representation = -1;
+    };
+    std::unordered_map<std::string, Held> FHeld;
     // The sources (SourceKey) whose empty frame reply was logged and none of
     // whose reads has brought bytes since: their empty replies are not
     // logged again.
@@ -389,4 +407,7 @@ private:
     // Likewise the sources whose empty head read (a byte order not learnt)
     // was logged.
     std::unordered_set<std::string> FUnreadHeadSources;
+    // Refusals (path, why) to be told by OnImageRefused, the one being told
+    // first.
+    std::deque<std::pair<std::string, std::string>> FRefusalsToTell;
 };

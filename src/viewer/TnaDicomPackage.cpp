@@ -115,7 +115,9 @@ void TnaDicomPackageBasis::CreateObjects(const TnaRecordList& records,
         for (std::int32_t i = 0; i < record->FFrameCount; ++i) {
             const TsgDICOMFileInfoWithPixelRepresentation* frameRecord = record;
             if (i > 0) {
-                FFrameRecords.push_back(record->Clone());
+                // The frames' views share the image's frame tables: its
+                // frames lie, and move when its file is judged, together.
+                FFrameRecords.push_back(record->CloneSharingFrameTables());
                 frameRecord = FFrameRecords.back().get();
             }
             auto object = std::make_unique<Object>(frameRecord);

@@ -51,7 +51,11 @@ void TnaDicomPackageMPR::Load(std::unique_ptr<TabPatientContainerNode> node, con
     FNavigator->SetCount(3);
     FNavigator->Reset();
 
-    const std::int32_t pixelRepresentation = FSlices.empty() ? 0 : FSlices.front()->GetPixelRepresentation();
+    // The first slice's record's, not known (-1) until the slices' files
+    // teach it.
+    const TsgDICOMFileInfoWithPixelRepresentation* firstSlice =
+        FSlices.empty() ? nullptr : FSlices.front()->GetFileInfo();
+    const std::int32_t pixelRepresentation = firstSlice ? firstSlice->FPixelRepresentation : 0;
     FTop = std::make_unique<TnaAvailableDicomObjectMPRTop>(&FSliceRecords, pixelRepresentation, &FSliceObjects);
     FFront = std::make_unique<TnaAvailableDicomObjectMPRFront>(&FSliceRecords, pixelRepresentation, &FSliceObjects);
     FSide = std::make_unique<TnaAvailableDicomObjectMPRSide>(&FSliceRecords, pixelRepresentation, &FSliceObjects);

@@ -3,10 +3,11 @@
 // it reports lies within the input (the Pixel Data value's start, the first
 // fragment item's header). Where the ordinary reader makes a record of the
 // same bytes and the step-over reads them, the head holds for that record (a
-// file nobody changed is drawn), but for encapsulated data that declares more
-// frames than it has fragments (the step-over reads no fragment past the
-// first, and the file is judged); and it names the image as a record made
-// from the head names it.
+// file nobody changed is drawn, its frames compared as the record counts
+// them), and so do the fields of every shorter part of the head (a head past
+// the judging bound is compared as far as it was read); and it names the
+// image, and gives its pixel representation, as a record made from the head
+// does.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,11 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (head.offsetTable.size() * 4 > size) __builtin_trap();
   const TanImageDicomFileInfo named(TanImageDicomFileInfo::Head{size}, data, size, "head.dcm");
   if (named.FValid != 0 && (head.patientId != named.FIdentity.patientId || head.study != named.FIdentity.study ||
-                            head.series != named.FIdentity.series))
+                            head.series != named.FIdentity.series ||
+                            head.pixelRepresentationRead != named.FPixelRepresentationRead))
     __builtin_trap();
   const TanImageDicomFileInfo file(data, size, "file.dcm");
   if (file.FValid == 0) return 0;
-  const bool uncounted = file.FCompression != 0 && head.fields.frames > file.FFrameCount;
-  if (!HeadImageHolds(file, -1, head, data, size) && !uncounted) __builtin_trap();
+  if (!HeadImageHolds(file, -1, head, data, size)) __builtin_trap();
+  // A part of the head cut at a place the input's last byte chooses.
+  const std::size_t cut = std::size_t(head.valueAt) * data[size - 1] / 255;
+  if (!CompareFieldsRead(file, ReadHeadImage(data, cut)).empty()) __builtin_trap();
   return 0;
 }

@@ -200,7 +200,8 @@ TEST(EncapsulatedFrames, HeaderBeyondTheWindowNeedsTheWholeRead)
     const Bytes file = Part10(meta, data);
     auto r = Fill(Write(dir, file));
     EXPECT_TRUE(r->FReadWhole);
-    ExpectFrames(*r, file.size() - 64, {{32, 32}, {0, 32}});
+    // Less than the one 64 x 64 frame of its two: one frame.
+    ExpectFrames(*r, file.size() - 64, {{64}, {0}});
 }
 
 // Every cut of a small file gives the same record both ways (Fill compares)

@@ -611,7 +611,11 @@ TEST(FileSetHarness, RefusedLinkIsMovedAsALinkNeverItsTarget)
 
 // A file without one of the UIDs that tell studies, series and instances
 // apart is refused with the missing attribute and the file named, and goes to
-// the error folder; it joins no record of another file.
+// the error folder; it joins no record of another file. One whose Study
+// Instance UID lies past the header read's 102,400 bytes (a private element
+// of 110,000 bytes before it) is refused too, said not to have it within
+// them; one without it whose header ends inside them (a private element of
+// 70,000 bytes) is said to have none.
 TEST(FileSetBuild, FilesWithoutUidsAreRefusedAndMoved)
 {
     struct Case {
@@ -628,6 +632,11 @@ TEST(FileSetBuild, FilesWithoutUidsAreRefusedAndMoved)
          "The file \"NOSOP2\" has no SOP Instance UID (0008,0018)."},
         {"NOMETASOP", R"("meta_omit":["MediaStorageSOPInstanceUID"])",
          "The file \"NOMETASOP\" has no Media Storage SOP Instance UID (0002,0003)."},
+        {"FARSTUDY", R"("private_bytes":110000)",
+         "The file \"FARSTUDY\" has no Study Instance UID (0020,000D) within the first 102,400 bytes of its header "
+         "read."},
+        {"NOSTUDYNEAR", R"("omit":["StudyInstanceUID"],"private_bytes":70000)",
+         "The file \"NOSTUDYNEAR\" has no Study Instance UID (0020,000D)."},
     };
     TempDir set, errors;
     std::string json = R"([{"path":"GOOD"})";
@@ -641,6 +650,10 @@ TEST(FileSetBuild, FilesWithoutUidsAreRefusedAndMoved)
         EXPECT_FALSE(fs::exists(set.File(c.path)));
         EXPECT_NE(ReadText(errors.File("DicomkDirErrors.log")).find(c.text), std::string::npos);
     }
+    // The file refused for lying past the header read does hold it.
+    std::string dumped;
+    ASSERT_EQ(RunCommand("dcmdump +P 0020,000D " + Quote(errors.File("FARSTUDY")), &dumped), 0);
+    EXPECT_NE(dumped.find("[1.2.3.1]"), std::string::npos) << dumped;
     TanDicomFileSet service("");
     ASSERT_TRUE(service.BuildFromFolder(set.Path()));
     const auto& patients = service.DirObject()->DirectoryInfo().FRecords.FPatient;

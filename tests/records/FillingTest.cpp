@@ -75,8 +75,9 @@ TEST_P(NativeFrameTable, SplitsTheValueEvenly)
 INSTANTIATE_TEST_SUITE_P(Cases, NativeFrameTable,
                          ::testing::Values(NativeFrames{"3", 1000, 3, 333}, NativeFrames{nullptr, 8, 1, 8},
                                            NativeFrames{"0", 8, 1, 8}, NativeFrames{"-4", 8, 1, 8},
-                                           // More frames than bytes: one frame per byte.
-                                           NativeFrames{"2000", 10, 10, 1}, NativeFrames{"2", 10, 2, 5}));
+                                           // More frames than the value holds whole (of 8
+                                           // bytes each): its whole frames, trailing bytes and all.
+                                           NativeFrames{"2000", 10, 1, 10}, NativeFrames{"2", 10, 1, 10}));
 
 struct FieldCase {
     const char* name;

@@ -122,8 +122,9 @@ std::vector<Case> MakeCases()
         {"FramesPastTheFile", Native("100000000", 0xFFFFFFFEu, 8), 0, true, 0, false, "runs past the end of the file"},
         {"MostFramesPastTheFile", Native("2147483647", 0xFFFFFFFEu, 8), 0, true, 0, false,
          "runs past the end of the file"},
-        {"MostFramesOfFewBytes", Native("2147483647", 8, 8), 0, true, 1, false, "", 8},
-        {"ManyFramesOfFewBytes", Native("100000000", 8, 8), 0, true, 1, false, "", 8},
+        // (one 2 x 2 frame of 16 bits: 8 bytes)
+        {"MostFramesOfFewBytes", Native("2147483647", 8, 8), 0, true, 1, false, "", 1},
+        {"ManyFramesOfFewBytes", Native("100000000", 8, 8), 0, true, 1, false, "", 1},
         {"FramesOfAValueBeyondTheHead", Native("100000000", 0xFFFFFFFEu, 8), 600, false, 1, false, "", 100000000},
         // c. A head of too many elements is refused at once, with the reason.
         {"ManyEmptyElements", Native("1", 8, 8, EmptyElements(300000)), 0, true, 0, false, "too many to judge"},
@@ -352,6 +353,50 @@ TEST(HeadRead, PixelDataLaidOutOtherwiseThanItsSyntaxSaysIsJudgedAsTheWholeReadL
             }
         }
     }
+}
+
+// The first read's step-over takes what a whole read of the same bytes
+// takes: a number of VR SS is none to a whole read (it takes unsigned
+// shorts), a text ends at its last character that is no blank or control
+// character, a name given twice is the first one, and any part of a head, cut
+// anywhere before its Pixel Data, agrees with the record in every field it
+// reaches. A refusal of an unchanged file would follow from any difference.
+TEST(HeadRead, StepOverTakesNumbersAndNamesAsTheWholeRead)
+{
+    // A control character ends the Photometric Interpretation (a whole
+    // read drops it).
+    const Bytes image = Join({Explicit(0x0028, 0x0002, "US", U16(1)), Explicit(0x0028, 0x0004, "CS", Text("MONOCHROME2\x19")),
+                              Explicit(0x0028, 0x0010, "US", U16(2)), Explicit(0x0028, 0x0011, "US", U16(2)),
+                              Explicit(0x0028, 0x0100, "US", U16(16)), Explicit(0x0028, 0x0101, "US", U16(16)),
+                              Explicit(0x0028, 0x0102, "SS", U16(15)), Explicit(0x0028, 0x0103, "US", U16(1)),
+                              Explicit(0x7FE0, 0x0010, "OW", Bytes(8, 0x21))});
+    const Bytes names = Join({Explicit(0x0010, 0x0020, "LO", Even("FIRST")), Explicit(0x0010, 0x0020, "LO", Even("SECOND")),
+                              Explicit(0x0020, 0x000D, "UI", Even("1.2.3")), Explicit(0x0020, 0x000D, "UI", Even("1.2.4"))});
+    const Bytes file = Part10(Meta(kExplicit), Join({names, image}));
+    const TanImageDicomFileInfo whole(file.data(), file.size(), "f.dcm");
+    ASSERT_EQ(whole.FValid, 1) << whole.FError;
+    EXPECT_EQ(whole.FHighBit, 0);
+    const TanImageDicomFileInfo headRecord(TanImageDicomFileInfo::Head{file.size()}, file.data(), file.size(), "f.dcm");
+    ASSERT_EQ(headRecord.FValid, 1) << headRecord.FError;
+    const TabHeadImage stepped = ReadHeadImage(file.data(), file.size());
+    ASSERT_EQ(stepped.status, TabHeadImage::Status::Read);
+    EXPECT_EQ(stepped.fields.highBit, whole.FHighBit);
+    EXPECT_EQ(stepped.pixelRepresentationRead, 1);
+    EXPECT_EQ(stepped.patientId, headRecord.FIdentity.patientId);
+    EXPECT_EQ(stepped.study, headRecord.FIdentity.study);
+    EXPECT_TRUE(HeadImageHolds(whole, -1, stepped, file.data(), file.size()));
+    for (std::size_t cut = 0; cut <= stepped.valueAt; ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        EXPECT_EQ(CompareFieldsRead(whole, ReadHeadImage(file.data(), cut)), "");
+    }
+    // A field that differs is named, from as far as the head reaches.
+    Bytes other = file;
+    const unsigned char rows[] = {0x28, 0x00, 0x10, 0x00, 'U', 'S', 0x02, 0x00};
+    const auto at = std::search(other.begin(), other.end(), std::begin(rows), std::end(rows));
+    ASSERT_NE(at, other.end());
+    at[8] = 4;
+    const std::size_t reach = std::size_t(at - other.begin()) + 12;
+    EXPECT_EQ(CompareFieldsRead(whole, ReadHeadImage(other.data(), reach)), "rows 4 (was 2)");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@ The input is a list of objects; each names the file ("path", relative to
 FOLDER, "/" between components) and any of the keys below. A key set to null
 leaves the element out. "omit" lists keywords of data-set elements to leave
 out (SOPInstanceUID too), "meta_omit" those of the file meta group.
+"private_bytes" puts a private OB element of that many bytes in group 0009,
+after the SOP Instance UID and before the Study Instance UID.
 """
 import json
 import os
@@ -78,6 +80,9 @@ def make(folder, entry, index):
         ds.HighBit = 11
         ds.PixelRepresentation = 0
         ds.PixelData = bytes(range(8))
+    if entry.get("private_bytes"):
+        block = ds.private_block(0x0009, "ORVENIX TEST", create=True)
+        block.add_new(0x10, "OB", bytes(i % 251 for i in range(entry["private_bytes"])))
     for keyword in entry.get("omit", []):
         delattr(ds, keyword)
     for keyword in entry.get("meta_omit", []):

@@ -843,14 +843,18 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::vector<Range>{{0, f[0].first}, f[1], f[0], f[2]};
                   },
                   true, false, true},
-        LearnCase{"FarHeaderThenPixelDataHeader", "big", "farhead8.dcm", {0}, {},
+        // A frame near the end of a head past 64 KiB: read with the head.
+        LearnCase{"FarHeaderWidenedRead", "big", "farhead8.dcm", {0, 1}, {}, WidenedThenFrames, true, true, true},
+        // A head past the 64 MiB a judgement reads: its first 64 MiB (compared
+        // as far as they reach), then the Pixel Data header.
+        LearnCase{"HeadPastTheBoundThenPixelDataHeader", "big", "pasthead8.dcm", {0}, {},
                   [](const std::vector<Range>& f) {
-                      return std::vector<Range>{{0, 4096}, {f[0].first - 12, 12}, f[0]};
+                      return std::vector<Range>{{0, 64 << 20}, {f[0].first - 12, 12}, f[0]};
                   },
                   true, true, true},
-        LearnCase{"PixelDataHeaderUnread", "big", "farhead8.dcm", {0}, {Answer::Normal, Answer::Empty},
+        LearnCase{"PixelDataHeaderUnread", "big", "pasthead8.dcm", {0}, {Answer::Normal, Answer::Empty},
                   [](const std::vector<Range>& f) {
-                      return std::vector<Range>{{0, 4096}, {f[0].first - 12, 12}, f[0]};
+                      return std::vector<Range>{{0, 64 << 20}, {f[0].first - 12, 12}, f[0]};
                   },
                   true, false, false},
         // A single frame's first read holds its whole head, however long.
@@ -1050,14 +1054,20 @@ struct JudgeStep {
 struct JudgeCase {
     const char* label;
     const char* file;     // of LayoutFiles()
-    const char* prepare;  // layout_maker.py's kind made of it first ("" none)
+    // layout_maker.py's kinds made of it first, one after the other,
+    // separated by ";" ("" none).
+    const char* prepare;
     // The record comes from a record file (its byte order, layout check and
-    // table length not known) and the file was written again (this kind)
-    // before the view read it, the first read answered so; "" none.
+    // table length not known) and the file was written again (this kind;
+    // "asis": left as it was) before the view read it, the first read
+    // answered so; "" none.
     const char* beforeLoad;
     Answer beforeLoadFlag;
     std::vector<std::int32_t> readFirst;  // frames drawn before the steps
     std::vector<JudgeStep> steps;
+    // The records do not know their pixel representation (the header rows
+    // did not reach it): each frame drawn has learnt the file's.
+    bool representationUnknown = false;
 };
 
 void PrintTo(const JudgeCase& c, std::ostream* os) { *os << c.label; }
@@ -1122,7 +1132,11 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
     const std::string file = (folder / "image.dcm").string();
     const std::string original = (folder / "original.dcm").string();
     std::filesystem::copy_file(LayoutFiles() / c.file, file);
-    if (*c.prepare) Rewrite(c.prepare, file);
+    for (std::string kinds = c.prepare; !kinds.empty();) {
+        const std::size_t end = kinds.find(';');
+        Rewrite(kinds.substr(0, end), file);
+        kinds = end == std::string::npos ? std::string() : kinds.substr(end + 1);
+    }
     std::filesystem::copy_file(file, original);
 
     Road road;
@@ -1149,7 +1163,9 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
             record->FByteOrderKnown = false;
             record->FLUTDataLength = 0;
         }
-        Rewrite(c.beforeLoad, file);
+        if (c.representationUnknown)
+            for (TsgDICOMFileInfoWithPixelRepresentation* record : records) record->FPixelRepresentation = -1;
+        if (std::string(c.beforeLoad) != "asis") Rewrite(c.beforeLoad, file);
         road.source.answers = {c.beforeLoadFlag};
     }
     ASSERT_EQ(road.packages->LoadPackage(std::move(node), records, 1, false), "");
@@ -1196,6 +1212,9 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
         }
         if (step.expect == JudgeStep::Taken) {
             ExpectAsFresh(package, folder.string() + "/", step.frames);
+            if (c.representationUnknown)
+                for (const std::int32_t f : step.frames)
+                    EXPECT_EQ(package->GetObject(f)->GetPixelRepresentation(), 1) << "frame " << f;
             continue;
         }
         for (const std::int32_t f : step.frames) {
@@ -1301,7 +1320,41 @@ INSTANTIATE_TEST_SUITE_P(
         JudgeCase{"FirstReadOfMonochrome1BehindALongHead", "single.dcm", "longhead", "mono1", Answer::Normal, {},
                   {{"", {0}, Answer::Normal, Step::Refused}}},
         JudgeCase{"FirstReadOfASingleFrameBehindALongHead", "single.dcm", "longhead", "", Answer::Normal, {},
-                  {{"", {0}, Answer::Normal, Step::Taken}}}),
+                  {{"", {0}, Answer::Normal, Step::Taken}}},
+        // Multi-frame files behind heads longer than a frame's first read
+        // reaches back: the head is read alone first and checked whole, for
+        // frames far from it as for those near it.
+        JudgeCase{"FirstReadOfAnotherPatientsFramesBehindALongHead", "frames.dcm", "longhead", "patient",
+                  Answer::Normal, {}, {{"", {2, 3}, Answer::Normal, Step::Refused}}},
+        JudgeCase{"FirstReadOfAnotherPatientsFramesBehindTwoMegabytes", "frames.dcm", "hugehead", "patient",
+                  Answer::Normal, {}, {{"", {9}, Answer::Normal, Step::Refused}}},
+        JudgeCase{"FirstReadOfAnotherPatientsFramesWithTheirFieldsPast100KiB", "frames.dcm", "far", "patient",
+                  Answer::Normal, {}, {{"", {0, 5}, Answer::Normal, Step::Refused}}},
+        JudgeCase{"FirstReadOfFramesAs128x512BehindALongHead", "frames.dcm", "longhead", "geometry 128 512",
+                  Answer::Normal, {}, {{"", {4}, Answer::Normal, Step::Refused}}},
+        JudgeCase{"FirstReadOfFramesAsMonochrome1BehindTwoMegabytes", "frames.dcm", "hugehead", "mono1",
+                  Answer::Normal, {}, {{"", {7}, Answer::Normal, Step::Refused}}},
+        JudgeCase{"FirstReadOfFramesBehindTwoMegabytesAsTheyAre", "frames.dcm", "hugehead", "asis", Answer::Normal,
+                  {}, {{"", {0, 8, 15}, Answer::Normal, Step::Taken}}},
+        JudgeCase{"FirstReadOfAnotherPatientsJpegFramesBehindALongHead", "jpll.dcm", "patientid;longhead",
+                  "patientid", Answer::Normal, {}, {{"", {3, 6}, Answer::Normal, Step::Refused}}},
+        JudgeCase{"FirstReadOfJpegFramesBehindALongHeadAsTheyAre", "jpll.dcm", "patientid;longhead", "asis",
+                  Answer::Normal, {}, {{"", {3, 6}, Answer::Normal, Step::Taken}}},
+        // A head past the 64 MiB a judgement reads: what lies within the
+        // bound is still compared.
+        JudgeCase{"FirstReadOf128x512BehindAHeadPastTheBound", "single.dcm", "pasthead", "geometry 128 512",
+                  Answer::Normal, {}, {{"", {0}, Answer::Normal, Step::Refused}}},
+        JudgeCase{"FirstReadOfASingleFrameBehindAHeadPastTheBoundAsItIs", "single.dcm", "pasthead", "asis",
+                  Answer::Normal, {}, {{"", {0}, Answer::Normal, Step::Taken}}},
+        // Frames counted as the record counts them: a declared number above
+        // the frames the items hold, and an empty first item, as written
+        // before the record was made.
+        JudgeCase{"FirstReadOfFramesWhoseRepresentationIsPastTheHeaderRows", "frames.dcm", "far", "asis",
+                  Answer::Normal, {}, {{"", {0, 5, 9}, Answer::Normal, Step::Taken}}, true},
+        JudgeCase{"FirstReadOfFramesDeclaredOverFewerItems", "jpll.dcm", "declare 11", "asis", Answer::Normal, {},
+                  {{"", {0, 9}, Answer::Normal, Step::Taken}, {"", {1, 8}, Answer::FileChanged, Step::Taken}}},
+        JudgeCase{"FirstReadOfFramesBehindAnEmptyFirstItem", "jpll.dcm", "emptyfirst", "asis", Answer::Normal, {},
+                  {{"", {1, 9}, Answer::Normal, Step::Taken}, {"", {2, 8}, Answer::FileChanged, Step::Taken}}}),
     [](const ::testing::TestParamInfo<JudgeCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -91,7 +91,7 @@ public:
     // when another send has begun after it.
     void GivenUp(int send)
     {
-        if (OnSendToViewGivenUp) OnSendToViewGivenUp(send != FBegun);
+        if (OnSendToViewGivenUp) OnSendToViewGivenUp(send != FBegun, "the series' files could not be read");
     }
 
     TestSource source;

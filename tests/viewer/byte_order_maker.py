@@ -14,6 +14,9 @@ farhead8.dcm  two frames of 128 x 96 8-bit samples in an OW value behind a
               private OB element of 70,000 bytes: the Pixel Data starts past
               64 KiB
 farsingle8.dcm  one frame of farhead8.dcm's kind
+pasthead8.dcm  farhead8.dcm's frames behind a private OB element of 64 MiB
+              and 70,000 bytes: the Pixel Data starts past the 64 MiB a
+              judgement reads of a head
 """
 import os
 import sys
@@ -42,6 +45,8 @@ def main(big_folder, little_folder):
          frames(5, 250, 96, 128, 2), False, True),
         ("farsingle8.dcm", dict(allocated=8, stored=8, signed=False), (96, 128),
          values(5, 250, 96, 128), False, True),
+        ("pasthead8.dcm", dict(allocated=8, stored=8, signed=False, frames=2), (96, 128),
+         frames(5, 250, 96, 128, 2), False, (64 << 20) + 70000),
     ]
     instances = [generate_uid() for _ in files]
     for folder, big in ((big_folder, True), (little_folder, False)):
@@ -52,8 +57,10 @@ def main(big_folder, little_folder):
             d.Rows, d.Columns = rows, columns
             d.SeriesNumber, d.InstanceNumber = 1, number
             if private:
+                # 70,000 bytes, or as many as given.
+                length = 70000 if private is True else private
                 d.add_new(0x00090010, "LO", "ORVENIX TEST")
-                d.add_new(0x00091000, "OB", bytes(range(256)) * 273 + bytes(112))
+                d.add_new(0x00091000, "OB", (bytes(range(256)) * (length // 256 + 1))[: length - 112] + bytes(112))
             save(d, samples, words, big, os.path.join(folder, name))
 
 

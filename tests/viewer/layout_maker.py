@@ -64,6 +64,21 @@ instance, its UIDs and pixel values unchanged), or makes a multi-frame MR:
                                           delimiter made an item of undefined
                                           length, which never ends (nothing
                                           moves)
+    layout_maker.py hugehead IN OUT       a private OB element of 2 MB before
+                                          the Pixel Data
+    layout_maker.py pasthead IN OUT       a private OB element of 65 MiB
+                                          before the Pixel Data (a head past
+                                          the 64 MiB a judgement reads)
+    layout_maker.py declare N IN OUT      Number of Frames N, the Pixel Data
+                                          as it was (items over fewer frames)
+    layout_maker.py emptyfirst IN OUT     an empty fragment item before the
+                                          encapsulated Pixel Data's first,
+                                          the offset table emptied
+    layout_maker.py patientid IN OUT      another Patient ID of the same
+                                          length alone (nothing moves; for
+                                          compressed files, whose pixels
+                                          pydicom does not decode here);
+                                          "PATIENT1" where it has none
     layout_maker.py identity IN OUT       writes IN's Patient ID, Study and
                                           Series Instance UID to the text
                                           file OUT, one a line
@@ -143,11 +158,15 @@ def main(argv):
     if kind in ("geometry", "hugelength", "endless"):
         shape = int(argv[2]), int(argv[3])
         argv = argv[:2] + argv[4:]
+    declared = None
+    if kind == "declare":
+        declared = int(argv[2])
+        argv = argv[:2] + argv[3:]
     if kind == "bot":
         offset_table(argv[2], argv[3], argv[4])
         return
     source, out = argv[2], argv[3]
-    if kind in ("cutlut", "magic", "rlebot"):
+    if kind in ("cutlut", "magic", "rlebot", "emptyfirst"):
         data = bytearray(open(source, "rb").read())
         if kind == "cutlut":
             ds = pydicom.dcmread(source)
@@ -156,6 +175,12 @@ def main(argv):
             if at < 0:
                 sys.exit("no VOI LUT data in " + source)
             data = data[: at + len(table) // 2]
+        elif kind == "emptyfirst":
+            at = data.rfind(b"\xe0\x7f\x10\x00OB\x00\x00\xff\xff\xff\xff\xfe\xff\x00\xe0")
+            if at < 0:
+                sys.exit("no encapsulated Pixel Data in " + source)
+            items = at + 20 + int.from_bytes(data[at + 16 : at + 20], "little")
+            data = data[: at + 16] + b"\x00\x00\x00\x00" + b"\xfe\xff\x00\xe0\x00\x00\x00\x00" + data[items:]
         elif kind == "magic":
             if data[128:132] != b"DICM":
                 sys.exit("no DICM in " + source)
@@ -240,6 +265,15 @@ def main(argv):
     elif kind == "longhead":
         ds.add_new(0x00290010, "LO", "LAYOUT TEST")
         ds.add_new(0x00291010, "OB", bytes(range(250)) * 320)
+    elif kind in ("hugehead", "pasthead"):
+        size = 2 * 1000 * 1000 if kind == "hugehead" else 65 << 20
+        ds.add_new(0x00290010, "LO", "LAYOUT TEST")
+        ds.add_new(0x00291010, "OB", b"\x5a" * size)
+    elif kind == "declare":
+        ds.NumberOfFrames = declared
+    elif kind == "patientid":
+        # A file without one is given one (which moves what follows).
+        ds.PatientID = "".join("X" if c != "X" else "Y" for c in str(ds.PatientID)) if str(ds.PatientID) else "PATIENT1"
     elif kind == "unvr":
         ds.PhotometricInterpretation = "MONOCHROME1"
         ds.AccessionNumber = ""

@@ -1,5 +1,6 @@
 // What `render FILE [options] -o OUT` does (see render.cpp for the options),
 // as a function that the harness and the tests share.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "dicom/elements/TanDDE.h"
-#include "dicom/files/TanDicomFileObject.h"
 #include "display/view/TnaDicomProcessingBasis.h"
 #include "display/view/TnaDisplayLog.h"
 #include "display/view/TnaLUTProcessing.h"
@@ -157,13 +156,10 @@ int Run(int argc, char** argv)
 
     TanImageDicomFileInfo record(file);
     if (!record.FValid) Fail("not displayable: " + record.FError);
-    std::int32_t pixelRepresentation = 0;
-    {
-        QVN_dicom::TanDicomFileObject header;
-        if (header.ReadHeader(file).empty()) {
-            if (QVN_dicom::iDDE* e = header.FData.Find(0x00280103)) pixelRepresentation = e->GetUShort();
-        }
-    }
+    // The file's own, as the record read it: from the whole file when its
+    // header goes on past the header window (a header read alone would not
+    // see one that lies past it).
+    const std::int32_t pixelRepresentation = std::max(record.FPixelRepresentationRead, 0);
     ShowPort port(&record, pixelRepresentation);
     port.FFrames.SetFrame(frame);
     if (port.FLUT) {

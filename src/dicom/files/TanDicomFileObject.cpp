@@ -253,6 +253,7 @@ std::string TanDicomFileObject::ReadFile(const std::string& name, bool skip) { r
 
 std::string TanDicomFileObject::Read(const std::string& name, bool skip, bool headerOnly) {
   Clear();
+  FHeaderCut = false;
   // Messages are made only when they are returned.
   auto open = [&name] { return "Unable to open the file " + Quoted(name) + " to read."; };
   // A file that opens with no bytes is said to be empty, not unopened.
@@ -279,17 +280,22 @@ std::string TanDicomFileObject::Read(const std::string& name, bool skip, bool he
   // Values copied out of the mapping give its pages back: a large value is not held twice.
   platform::MappingRelease release;
   if (!headerOnly) release.Watch(file);
-  return ReadPart(file.Data(), file.Size(), name, headerOnly, skip, nullptr);
+  std::string message = ReadPart(file.Data(), file.Size(), name, headerOnly, skip, nullptr);
+  FHeaderCut = headerOnly && message.empty() && !FHeaderEnded && file.FileSize() > file.Size();
+  return message;
 }
 
 std::string TanDicomFileObject::ReadBytes(const unsigned char* bytes, std::uint64_t size, const std::string& name,
                                           bool headerOnly, bool skip) {
   Clear();
-  return ReadPart(bytes, size, name, headerOnly, skip, nullptr);
+  std::string message = ReadPart(bytes, size, name, headerOnly, skip, nullptr);
+  FHeaderCut = headerOnly && message.empty() && !FHeaderEnded && size > kHeaderWindow;
+  return message;
 }
 
 std::string TanDicomFileObject::ReadHeadBytes(const unsigned char* bytes, std::uint64_t size, const std::string& name) {
   Clear();
+  FHeaderCut = false;
   return ReadPart(bytes, size, name, true, false, nullptr, false);
 }
 
@@ -303,6 +309,7 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   // The syntax is that of these bytes or unknown: none stays from an earlier
   // read, or from the first part of a header read made again over the window.
   FType = 0;
+  FHeaderEnded = false;
   // No bytes at all are a file that did not open; none of them, an empty one.
   if (!bytes) return "Unable to open the file " + Quoted(name) + " to read.";
   if (size == 0) return "The file " + Quoted(name) + " is empty.";
@@ -352,16 +359,17 @@ std::string TanDicomFileObject::ReadPart(const unsigned char* bytes, std::uint64
   const bool read = headerOnly ? factory->ReadIODUpTo(FData, bytes + start, dataLength, 0x7FE0, stop, skip)
                                : factory->ReadIOD(FData, bytes + start, dataLength, skip);
   if (!read) return "Unable to read a content of the file " + Quoted(name) + " (" + factory->GetLastError() + ").";
-  if (complete) {
-    // The meta group ended inside the part only when the tag after it is
+  if (headerOnly && windowed) {
+    // The meta group ended inside the bytes only when the tag after it is
     // there and past where its parse stops, (0002,FFFF): an element it would
-    // have taken (groups 0000 to 0002) cut by the part's end would otherwise
-    // be taken for the data set's start.
+    // have taken (groups 0000 to 0002) cut by their end would otherwise be
+    // taken for the data set's start.
     const bool metaEnded = window - start >= 4 && MakeTagLE(bytes + start) > MakeTag(0x0002, 0xFFFF);
     const std::uint32_t end = start + dataLength;
-    *complete = metaEnded && window - end >= 4 &&
-                (IsBigEndian(FType) ? MakeTagBE(bytes + end) : MakeTagLE(bytes + end)) > MakeTag(0x7FE0, 0x0000);
+    FHeaderEnded = metaEnded && window - end >= 4 &&
+                   (IsBigEndian(FType) ? MakeTagBE(bytes + end) : MakeTagLE(bytes + end)) > MakeTag(0x7FE0, 0x0000);
   }
+  if (complete) *complete = FHeaderEnded;
   return std::string();
 }
 

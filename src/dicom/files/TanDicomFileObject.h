@@ -51,6 +51,12 @@ class TanDicomFileObject {
   // first kHeaderWindow bytes. "" on success, else the message. With `skip`, an
   // element out of tag order is dropped instead of failing the read.
   std::string ReadHeader(const std::string& name, bool skip = false);
+  // Whether the last read, a header read (ReadHeader, or ReadBytes of a
+  // header) that succeeded, stopped at the end of its kHeaderWindow bytes
+  // before the header ended there, with the file going on past them: the
+  // elements after that point (an element running past the window, and
+  // those after it) were not read.
+  bool IsHeaderCut() const { return FHeaderCut; }
   // Reads the meta group and the whole data set. "" on success, else the message.
   // Of both reads, a file that opens but holds no bytes is said to be empty.
   std::string ReadFile(const std::string& name, bool skip = false);
@@ -107,6 +113,10 @@ class TanDicomFileObject {
   void WriteTo(unsigned char* out) const;
 
   std::string FSaveError;
+  // The last windowed header parse stopped at a tag past the Pixel Data
+  // group's start (ReadPart); the last header read stopped short of it.
+  bool FHeaderEnded = false;
+  bool FHeaderCut = false;
 };
 
 }  // namespace QVN_dicom

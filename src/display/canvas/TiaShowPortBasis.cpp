@@ -352,6 +352,21 @@ void TiaShowPortBasis::SetPixelRepresentation(std::int32_t value)
     if (FBuffer) FBuffer->SetPixelRepresentation(value);
 }
 
+void TiaShowPortBasis::TakePixelRepresentation(std::int32_t value)
+{
+    const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();
+    // Only a record that does not know it learns; 0 and 1 are the values a
+    // file can hold (any other teaches nothing: the image stays unsigned).
+    if (record == nullptr || record->FPixelRepresentation >= 0 || (value != 0 && value != 1)) return;
+    record->FPixelRepresentation = value;
+    // Taken before the frame's bytes are handed over: the buffer converts
+    // the samples by it as they arrive (CopyReply) and when it prepares them,
+    // the lookup table maps them from its first value read by it, and the
+    // window's frame range and the measurements take the prepared values.
+    SetPixelRepresentation(value);
+    if (TnaLUTProcessing* lut = FOwner ? FOwner->GetLUTProcessing() : nullptr) lut->SetPixelRepresentation(value);
+}
+
 void TiaShowPortBasis::OnLUTLoaded(TnaLUTProcessing* lut)
 {
     const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();

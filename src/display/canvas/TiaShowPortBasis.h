@@ -49,6 +49,11 @@ public:
     void SetFitMode(std::uint8_t mode);
     void SetPixelRepresentation(std::int32_t value);
     std::int32_t GetPixelRepresentation() const { return FPixelRepresentation; }
+    // The Pixel Representation (0028,0103) found in the file's head by the
+    // image's first read, before its frame's bytes are handed over: a record
+    // whose representation was not known learns it, and the image is drawn,
+    // windowed and measured with it. A known representation is kept.
+    void TakePixelRepresentation(std::int32_t value);
     void OnLUTLoaded(TnaLUTProcessing* lut);
 
     TabCanvasBasis* GetCanvas() const { return FCanvas; }

@@ -72,8 +72,24 @@ void TiaShowPortMPR::CreateBuffer()
         TnaMonochromBufferMPR::MakeSliceSet(slice, count, first ? first->FRows : 0, first ? first->FColumns : 0,
                                             first ? first->FBytesPerSample : 0, FPixelRepresentation));
     buffer->SetAlgorithm(FMPRProcessing->GetAlgorithm());
+    buffer->OnBeforeFill = [this] { TakeSlicesPixelRepresentation(); };
     FBuffer = std::move(buffer);
     FBuffer->SetPixelRepresentation(FPixelRepresentation);
+}
+
+void TiaShowPortMPR::TakeSlicesPixelRepresentation()
+{
+    const TsgDICOMFileInfoWithPixelRepresentation* plane = GetFileInfo();
+    if (plane == nullptr || plane->FPixelRepresentation >= 0 || FSliceObjects == nullptr) return;
+    // The slices of a series share their first image's representation: any
+    // that learnt it gives it.
+    for (const TnaAvailableDicomObjectMPRContainer* slice : *FSliceObjects) {
+        const TsgDICOMFileInfoWithPixelRepresentation* record = slice ? slice->GetFileInfo() : nullptr;
+        if (record != nullptr && record->FPixelRepresentation >= 0) {
+            TakePixelRepresentation(record->FPixelRepresentation);
+            return;
+        }
+    }
 }
 
 void TiaShowPortMPR::AttachCanvas(TabCanvasBasis* canvas)

@@ -38,6 +38,10 @@ public:
     TnaMPRProcessing* GetMPRProcessing() const { return FMPRProcessing.get(); }
     std::int32_t GetPlaneNumber() const { return FPlaneNumber; }
     const TnaMPRSliceObjects* GetSliceObjects() const { return FSliceObjects; }
+    // A plane whose slices' pixel representation was not known when it was
+    // built takes the one the first of them to read its file's head learnt
+    // (TakePixelRepresentation); done before each fill.
+    void TakeSlicesPixelRepresentation();
 
 private:
     const std::vector<const TabDICOMFileInfo*>* FSlices;

@@ -29,7 +29,7 @@ void TnaAvailableDicomObjectMPR::Build(std::int32_t plane)
     auto port = std::make_unique<TiaShowPortMPR>(this, FSlices, FSliceObjects, plane);
     FShowPortMPR = port.get();
     FShowPort = std::move(port);
-    FShowPort->SetPixelRepresentation(FPlaneInfo->FPixelRepresentation);
+    FShowPort->SetPixelRepresentation(FPlaneInfo->DrawnPixelRepresentation());
     FShowPortMPR->GetMPRProcessing()->SetIndex(0);
 }
 

@@ -42,7 +42,8 @@ protected:
     // `slices` are the slices' records in order (at least one), `sliceObjects`
     // (may be null) the slice objects the plane's pixels come from; the
     // slices' `pixelRepresentation` is carried by every plane record and
-    // show port.
+    // show port (-1, not known, by the record: the port draws it as 0 until
+    // the slices learn it from their files).
     TnaAvailableDicomObjectMPR(const std::vector<const TabDICOMFileInfo*>* slices,
                                const TnaMPRSliceObjects* sliceObjects, std::int32_t pixelRepresentation);
     // Builds the plane record (call from the derived constructor) and the

@@ -75,6 +75,7 @@ bool TnaMonochromBufferMPR::Load()
 
     // The pixel representation given the plane stands for the slices' kind
     // of samples until one of them has samples.
+    if (OnBeforeFill) OnBeforeFill();
     FFill->SetSigned(FPixelRepresentation != 0);
     const std::int32_t planeRows = FInfo->FRows;
     if (FInfo->FBytesPerSample == 1) {

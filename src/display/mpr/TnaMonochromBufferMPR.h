@@ -55,6 +55,9 @@ public:
     // Fills the plane when it must (see above). Never asks for a frame: it
     // always returns false.
     bool Load() override;
+    // Called before each fill: the show port gives the buffer the pixel
+    // representation its slices learnt since the plane was built.
+    std::function<void()> OnBeforeFill;
 
     // Output size of a render of `visible` at the view's zoom, the axis that
     // carries the plane's rows scaled by the aspect.

@@ -317,6 +317,7 @@ void TnaPixelsBuffer::CopyReply(const std::uint8_t* bytes, std::size_t count)
     FCompressedSize = 0;
     FNativeReceived = 0;
     FBlank = false;
+    FBlankReason.clear();
     if (bytes == nullptr) count = 0;
     FReplyEmpty = count == 0;
     if (count > FRequestLength) count = std::size_t(FRequestLength);
@@ -460,7 +461,10 @@ std::string TnaPixelsBuffer::RefusalOf(const TabDICOMFileInfo* info)
 
 void TnaPixelsBuffer::MarkBlank(const std::string& reason)
 {
-    if (!FBlank) DisplayLog("Frame blank: " + reason);
+    if (!FBlank) {
+        DisplayLog("Frame blank: " + reason);
+        FBlankReason = reason;
+    }
     FBlank = true;
 }
 

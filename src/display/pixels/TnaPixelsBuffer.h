@@ -110,6 +110,10 @@ public:
     void ReportRefusal();
     // True when the frame held is blank (refused, cut short or undecodable).
     bool IsBlank() const { return FBlank; }
+    // Why the frame held is blank, as logged ("Frame blank: ..."): what its
+    // decoder said, or what the reply lacked; empty when it is not blank or
+    // nothing was said (an empty reply, told by the reader).
+    std::string GetBlankReason() const { return FBlank ? FBlankReason : std::string(); }
 
     // Memory manager: the main buffer of GetFrameSize zero bytes. Returns the
     // size allocated; 0 when one exists, the frame is refused or the
@@ -224,6 +228,7 @@ protected:
     std::string FRefusal;
     bool FRefusalLogged = false;
     bool FBlank = false;
+    std::string FBlankReason;
     // The request in flight.
     std::uint64_t FRequestLength = 0;
     std::uint64_t FRequestFrameBytes = 0;

@@ -62,6 +62,11 @@ TnaLUTProcessing::TnaLUTProcessing(const TsgDICOMFileInfoWithPixelRepresentation
 
 TnaLUTProcessing::~TnaLUTProcessing() = default;
 
+void TnaLUTProcessing::SetPixelRepresentation(std::int32_t pixelRepresentation)
+{
+    FFirstMapped = FFileInfo ? FirstMappedValue(*FFileInfo, pixelRepresentation) : 0;
+}
+
 std::uint8_t* TnaLUTProcessing::GetTable() { return reinterpret_cast<std::uint8_t*>(FTable.get()); }
 
 std::int32_t TnaLUTProcessing::GetDataOffset() const { return FFileInfo ? FFileInfo->FLUTDataOffset : 0; }

@@ -44,6 +44,10 @@ public:
     // The first mapped value under the sign rule above.
     static std::int32_t FirstMappedValue(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation);
 
+    // The image's Pixel Representation learnt after the table was built (its
+    // record did not know it): the first mapped value is read by it anew.
+    void SetPixelRepresentation(std::int32_t pixelRepresentation);
+
     // Destination of the table read: GetDataSize bytes.
     std::uint8_t* GetTable();
     std::int32_t GetDataOffset() const;

@@ -1,6 +1,7 @@
 #include "records/filesets/TanGeneralDirectoryInfo.h"
 
 #include <new>
+#include <string>
 
 #include "dicom/elements/TanDDESet.h"
 #include "dicom/elements/TanFileDateTime.h"
@@ -39,6 +40,14 @@ std::string DataText(const TanDicomFileObject& file, std::uint32_t tag)
 {
     const iDDE* e = file.FData.Find(tag);
     return e ? std::string(TrimSpaces(e->GetText())) : std::string();
+}
+
+// A count with a "," between groups of three digits: 102400 as "102,400".
+std::string GroupedThousands(std::uint64_t n)
+{
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
 }
 
 // The file ID of a name relative to the file-set folder: its components
@@ -175,16 +184,25 @@ std::string TanGeneralDirectoryInfo::AddFileObject(TanDicomFileObject& file, con
     struct Key {
         const char* name;
         std::string value;
+        bool inDataSet;
     };
     const Key keys[] = {
-        {"Study Instance UID (0020,000D)", DataText(file, 0x0020000D)},
-        {"Series Instance UID (0020,000E)", DataText(file, 0x0020000E)},
-        {"SOP Instance UID (0008,0018)", DataText(file, 0x00080018)},
+        {"Study Instance UID (0020,000D)", DataText(file, 0x0020000D), true},
+        {"Series Instance UID (0020,000E)", DataText(file, 0x0020000E), true},
+        {"SOP Instance UID (0008,0018)", DataText(file, 0x00080018), true},
         {"Media Storage SOP Instance UID (0002,0003)",
-         instanceUid ? std::string(TrimSpaces(instanceUid->GetText())) : std::string()},
+         instanceUid ? std::string(TrimSpaces(instanceUid->GetText())) : std::string(), false},
     };
-    for (const Key& key : keys)
-        if (key.value.empty()) return "The file \"" + fileId + "\" has no " + key.name + ".";
+    for (const Key& key : keys) {
+        if (!key.value.empty()) continue;
+        // A header read that stopped at its window before the header ended
+        // did not see what lies past it: the key may be there.
+        const std::string within = key.inDataSet && file.IsHeaderCut()
+                                       ? " within the first " + GroupedThousands(TanDicomFileObject::kHeaderWindow) +
+                                             " bytes of its header read"
+                                       : std::string();
+        return "The file \"" + fileId + "\" has no " + key.name + within + ".";
+    }
 
     TanPatientIE* patient = FindOrAddPatient(FRecords.FPatient, file);
     TanStudyIE* study = FindOrAddStudy(patient->FStudy, file);

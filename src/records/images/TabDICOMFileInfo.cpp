@@ -12,8 +12,8 @@ std::unique_ptr<TabDICOMFileInfo> TabDICOMFileInfo::Clone() const
 void TabDICOMFileInfo::AllocateFrameTables(std::int32_t count)
 {
     std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
-    FFrameSizes = std::make_unique<std::uint32_t[]>(n);
-    FFrameOffsets = std::make_unique<std::uint32_t[]>(n);
+    FFrameSizes = std::make_shared<std::uint32_t[]>(n);
+    FFrameOffsets = std::make_shared<std::uint32_t[]>(n);
 }
 
 void TabDICOMFileInfo::FreeFrameTables()
@@ -22,7 +22,7 @@ void TabDICOMFileInfo::FreeFrameTables()
     FFrameOffsets.reset();
 }
 
-void TabDICOMFileInfo::CopyFrom(const TabDICOMFileInfo& s)
+void TabDICOMFileInfo::CopyFrom(const TabDICOMFileInfo& s, FrameTables tables)
 {
     if (&s == this) return;
     FFileName.Set(s.FFileName.View());
@@ -68,7 +68,10 @@ void TabDICOMFileInfo::CopyFrom(const TabDICOMFileInfo& s)
     FIconDataOffset = s.FIconDataOffset;
 
     FreeFrameTables();
-    if (s.FFrameCount > 0 && s.FFrameSizes && s.FFrameOffsets) {
+    if (s.FFrameCount > 0 && s.FFrameSizes && s.FFrameOffsets && tables == FrameTables::Shared) {
+        FFrameSizes = s.FFrameSizes;
+        FFrameOffsets = s.FFrameOffsets;
+    } else if (s.FFrameCount > 0 && s.FFrameSizes && s.FFrameOffsets) {
         AllocateFrameTables(s.FFrameCount);
         std::copy_n(s.FFrameSizes.get(), s.FFrameCount, FFrameSizes.get());
         std::copy_n(s.FFrameOffsets.get(), s.FFrameCount, FFrameOffsets.get());
@@ -94,6 +97,15 @@ TsgDICOMFileInfoWithPixelRepresentation::TsgDICOMFileInfoWithPixelRepresentation
 std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation> TsgDICOMFileInfoWithPixelRepresentation::Clone() const
 {
     auto copy = std::make_unique<TsgDICOMFileInfoWithPixelRepresentation>(this);
+    copy->FPixelRepresentation = FPixelRepresentation;
+    return copy;
+}
+
+std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation>
+TsgDICOMFileInfoWithPixelRepresentation::CloneSharingFrameTables() const
+{
+    auto copy = std::make_unique<TsgDICOMFileInfoWithPixelRepresentation>();
+    copy->CopyFrom(*this, FrameTables::Shared);
     copy->FPixelRepresentation = FPixelRepresentation;
     return copy;
 }

@@ -49,13 +49,20 @@ public:
     TabDICOMFileInfo(const TabDICOMFileInfo&) = delete;
     TabDICOMFileInfo& operator=(const TabDICOMFileInfo&) = delete;
 
-    // Deep copy: texts, values, both frame tables (only when FFrameCount > 0),
-    // the FSeries reference, and a clone of every finding.
+    // How a copy takes the source's frame tables: copies of its own, or the
+    // source's very tables, shared (the views of one image's frames, which
+    // lie and move together: a change of an entry is seen by every holder).
+    enum class FrameTables { Copied, Shared };
+
+    // Deep copy: texts, values, both frame tables (only when FFrameCount > 0;
+    // copied, or shared as `tables` says), the FSeries reference, and a clone
+    // of every finding.
     std::unique_ptr<TabDICOMFileInfo> Clone() const;
-    void CopyFrom(const TabDICOMFileInfo& source);
+    void CopyFrom(const TabDICOMFileInfo& source, FrameTables tables = FrameTables::Copied);
 
     // Allocates two zero-filled frame tables of `count` entries (count >= 0;
-    // a count of 0 gives two empty, present tables).
+    // a count of 0 gives two empty, present tables), new ones of the
+    // record's own (tables it shared stay as they are for the others).
     void AllocateFrameTables(std::int32_t count);
     void FreeFrameTables();
     bool HasFrameTables() const { return FFrameSizes != nullptr; }
@@ -104,8 +111,9 @@ public:
     // mutable).
     mutable std::int32_t FLUTDataOffset = 0;
     mutable std::int32_t FIconDataOffset = -1;
-    std::unique_ptr<std::uint32_t[]> FFrameSizes;
-    std::unique_ptr<std::uint32_t[]> FFrameOffsets;
+    // Held shared: records copied with FrameTables::Shared hold the same.
+    std::shared_ptr<std::uint32_t[]> FFrameSizes;
+    std::shared_ptr<std::uint32_t[]> FFrameOffsets;
     TabSeriesContainerNode* FSeries = nullptr;
     TsgLUMEDAInfoList FFindings;
 
@@ -147,10 +155,17 @@ public:
     explicit TsgDICOMFileInfoWithPixelRepresentation(const TabDICOMFileInfo* source = nullptr);
     ~TsgDICOMFileInfoWithPixelRepresentation() override = default;
     virtual std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation> Clone() const;
+    // A copy as Clone makes that shares this record's frame tables: the
+    // record of one frame's view of a multi-frame image, made for each of
+    // its frames without copying the tables each time.
+    std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation> CloneSharingFrameTables() const;
 
     // -1 when not known (the header rows of the series' first image did not
-    // hold it): not compared when the file is judged.
-    std::int32_t FPixelRepresentation = 0;
+    // hold it): not compared when the file is judged. A record that does not
+    // know it learns it from its file's head when the viewer first reads the
+    // file, through the viewer's read-only hold of the record: hence mutable,
+    // as the learnt part of the record (a known value is never changed so).
+    mutable std::int32_t FPixelRepresentation = 0;
     // What the image is drawn with: 0 when not known.
     std::int32_t DrawnPixelRepresentation() const { return FPixelRepresentation < 0 ? 0 : FPixelRepresentation; }
 };

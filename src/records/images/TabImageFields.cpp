@@ -8,6 +8,7 @@
 #include "dicom/encoding/TanTransferSyntax.h"
 #include "platform/TextFormat.h"
 #include "records/images/TabDICOMFileInfo.h"
+#include "records/images/TabFrameCount.h"
 #include "records/images/TabPixelByteOrder.h"
 #include "records/images/TabPixelLayout.h"
 #include "records/patients/TabTextTrim.h"
@@ -28,9 +29,11 @@ std::uint32_t Get32(const std::uint8_t* p, bool bigEndian)
                            std::uint32_t(p[3]) << 24;
 }
 
+// A text value as a data set's reader gives it (every blank and control
+// character at either end dropped), without padding.
 std::string_view Trimmed(const std::uint8_t* p, std::size_t n)
 {
-    return TrimSpaces(std::string_view(reinterpret_cast<const char*>(p), n));
+    return TrimSpaces(platform::TrimView(std::string_view(reinterpret_cast<const char*>(p), n)));
 }
 
 using Status = TabHeadImage::Status;
@@ -175,9 +178,12 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
     case QVN_dicom::TS_JPEG_BASELINE: head.fields.compression = 3; break;
     default: head.fields.compression = 0; break;
     }
+    head.syntaxRead = true;
     const Stepper step{bytes, size, info->bigEndian, info->explicitVR};
     TabImageFields& f = head.fields;
-    f.pixelRepresentation = 0;
+    // Not read yet: a head cut before group 0028 ends has only some fields.
+    f.pixelRepresentation = -1;
+    int seen[3] = {0, 0, 0};
     for (;;) {
         if (pos + 8 > size) {
             head.status = Status::Cut;
@@ -219,7 +225,9 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
                 return head;
             }
             const std::string_view raw(reinterpret_cast<const char*>(bytes) + pos + header, length);
-            *name = std::string(unknown ? TrimSpaces(raw) : TrimSpaces(platform::TrimView(raw)));
+            // A name given twice is the first one's, as a data set finds it.
+            if (!seen[name == &head.patientId ? 0 : name == &head.study ? 1 : 2]++)
+                *name = std::string(unknown ? TrimSpaces(raw) : TrimSpaces(platform::TrimView(raw)));
             pos += header + length;
             continue;
         }
@@ -245,38 +253,48 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
             if (!expected) return head;
         }
         if (wanted && !text && length < 2) return head;
+        // A whole read takes these numbers as unsigned shorts: one of VR SS
+        // gives it none (0).
+        const bool signedVR = info->explicitVR && vr[0] == 'S' && vr[1] == 'S';
+        const auto number = [&]() -> std::int64_t { return signedVR ? 0 : Get16(value, info->bigEndian); };
         switch (element) {
         case 0x0002:
-            f.samplesPerPixel = Get16(value, info->bigEndian);
+            f.samplesPerPixel = number();
             if (f.samplesPerPixel == 1) f.planarConfiguration = 0;
             break;
         case 0x0004: {
             f.photometric = PhotometricCode(Trimmed(value, length));
+            head.photometricRead = true;
             break;
         }
-        case 0x0006: f.planarConfiguration = Get16(value, info->bigEndian); break;
+        case 0x0006: f.planarConfiguration = number(); break;
         case 0x0008: {
-            const std::string_view number = Trimmed(value, length);
-            if (number.empty() || number.size() > 9) return head;
+            const std::string_view digits = Trimmed(value, length);
+            if (digits.empty() || digits.size() > 9) return head;
             std::int64_t frames = 0;
-            for (const char c : number) {
+            for (const char c : digits) {
                 if (c < '0' || c > '9') return head;
                 frames = frames * 10 + (c - '0');
             }
             f.frames = frames;
             break;
         }
-        case 0x0010: f.rows = Get16(value, info->bigEndian); break;
-        case 0x0011: f.columns = Get16(value, info->bigEndian); break;
-        case 0x0100: f.bytesPerSample = Get16(value, info->bigEndian) / 8; break;
-        case 0x0101: f.bitsStored = Get16(value, info->bigEndian); break;
-        case 0x0102: f.highBit = Get16(value, info->bigEndian); break;
-        case 0x0103: f.pixelRepresentation = Get16(value, info->bigEndian); break;
+        case 0x0010: f.rows = number(); break;
+        case 0x0011: f.columns = number(); break;
+        case 0x0100: f.bytesPerSample = number() / 8; break;
+        case 0x0101: f.bitsStored = number(); break;
+        case 0x0102: f.highBit = number(); break;
+        case 0x0103:
+            f.pixelRepresentation = number();
+            head.pixelRepresentationRead = std::int32_t(f.pixelRepresentation);
+            break;
         default: break;
         }
         pos += header + length;
     }
     if (f.frames < 1) f.frames = 1;
+    // As a record made from the head draws it: 0 when the head has none.
+    if (f.pixelRepresentation < 0) f.pixelRepresentation = 0;
     // The Pixel Data element's header.
     std::size_t header = 0;
     std::uint32_t length = 0;
@@ -293,9 +311,10 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
     if (!info->encapsulated) {
         if (length == kUndefined) return head;
         head.valueLength = length;
-        // As a whole read divides a native value: no more frames than bytes
-        // (and one frame of an empty value).
-        f.frames = std::max<std::int64_t>(1, std::min<std::int64_t>(f.frames, length));
+        // As a whole read counts a native value's frames: no more than the
+        // whole frames it holds (and one frame of an empty value).
+        f.frames = NativeFrameCount(f.frames, length, f.rows, f.columns, f.samplesPerPixel, f.bytesPerSample,
+                                    std::int32_t(f.photometric));
         head.status = Status::Read;
         return head;
     }
@@ -329,6 +348,7 @@ bool HeadImageHolds(const TabDICOMFileInfo& record, std::int32_t pixelRepresenta
     if (head.status != Status::Read || !record.HasFrameTables() || record.FFrameCount < 1) return false;
     TabImageFields is = head.fields;
     if (pixelRepresentation < 0) is.pixelRepresentation = 0;
+    if (head.encapsulated) is.frames = EncapsulatedFramesAsCounted(is.frames, record.FFrameCount);
     if (!CompareImageFields(ImageFieldsOf(record, pixelRepresentation), is).empty()) return false;
     const std::uint32_t* was = record.FFrameOffsets.get();
     if (record.FCompression == 0) {
@@ -338,10 +358,40 @@ bool HeadImageHolds(const TabDICOMFileInfo& record, std::int32_t pixelRepresenta
         return PixelDataHeaderHolds(record, bytes + at, size - at);
     }
     if (!head.encapsulated) return false;
-    const std::size_t n = std::size_t(record.FFrameCount);
     const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
     if (was[0] < lead || head.firstItemAt != was[0] - lead) return false;
-    const std::uint32_t itemHead = record.FCompression == 1 ? 64 : 0;
-    const std::uint32_t first = head.firstItemLength;
-    return !(first < itemHead || first - itemHead == 0 || (n > 1 && first - itemHead > record.FFrameSizes[0]));
+    return FirstFragmentFits(record, head.firstItemLength);
+}
+
+std::int64_t EncapsulatedFramesAsCounted(std::int64_t declared, std::int64_t recorded)
+{
+    return recorded >= 1 && declared > recorded ? recorded : declared;
+}
+
+bool FirstFragmentFits(const TabDICOMFileInfo& record, std::uint64_t length)
+{
+    if (!record.HasFrameTables() || record.FFrameCount < 1) return false;
+    const std::uint64_t itemHead = record.FCompression == 1 ? 64 : 0;
+    return length >= itemHead && (record.FFrameCount == 1 || length - itemHead <= record.FFrameSizes[0]);
+}
+
+std::string CompareFieldsRead(const TabDICOMFileInfo& record, const TabHeadImage& head)
+{
+    const TabImageFields& is = head.fields;
+    const TabImageFields was = ImageFieldsOf(record, -1);
+    TabImageFields seen = was;
+    const auto take = [](std::int64_t& into, std::int64_t value) {
+        if (value >= 0) into = value;
+    };
+    take(seen.rows, is.rows);
+    take(seen.columns, is.columns);
+    take(seen.samplesPerPixel, is.samplesPerPixel);
+    take(seen.bytesPerSample, is.bytesPerSample);
+    take(seen.bitsStored, is.bitsStored);
+    take(seen.highBit, is.highBit);
+    take(seen.planarConfiguration, is.planarConfiguration);
+    // A name the record has no code for is -1 on both sides.
+    if (is.photometric != -1 || head.photometricRead) seen.photometric = is.photometric;
+    if (head.syntaxRead) seen.compression = is.compression;
+    return CompareImageFields(was, seen, false);
 }

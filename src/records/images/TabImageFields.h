@@ -69,6 +69,14 @@ struct TabHeadImage {
     // Patient ID, Study and Series Instance UID of the data set's top level,
     // without padding; "" for one the head does not hold.
     std::string patientId, study, series;
+    // The Pixel Representation (0028,0103) as the head gives it; -1 when the
+    // bytes hold none (fields.pixelRepresentation is then 0, as drawn).
+    std::int32_t pixelRepresentationRead = -1;
+    // The head gave a Photometric Interpretation (fields.photometric is -1
+    // for a name without a code too).
+    bool photometricRead = false;
+    // The meta group's transfer syntax was read (fields.compression is its).
+    bool syntaxRead = false;
 };
 
 TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size);
@@ -81,7 +89,28 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size);
 // The offset table is not compared: a whole read places the frames by the
 // items it walks and takes the table only where it agrees with them, and
 // tables in real files are empty, short, long or a few bytes off; each
-// compressed frame's read checks its own item. False when they do not
+// compressed frame's read checks its own item. Frames are compared as the
+// record counts them (EncapsulatedFramesAsCounted). False when they do not
 // hold, or cannot tell.
 bool HeadImageHolds(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation, const TabHeadImage& head,
                     const std::uint8_t* bytes, std::size_t size);
+
+// A whole read counts the frames of encapsulated data as the declared number
+// bounded by the frames its items hold. A head holds only the first item: a
+// declared number above the record's count is the count of a record made
+// from items that hold fewer frames, so it is compared as the record's.
+std::int64_t EncapsulatedFramesAsCounted(std::int64_t declared, std::int64_t recorded);
+
+// Whether a first fragment item of `length` bytes (its RLE header included)
+// fits the record's first frame: at least the RLE header, and no longer than
+// the first frame when the record has more than one (a single frame spans
+// every item). An empty item fits an empty first frame, as a whole read made
+// it. False without frame tables.
+bool FirstFragmentFits(const TabDICOMFileInfo& record, std::uint64_t length);
+
+// The first field of the record's image in which the fields a head gave
+// (even a head cut before its Pixel Data: those it reached) differ from the
+// record's, as "rows 128 (was 512)"; "" when they agree. Fields the head did
+// not reach, the pixel representation and the frame count (which needs the
+// Pixel Data) are not compared.
+std::string CompareFieldsRead(const TabDICOMFileInfo& record, const TabHeadImage& head);

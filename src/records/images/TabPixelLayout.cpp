@@ -98,7 +98,8 @@ bool FragmentItemHolds(const TabDICOMFileInfo& record, std::uint32_t frameSize, 
     const std::uint64_t header = record.FCompression == 1 ? 64 : 0;
     if (length == 0xFFFFFFFFu || length < header) return false;
     length -= header;
-    return length > 0 && length <= frameSize;
+    // An empty item fits an empty frame, as a whole read made it.
+    return length <= frameSize;
 }
 
 namespace {
@@ -130,10 +131,12 @@ std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelReprese
         text << what << " " << is << " (was " << was << ")";
         return text.str();
     };
-    // The image itself: compared as at a record's first read.
-    const std::string image = CompareImageFields(ImageFieldsOf(record, pixelRepresentation),
-                                                 ImageFieldsOf(now, now.FPixelRepresentationRead),
-                                                 pixelRepresentation >= 0);
+    // The image itself: compared as at a record's first read, its frames as
+    // the record counts them.
+    TabImageFields is = ImageFieldsOf(now, now.FPixelRepresentationRead);
+    if (now.GetPixelData().encapsulated) is.frames = EncapsulatedFramesAsCounted(is.frames, record.FFrameCount);
+    const std::string image =
+        CompareImageFields(ImageFieldsOf(record, pixelRepresentation), is, pixelRepresentation >= 0);
     if (!image.empty()) return image;
     const struct {
         const char* what;
@@ -208,7 +211,7 @@ std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelReprese
         const std::uint32_t* was = record.FFrameOffsets.get();
         const std::uint32_t head = record.FCompression == 1 ? 64 : 0;
         const std::uint32_t first = pixels.fragments[0].length;
-        if (first < head || first - head == 0 || (n > 1 && first - head > record.FFrameSizes[0]))
+        if (!FirstFragmentFits(record, first))
             return differs("bytes of the first fragment", std::uint64_t(record.FFrameSizes[0]) + head, first);
         const std::int64_t moved = std::int64_t(pixels.fragments[0].offset - 8) - std::int64_t(was[0] - lead);
         for (std::size_t i = 0; i < n; ++i) {

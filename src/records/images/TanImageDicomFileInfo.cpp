@@ -26,6 +26,7 @@
 #include "dicom/encoding/iDDEFactory.h"
 #include "dicom/encoding/iIODFactory.h"
 #include "dicom/files/TanDicomFileObject.h"
+#include "records/images/TabFrameCount.h"
 #include "records/images/TabImageFields.h"
 #include "records/patients/TabTextTrim.h"
 #include "records/images/TanReestrModalities.h"
@@ -368,11 +369,11 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
     };
     FIdentity = {text(0x00100020), text(0x0020000D), text(0x0020000E)};
     if (FFrameCount < 1) FFrameCount = 1;
-    // As a whole read divides a native value: no more frames than bytes (and
-    // one frame of an empty value); no tables are made of them.
+    // As a whole read divides a native value: no more frames than the value
+    // holds whole; no tables are made of them.
     if (!FPixels.encapsulated)
-        FFrameCount = static_cast<std::int32_t>(
-            std::max<std::uint32_t>(1, std::min(static_cast<std::uint32_t>(FFrameCount), FPixels.length)));
+        FFrameCount = static_cast<std::int32_t>(NativeFrameCount(FFrameCount, FPixels.length, FRows, FColumns,
+                                                                 FSamplesPerPixel, FBytesPerSample, FPhotometric));
     FValid = 1;
     FLayoutChecked = true;
 }
@@ -885,9 +886,10 @@ bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8
         return false;
     }
     if (!pixels.encapsulated) {
-        // No more frames than bytes (and one frame of an empty value).
-        std::uint32_t n = static_cast<std::uint32_t>(FFrameCount);
-        n = std::max<std::uint32_t>(1, std::min(n, pixels.length));
+        // No more frames than the value holds whole; each takes an even
+        // share of it.
+        const std::uint32_t n = static_cast<std::uint32_t>(NativeFrameCount(
+            FFrameCount, pixels.length, FRows, FColumns, FSamplesPerPixel, FBytesPerSample, FPhotometric));
         const std::uint32_t size = pixels.length / n;
         FFrameCount = static_cast<std::int32_t>(n);
         AllocateFrameTables(FFrameCount);

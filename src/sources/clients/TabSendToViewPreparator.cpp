@@ -78,12 +78,16 @@ void TabSendToViewPreparator::Sent(const std::string& path, Send&& send)
     // Local sources answer inside the call, asking for a missing medium there.
     const std::uint64_t refusals = TsgBasisLocalGate::MediumRefusals(path);
     send();
-    if (TsgBasisLocalGate::MediumRefusals(path) != refusals) FMediumGone = true;
+    if (TsgBasisLocalGate::MediumRefusals(path) != refusals) {
+        FMediumGone = true;
+        FMediumCause = TsgBasisLocalGate::MediumRefusalCause(path);
+    }
 }
 
 bool TabSendToViewPreparator::EndedForMedium()
 {
     if (!FMediumGone) return false;
+    FWhyNothing = "a read was given up for its medium" + (FMediumCause.empty() ? std::string() : ": " + FMediumCause);
     netlog::Report("preparation: a read was given up for its medium; nothing is viewed");
     FWork.clear();
     FPatient.reset();
@@ -154,7 +158,8 @@ void TabSendToViewPreparator::TakeRecords(TabDICOMFileInfoList read, std::uint64
         work.records.push_back(std::move(record));
     }
     if (work.records.empty()) {
-        netlog::Report("preparation: series \"" + series.GetField(1) + "\" has no records; left out");
+        FWhyNothing = "series \"" + series.GetField(1) + "\" has no records";
+        netlog::Report("preparation: " + FWhyNothing + "; left out");
         ++FCurrent;
         ReadNextRecords();
         return;
@@ -208,8 +213,9 @@ void TabSendToViewPreparator::OnHeaderInfoResult(std::uint32_t requestId, TsgCli
     if (EndedForMedium()) return;
     Work& work = FWork[FCurrent];
     // Not known when the rows do not hold it (it lies past the bytes they
-    // are read from): the records are drawn as unsigned, and a judgement of
-    // their files does not compare it.
+    // are read from): each record learns it from its file's head at the
+    // viewer's first read of the file, and a judgement of the file made
+    // before that does not compare it.
     std::int32_t representation = -1;
     if (rows && rows->FindTag("(0028,0103)") >= 0) {
         const std::string_view value = Trimmed(rows->GetValue());
@@ -263,8 +269,8 @@ void TabSendToViewPreparator::Assemble()
                 break;
             }
         if (target == nullptr) {
-            netlog::Report("preparation: series \"" + work.series->GetField(1) +
-                           "\" is not under the first series' patient; its records are not kept");
+            FWhyNothing = "series \"" + work.series->GetField(1) + "\" is not under the first series' patient";
+            netlog::Report("preparation: " + FWhyNothing + "; its records are not kept");
             work.records.clear();
             continue;
         }

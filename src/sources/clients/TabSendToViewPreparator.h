@@ -60,6 +60,11 @@ public:
     bool Finished() const { return FFinished; }
     // Finished and its done event has returned: its owner may destroy it.
     bool Droppable() const { return FDropped; }
+    // Why the preparation left a series out or ended with nothing, as
+    // logged: the last such reason (a read given up for its medium, with
+    // what its source said of the file; a series without records); empty
+    // when none was met.
+    const std::string& WhyNothing() const { return FWhyNothing; }
 
     PreparedEvent OnPrepared;
 
@@ -105,8 +110,10 @@ private:
     std::unique_ptr<TabPatientContainerNode> FPatient;
     std::vector<Work> FWork;
     std::size_t FCurrent = 0;
-    // A read was given up for its medium.
+    // A read was given up for its medium, and what its source said of it.
     bool FMediumGone = false;
+    std::string FMediumCause;
+    std::string FWhyNothing;
     TsgPreparedRecords FRecords;
     bool FDropped = false;
     platform::Lifetime FLife;

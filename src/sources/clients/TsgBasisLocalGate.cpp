@@ -37,10 +37,14 @@ struct Medium {
     bool out = false;     // a Cancel stands
     bool asking = false;  // its question is open
     std::uint64_t refusals = 0;
+    // What was said of its last refusal, and when (gCauses's count then).
+    std::string cause;
+    std::uint64_t causeAt = 0;
 };
 using MediumKey = std::pair<std::string, std::string>;
 std::mutex gMediaLock;
 std::map<MediumKey, Medium> gMedia;
+std::uint64_t gCauses = 0;
 
 // Whether a question is open for any medium at the root (lock held).
 bool AskingAt(const std::string& root)
@@ -160,16 +164,19 @@ bool ScanInstance(const unsigned char* b, std::size_t n, HeadInstances& out)
     }
 }
 
-// Counts a read given up for the medium; `out`: a Cancel now stands for it.
+// Counts a read given up for the medium; `out`: a Cancel now stands for it;
+// `cause`: what is said of it.
 // How many media have a Cancel standing: none (nearly always) spares every
 // read the lookup.
 std::atomic<std::size_t> gMediaOut{0};
 
-void Refuse(const MediumKey& key, bool out)
+void Refuse(const MediumKey& key, bool out, const std::string& cause)
 {
     std::lock_guard<std::mutex> lock(gMediaLock);
     Medium& entry = gMedia[key];
     ++entry.refusals;
+    entry.cause = cause;
+    entry.causeAt = ++gCauses;
     if (out && !entry.out) {
         entry.out = true;
         ++gMediaOut;
@@ -235,6 +242,16 @@ std::uint64_t TsgBasisLocalGate::MediumRefusals(const std::string& path)
     for (const auto& [key, medium] : gMedia)
         if (path.compare(0, key.first.size(), key.first) == 0) count += medium.refusals;
     return count;
+}
+
+std::string TsgBasisLocalGate::MediumRefusalCause(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(gMediaLock);
+    const Medium* last = nullptr;
+    for (const auto& [key, medium] : gMedia)
+        if (path.compare(0, key.first.size(), key.first) == 0 && (last == nullptr || medium.causeAt > last->causeAt))
+            last = &medium;
+    return last != nullptr ? last->cause : std::string();
 }
 
 void TsgBasisLocalGate::SetMediumQuestion(MediumQuestion question)
@@ -517,9 +534,9 @@ bool TsgBasisLocalGate::AdmitListLetGo(const std::string& path, const std::strin
     const MediumKey key(FRoot, token);
     if (FLetGo.count(token) == 0) {
         // Let go longer ago than anything is remembered of it.
-        netlog::Report("local source: \"" + path + "\" is read for a patient list of \"" + FRoot +
-                       "\" no longer kept; empty reply. Search again");
-        Refuse(key, false);
+        const std::string cause = "\"" + path + "\" is read for a patient list of \"" + FRoot + "\" no longer kept";
+        netlog::Report("local source: " + cause + "; empty reply. Search again");
+        Refuse(key, false, cause);
         return false;
     }
     if (CancelStands(key)) {
@@ -529,15 +546,16 @@ bool TsgBasisLocalGate::AdmitListLetGo(const std::string& path, const std::strin
             netlog::Report("local source: \"" + FRoot + "\" can be read again: the files of its list are back");
             return true;
         }
-        Refuse(key, false);
+        Refuse(key, false, "\"" + FRoot + "\" was given up at the medium question and is not back");
         return false;
     }
     for (;;) {
         if (KeepAgain(token)) return true;
         if (!Ask(key)) {
-            Refuse(key, true);
-            netlog::Report("local source: \"" + FRoot + "\" holds another file set than the patient list of \"" + path +
-                           "\"; empty replies until it is back");
+            const std::string cause =
+                "\"" + FRoot + "\" holds another file set than the patient list of \"" + path + "\"";
+            Refuse(key, true, cause);
+            netlog::Report("local source: " + cause + "; empty replies until it is back");
             return false;
         }
     }
@@ -759,12 +777,12 @@ bool TsgBasisLocalGate::WaitForVolume(const std::string& path) const
             netlog::Report("local source: \"" + FRoot + "\" can be read again");
             return true;
         }
-        Refuse(key, false);
+        Refuse(key, false, "\"" + FRoot + "\" was given up at the medium question and is not back");
         return false;
     }
     while (!RootReadable()) {
         if (!Ask(key)) {
-            Refuse(key, true);
+            Refuse(key, true, "\"" + FRoot + "\" cannot be read");
             netlog::Report("local source: \"" + FRoot + "\" cannot be read; empty replies until it is back");
             return false;
         }
@@ -833,7 +851,7 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
             }
             return admitted();
         }
-        Refuse(key, false);
+        Refuse(key, false, "\"" + FRoot + "\" was given up at the medium question and is not back");
         return platform::FileDescriptor();
     }
     for (;;) {
@@ -852,7 +870,7 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
         else if (readable && !expected->instance.empty())
             cause = "holds no instance " + expected->instance + " in \"" + path + "\"";
         if (!Ask(key)) {
-            Refuse(key, true);
+            Refuse(key, true, "\"" + FRoot + "\" " + cause);
             // The file that caused the question stays given up while it
             // stays as it is, though the list's other files read on.
             if (readable && expected != nullptr && (holds == Holds::Other || holds == Holds::Gone)) {
@@ -900,7 +918,7 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRangeOfAnother(const std::strin
     const MediumKey key(FRoot, list);
     for (;;) {
         if (!Ask(key)) {
-            Refuse(key, true);
+            Refuse(key, true, "\"" + path + "\" holds another image than its record's");
             // The list looked up again: the box ran the main loop.
             const auto kept = FLists.find(list);
             if (Expected* expected = ExpectedOf(path, kept == FLists.end() ? nullptr : &kept->second)) {

@@ -209,6 +209,10 @@ public:
     // request call: a requester that sees this change across its call knows
     // that its medium is gone, not merely its file.
     static std::uint64_t MediumRefusals(const std::string& path);
+    // What was said of the last read given up for the medium that holds
+    // `path` (the file and why: another instance in it, the root unreadable,
+    // a Cancel standing); empty when none was.
+    static std::string MediumRefusalCause(const std::string& path);
 
     // The program-wide reply delay in milliseconds: 0 (the default) delivers
     // on the main loop's next turn.

@@ -429,17 +429,20 @@ void TabSourceDicomFileManager::SendToView(const SeriesList& series, std::int32_
     // main loop holds (this manager may go meanwhile): after it, the event
     // goes on only while this manager lives. The preparator itself is
     // dropped on a later turn, after its event has returned.
-    preparator->OnPrepared = [this, send, viewSend, alive = FLife.Watch()](
+    preparator->OnPrepared = [this, self, send, viewSend, alive = FLife.Watch()](
                                  std::unique_ptr<TabPatientContainerNode> patient, TsgPreparedRecords records,
                                  std::int32_t viewport, bool mpr) {
         if (!patient || records.empty()) {
+            // Its preparator runs this event: it still lives here.
+            const std::string why =
+                self->WhyNothing().empty() ? "its series' records did not read" : self->WhyNothing();
             // The loading window stays with a later view's send, which
             // showed it again for its own series.
             if (viewSend == FViewSendsBegun) FLoading->Hide();
             const bool superseded = send != FSendsBegun;
             netlog::Report(std::string("source manager: the series to view gave no images; nothing is viewed") +
                            (superseded ? " (a later send has begun)" : ""));
-            if (OnSendToViewGivenUp) OnSendToViewGivenUp(superseded);
+            if (OnSendToViewGivenUp) OnSendToViewGivenUp(superseded, why);
             if (alive.Alive()) DropFinishedLater();
             return;
         }
@@ -447,9 +450,9 @@ void TabSourceDicomFileManager::SendToView(const SeriesList& series, std::int32_
         FLoading->Initialize(static_cast<std::int32_t>(records.size()));
         // A load the viewer refuses (its text shown there) views nothing
         // either: the screen goes back as the send found it.
-        const bool refused = OnSendToView && !OnSendToView(std::move(patient), records, viewport, mpr).empty();
+        const std::string refusal = OnSendToView ? OnSendToView(std::move(patient), records, viewport, mpr) : "";
         if (!alive.Alive()) return;
-        if (refused && OnSendToViewGivenUp) OnSendToViewGivenUp(send != FSendsBegun);
+        if (!refusal.empty() && OnSendToViewGivenUp) OnSendToViewGivenUp(send != FSendsBegun, refusal);
         if (alive.Alive()) DropFinishedLater();
     };
     FViewPreparations.push_back(std::move(preparator));
@@ -464,16 +467,19 @@ void TabSourceDicomFileManager::SendToLocalizer(const SeriesList& series, std::i
     TabSendToViewPreparator* self = preparator.get();
     // As a View's: this manager is touched after the viewer's answer only
     // while it lives, and the preparator is dropped after its event.
-    preparator->OnPrepared = [this, send, alive = FLife.Watch()](std::unique_ptr<TabPatientContainerNode> patient,
-                                                                 TsgPreparedRecords records, std::int32_t viewport,
-                                                                 bool) {
+    preparator->OnPrepared = [this, self, send, alive = FLife.Watch()](
+                                 std::unique_ptr<TabPatientContainerNode> patient, TsgPreparedRecords records,
+                                 std::int32_t viewport, bool) {
         if (!patient || records.empty()) {
+            // Its preparator runs this event: it still lives here.
+            const std::string why =
+                self->WhyNothing().empty() ? "its series' records did not read" : self->WhyNothing();
             const bool superseded = send != FSendsBegun;
             netlog::Report(std::string("source manager: the localizer series gave no images; nothing is shown") +
                            (superseded ? " (a later send has begun)" : ""));
             // Its beginning took the screen as a View's does (the main form
             // over the viewer, the localizer window closed): it goes back.
-            if (OnSendToViewGivenUp) OnSendToViewGivenUp(superseded);
+            if (OnSendToViewGivenUp) OnSendToViewGivenUp(superseded, why);
         } else if (OnSendToLocalizer) {
             OnSendToLocalizer(std::move(patient), records, viewport);
         }

@@ -106,7 +106,9 @@ std::string TabViewerManager::Start()
             OnSendToLocalizer(std::move(node), records, viewport);
         };
         FSourceManager->OnBeforeSendToView = [this] { OnBeforeSendToView(); };
-        FSourceManager->OnSendToViewGivenUp = [this](bool superseded) { OnSendToViewGivenUp(superseded); };
+        FSourceManager->OnSendToViewGivenUp = [this](bool superseded, const std::string&) {
+            OnSendToViewGivenUp(superseded);
+        };
     }
 
     // 6. The memory budget; a frame left without memory ends the program.
@@ -145,6 +147,7 @@ std::string TabViewerManager::Start()
         FQueue = std::make_unique<TabQueueLoadFromFile>(FSourceManager.get(), FFactories.timers);
         FQueue->OnQueueBusy = [this](bool idle) { OnQueueBusy(idle); };
         FQueue->OnLUTFailed = [this](TnaAvailableDicomObjectBasis* image) { FPackages->MarkLUTFailed(image); };
+        FQueue->OnImageRefused = FFactories.refusalNotice;
         FQueue->SetResponseTimeOut(timeOut);
         FQueue->SetLoadingWindow(FSourceManager->GetLoadingWindow());
         FQueue->SetLanguages(FFactories.languages);

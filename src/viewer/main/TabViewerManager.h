@@ -39,6 +39,9 @@ struct TabViewerFactories {
     // found (the current folder's, else the user's settings folder's).
     std::string folder;
     const TvsLanguages* languages = nullptr;
+    // Tells the user that the load queue refused a file (its path and why):
+    // the program's box. Empty: only the log says it.
+    std::function<void(const std::string& path, const std::string& why)> refusalNotice;
 };
 
 class TabViewerManager {

@@ -48,8 +48,9 @@ public:
     // question cancelled, say), and no OnSendToView or OnSendToLocalizer
     // follows; or the viewer refused the load OnSendToView handed it (its
     // text non-empty). `superseded`: another send (to view or to the
-    // localizer) has begun since this one did.
-    std::function<void(bool superseded)> OnSendToViewGivenUp;
+    // localizer) has begun since this one did. `why`: the sources' reason
+    // (what the source said of the read it gave up), or the viewer's text.
+    std::function<void(bool superseded, const std::string& why)> OnSendToViewGivenUp;
 
     using Factory = std::function<std::unique_ptr<TiaSourceDicomFileManager>()>;
 };

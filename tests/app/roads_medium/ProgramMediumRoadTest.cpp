@@ -15,7 +15,9 @@
 // Each image shown is looked for in the grab as render draws A's file and
 // as it draws B's, both with the same typed window; render's pictures are
 // DCMTK's (dcmj2pnm with that window) within a grey level. A "Disk is
-// absent" box that comes is answered Cancel (Escape) and counted.
+// absent" box that comes is answered Cancel (Escape) and counted, and so is
+// an "Image not loaded: NAME" box (the viewer's word that it refused a file)
+// by its title, answered first (it may stand over the other).
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -235,6 +237,7 @@ protected:
                 return std::find(FViewerWindows.begin(), FViewerWindows.end(), id) != FViewerWindows.end();
             }))
             return;
+        AnswerNotices();
         const std::optional<WindowGeometry> box = Named("^Disk is absent");
         if (!box) return;
         if (std::find(FBoxes.begin(), FBoxes.end(), box->id) == FBoxes.end()) {
@@ -243,6 +246,45 @@ protected:
         }
         testsupport::Xdotool("windowfocus --sync " + std::to_string(box->id), 100);
         testsupport::KeyPress("Escape");
+    }
+
+    // Answers the shown "Image not loaded" boxes (OK, by Escape), keeping
+    // each one's title once.
+    void AnswerNotices()
+    {
+        for (int i = 0; i < 20; ++i) {
+            const std::optional<WindowGeometry> box = Named("^Image not loaded: ");
+            if (!box) return;
+            if (std::find(FNoticeIds.begin(), FNoticeIds.end(), box->id) == FNoticeIds.end()) {
+                FNoticeIds.push_back(box->id);
+                FNotices.push_back(testsupport::WindowName(box->id));
+                Grab("notice_" + std::to_string(FNotices.size()));
+            }
+            testsupport::Xdotool("windowfocus --sync " + std::to_string(box->id), 100);
+            testsupport::KeyPress("Escape");
+            testsupport::SleepMs(100);
+        }
+    }
+    // Answers what comes for a while, then counts the "Image not loaded"
+    // boxes that named the file `name`.
+    std::size_t NoticesOf(const std::string& name)
+    {
+        for (int i = 0; i < 10; ++i) {
+            CancelBox();
+            testsupport::SleepMs(100);
+        }
+        // The platform may add the program's name after the box's own title.
+        const std::string title = "Image not loaded: " + name;
+        return std::size_t(std::count_if(FNotices.begin(), FNotices.end(), [&](const std::string& shown) {
+            return shown == title || shown.rfind(title + " ", 0) == 0;
+        }));
+    }
+    // The titles of the "Image not loaded" boxes that came, for messages.
+    std::string NoticeTitles() const
+    {
+        std::string titles;
+        for (const std::string& title : FNotices) titles += "\n  " + title;
+        return titles.empty() ? std::string(" none") : titles;
     }
 
     // Which disc's picture of image `index` (from 0) the image area shows, within
@@ -396,6 +438,8 @@ protected:
 
     std::vector<QImage> FPictures[2];  // render's pictures of A's and B's images
     std::vector<long> FBoxes;          // the "Disk is absent" boxes that came
+    std::vector<long> FNoticeIds;      // the "Image not loaded" boxes that came
+    std::vector<std::string> FNotices;  // and their titles
     QRect FImageArea;                  // where the viewport shows its image
     std::vector<long> FViewerWindows;  // the program's windows on image 2
 };
@@ -551,7 +595,8 @@ TEST_F(ProgramMedium, AMultiFrameFileWrittenAgainWithItsPixelsFurtherOn)
 // One 16-frame MR viewed on frame 2, then written again as 128 x 512
 // frames, its pixel data at the same place and of the same length, and the
 // file set built again: none of frames 3 to 8 is drawn in the old geometry
-// (as it was drawn before), and the image is said not loaded once.
+// (as it was drawn before), and the image is said not loaded once, in the
+// log and in a box on the screen.
 TEST_F(ProgramMedium, AMultiFrameFileWrittenAgainInAnotherGeometryAtTheSamePlace)
 {
     const std::string file = Data() + "/IM000001";
@@ -562,6 +607,7 @@ TEST_F(ProgramMedium, AMultiFrameFileWrittenAgainInAnotherGeometryAtTheSamePlace
         EXPECT_EQ(Seen(i, "geometry_" + std::to_string(i + 1), 5), '-')
             << "frame " << i + 1 << " is drawn in the geometry the file had before";
     }
+    EXPECT_EQ(NoticesOf("IM000001"), 1u) << "\"Image not loaded\" boxes:" << NoticeTitles();
     CloseProgram();
     const std::string err = FProgram.Stderr();
     std::size_t said = 0;
@@ -574,7 +620,7 @@ TEST_F(ProgramMedium, AMultiFrameFileWrittenAgainInAnotherGeometryAtTheSamePlace
 // another patient's file of the same geometry that carries its UIDs (not
 // conformant, but found), the file set left as it was: none of frames 3 to
 // 8 is drawn as the other patient's, "Check disk!" is asked once, and the
-// image is said not loaded once.
+// image is said not loaded once, in the log and in a box on the screen.
 TEST_F(ProgramMedium, AMultiFrameFileOverwrittenWithAnotherPatientsImageCarryingItsUIDs)
 {
     const std::string file = Data() + "/IM000001";
@@ -588,6 +634,7 @@ TEST_F(ProgramMedium, AMultiFrameFileOverwrittenWithAnotherPatientsImageCarrying
         EXPECT_NE(Seen(i, "patient_" + std::to_string(i + 1), 5), 'B')
             << "frame " << i + 1 << " of the other patient is drawn under the record's";
     }
+    EXPECT_EQ(NoticesOf("IM000001"), 1u) << "\"Image not loaded\" boxes:" << NoticeTitles();
     CloseProgram();
     EXPECT_EQ(FBoxes.size(), 1u) << "\"Check disk!\" not asked once for another patient's image";
     const std::string err = FProgram.Stderr();
@@ -610,7 +657,8 @@ TEST_F(ProgramMedium, AMultiFrameFileOverwrittenWithAnotherPatientsImageCarrying
 // and image 12 as another patient's image carrying the record's UIDs (another
 // Patient ID of the same length, its pixels inverted, nothing moved):
 // neither is drawn, as it was or as the other patient's, and each is said
-// not loaded once; image 12 for its Patient ID.
+// not loaded once; image 12 for its Patient ID. Each of images 9 to 12 is
+// said so on the screen too, once: a box named after its file.
 TEST_F(ProgramMedium, ImagesWrittenAgainWithALongerMetaGroupOrInImplicitVR)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVolume());
@@ -649,6 +697,10 @@ TEST_F(ProgramMedium, ImagesWrittenAgainWithALongerMetaGroupOrInImplicitVR)
     const char seen = Seen(kAnotherPatient, "another_patient", 5);
     EXPECT_NE(seen, 'A') << "image " << kAnotherPatient + 1 << " is drawn as it was before";
     EXPECT_NE(seen, 'B') << "image " << kAnotherPatient + 1 << " of another patient is drawn under the record's";
+    for (int i = kLaterFirst; i <= kAnotherPatient; ++i) {
+        const std::string name = fs::path(FStack[std::size_t(i)]).filename().string();
+        EXPECT_EQ(NoticesOf(name), 1u) << name << ": \"Image not loaded\" boxes:" << NoticeTitles();
+    }
     CloseProgram();
     const std::string err = FProgram.Stderr();
     for (int i = kLaterFirst; i <= kAnotherPatient; ++i) {

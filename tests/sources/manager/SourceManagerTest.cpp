@@ -135,7 +135,7 @@ protected:
             views.push_back(std::move(v));
             return refusal;
         };
-        manager->OnSendToViewGivenUp = [this](bool superseded) {
+        manager->OnSendToViewGivenUp = [this](bool superseded, const std::string&) {
             events.push_back(superseded ? "given up, superseded" : "given up");
             givenUpLoadingShown.push_back(manager->GetLoadingWindow()->Window().IsVisible());
         };
@@ -998,8 +998,8 @@ TEST_F(SourceManagerTest, AnAnswerThatRunsTheQueuedJobsKeepsItsPreparation)
         held.push_back(manager->HeldPreparations());
     };
     auto givenUp = manager->OnSendToViewGivenUp;
-    manager->OnSendToViewGivenUp = [&, givenUp](bool superseded) {
-        givenUp(superseded);
+    manager->OnSendToViewGivenUp = [&, givenUp](bool superseded, const std::string& why) {
+        givenUp(superseded, why);
         platform::ProcessMainEvents();
         held.push_back(manager->HeldPreparations());
     };
@@ -1369,9 +1369,9 @@ TEST_F(SourceManagerLoadQueue, TimeOutsOfReadsAnsweredAtTheirResendNeverEndThePr
 // preparation reads (behind a private element of 110,000 bytes), viewed as
 // the program views the current folder, then written again by a tool with
 // its pixels further on: its source says the file changed, the file is
-// judged by its header as it now is, and the image is drawn, as unsigned
-// still (the value its preparation did not read is not compared): its
-// values are pydicom's.
+// judged by its header as it now is, and the image is drawn, signed: the
+// value its preparation did not read is learnt from the head (not
+// compared); its values are pydicom's.
 TEST_F(SourceManagerLoadQueue, AnImageWhosePixelRepresentationWasNotReadIsDrawnAfterItIsWrittenAgain)
 {
     const std::string maker = std::string(ORVENIX_SOURCE_DIR) + "/tests/viewer/layout_maker.py";
@@ -1441,11 +1441,11 @@ TEST_F(SourceManagerLoadQueue, AnImageWhosePixelRepresentationWasNotReadIsDrawnA
     EXPECT_EQ(takings, 1u) << "judged: " << ::testing::PrintToString(viewerLog);
     EXPECT_EQ(frame->GetState(), 2);
     EXPECT_FALSE(frame->IsBlank());
-    EXPECT_EQ(package->GetObject(0)->GetPixelRepresentation(), 0);
+    EXPECT_EQ(package->GetObject(0)->GetPixelRepresentation(), 1);
     const auto oracle = testsupport::RunPythonScript(
         "import sys, numpy, pydicom\n"
         "d = pydicom.dcmread(sys.argv[1])\n"
-        "v = d.pixel_array.astype(numpy.uint16) * float(d.RescaleSlope) + float(d.RescaleIntercept)\n"
+        "v = d.pixel_array.astype(numpy.int16) * float(d.RescaleSlope) + float(d.RescaleIntercept)\n"
         "print(' '.join(str(int(x)) for x in numpy.trunc(v).ravel()))\n",
         file);
     ASSERT_EQ(oracle.status, 0) << oracle.output;

@@ -1,0 +1,145 @@
+// The frame count of native multi-frame images, files written by pydicom: a
+// declared Number of Frames is bounded by the whole frames the Pixel Data
+// value holds, alike by the whole read (both ways, Fill) and by the head read
+// of the file's bytes, whole or up to the value. A count of 2147483647 over
+// 16 frames is 16, not one frame per byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "RecordFixtures.h"
+
+namespace {
+
+using namespace recordtest;
+using testbytes::Quote;
+using testbytes::TempDir;
+
+struct Case {
+    const char* name;
+    int rows, columns, samples, bits;
+    const char* photometric;
+    const char* frames;  // the Number of Frames text; nullptr: none
+    std::size_t length;  // the Pixel Data value's bytes
+    std::int32_t count;  // the record's frames
+};
+
+// 2 x 2 images of 16 bits take 8 bytes a frame; of three 8-bit samples, 12,
+// or 8 for YBR_FULL_422, whose pixels share their chrominance by pairs.
+const Case kCases[] = {
+    {"Bomb", 256, 256, 1, 8, "MONOCHROME2", "2147483647", 16 * 65536, 16},
+    {"DeclaredAboveTheWholeFrames", 2, 2, 1, 16, "MONOCHROME2", "10", 32, 4},
+    {"AsDeclared", 2, 2, 1, 16, "MONOCHROME2", "4", 32, 4},
+    {"TrailingBytes", 2, 2, 1, 16, "MONOCHROME2", "3", 28, 3},
+    {"TrailingBytesOfFewerWholeFrames", 2, 2, 1, 16, "MONOCHROME2", "5", 28, 3},
+    {"ShorterThanOneFrame", 2, 2, 1, 16, "MONOCHROME2", "4", 6, 1},
+    {"DeclaredZero", 2, 2, 1, 16, "MONOCHROME2", "0", 16, 1},
+    {"DeclaredNegative", 2, 2, 1, 16, "MONOCHROME2", "-4", 16, 1},
+    {"Absent", 2, 2, 1, 16, "MONOCHROME2", nullptr, 16, 1},
+    {"Colour", 2, 2, 3, 8, "RGB", "100", 36, 3},
+    {"Subsampled", 2, 2, 3, 8, "YBR_FULL_422", "100", 32, 4},
+};
+
+// pydicom's view of a file written: its Number of Frames text ("-" when
+// absent), len(PixelData), the file offset of the value and the bytes of one
+// frame by pydicom's own rule (get_expected_length of one frame).
+struct View {
+    std::string frames;
+    std::uint64_t length = 0, valueAt = 0, frameBytes = 0;
+};
+
+const char* const kFrameBytesOracle = R"(
+import sys
+from pydicom import dcmread
+from pydicom.pixel_data_handlers.util import get_expected_length
+for path in sys.argv[1:]:
+    ds = dcmread(path)
+    ds.NumberOfFrames = 1
+    print(get_expected_length(ds))
+)";
+
+std::map<std::string, View> MakeFiles(const TempDir& dir)
+{
+    std::ostringstream json;
+    json << "[";
+    for (const Case& c : kCases) {
+        json << (&c == kCases ? "" : ",") << "{\"name\":\"" << c.name << "\",\"rows\":" << c.rows
+             << ",\"columns\":" << c.columns << ",\"samples\":" << c.samples << ",\"bits\":" << c.bits
+             << ",\"photometric\":\"" << c.photometric << "\",\"frames\":"
+             << (c.frames ? "\"" + std::string(c.frames) + "\"" : std::string("null")) << ",\"length\":" << c.length
+             << "}";
+    }
+    json << "]";
+    std::ofstream(dir.File("files.json")) << json.str();
+    std::string out;
+    EXPECT_EQ(testbytes::RunCommand(std::string(Python()) + " " + Quote(RECORDS_TEST_DIR "/native_frames_make.py") +
+                                        " " + Quote(dir.Path()) + " < " + Quote(dir.File("files.json")),
+                                    &out),
+              0)
+        << out;
+    std::map<std::string, View> views;
+    std::istringstream lines(out);
+    std::string name;
+    View v;
+    while (lines >> name >> v.frames >> v.length >> v.valueAt) views[name] = v;
+
+    std::ofstream(dir.File("oracle.py")) << kFrameBytesOracle;
+    std::string paths;
+    for (const Case& c : kCases) paths += " " + Quote(dir.File(c.name));
+    std::string sizes;
+    EXPECT_EQ(testbytes::RunCommand(std::string(Python()) + " " + Quote(dir.File("oracle.py")) + paths, &sizes), 0)
+        << sizes;
+    std::istringstream frameBytes(sizes);
+    for (const Case& c : kCases) frameBytes >> views[c.name].frameBytes;
+    return views;
+}
+
+TEST(NativeFrameCount, DeclaredCountBoundedByTheWholeFramesHeld)
+{
+    TempDir dir;
+    const std::map<std::string, View> views = MakeFiles(dir);
+    ASSERT_EQ(views.size(), std::size(kCases)) << "pydicom did not write or read every file";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const View& v = views.at(c.name);
+        // The file is as the case says, by pydicom.
+        EXPECT_EQ(v.frames, c.frames ? c.frames : "-");
+        ASSERT_EQ(v.length, c.length);
+        ASSERT_GT(v.frameBytes, 0u);
+        // The frames counted are whole frames by pydicom's measure (one,
+        // however short, of a value shorter than one), and fewer than
+        // declared only when no further whole frame is held.
+        if (c.count > 1) EXPECT_LE(std::uint64_t(c.count) * v.frameBytes, v.length);
+        if (c.count < (c.frames ? std::atoll(c.frames) : 1))
+            EXPECT_LT(v.length, std::uint64_t(c.count + 1) * v.frameBytes);
+
+        const std::string path = dir.File(c.name);
+        const auto whole = Fill(path);
+        ASSERT_EQ(whole->FValid, 1) << whole->FError;
+        EXPECT_EQ(whole->FFrameCount, c.count);
+        ASSERT_TRUE(whole->HasFrameTables());
+        // An even share of the value each, from where pydicom finds it.
+        const std::uint32_t size = std::uint32_t(v.length / std::uint64_t(c.count));
+        for (std::int32_t i = 0; whole->FFrameCount == c.count && i < c.count; ++i) {
+            EXPECT_EQ(whole->FFrameSizes[i], size) << i;
+            EXPECT_EQ(whole->FFrameOffsets[i], v.valueAt + std::uint64_t(i) * size) << i;
+        }
+
+        // The head read, of the whole file and of its bytes up to the value.
+        const auto bytes = testbytes::ReadBytes(path);
+        ASSERT_TRUE(bytes);
+        TanImageDicomFileInfo::Head head;
+        head.fileSize = bytes->size();
+        for (const std::uint64_t given : {std::uint64_t(bytes->size()), v.valueAt}) {
+            SCOPED_TRACE("head of " + std::to_string(given) + " bytes");
+            const TanImageDicomFileInfo read(head, bytes->data(), given, c.name);
+            ASSERT_EQ(read.FValid, 1) << read.FError;
+            EXPECT_EQ(read.FFrameCount, c.count);
+        }
+    }
+}
+
+}  // namespace
