@@ -273,7 +273,8 @@ def main(argv):
         ds.NumberOfFrames = declared
     elif kind == "patientid":
         # A file without one is given one (which moves what follows).
-        ds.PatientID = "".join("X" if c != "X" else "Y" for c in str(ds.PatientID)) if str(ds.PatientID) else "PATIENT1"
+        old = str(ds.get("PatientID", ""))
+        ds.PatientID = "".join("X" if c != "X" else "Y" for c in old) if old else "PATIENT1"
     elif kind == "unvr":
         ds.PhotometricInterpretation = "MONOCHROME1"
         ds.AccessionNumber = ""
