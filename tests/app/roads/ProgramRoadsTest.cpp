@@ -93,7 +93,7 @@ protected:
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         FRoot = fs::path(ORVENIX_BINARY_DIR) / "app_roads" / name;
         fs::remove_all(FRoot);
-        FData = FData;
+        FData = FRoot / "data";
         fs::create_directories(FData);
         fs::create_directories(FRoot / "shots");
     }
