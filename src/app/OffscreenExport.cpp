@@ -249,7 +249,7 @@ void OffscreenExport::Tick()
         sources->OnSendToViewGivenUp = [this, forward = std::move(sources->OnSendToViewGivenUp)](
                                            bool superseded, const std::string& why) {
             if (!FDone && !superseded && ShownViewports().empty()) {
-                Fail("nothing is viewed: " + why);
+                Fail("nothing is viewed: " + (why.empty() ? std::string("the sources gave the series up") : why));
                 return;
             }
             if (forward) forward(superseded, why);

@@ -118,11 +118,11 @@ std::uint64_t HeadToCheck(const TabDICOMFileInfo& record)
 }
 
 // Whether a frame request's first read is widened back to the file's start,
-// the head it holds checked with the frame: a frame near the start, a single
-// frame (most of its file) behind a head within the judging bound, or a frame
-// that begins within kLearnWithinBytes of the head's end. Any other frame's
-// first read has the head read alone first (HeadToCheck), not the frames
-// before it.
+// the head it holds checked with the frame: a frame that begins within
+// kLearnWithinBytes of the file's start, or of the end of a head within the
+// judging bound (one rule for single and multi-frame files). Any other
+// frame's first read has the head read alone first (HeadToCheck), not the
+// frames before it.
 bool ReadsFromTheStart(const TabDICOMFileInfo& record, std::uint64_t offset)
 {
     constexpr std::uint64_t near = TabQueueLoadFromFile::kLearnWithinBytes;

@@ -372,7 +372,7 @@ bool FirstFragmentFits(const TabDICOMFileInfo& record, std::uint64_t length)
 {
     if (!record.HasFrameTables() || record.FFrameCount < 1) return false;
     const std::uint64_t itemHead = record.FCompression == 1 ? 64 : 0;
-    return length >= itemHead && (record.FFrameCount == 1 || length - itemHead <= record.FFrameSizes[0]);
+    return length >= itemHead && length - itemHead <= record.FFrameSizes[0];
 }
 
 std::string CompareFieldsRead(const TabDICOMFileInfo& record, const TabHeadImage& head)

@@ -103,9 +103,8 @@ std::int64_t EncapsulatedFramesAsCounted(std::int64_t declared, std::int64_t rec
 
 // Whether a first fragment item of `length` bytes (its RLE header included)
 // fits the record's first frame: at least the RLE header, and no longer than
-// the first frame when the record has more than one (a single frame spans
-// every item). An empty item fits an empty first frame, as a whole read made
-// it. False without frame tables.
+// the first frame (which spans one item or several). An empty item fits an
+// empty first frame, as a whole read made it. False without frame tables.
 bool FirstFragmentFits(const TabDICOMFileInfo& record, std::uint64_t length);
 
 // The first field of the record's image in which the fields a head gave
