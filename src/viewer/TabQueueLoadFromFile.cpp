@@ -580,7 +580,9 @@ void TabQueueLoadFromFile::RefuseLayout(const TabLoadFromFileContainer& request,
     if (judgement.saidRefused) return;
     judgement.saidRefused = true;
     ViewerLog("Image not loaded: \"" + request.path + "\" " + why + "; nothing of it is drawn");
-    if (!OnImageRefused) return;
+    // A refused read sent as another image's is asked about by its source
+    // (the medium question): that is this cause's one word on screen.
+    if (!OnImageRefused || request.anotherImage) return;
     // Told from the main loop: the read that met the refusal goes on now,
     // and the box runs the program. One teller at a time: it tells what
     // comes meanwhile after its box.

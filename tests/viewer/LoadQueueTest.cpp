@@ -16,6 +16,7 @@
 
 #include "ViewerFixture.h"
 #include "display/view/TnaDisplayLog.h"
+#include "platform/MainThread.h"
 #include "display/view/TnaLUTProcessing.h"
 #include "support/RunCommand.h"
 
@@ -1195,9 +1196,16 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
         road.log.clear();
         if (step.anotherView) road.queue->ForgetByteOrders();
         const std::size_t askedBefore = road.source.anotherImageReads;
+        std::size_t notices = 0;
+        road.queue->OnImageRefused = [&notices](const std::string&, const std::string&) { ++notices; };
         for (const std::int32_t f : step.frames) ask(f);
         road.source.answers = {step.flag};
         road.source.Drain();
+        platform::ProcessMainEvents();
+        road.queue->OnImageRefused = nullptr;
+        // Told on screen once: by the source's question when it is asked
+        // about as another image, else by the refusal notice.
+        EXPECT_EQ(notices, step.expect == JudgeStep::Refused && !step.asked ? 1u : 0u) << "refusal notices";
         EXPECT_FALSE(road.queue->IsBusy());
         EXPECT_EQ(road.source.anotherImageReads - askedBefore, step.asked ? 1u : 0u) << "asked about as another image";
         std::size_t refusals = 0, takings = 0;

@@ -619,8 +619,9 @@ TEST_F(ProgramMedium, AMultiFrameFileWrittenAgainInAnotherGeometryAtTheSamePlace
 // One 16-frame MR viewed on frame 2, then overwritten under its view by
 // another patient's file of the same geometry that carries its UIDs (not
 // conformant, but found), the file set left as it was: none of frames 3 to
-// 8 is drawn as the other patient's, "Check disk!" is asked once, and the
-// image is said not loaded once, in the log and in a box on the screen.
+// 8 is drawn as the other patient's, "Check disk!" is asked once and is the
+// one box of this cause (no "Image not loaded" box besides it), and the
+// image is said not loaded once in the log.
 TEST_F(ProgramMedium, AMultiFrameFileOverwrittenWithAnotherPatientsImageCarryingItsUIDs)
 {
     const std::string file = Data() + "/IM000001";
@@ -634,7 +635,7 @@ TEST_F(ProgramMedium, AMultiFrameFileOverwrittenWithAnotherPatientsImageCarrying
         EXPECT_NE(Seen(i, "patient_" + std::to_string(i + 1), 5), 'B')
             << "frame " << i + 1 << " of the other patient is drawn under the record's";
     }
-    EXPECT_EQ(NoticesOf("IM000001"), 1u) << "\"Image not loaded\" boxes:" << NoticeTitles();
+    EXPECT_EQ(NoticesOf("IM000001"), 0u) << "\"Image not loaded\" boxes:" << NoticeTitles();
     CloseProgram();
     EXPECT_EQ(FBoxes.size(), 1u) << "\"Check disk!\" not asked once for another patient's image";
     const std::string err = FProgram.Stderr();
