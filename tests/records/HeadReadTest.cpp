@@ -191,8 +191,9 @@ TEST(HeadRead, JudgesAsTheWholeReadWithItsChecks)
                 // A record's first read steps over the same head and finds
                 // it the record's (a file nobody changed is drawn).
                 const TabHeadImage stepped = ReadHeadImage(c.bytes.data(), c.bytes.size());
-                if (stepped.status == TabHeadImage::Status::Read)
+                if (stepped.status == TabHeadImage::Status::Read) {
                     EXPECT_TRUE(HeadImageHolds(whole, -1, stepped, c.bytes.data(), c.bytes.size()));
+                }
             }
         }
     }

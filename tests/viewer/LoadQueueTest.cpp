@@ -1220,9 +1220,10 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
         }
         if (step.expect == JudgeStep::Taken) {
             ExpectAsFresh(package, folder.string() + "/", step.frames);
-            if (c.representationUnknown)
+            if (c.representationUnknown) {
                 for (const std::int32_t f : step.frames)
                     EXPECT_EQ(package->GetObject(f)->GetPixelRepresentation(), 1) << "frame " << f;
+            }
             continue;
         }
         for (const std::int32_t f : step.frames) {
