@@ -45,7 +45,7 @@ bool FragmentItemOfRequestHolds(const TabLoadFromFileContainer& request, const T
                                 const std::uint8_t* bytes, std::size_t count)
 {
     if (!record.HasFrameTables() || request.offset < 0) return true;
-    const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
+    const std::uint64_t lead = FragmentLead(record);
     for (std::int32_t i = 0; i < record.FFrameCount; ++i)
         if (record.FFrameOffsets[i] == std::uint64_t(request.offset) + lead)
             return FragmentItemHolds(record, record.FFrameSizes[i], bytes, count);
@@ -95,7 +95,7 @@ std::optional<std::uint64_t> HeadEnd(const TabDICOMFileInfo& record)
     if (!record.HasFrameTables() || record.FFrameCount < 1) return std::nullopt;
     const std::uint64_t first = record.FFrameOffsets[0];
     if (record.FCompression == 0) return first;
-    const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
+    const std::uint64_t lead = FragmentLead(record);
     if (first < lead) return std::nullopt;
     return first - lead + 8;
 }
@@ -519,9 +519,8 @@ void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
         // Another frame of the file found these tables to hold.
         const auto held = FHeld.find(LearntKey(request));
         if (held != FHeld.end() && held->second.tables == TablesKey(*record)) {
-            const TsgDICOMFileInfoWithPixelRepresentation* drawn = request.port ? request.port->GetFileInfo() : nullptr;
-            if (drawn != nullptr && drawn->FPixelRepresentation < 0 && held->second.representation >= 0)
-                request.port->TakePixelRepresentation(held->second.representation);
+            // What the head taught, for a record that does not know it.
+            if (request.port) request.port->TakePixelRepresentation(held->second.representation);
             record->FLayoutChecked = true;
             return;
         }
@@ -733,8 +732,7 @@ TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFile
     record->FLayoutRefusal.clear();
     record->FLayoutChecked = true;
     // A value the record's header rows did not reach is learnt from the head.
-    if (record->FPixelRepresentation < 0 && judgement.now && judgement.now->FPixelRepresentationRead >= 0 &&
-        request.kind == TabLoadFromFileContainer::kPixels && request.port)
+    if (judgement.now && request.kind == TabLoadFromFileContainer::kPixels && request.port)
         request.port->TakePixelRepresentation(judgement.now->FPixelRepresentationRead);
     // The request was shaped by the record as it was.
     if (request.kind == TabLoadFromFileContainer::kLUT) {
@@ -774,8 +772,7 @@ std::optional<bool> TabQueueLoadFromFile::CheckHead(TabLoadFromFileContainer& re
     const TabHeadImage head = ReadHeadImage(bytes, count);
     // A value the record's header rows did not reach is learnt from the
     // head, before any of its frames is drawn, as the byte order is.
-    if (record->FPixelRepresentation < 0 && head.pixelRepresentationRead >= 0)
-        request.port->TakePixelRepresentation(head.pixelRepresentationRead);
+    request.port->TakePixelRepresentation(head.pixelRepresentationRead);
     if (head.status == TabHeadImage::Status::Cut && !HoldsPixelDataPlace(*record, count)) {
         // Bytes that end before the Pixel Data where the record says it
         // lies (a head past the judging bound, or a file cut short) still

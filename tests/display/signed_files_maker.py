@@ -17,39 +17,25 @@ volume.i32       the volume's samples (slice, row, column order)
 import sys
 
 import numpy as np
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+
+sys.dont_write_bytecode = True  # the tests' source folder stays as it is
+# The 16-bit MONOCHROME2 image, its table and its saving of the lookup-table
+# tests' maker (beside this one).
+from lut_files_maker import image as unsigned_image, save, with_lut  # noqa: E402
 
 
 def image(samples, modality="CT"):
-    meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.2"
-    meta.MediaStorageSOPInstanceUID = generate_uid()
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
-    d = Dataset()
-    d.file_meta = meta
-    d.SOPClassUID = meta.MediaStorageSOPClassUID
-    d.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    d = unsigned_image(samples)
+    d.file_meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.2"
+    d.SOPClassUID = d.file_meta.MediaStorageSOPClassUID
     d.StudyInstanceUID = "1.2.3.77"
     d.SeriesInstanceUID = "1.2.3.77.1"
     d.Modality = modality
     d.PatientName = "SIGNED^TEST"
     d.PatientID = "SIGNED"
-    d.Rows, d.Columns = samples.shape
-    d.SamplesPerPixel = 1
-    d.PhotometricInterpretation = "MONOCHROME2"
-    d.BitsAllocated = 16
-    d.BitsStored = 16
-    d.HighBit = 15
     d.PixelRepresentation = 1
     d.PixelData = samples.astype("<i2").tobytes()
     return d
-
-
-def save(d, path):
-    d.is_little_endian = True
-    d.is_implicit_VR = False
-    d.save_as(path, write_like_original=False)
 
 
 def values(samples, slope, intercept):
@@ -66,12 +52,8 @@ def main(folder):
     values(samples, 1, -1024).tofile(folder + "/signed.i32")
     values(samples.view(np.uint16), 1, -1024).tofile(folder + "/unsigned.i32")
 
-    d = image(samples, "OT")
-    item = Dataset()
-    item.add_new(0x00283002, "US", [4096, (-2048) & 0xFFFF, 16])
-    item.add_new(0x00283004, "LO", "SIGNED")
-    item.add_new(0x00283006, "OW", (np.arange(4096) * 8).astype("<u2").tobytes())
-    d.ModalityLUTSequence = [item]
+    d = with_lut(image(samples, "OT"), [4096, (-2048) & 0xFFFF, 16], (np.arange(4096) * 8).astype("<u2").tobytes(),
+                 "OW")
     save(d, folder + "/lut.dcm")
 
     volume = rng.integers(-3000, 3000, size=(8, 24, 20)).astype(np.int16)

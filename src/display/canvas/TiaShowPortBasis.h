@@ -52,7 +52,8 @@ public:
     // The Pixel Representation (0028,0103) found in the file's head by the
     // image's first read, before its frame's bytes are handed over: a record
     // whose representation was not known learns it, and the image is drawn,
-    // windowed and measured with it. A known representation is kept.
+    // windowed and measured with it. A known representation is kept, and a
+    // value other than 0 or 1 (-1: the head held none) teaches nothing.
     void TakePixelRepresentation(std::int32_t value);
     void OnLUTLoaded(TnaLUTProcessing* lut);
 

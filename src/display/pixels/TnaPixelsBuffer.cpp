@@ -13,6 +13,7 @@
 #include "display/pixels/TnaRGBBuffer.h"
 #include "display/pixels/TnaYBRFullBuffer.h"
 #include "records/images/TabDICOMFileInfo.h"
+#include "records/images/TabPixelLayout.h"
 
 namespace {
 
@@ -284,12 +285,12 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> TnaPixelsBuffer::ShapeReq
         // the first one, so that a frame split over several is gathered whole.
         // The slack covers the headers of fragments of 1 KiB and more, and of
         // up to 512 smaller ones.
-        std::uint64_t header = FInfo->FCompression == 1 ? 64 : 0;
-        if (offset < 8 + header) {
+        const std::uint64_t header = FragmentHeadBytes(*FInfo);
+        if (offset < FragmentLead(*FInfo)) {
             Refuse("frame offset " + std::to_string(offset) + " before its item header");
             return std::nullopt;
         }
-        offset -= 8 + header;
+        offset -= FragmentLead(*FInfo);
         FRequestFrameBytes = size + header;
         length = FRequestFrameBytes + 8 + 8 * ((FRequestFrameBytes + 1023) / 1024) + std::min<std::uint64_t>(FRequestFrameBytes, 4096);
         FRequestGather = true;

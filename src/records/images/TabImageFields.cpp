@@ -358,7 +358,7 @@ bool HeadImageHolds(const TabDICOMFileInfo& record, std::int32_t pixelRepresenta
         return PixelDataHeaderHolds(record, bytes + at, size - at);
     }
     if (!head.encapsulated) return false;
-    const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
+    const std::uint64_t lead = FragmentLead(record);
     if (was[0] < lead || head.firstItemAt != was[0] - lead) return false;
     return FirstFragmentFits(record, head.firstItemLength);
 }
@@ -371,7 +371,7 @@ std::int64_t EncapsulatedFramesAsCounted(std::int64_t declared, std::int64_t rec
 bool FirstFragmentFits(const TabDICOMFileInfo& record, std::uint64_t length)
 {
     if (!record.HasFrameTables() || record.FFrameCount < 1) return false;
-    const std::uint64_t itemHead = record.FCompression == 1 ? 64 : 0;
+    const std::uint64_t itemHead = FragmentHeadBytes(record);
     return length >= itemHead && length - itemHead <= record.FFrameSizes[0];
 }
 

@@ -88,6 +88,10 @@ bool LUTDataHeaderHolds(const TabDICOMFileInfo& record, std::int64_t size, const
     return false;
 }
 
+std::uint64_t FragmentHeadBytes(const TabDICOMFileInfo& record) { return record.FCompression == 1 ? 64 : 0; }
+
+std::uint64_t FragmentLead(const TabDICOMFileInfo& record) { return 8 + FragmentHeadBytes(record); }
+
 bool FragmentItemHolds(const TabDICOMFileInfo& record, std::uint32_t frameSize, const std::uint8_t* bytes,
                        std::size_t size)
 {
@@ -95,7 +99,7 @@ bool FragmentItemHolds(const TabDICOMFileInfo& record, std::uint32_t frameSize, 
     // (FFFE,E000), little endian: compressed data comes in no other order.
     if (!(bytes[0] == 0xFE && bytes[1] == 0xFF && bytes[2] == 0x00 && bytes[3] == 0xE0)) return false;
     std::uint64_t length = Read32(bytes + 4, false);
-    const std::uint64_t header = record.FCompression == 1 ? 64 : 0;
+    const std::uint64_t header = FragmentHeadBytes(record);
     if (length == 0xFFFFFFFFu || length < header) return false;
     length -= header;
     // An empty item fits an empty frame, as a whole read made it.
@@ -203,16 +207,15 @@ std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelReprese
         }
     } else {
         if (!pixels.encapsulated || pixels.fragments.empty()) return "pixel data not encapsulated";
-        const std::uint64_t lead = 8 + (record.FCompression == 1 ? 64 : 0);
+        const std::uint64_t lead = FragmentLead(record);
         if (record.FFrameOffsets[0] < lead) return "no first fragment item";
         // The offset table is not compared: the record's places are where
         // a whole read found the items, which takes the table only where it
         // agrees with them. Each frame's read checks its own item.
         const std::uint32_t* was = record.FFrameOffsets.get();
-        const std::uint32_t head = record.FCompression == 1 ? 64 : 0;
         const std::uint32_t first = pixels.fragments[0].length;
         if (!FirstFragmentFits(record, first))
-            return differs("bytes of the first fragment", std::uint64_t(record.FFrameSizes[0]) + head, first);
+            return differs("bytes of the first fragment", record.FFrameSizes[0] + FragmentHeadBytes(record), first);
         const std::int64_t moved = std::int64_t(pixels.fragments[0].offset - 8) - std::int64_t(was[0] - lead);
         for (std::size_t i = 0; i < n; ++i) {
             const std::int64_t place = std::int64_t(was[i]) + moved;

@@ -37,6 +37,14 @@ bool PixelDataHeaderHolds(const TabDICOMFileInfo& record, const std::uint8_t* by
 bool LUTDataHeaderHolds(const TabDICOMFileInfo& record, std::int64_t size, const std::uint8_t* bytes,
                         std::size_t count);
 
+// The bytes of the RLE header that opens each RLE frame's first fragment
+// (64), which a record's frame places and sizes leave out; 0 for other
+// compressions.
+std::uint64_t FragmentHeadBytes(const TabDICOMFileInfo& record);
+// From a compressed frame's first fragment item header to where the record
+// places the frame: the item's tag and length (8), and the RLE header.
+std::uint64_t FragmentLead(const TabDICOMFileInfo& record);
+
 // Whether the bytes of a compressed frame's read (from 8 bytes before the
 // first fragment's data, or 72 for RLE, on) start with a fragment item whose
 // length fits the frame (its whole size in one fragment, or a part of it).

@@ -164,6 +164,13 @@ bool ScanInstance(const unsigned char* b, std::size_t n, HeadInstances& out)
     }
 }
 
+// What is said of a read refused while a Cancel stands for the medium at
+// `root`.
+std::string GivenUpCause(const std::string& root)
+{
+    return "\"" + root + "\" was given up at the medium question and is not back";
+}
+
 // Counts a read given up for the medium; `out`: a Cancel now stands for it;
 // `cause`: what is said of it.
 // How many media have a Cancel standing: none (nearly always) spares every
@@ -546,7 +553,7 @@ bool TsgBasisLocalGate::AdmitListLetGo(const std::string& path, const std::strin
             netlog::Report("local source: \"" + FRoot + "\" can be read again: the files of its list are back");
             return true;
         }
-        Refuse(key, false, "\"" + FRoot + "\" was given up at the medium question and is not back");
+        Refuse(key, false, GivenUpCause(FRoot));
         return false;
     }
     for (;;) {
@@ -777,7 +784,7 @@ bool TsgBasisLocalGate::WaitForVolume(const std::string& path) const
             netlog::Report("local source: \"" + FRoot + "\" can be read again");
             return true;
         }
-        Refuse(key, false, "\"" + FRoot + "\" was given up at the medium question and is not back");
+        Refuse(key, false, GivenUpCause(FRoot));
         return false;
     }
     while (!RootReadable()) {
@@ -851,7 +858,7 @@ platform::FileDescriptor TsgBasisLocalGate::Admit(const std::string& path, const
             }
             return admitted();
         }
-        Refuse(key, false, "\"" + FRoot + "\" was given up at the medium question and is not back");
+        Refuse(key, false, GivenUpCause(FRoot));
         return platform::FileDescriptor();
     }
     for (;;) {

@@ -19,6 +19,14 @@ namespace {
 
 const char* const kStatInfo = "StatInfo.dat";
 const char* const kDicomDir = "DICOMDIR";
+
+// Why a send's preparation gave nothing to view: what it met, else that the
+// series' records did not read.
+std::string WhyNothingViewed(const TabSendToViewPreparator& preparation)
+{
+    const std::string& why = preparation.WhyNothing();
+    return why.empty() ? "its series' records did not read" : why;
+}
 // The command that makes a folder a file set of this program.
 const char* const kMakeFileSet = "fileset build";
 const char* const kClientIni = "QVNQRClient.ini";
@@ -434,8 +442,7 @@ void TabSourceDicomFileManager::SendToView(const SeriesList& series, std::int32_
                                  std::int32_t viewport, bool mpr) {
         if (!patient || records.empty()) {
             // Its preparator runs this event: it still lives here.
-            const std::string why =
-                self->WhyNothing().empty() ? "its series' records did not read" : self->WhyNothing();
+            const std::string why = WhyNothingViewed(*self);
             // The loading window stays with a later view's send, which
             // showed it again for its own series.
             if (viewSend == FViewSendsBegun) FLoading->Hide();
@@ -472,8 +479,7 @@ void TabSourceDicomFileManager::SendToLocalizer(const SeriesList& series, std::i
                                  std::int32_t viewport, bool) {
         if (!patient || records.empty()) {
             // Its preparator runs this event: it still lives here.
-            const std::string why =
-                self->WhyNothing().empty() ? "its series' records did not read" : self->WhyNothing();
+            const std::string why = WhyNothingViewed(*self);
             const bool superseded = send != FSendsBegun;
             netlog::Report(std::string("source manager: the localizer series gave no images; nothing is shown") +
                            (superseded ? " (a later send has begun)" : ""));
