@@ -314,6 +314,10 @@ void TabQueueLoadFromFile::Send()
         offset = 0;
         size = std::int64_t(request.checkBytes);
         break;
+    case Check::Rest:
+        offset = std::int64_t(request.checkAt);
+        size = std::int64_t(request.checkBytes);
+        break;
     case Check::None: break;
     }
     FSource->ReadFileRange(request.id, path, request.route.get(), offset, size,
@@ -479,8 +483,14 @@ bool TabQueueLoadFromFile::TakeLearningReply(TabLoadFromFileContainer& request,
     return true;
 }
 
-void TabQueueLoadFromFile::MarkChecked(const TabLoadFromFileContainer& request, const TabDICOMFileInfo& record)
+void TabQueueLoadFromFile::MarkChecked(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record)
 {
+    // A value the record's header rows did not reach is learnt from a head
+    // found to hold, before any of its frames is drawn, as the byte order is.
+    if (request.headSoFar) {
+        if (request.port) request.port->TakePixelRepresentation(request.headSoFar->pixelRepresentationRead);
+        request.headSoFar.reset();
+    }
     record.FLayoutChecked = true;
     // Only the frames of a multi-frame file share a file.
     if (record.FFrameCount <= 1) return;
@@ -527,6 +537,9 @@ void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
     }
     if (!record->HasFrameTables()) return;
     request.checkTried = true;
+    // A head past the bound read while the record learnt its byte order:
+    // its walk goes on.
+    if (PlanRest(request, *record)) return;
     request.checkAt = 0;
     // The head is checked whole (or its first kJudgeBytes): with the frame
     // when the read from the file's start holds it at little cost, else
@@ -537,6 +550,21 @@ void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
     }
     request.check = TabLoadFromFileContainer::Check::Head;
     request.checkBytes = HeadToCheck(*record);
+}
+
+bool TabQueueLoadFromFile::PlanRest(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record)
+{
+    const std::optional<std::uint64_t> end = HeadEnd(record);
+    if (!request.headSoFar || request.headSoFar->resumeAt == 0 || !end || request.headSoFar->resumeAt >= *end)
+        return false;
+    // Up to where the record's Pixel Data lies, at most kJudgeBytes a read,
+    // from the Pixel Data header's length before where the walk goes on (the
+    // header that the Pixel Data element's value is checked by may start
+    // there, in implicit VR).
+    request.check = TabLoadFromFileContainer::Check::Rest;
+    request.checkAt = request.headSoFar->resumeAt - std::min(request.headSoFar->resumeAt, kPixelDataHeaderBytes);
+    request.checkBytes = std::min(*end - request.checkAt, kJudgeBytes);
+    return true;
 }
 
 bool TabQueueLoadFromFile::CheckWithin(TabLoadFromFileContainer& request, const std::uint8_t* bytes,
@@ -558,6 +586,9 @@ bool TabQueueLoadFromFile::CheckWithin(TabLoadFromFileContainer& request, const 
     if (request.kind != TabLoadFromFileContainer::kPixels) return true;
     if (at == 0)
         if (const std::optional<bool> head = CheckHead(request, bytes, count)) return *head;
+    // A head whose walk goes on past its first bytes is checked whole once
+    // the byte order is learnt (PlanCheck).
+    if (request.headSoFar && request.headSoFar->resumeAt != 0) return true;
     const std::optional<std::uint64_t> header = PixelDataHeaderAt(*record);
     if (!header || *header < at || *header - at + kPixelDataHeaderBytes > count) return true;
     const std::size_t skip = std::size_t(*header - at);
@@ -611,6 +642,7 @@ void TabQueueLoadFromFile::StartJudging(TabLoadFromFileContainer& request, bool 
     request.learn = TabLoadFromFileContainer::Learn::None;
     request.check = TabLoadFromFileContainer::Check::None;
     request.held.reset();
+    request.headSoFar.reset();
     request.tableFirst = false;
     request.judging = true;
     request.judgeBytes = kJudgeFirstBytes;
@@ -765,26 +797,48 @@ void TabQueueLoadFromFile::TakeTableReply(TabLoadFromFileContainer& request, con
 }
 
 std::optional<bool> TabQueueLoadFromFile::CheckHead(TabLoadFromFileContainer& request, const std::uint8_t* bytes,
-                                                    std::size_t count)
+                                                    std::size_t count, std::uint64_t at)
 {
     const TsgDICOMFileInfoWithPixelRepresentation* record = request.port ? request.port->GetFileInfo() : nullptr;
     if (record == nullptr || bytes == nullptr) return true;
-    const TabHeadImage head = ReadHeadImage(bytes, count);
-    // A value the record's header rows did not reach is learnt from the
-    // head, before any of its frames is drawn, as the byte order is.
-    request.port->TakePixelRepresentation(head.pixelRepresentationRead);
-    if (head.status == TabHeadImage::Status::Cut && !HoldsPixelDataPlace(*record, count)) {
+    TabHeadImage head;
+    if (at == 0) {
+        head = ReadHeadImage(bytes, count);
+    } else if (request.headSoFar && request.headSoFar->resumeAt >= at &&
+               request.headSoFar->resumeAt - at <= std::min<std::uint64_t>(count, kPixelDataHeaderBytes)) {
+        // The bytes start a little before where the walk goes on (PlanRest).
+        head = std::move(*request.headSoFar);
+        const std::size_t lead = std::size_t(head.resumeAt - at);
+        ContinueHeadImage(head, bytes + lead, count - lead);
+    } else {
+        return std::nullopt;
+    }
+    request.headSoFar.reset();
+    if (head.status == TabHeadImage::Status::Cut && !HoldsPixelDataPlace(*record, at + count)) {
         // Bytes that end before the Pixel Data where the record says it
         // lies (a head past the judging bound, or a file cut short) still
         // tell who the image is and the fields they reach: one that differs
-        // refuses the file, as a judgement of it would. Otherwise they
-        // cannot tell (the caller checks what the bytes hold).
+        // refuses the file, as a judgement of it would. What they do not
+        // reach is no difference.
         std::string why = AnotherImage(*record, head.patientId, head.study, head.series);
         if (why.empty()) {
             why = CompareFieldsRead(*record, head);
             if (!why.empty()) why = "was written again with another image: " + why;
         }
-        if (why.empty()) return std::nullopt;
+        if (why.empty()) {
+            // A value the record does not know and the walk cannot reach
+            // (it cannot go on past these bytes) is not assumed.
+            if (head.resumeAt == 0 && record->HasFrameTables() && record->FPixelRepresentation < 0 &&
+                head.pixelRepresentationRead < 0)
+                why = "has its Pixel Representation past the " + std::to_string(kJudgeBytes >> 20) +
+                      " MiB read of its head";
+        }
+        if (why.empty()) {
+            // The walk goes on past these bytes (PlanRest), or they are all
+            // it has: what it read is learnt once the head holds.
+            request.headSoFar = std::make_unique<TabHeadImage>(std::move(head));
+            return std::nullopt;
+        }
         Judge(request, nullptr, why);
         TakeJudgement(request);
         return true;
@@ -794,8 +848,11 @@ std::optional<bool> TabQueueLoadFromFile::CheckHead(TabLoadFromFileContainer& re
     // The record's pixel representation is its series' first image's (the
     // whole series is drawn with it): a file of its own that differs is not
     // another image, so it is not compared here.
-    if (HeadImageHolds(*record, -1, head, bytes, count) &&
+    if (HeadImageHolds(*record, -1, head, bytes, count, at) &&
         AnotherImage(*record, head.patientId, head.study, head.series).empty()) {
+        // A value the record's header rows did not reach is learnt from the
+        // head that holds, before any of its frames is drawn.
+        request.port->TakePixelRepresentation(head.pixelRepresentationRead);
         MarkChecked(request, *record);
         return true;
     }
@@ -818,13 +875,20 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, con
     if (record != nullptr && count > 0) {
         const bool table = request.kind == TabLoadFromFileContainer::kLUT;
         std::optional<bool> head;
-        if (!table && request.checkAt == 0) head = CheckHead(request, bytes, count);
+        if (!table && (request.checkAt == 0 || step == Check::Rest))
+            head = CheckHead(request, bytes, count, request.checkAt);
         if (head) {
             if (!*head) return false;
-        } else if (step == Check::Head) {
+        } else if (step == Check::Head || step == Check::Rest) {
             // A head past the judging bound that agrees as far as it was
-            // read: a native value's header is checked next; compressed
-            // frames are checked by their own items at each read.
+            // read: its walk goes on past the element that cut it; where it
+            // cannot, a native value's header is checked next, and
+            // compressed frames are checked by their own items at each read.
+            if (PlanRest(request, *record)) {
+                request.id = TabRequestIds::Next();
+                Send();
+                return false;
+            }
             if (const std::optional<std::uint64_t> at = PixelDataHeaderAt(*record)) {
                 request.check = Check::Header;
                 request.checkAt = *at;
@@ -847,7 +911,9 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, con
             return true;
         }
     }
-    if (step == Check::Header || step == Check::Head) {
+    if (step == Check::Header || step == Check::Head || step == Check::Rest) {
+        // An empty reply told nothing: the frame is read (and tells).
+        request.headSoFar.reset();
         request.id = TabRequestIds::Next();
         Send();
         return false;

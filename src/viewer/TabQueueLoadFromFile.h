@@ -45,7 +45,15 @@
 // (Patient ID, Study and Series Instance UID) with the record's file set
 // list as a judgement compares it; anything else has the file judged, and so has a
 // head that the step-over cannot read though the bytes reach where the
-// record's Pixel Data lies. The offset table is not compared (a whole read
+// record's Pixel Data lies. A head past the judging bound is compared as far
+// as the first kJudgeBytes reach it, and its walk goes on past the element
+// that lies across them (passed by its length) with reads of the rest of the
+// head up to where the record's Pixel Data lies, at most kJudgeBytes each
+// (Check::Rest): what the walk does not reach is no difference, and a pixel
+// representation that neither the record nor the walk reaches is not
+// assumed (the file is refused, naming it and the bound). What the head
+// teaches the record (its pixel representation) is learnt only once the
+// head holds. The offset table is not compared (a whole read
 // takes it only where it agrees with the items it walks); each compressed
 // frame's read checks its own item. A frame further in has the Pixel Data
 // header before the first frame checked against the record: read with the
@@ -111,6 +119,7 @@
 #include "platform/Lifetime.h"
 #include "platform/PlatformTimer.h"
 #include "records/images/TabDICOMFileInfo.h"
+#include "records/images/TabImageFields.h"
 #include "records/runtime/TabTimeOutTimer.h"
 
 class TabSourceDicomFileManagerBasis;
@@ -170,9 +179,14 @@ struct TabLoadFromFileContainer {
     std::uint32_t learntEpoch = 0;
     // The read in flight while the record's layout is checked: the wanted
     // bytes widened back to the Pixel Data header (or to the file's start),
-    // that header alone, or the file's head alone (checkBytes from 0).
-    enum class Check { None, Widened, Header, Head };
+    // that header alone, the file's head alone (checkBytes from 0), or the
+    // rest of a head past the bytes that cut it (checkBytes from checkAt).
+    enum class Check { None, Widened, Header, Head, Rest };
     Check check = Check::None;
+    // The walk of the file's head as far as the first read's bytes reached,
+    // while its check goes on past them (or while the Pixel Data header is
+    // checked): what it read is learnt only once the head holds.
+    std::unique_ptr<TabHeadImage> headSoFar;
     // Checking was planned for this request (it is not planned twice).
     bool checkTried = false;
     // Where the Pixel Data header lies (checks); a head read's length.
@@ -299,8 +313,13 @@ private:
                        std::size_t count);
     std::string LearntKey(const TabLoadFromFileContainer& request) const;
     // The record's tables hold for its file: kept for the other records of
-    // the file with the same tables (the frames of a multi-frame file).
-    void MarkChecked(const TabLoadFromFileContainer& request, const TabDICOMFileInfo& record);
+    // the file with the same tables (the frames of a multi-frame file). The
+    // head that held (request.headSoFar) teaches what the record's header
+    // rows did not reach.
+    void MarkChecked(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record);
+    // A head cut before the Pixel Data whose walk can go on: the rest of it
+    // is read (Check::Rest). False when it cannot.
+    bool PlanRest(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record);
     // The frame tables a record holds, as a key of what was found to hold.
     static std::string TablesKey(const TabDICOMFileInfo& record);
     // Before a frame request is sent: a record not checked plans its check.
@@ -333,8 +352,11 @@ private:
     // The first read's bytes from the file's start hold its head: the record
     // is checked by its image's fields and places (true), or its file is
     // judged (false: a read was sent). Nothing when the bytes end before the
-    // Pixel Data (the caller checks what they hold).
-    std::optional<bool> CheckHead(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
+    // Pixel Data (the caller checks what they hold, or reads on: the walk is
+    // kept in request.headSoFar). With `at` not 0, the bytes are the file's
+    // from there, where the kept walk goes on.
+    std::optional<bool> CheckHead(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count,
+                                  std::uint64_t at = 0);
     // The table read of a frame request whose record took a judgement.
     void TakeTableReply(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
     struct Judgement;

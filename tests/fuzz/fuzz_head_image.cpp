@@ -7,7 +7,9 @@
 // them), and so do the fields of every shorter part of the head (a head past
 // the judging bound is compared as far as it was read); and it names the
 // image, and gives its pixel representation, as a record made from the head
-// does.
+// does. A walk cut there goes on from where it says with the input's further
+// bytes and ends as the whole walk does (a head past the first read's bound
+// is read on past it).
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (head.valueAt > size) __builtin_trap();
   if (head.encapsulated && head.firstItemAt + 8 > size) __builtin_trap();
   if (head.offsetTable.size() * 4 > size) __builtin_trap();
+  {
+    TabHeadImage part = ReadHeadImage(data, std::size_t(head.valueAt) * data[size - 1] / 255);
+    if (part.status == TabHeadImage::Status::Cut && part.resumeAt != 0) {
+      if (part.resumeAt > size) __builtin_trap();
+      const std::size_t from = std::size_t(part.resumeAt);
+      ContinueHeadImage(part, data + from, size - from);
+      if (part.status != TabHeadImage::Status::Read || part.valueAt != head.valueAt ||
+          part.firstItemAt != head.firstItemAt || part.pixelRepresentationRead != head.pixelRepresentationRead ||
+          part.patientId != head.patientId || part.study != head.study || part.series != head.series ||
+          !CompareImageFields(head.fields, part.fields).empty())
+        __builtin_trap();
+    }
+  }
   const TanImageDicomFileInfo named(TanImageDicomFileInfo::Head{size}, data, size, "head.dcm");
   if (named.FValid != 0 && (head.patientId != named.FIdentity.patientId || head.study != named.FIdentity.study ||
                             head.series != named.FIdentity.series ||

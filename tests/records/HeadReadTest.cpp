@@ -12,6 +12,7 @@
 #include "RecordFixtures.h"
 #include "codecs/TsgRLEEngine.h"
 #include "records/images/TabImageFields.h"
+#include "records/images/TabPixelByteOrder.h"
 #include "records/images/TabPixelLayout.h"
 
 namespace {
@@ -398,6 +399,87 @@ TEST(HeadRead, StepOverTakesNumbersAndNamesAsTheWholeRead)
     at[8] = 4;
     const std::size_t reach = std::size_t(at - other.begin()) + 12;
     EXPECT_EQ(CompareFieldsRead(whole, ReadHeadImage(other.data(), reach)), "rows 4 (was 2)");
+}
+
+// Elements of group 0028 that a whole read takes, as real writers leave
+// them: an empty value, a Number of Frames with leading zeros or a plus, a
+// text of another text VR, a number of VR UN or SS (no number to a whole
+// read), the Pixel Representation in implicit VR. The step-over, the whole
+// read stopped at the Pixel Data, takes each as the whole read does: the head
+// holds for the whole read's record (a file nobody changed is drawn). Cut
+// anywhere before its Pixel Data, the walk goes on from where it says with the
+// file's further bytes and ends as the whole walk does (a head past the first
+// read's bound is read on past it).
+TEST(HeadRead, StepOverTakesWhatTheWholeReadTakesAndGoesOnWhereItWasCut)
+{
+    const auto image = [](const Bytes& planar, const Bytes& frames, const Bytes& rows, const Bytes& photometric) {
+        return Join({Explicit(0x0010, 0x0020, "LO", Even("P1")), Explicit(0x0028, 0x0002, "US", U16(1)), photometric,
+                     planar, frames, rows, Explicit(0x0028, 0x0011, "US", U16(2)),
+                     Explicit(0x0028, 0x0100, "US", U16(16)), Explicit(0x0028, 0x0101, "US", U16(16)),
+                     Explicit(0x0028, 0x0102, "US", U16(15)), Explicit(0x0028, 0x0103, "US", U16(1)),
+                     Explicit(0x0029, 0x0010, "LO", Even("PAD")), Explicit(0x0029, 0x1010, "OB", Bytes(300, 0x5A)),
+                     Explicit(0x7FE0, 0x0010, "OW", Bytes(16, 0x21))});
+    };
+    const Bytes mono2 = Explicit(0x0028, 0x0004, "CS", Even("MONOCHROME2"));
+    const Bytes rows = Explicit(0x0028, 0x0010, "US", U16(2));
+    const Bytes two = Explicit(0x0028, 0x0008, "IS", Even("2"));
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"an empty Planar Configuration", Part10(Meta(kExplicit), image(Explicit(0x0028, 0x0006, "US", {}), two, rows, mono2))},
+        {"frames with leading zeros",
+         Part10(Meta(kExplicit), image({}, Explicit(0x0028, 0x0008, "IS", Text("0000000002")), rows, mono2))},
+        {"frames with a plus", Part10(Meta(kExplicit), image({}, Explicit(0x0028, 0x0008, "IS", Even("+2")), rows, mono2))},
+        {"an empty Number of Frames", Part10(Meta(kExplicit), image({}, Explicit(0x0028, 0x0008, "IS", {}), rows, mono2))},
+        {"a photometric interpretation of VR LO",
+         Part10(Meta(kExplicit), image({}, two, rows, Explicit(0x0028, 0x0004, "LO", Even("MONOCHROME2"))))},
+        {"rows of VR UN", Part10(Meta(kExplicit), image({}, two, Explicit(0x0028, 0x0010, "UN", U16(2)), mono2))},
+        {"an empty Rows", Part10(Meta(kExplicit), image({}, two, Explicit(0x0028, 0x0010, "US", {}), mono2))},
+        {"implicit VR with an empty Planar Configuration",
+         Part10(Meta("1.2.840.10008.1.2"),
+                Join({Implicit(0x0010, 0x0020, Even("P1")), Implicit(0x0028, 0x0002, U16(1)),
+                      Implicit(0x0028, 0x0004, Even("MONOCHROME2")), Implicit(0x0028, 0x0006, {}),
+                      Implicit(0x0028, 0x0008, Text("0000000002")), Implicit(0x0028, 0x0010, U16(2)),
+                      Implicit(0x0028, 0x0011, U16(2)), Implicit(0x0028, 0x0100, U16(16)),
+                      Implicit(0x0028, 0x0101, U16(16)), Implicit(0x0028, 0x0102, U16(15)),
+                      Implicit(0x0028, 0x0103, U16(1)), Implicit(0x0029, 0x1010, Bytes(300, 0x5A)),
+                      Implicit(0x7FE0, 0x0010, Bytes(16, 0x21))}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes& file = c.file;
+        const TanImageDicomFileInfo whole(file.data(), file.size(), "f.dcm");
+        ASSERT_EQ(whole.FValid, 1) << whole.FError;
+        const TabHeadImage stepped = ReadHeadImage(file.data(), file.size());
+        ASSERT_EQ(stepped.status, TabHeadImage::Status::Read);
+        EXPECT_TRUE(HeadImageHolds(whole, -1, stepped, file.data(), file.size()));
+        EXPECT_EQ(stepped.pixelRepresentationRead, whole.FPixelRepresentationRead);
+        std::size_t resumed = 0;
+        for (std::size_t cut = 0; cut < stepped.valueAt; ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            TabHeadImage part = ReadHeadImage(file.data(), cut);
+            // Before "DICM" nothing tells that the bytes are a DICOM file.
+            if (cut < 132) continue;
+            ASSERT_EQ(part.status, TabHeadImage::Status::Cut);
+            EXPECT_EQ(CompareFieldsRead(whole, part), "");
+            if (part.resumeAt == 0) continue;
+            ++resumed;
+            ASSERT_LE(part.resumeAt, file.size());
+            const std::uint64_t from = part.resumeAt;
+            ContinueHeadImage(part, file.data() + from, file.size() - from);
+            ASSERT_EQ(part.status, TabHeadImage::Status::Read);
+            EXPECT_EQ(part.valueAt, stepped.valueAt);
+            EXPECT_EQ(part.pixelRepresentationRead, stepped.pixelRepresentationRead);
+            EXPECT_EQ(part.patientId, "P1");
+            // Checked with the bytes from the Pixel Data header's length
+            // before where the walk went on (its header may start there).
+            const std::uint64_t back = from - std::min<std::uint64_t>(from, kPixelDataHeaderBytes);
+            EXPECT_TRUE(HeadImageHolds(whole, -1, part, file.data() + back, file.size() - back, back));
+        }
+        // Cut inside the private element, the walk goes on past its value.
+        EXPECT_GT(resumed, 300u);
+    }
 }
 
 }  // namespace

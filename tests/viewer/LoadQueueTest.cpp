@@ -1059,9 +1059,9 @@ struct JudgeCase {
     // separated by ";" ("" none).
     const char* prepare;
     // The record comes from a record file (its byte order, layout check and
-    // table length not known) and the file was written again (this kind;
-    // "asis": left as it was) before the view read it, the first read
-    // answered so; "" none.
+    // table length not known) and the file was written again (these kinds,
+    // separated by ";"; "asis": left as it was) before the view read it, the
+    // first read answered so; "" none.
     const char* beforeLoad;
     Answer beforeLoadFlag;
     std::vector<std::int32_t> readFirst;  // frames drawn before the steps
@@ -1166,7 +1166,11 @@ TEST_P(LoadQueueJudge, AFileSaidChangedIsJudgedByItsHeaderAsItNowIs)
         }
         if (c.representationUnknown)
             for (TsgDICOMFileInfoWithPixelRepresentation* record : records) record->FPixelRepresentation = -1;
-        if (std::string(c.beforeLoad) != "asis") Rewrite(c.beforeLoad, file);
+        for (std::string kinds = c.beforeLoad; kinds != "asis" && !kinds.empty();) {
+            const std::size_t end = kinds.find(';');
+            Rewrite(kinds.substr(0, end), file);
+            kinds = end == std::string::npos ? std::string() : kinds.substr(end + 1);
+        }
         road.source.answers = {c.beforeLoadFlag};
     }
     ASSERT_EQ(road.packages->LoadPackage(std::move(node), records, 1, false), "");
@@ -1355,6 +1359,24 @@ INSTANTIATE_TEST_SUITE_P(
                   Answer::Normal, {}, {{"", {0}, Answer::Normal, Step::Refused}}},
         JudgeCase{"FirstReadOfASingleFrameBehindAHeadPastTheBoundAsItIs", "single.dcm", "pasthead", "asis",
                   Answer::Normal, {}, {{"", {0}, Answer::Normal, Step::Taken}}},
+        // Unchanged files past the bound with elements a whole read takes:
+        // an empty Planar Configuration, a Number of Frames with leading
+        // zeros (each within the first 64 MiB).
+        JudgeCase{"FirstReadOfAnEmptyPlanarConfigurationBehindAHeadPastTheBoundAsItIs", "single.dcm",
+                  "emptyplanar;pasthead", "asis", Answer::Normal, {}, {{"", {0}, Answer::Normal, Step::Taken}}},
+        JudgeCase{"FirstReadOfFramesCountedWithLeadingZerosBehindAHeadPastTheBoundAsTheyAre", "frames.dcm",
+                  "zeroframes;pasthead", "asis", Answer::Normal, {}, {{"", {0, 9}, Answer::Normal, Step::Taken}}},
+        // The image's fields past the bound, its pixel representation not
+        // known to the records: read past the element that lies across the
+        // bound, and learnt (the frames drawn signed).
+        JudgeCase{"FirstReadOfFramesWhoseFieldsLiePastTheBound", "frames.dcm", "pastfar", "asis", Answer::Normal,
+                  {}, {{"", {0, 9}, Answer::Normal, Step::Taken}}, true},
+        // A refused head teaches nothing: another patient's unsigned image
+        // written over the record's signed one before its first read, then
+        // the record's own file back, drawn signed.
+        JudgeCase{"FirstReadOfAnotherPatientsUnsignedImageThenItsOwnBack", "single.dcm", "",
+                  "patient;representation", Answer::Normal, {},
+                  {{"", {0}, Answer::Normal, Step::Refused}, {"restore", {0}, Answer::FileChanged, Step::Taken}}, true},
         // Frames counted as the record counts them: a declared number above
         // the frames the items hold, and an empty first item, as written
         // before the record was made.

@@ -69,6 +69,16 @@ instance, its UIDs and pixel values unchanged), or makes a multi-frame MR:
     layout_maker.py pasthead IN OUT       a private OB element of 65 MiB
                                           before the Pixel Data (a head past
                                           the 64 MiB a judgement reads)
+    layout_maker.py pastfar IN OUT        a private OB element of 65 MiB
+                                          just before group 0028 (the
+                                          image's fields past the 64 MiB a
+                                          judgement reads)
+    layout_maker.py emptyplanar IN OUT    an empty Planar Configuration (a
+                                          US of length 0, as some writers
+                                          leave it)
+    layout_maker.py zeroframes IN OUT     Number of Frames written with
+                                          leading zeros to 10 characters (a
+                                          valid IS)
     layout_maker.py declare N IN OUT      Number of Frames N, the Pixel Data
                                           as it was (items over fewer frames)
     layout_maker.py emptyfirst IN OUT     an empty fragment item before the
@@ -269,6 +279,12 @@ def main(argv):
         size = 2 * 1000 * 1000 if kind == "hugehead" else 65 << 20
         ds.add_new(0x00290010, "LO", "LAYOUT TEST")
         ds.add_new(0x00291010, "OB", b"\x5a" * size)
+    elif kind == "pastfar":
+        ds.private_block(0x0027, "LAYOUT TEST", create=True).add_new(0x10, "OB", b"\x5a" * (65 << 20))
+    elif kind == "emptyplanar":
+        ds.add_new(0x00280006, "US", None)
+    elif kind == "zeroframes":
+        ds.NumberOfFrames = pydicom.valuerep.IS(str(int(ds.NumberOfFrames)).zfill(10))
     elif kind == "declare":
         ds.NumberOfFrames = declared
     elif kind == "patientid":

@@ -1,13 +1,17 @@
 #include "records/images/TabImageFields.h"
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string_view>
 
 #include "dicom/elements/TanElementExtent.h"
+#include "dicom/elements/TanStr2Int.h"
+#include "dicom/elements/iDDE.h"
+#include "dicom/encoding/TanDDEFactory.h"
 #include "dicom/encoding/TanTransferSyntax.h"
-#include "platform/TextFormat.h"
 #include "records/images/TabDICOMFileInfo.h"
+#include "records/images/TabElementText.h"
 #include "records/images/TabFrameCount.h"
 #include "records/images/TabPixelByteOrder.h"
 #include "records/images/TabPixelLayout.h"
@@ -29,24 +33,7 @@ std::uint32_t Get32(const std::uint8_t* p, bool bigEndian)
                            std::uint32_t(p[3]) << 24;
 }
 
-// A text value as a data set's reader gives it (every blank and control
-// character at either end dropped), without padding.
-std::string_view Trimmed(const std::uint8_t* p, std::size_t n)
-{
-    return TrimSpaces(platform::TrimView(std::string_view(reinterpret_cast<const char*>(p), n)));
-}
-
 using Status = TabHeadImage::Status;
-
-// A VR whose value a data set's reader takes as characters.
-bool IsTextVR(const char vr[2])
-{
-    static constexpr const char* kText[] = {"AE", "AS", "CS", "DA", "DS", "DT", "IS", "LO", "LT",
-                                            "PN", "SH", "ST", "TM", "UC", "UI", "UR", "UT"};
-    for (const char* text : kText)
-        if (vr[0] == text[0] && vr[1] == text[1]) return true;
-    return false;
-}
 
 // Steps over a data set's elements in the bytes, in one transfer syntax.
 struct Stepper {
@@ -78,19 +65,6 @@ struct Stepper {
             length = Get16(b + pos + 6, bigEndian);
         }
         return Status::Read;
-    }
-
-    // The element at `pos`, whatever it is, measured as the data set's
-    // reader measures it (items and sequences of undefined length walked to
-    // their delimiters).
-    Status SkipElement(std::size_t& pos) const
-    {
-        std::uint64_t size = 0;
-        switch (QVN_dicom::TanElementExtent::Measure(b + pos, b + n, explicitVR, bigEndian, size)) {
-        case QVN_dicom::TanElementExtent::Complete: pos += std::size_t(size); return Status::Read;
-        case QVN_dicom::TanElementExtent::PastEnd: return Status::Cut;
-        default: return Status::Unusual;
-        }
     }
 };
 
@@ -151,6 +125,143 @@ std::string CompareImageFields(const TabImageFields& was, const TabImageFields& 
     return std::string();
 }
 
+namespace {
+
+// Walks the data set's top-level elements in `size` bytes (the file's from
+// `base`), from `pos` up to the Pixel Data, into `head`, in its transfer
+// syntax. The elements whose values the image's fields and names rest on are
+// read by the data set's own reader, as a whole read of the file reads them
+// (an element it does not take is unusual); the others are stepped over by
+// their extent. Bytes that end inside an element leave the walk cut, with
+// where it may go on.
+void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, std::uint64_t base, std::size_t pos)
+{
+    head.status = Status::Unusual;
+    head.resumeAt = 0;
+    const QVN_dicom::TanTransferSyntaxInfo* info = QVN_dicom::TransferSyntaxInfo(head.syntaxCode);
+    if (info == nullptr || !info->readable) return;
+    const bool bigEndian = info->bigEndian;
+    const Stepper step{bytes, size, bigEndian, info->explicitVR};
+    TabImageFields& f = head.fields;
+    // The bytes end inside the element at `at`: more bytes from it on, or
+    // from `end` past a value the walk does not read, let it go on (not
+    // when it is the first element of these bytes: nothing was gained).
+    const auto cut = [&](std::size_t at, std::uint64_t end) {
+        head.status = Status::Cut;
+        const std::uint64_t from = end != 0 ? end : base + at;
+        head.resumeAt = from > base ? from : 0;
+    };
+    std::unique_ptr<QVN_dicom::iDDEFactory> reader;
+    for (;;) {
+        if (pos + 8 > size) return cut(pos, 0);
+        const std::uint16_t group = Get16(bytes + pos, bigEndian);
+        const std::uint16_t element = Get16(bytes + pos + 2, bigEndian);
+        const std::uint32_t tag = std::uint32_t(group) << 16 | element;
+        if (tag == 0x7FE00010u) break;
+        if (group == 0xFFFE || tag > 0x7FE00010u) return;
+        const int name = tag == 0x00100020u ? 0 : tag == 0x0020000Du ? 1 : tag == 0x0020000Eu ? 2 : -1;
+        const bool wanted = group == 0x0028 && (element == 0x0002 || element == 0x0004 || element == 0x0006 ||
+                                                element == 0x0008 || element == 0x0010 || element == 0x0011 ||
+                                                (element >= 0x0100 && element <= 0x0103));
+        // A name given twice is the first one's, as a data set finds it.
+        const bool read = wanted || (name >= 0 && !head.named[name]);
+        std::uint64_t extent = 0;
+        switch (QVN_dicom::TanElementExtent::Measure(bytes + pos, bytes + size, info->explicitVR, bigEndian, extent)) {
+        case QVN_dicom::TanElementExtent::Complete: break;
+        case QVN_dicom::TanElementExtent::PastEnd: {
+            // A value the walk does not read is passed by its length.
+            std::size_t header = 0;
+            std::uint32_t length = 0;
+            char vr[2];
+            if (!read && step.Header(pos, header, length, vr) == Status::Read && length != kUndefined)
+                return cut(pos, base + pos + header + length);
+            return cut(pos, 0);
+        }
+        default: return;
+        }
+        if (!read) {
+            pos += std::size_t(extent);
+            continue;
+        }
+        if (!reader) reader = QVN_dicom::TanDDEFactory::Make(head.syntaxCode);
+        const std::unique_ptr<QVN_dicom::iDDE> e(
+            reader ? reader->ReadElement(bytes + pos, bytes + pos + std::size_t(extent)) : nullptr);
+        // An element the data set's reader does not take: a whole read does not read the file.
+        if (!e || !e->IsValid()) return;
+        pos += std::size_t(extent);
+        if (name >= 0) {
+            head.named[name] = true;
+            std::string& into = name == 0 ? head.patientId : name == 1 ? head.study : head.series;
+            into = std::string(TrimSpaces(ElementText(*e)));
+            continue;
+        }
+        switch (element) {
+        case 0x0002:
+            f.samplesPerPixel = e->GetUShort();
+            if (f.samplesPerPixel == 1) f.planarConfiguration = 0;
+            break;
+        case 0x0004:
+            f.photometric = PhotometricCode(ElementText(*e));
+            head.photometricRead = true;
+            break;
+        case 0x0006: f.planarConfiguration = e->GetUShort(); break;
+        case 0x0008: f.frames = QVN_utility::TanStr2Int(ElementText(*e).c_str()).AsInt(); break;
+        case 0x0010: f.rows = e->GetUShort(); break;
+        case 0x0011: f.columns = e->GetUShort(); break;
+        case 0x0100: f.bytesPerSample = e->GetUShort() / 8; break;
+        case 0x0101: f.bitsStored = e->GetUShort(); break;
+        case 0x0102: f.highBit = e->GetUShort(); break;
+        case 0x0103:
+            f.pixelRepresentation = e->GetUShort();
+            head.pixelRepresentationRead = std::int32_t(f.pixelRepresentation);
+            break;
+        default: break;
+        }
+    }
+    // The Pixel Data element's header.
+    const std::size_t pixelData = pos;
+    std::size_t header = 0;
+    std::uint32_t length = 0;
+    char vr[2];
+    const Status s = step.Header(pos, header, length, vr);
+    if (s == Status::Cut) return cut(pixelData, 0);
+    if (s != Status::Read) return;
+    if (info->explicitVR && !((vr[0] == 'O' && (vr[1] == 'B' || vr[1] == 'W')) || (vr[0] == 'U' && vr[1] == 'N')))
+        return;
+    if (f.frames < 1) f.frames = 1;
+    // As a record made from the head draws it: 0 when the head has none.
+    if (f.pixelRepresentation < 0) f.pixelRepresentation = 0;
+    head.valueAt = base + pos + header;
+    head.encapsulated = info->encapsulated;
+    if (!info->encapsulated) {
+        if (length == kUndefined) return;
+        head.valueLength = length;
+        // As a whole read counts a native value's frames: no more than the
+        // whole frames it holds (and one frame of an empty value).
+        f.frames = NativeFrameCount(f.frames, length, f.rows, f.columns, f.samplesPerPixel, f.bytesPerSample,
+                                    std::int32_t(f.photometric));
+        head.status = Status::Read;
+        return;
+    }
+    if (length != kUndefined) return;
+    // The offset table's item, then the first fragment's item (little endian).
+    std::size_t at = pos + header;
+    if (at + 8 > size) return cut(pixelData, 0);
+    if (Get32(bytes + at, false) != 0xE000FFFEu) return;
+    const std::uint32_t tableLength = Get32(bytes + at + 4, false);
+    if (tableLength % 4 != 0 || tableLength == kUndefined) return;
+    if (tableLength > size - at - 8 || size - at - 8 - tableLength < 8) return cut(pixelData, 0);
+    head.offsetTable.reserve(tableLength / 4);
+    for (std::size_t k = 0; k < tableLength / 4; ++k) head.offsetTable.push_back(Get32(bytes + at + 8 + 4 * k, false));
+    at += 8 + tableLength;
+    if (Get32(bytes + at, false) != 0xE000FFFEu) return;
+    head.firstItemAt = base + at;
+    head.firstItemLength = Get32(bytes + at + 4, false);
+    head.status = Status::Read;
+}
+
+}  // namespace
+
 TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
 {
     TabHeadImage head;
@@ -179,171 +290,21 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size)
     default: head.fields.compression = 0; break;
     }
     head.syntaxRead = true;
-    const Stepper step{bytes, size, info->bigEndian, info->explicitVR};
-    TabImageFields& f = head.fields;
+    head.syntaxCode = syntax;
     // Not read yet: a head cut before group 0028 ends has only some fields.
-    f.pixelRepresentation = -1;
-    int seen[3] = {0, 0, 0};
-    for (;;) {
-        if (pos + 8 > size) {
-            head.status = Status::Cut;
-            return head;
-        }
-        const std::uint16_t group = Get16(bytes + pos, info->bigEndian);
-        const std::uint16_t element = Get16(bytes + pos + 2, info->bigEndian);
-        const std::uint32_t tag = std::uint32_t(group) << 16 | element;
-        if (tag == 0x7FE00010u) break;
-        if (group == 0xFFFE || tag > 0x7FE00010u) return head;
-        std::string* name = tag == 0x00100020u   ? &head.patientId
-                            : tag == 0x0020000Du ? &head.study
-                            : tag == 0x0020000Eu ? &head.series
-                                                 : nullptr;
-        if (name == nullptr && group != 0x0028) {
-            const Status s = step.SkipElement(pos);
-            if (s != Status::Read) {
-                head.status = s;
-                return head;
-            }
-            continue;
-        }
-        std::size_t header = 0;
-        std::uint32_t length = 0;
-        char vr[2];
-        const Status s = step.Header(pos, header, length, vr);
-        if (s != Status::Read) {
-            head.status = s;
-            return head;
-        }
-        if (name != nullptr) {
-            // Trimmed as a record made from the head trims it: a value of
-            // an unknown VR of spaces and NULs, one read as text of every
-            // blank.
-            const bool unknown = info->explicitVR && vr[0] == 'U' && vr[1] == 'N';
-            if (length == kUndefined || (info->explicitVR && !unknown && !IsTextVR(vr))) return head;
-            if (length > size - pos - header) {
-                head.status = Status::Cut;
-                return head;
-            }
-            const std::string_view raw(reinterpret_cast<const char*>(bytes) + pos + header, length);
-            // A name given twice is the first one's, as a data set finds it.
-            if (!seen[name == &head.patientId ? 0 : name == &head.study ? 1 : 2]++)
-                *name = std::string(unknown ? TrimSpaces(raw) : TrimSpaces(platform::TrimView(raw)));
-            pos += header + length;
-            continue;
-        }
-        if (length == kUndefined) {
-            const Status skipped = step.SkipElement(pos);
-            if (skipped != Status::Read) {
-                head.status = skipped;
-                return head;
-            }
-            continue;
-        }
-        if (length > size - pos - header) {
-            head.status = Status::Cut;
-            return head;
-        }
-        const std::uint8_t* value = bytes + pos + header;
-        const bool text = element == 0x0004 || element == 0x0008;
-        const bool wanted = element == 0x0002 || element == 0x0004 || element == 0x0006 || element == 0x0008 ||
-                            element == 0x0010 || element == 0x0011 || (element >= 0x0100 && element <= 0x0103);
-        if (wanted && info->explicitVR) {
-            const bool us = (vr[0] == 'U' || vr[0] == 'S') && vr[1] == 'S';
-            const bool expected = text ? (element == 0x0004 ? vr[0] == 'C' && vr[1] == 'S' : vr[0] == 'I' && vr[1] == 'S') : us;
-            if (!expected) return head;
-        }
-        if (wanted && !text && length < 2) return head;
-        // A whole read takes these numbers as unsigned shorts: one of VR SS
-        // gives it none (0).
-        const bool signedVR = info->explicitVR && vr[0] == 'S' && vr[1] == 'S';
-        const auto number = [&]() -> std::int64_t { return signedVR ? 0 : Get16(value, info->bigEndian); };
-        switch (element) {
-        case 0x0002:
-            f.samplesPerPixel = number();
-            if (f.samplesPerPixel == 1) f.planarConfiguration = 0;
-            break;
-        case 0x0004: {
-            f.photometric = PhotometricCode(Trimmed(value, length));
-            head.photometricRead = true;
-            break;
-        }
-        case 0x0006: f.planarConfiguration = number(); break;
-        case 0x0008: {
-            const std::string_view digits = Trimmed(value, length);
-            if (digits.empty() || digits.size() > 9) return head;
-            std::int64_t frames = 0;
-            for (const char c : digits) {
-                if (c < '0' || c > '9') return head;
-                frames = frames * 10 + (c - '0');
-            }
-            f.frames = frames;
-            break;
-        }
-        case 0x0010: f.rows = number(); break;
-        case 0x0011: f.columns = number(); break;
-        case 0x0100: f.bytesPerSample = number() / 8; break;
-        case 0x0101: f.bitsStored = number(); break;
-        case 0x0102: f.highBit = number(); break;
-        case 0x0103:
-            f.pixelRepresentation = number();
-            head.pixelRepresentationRead = std::int32_t(f.pixelRepresentation);
-            break;
-        default: break;
-        }
-        pos += header + length;
-    }
-    if (f.frames < 1) f.frames = 1;
-    // As a record made from the head draws it: 0 when the head has none.
-    if (f.pixelRepresentation < 0) f.pixelRepresentation = 0;
-    // The Pixel Data element's header.
-    std::size_t header = 0;
-    std::uint32_t length = 0;
-    char vr[2];
-    const Status s = step.Header(pos, header, length, vr);
-    if (s != Status::Read) {
-        head.status = s;
-        return head;
-    }
-    if (info->explicitVR && !((vr[0] == 'O' && (vr[1] == 'B' || vr[1] == 'W')) || (vr[0] == 'U' && vr[1] == 'N')))
-        return head;
-    head.valueAt = pos + header;
-    head.encapsulated = info->encapsulated;
-    if (!info->encapsulated) {
-        if (length == kUndefined) return head;
-        head.valueLength = length;
-        // As a whole read counts a native value's frames: no more than the
-        // whole frames it holds (and one frame of an empty value).
-        f.frames = NativeFrameCount(f.frames, length, f.rows, f.columns, f.samplesPerPixel, f.bytesPerSample,
-                                    std::int32_t(f.photometric));
-        head.status = Status::Read;
-        return head;
-    }
-    if (length != kUndefined) return head;
-    // The offset table's item, then the first fragment's item (little endian).
-    std::size_t at = std::size_t(head.valueAt);
-    if (at + 8 > size) {
-        head.status = Status::Cut;
-        return head;
-    }
-    if (Get32(bytes + at, false) != 0xE000FFFEu) return head;
-    const std::uint32_t tableLength = Get32(bytes + at + 4, false);
-    if (tableLength % 4 != 0 || tableLength == kUndefined) return head;
-    if (tableLength > size - at - 8 || size - at - 8 - tableLength < 8) {
-        head.status = Status::Cut;
-        return head;
-    }
-    head.offsetTable.reserve(tableLength / 4);
-    for (std::size_t k = 0; k < tableLength / 4; ++k) head.offsetTable.push_back(Get32(bytes + at + 8 + 4 * k, false));
-    at += 8 + tableLength;
-    if (Get32(bytes + at, false) != 0xE000FFFEu) return head;
-    head.firstItemAt = at;
-    head.firstItemLength = Get32(bytes + at + 4, false);
-    head.status = Status::Read;
+    head.fields.pixelRepresentation = -1;
+    WalkHead(head, bytes, size, 0, pos);
     return head;
 }
 
+void ContinueHeadImage(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size)
+{
+    if (head.status != Status::Cut || head.resumeAt == 0 || bytes == nullptr) return;
+    WalkHead(head, bytes, size, head.resumeAt, 0);
+}
+
 bool HeadImageHolds(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation, const TabHeadImage& head,
-                    const std::uint8_t* bytes, std::size_t size)
+                    const std::uint8_t* bytes, std::size_t size, std::uint64_t base)
 {
     if (head.status != Status::Read || !record.HasFrameTables() || record.FFrameCount < 1) return false;
     TabImageFields is = head.fields;
@@ -352,9 +313,10 @@ bool HeadImageHolds(const TabDICOMFileInfo& record, std::int32_t pixelRepresenta
     if (!CompareImageFields(ImageFieldsOf(record, pixelRepresentation), is).empty()) return false;
     const std::uint32_t* was = record.FFrameOffsets.get();
     if (record.FCompression == 0) {
-        if (head.encapsulated || head.valueAt != was[0] || head.valueAt < kPixelDataHeaderBytes || head.valueAt > size)
+        if (head.encapsulated || head.valueAt != was[0] || head.valueAt < base + kPixelDataHeaderBytes ||
+            head.valueAt - base > size)
             return false;
-        const std::size_t at = std::size_t(head.valueAt) - kPixelDataHeaderBytes;
+        const std::size_t at = std::size_t(head.valueAt - base) - kPixelDataHeaderBytes;
         return PixelDataHeaderHolds(record, bytes + at, size - at);
     }
     if (!head.encapsulated) return false;

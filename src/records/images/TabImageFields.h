@@ -45,14 +45,19 @@ std::string CompareImageFields(const TabImageFields& was, const TabImageFields& 
 // What the first `size` bytes of a file (from its start) say of its image
 // when they hold its header up to the Pixel Data element (for encapsulated
 // data, up to its first fragment item's header), read by stepping over the
-// data set's elements. Every read stays inside the bytes given.
+// data set's elements: a whole read stopped at the Pixel Data. The elements
+// the fields and names rest on are read by the data set's own reader and
+// taken as a whole read of the file takes them (an empty value, a number
+// written with leading zeros, a value of another VR); the others are
+// stepped over by their extent. Every read stays inside the bytes given.
 struct TabHeadImage {
     enum class Status {
         Read,      // the fields below are the file's
         Cut,       // the bytes end before the Pixel Data (more would tell)
-        Unusual,   // something the step-over does not read (no meta group,
-                   // a value it cannot take, an odd Pixel Data element): a
-                   // record made from the head must tell
+        Unusual,   // something a whole read does not read either (no meta
+                   // group, an element its reader does not take, an odd
+                   // Pixel Data element): a record made from the head must
+                   // tell
     };
     Status status = Status::Unusual;
     TabImageFields fields;
@@ -77,9 +82,24 @@ struct TabHeadImage {
     bool photometricRead = false;
     // The meta group's transfer syntax was read (fields.compression is its).
     bool syntaxRead = false;
+    // Cut: the place in the file from which further bytes let the walk go
+    // on (ContinueHeadImage): the element the bytes ended in, or the end of
+    // its value when the walk does not read its value (it is passed by its
+    // length); 0 when no further bytes can (the meta group cut, or an element
+    // that starts the bytes given and does not end in them).
+    std::uint64_t resumeAt = 0;
+    // The walk's own: its transfer syntax's code and the names it found.
+    std::uint8_t syntaxCode = 0;
+    bool named[3] = {false, false, false};
 };
 
 TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size);
+
+// Goes on with the walk of a head that was cut (status Cut, resumeAt set)
+// through `size` bytes of the file from `head.resumeAt`: the fields and
+// names they reach are added; its status and places (file offsets) are
+// those of the walk as it now ends. Nothing for another head.
+void ContinueHeadImage(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size);
 
 // Whether the head read off a file's first bytes shows the record's image
 // where the record says it lies: its fields as CompareImageFields compares
@@ -91,9 +111,10 @@ TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size);
 // tables in real files are empty, short, long or a few bytes off; each
 // compressed frame's read checks its own item. Frames are compared as the
 // record counts them (EncapsulatedFramesAsCounted). False when they do not
-// hold, or cannot tell.
+// hold, or cannot tell. `bytes` are the file's from `base` (the bytes the
+// walk ended in).
 bool HeadImageHolds(const TabDICOMFileInfo& record, std::int32_t pixelRepresentation, const TabHeadImage& head,
-                    const std::uint8_t* bytes, std::size_t size);
+                    const std::uint8_t* bytes, std::size_t size, std::uint64_t base = 0);
 
 // A whole read counts the frames of encapsulated data as the declared number
 // bounded by the frames its items hold. A head holds only the first item: a

@@ -26,6 +26,7 @@
 #include "dicom/encoding/iDDEFactory.h"
 #include "dicom/encoding/iIODFactory.h"
 #include "dicom/files/TanDicomFileObject.h"
+#include "records/images/TabElementText.h"
 #include "records/images/TabFrameCount.h"
 #include "records/images/TabImageFields.h"
 #include "records/patients/TabTextTrim.h"
@@ -52,18 +53,14 @@ constexpr const char* kUltrasoundUnits[] = {"",          "Percent", "dB",       
                                             "cm/sec",    "cm 2",    "cm 2 /sec", "cm 3", "cm 3 /sec", "degrees"};
 
 // An element of VR UN (a text element whose VR the writer did not know) holds
-// the text's bytes: they are read as the text.
-bool IsUnknown(iDDE& e) { return e.VRText() == "UN"; }
+// the text's bytes: they are read as the text (one rule with the head's
+// step-over, TabElementText).
+bool IsUnknown(iDDE& e) { return IsUnknownElement(e); }
 
-std::string UnknownText(iDDE& e)
-{
-    const unsigned char* data = e.Data();
-    if (!data) return std::string();
-    return std::string(TrimSpaces(std::string_view(reinterpret_cast<const char*>(data), e.ByteLength())));
-}
+std::string UnknownText(iDDE& e) { return UnknownElementText(e); }
 
 // The whole value as text.
-std::string Text(iDDE& e) { return IsUnknown(e) ? UnknownText(e) : e.GetText(); }
+std::string Text(iDDE& e) { return ElementText(e); }
 
 // Number of values (0 or more).
 int Count(iDDE& e)
