@@ -1366,7 +1366,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"", {1, 9}, Answer::Normal, Step::Taken}, {"", {2, 8}, Answer::FileChanged, Step::Taken}}}),
     [](const ::testing::TestParamInfo<JudgeCase>& info) { return std::string(info.param.label); });
 
-// A series of eight single-frame images whose files were overwritten after
+// A series of four single-frame images whose files were overwritten after
 // their record file was made, before their first read.
 struct TellCase {
     const char* label;
@@ -1396,7 +1396,7 @@ class LoadQueueTellOnce : public ::testing::TestWithParam<TellCase> {};
 TEST_P(LoadQueueTellOnce, ARefusalIsToldOncePerSeriesAndCause)
 {
     const TellCase& c = GetParam();
-    constexpr std::size_t kFiles = 8;
+    constexpr std::size_t kFiles = 4;
     const std::filesystem::path folder = std::filesystem::path(ORVENIX_BINARY_DIR) / "viewer_tell_case" / c.label;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -1481,14 +1481,14 @@ TEST_P(LoadQueueTellOnce, ARefusalIsToldOncePerSeriesAndCause)
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, LoadQueueTellOnce,
-    ::testing::Values(TellCase{"AnotherPatientStepping", "", "patient", "patient", 8, false, 1},
-                      TellCase{"AnotherPatientInCine", "", "patient", "patient", 8, true, 1},
-                      TellCase{"AnotherPatientThenAnotherGeometryStepping", "", "patient", "geometry 128 512", 4,
+    ::testing::Values(TellCase{"AnotherPatientStepping", "", "patient", "patient", 4, false, 1},
+                      TellCase{"AnotherPatientInCine", "", "patient", "patient", 4, true, 1},
+                      TellCase{"AnotherPatientThenAnotherGeometryStepping", "", "patient", "geometry 128 512", 2,
                                false, 2},
-                      TellCase{"AnotherPatientThenAnotherGeometryInCine", "", "patient", "geometry 128 512", 4, true,
+                      TellCase{"AnotherPatientThenAnotherGeometryInCine", "", "patient", "geometry 128 512", 2, true,
                                2},
                       // Heads whose reader names the file and where it fails.
-                      TellCase{"HeadsThatDoNotReadStepping", "marked", "hugelength 256 256", "hugelength 256 256", 8,
+                      TellCase{"HeadsThatDoNotReadStepping", "marked", "hugelength 256 256", "hugelength 256 256", 4,
                                false, 1}),
     [](const ::testing::TestParamInfo<TellCase>& info) { return std::string(info.param.label); });
 

@@ -176,9 +176,9 @@ TEST_F(ProgramRefusalBox, AboveAboutAndToldOncePerCauseSteppingAndInCine)
         AnswerBoxes(600);
     }
     AnswerBoxes(1000);
-    std::vector<std::string> stepping = TitlesFrom(before);
-    ASSERT_EQ(stepping.size(), 1u) << "boxes while stepping:" << Listed(stepping);
-    EXPECT_TRUE(TitleOf(stepping[0], Name(kGeometryFirst, FStack))) << stepping[0];
+    const std::vector<std::string> stepping = TitlesFrom(before);
+    EXPECT_EQ(stepping.size(), 1u) << "boxes while stepping:" << Listed(stepping);
+    if (!stepping.empty()) EXPECT_TRUE(TitleOf(stepping[0], Name(kGeometryFirst, FStack))) << stepping[0];
 
     // Cine from image 11, round the stack: one box, for image 12.
     std::optional<WindowGeometry> navigator;
@@ -192,8 +192,8 @@ TEST_F(ProgramRefusalBox, AboveAboutAndToldOncePerCauseSteppingAndInCine)
     testsupport::ClickAt(play.x(), play.y());
     AnswerBoxes(1000);
     const std::vector<std::string> cine = TitlesFrom(before);
-    ASSERT_EQ(cine.size(), 1u) << "boxes in cine:" << Listed(cine);
-    EXPECT_TRUE(TitleOf(cine[0], Name(kMonochromeFirst, FStack))) << cine[0];
+    EXPECT_EQ(cine.size(), 1u) << "boxes in cine:" << Listed(cine);
+    if (!cine.empty()) EXPECT_TRUE(TitleOf(cine[0], Name(kMonochromeFirst, FStack))) << cine[0];
     CloseProgram();
 
     // Each refused file said once on standard error.
