@@ -52,6 +52,11 @@ bool FragmentItemOfRequestHolds(const TabLoadFromFileContainer& request, const T
     return true;
 }
 
+// The words of a refusal for what its file's head shows that differs from
+// its record: that is all the queue knows, not how the file came to differ.
+const std::string kDiffersWith = "differs from its record, with ";
+const std::string kAnotherImageWhy = kDiffersWith + "another image: ";
+
 // Why the file's head as it now is (naming `patientId`, `studyUid` and
 // `seriesUid`) shows another image than the record's: another patient,
 // study or series than the record's list names (what its source verified
@@ -81,7 +86,7 @@ std::string AnotherImage(const TabDICOMFileInfo& record, const std::string& pati
         if (name.was == nullptr) continue;
         const std::string_view was = TrimSpaces(*name.was);
         if (was.empty() || name.is.empty() || was == name.is) continue;
-        return "was written again with " + std::string(name.what) + " \"" + name.is + "\" (was \"" +
+        return kDiffersWith + std::string(name.what) + " \"" + name.is + "\" (was \"" +
                std::string(was) + "\")";
     }
     return std::string();
@@ -362,6 +367,9 @@ void TabQueueLoadFromFile::ForgetByteOrders()
     // they check their files themselves.
     FHeld.clear();
     ++FLearntEpoch;
+    // The series handed over from now on are told their refusals anew (a
+    // series key may then be another series').
+    FToldCauses.clear();
 }
 
 void TabQueueLoadFromFile::PlanLearning(TabLoadFromFileContainer& request)
@@ -601,7 +609,7 @@ bool TabQueueLoadFromFile::CheckWithin(TabLoadFromFileContainer& request, const 
 }
 
 void TabQueueLoadFromFile::RefuseLayout(const TabLoadFromFileContainer& request, Judgement& judgement,
-                                        const std::string& why)
+                                        const std::string& why, const std::string& cause)
 {
     const TabDICOMFileInfo* record = RecordOf(request);
     if (record == nullptr) return;
@@ -613,27 +621,39 @@ void TabQueueLoadFromFile::RefuseLayout(const TabLoadFromFileContainer& request,
     // A refused read sent as another image's is asked about by its source
     // (the medium question): that is this cause's one word on screen.
     if (!OnImageRefused || request.anotherImage) return;
+    // Told once for the series and cause: the box says that the series'
+    // other files refused for it are not drawn either.
+    const void* series = record->FSeries != nullptr ? static_cast<const void*>(record->FSeries) : request.seriesKey;
+    if (!FToldCauses.emplace(series, cause).second) return;
     // Told from the main loop: the read that met the refusal goes on now,
     // and the box runs the program. One teller at a time: it tells what
     // comes meanwhile after its box.
     FRefusalsToTell.emplace_back(request.path, why);
-    if (FRefusalsToTell.size() == 1) platform::PostToMain(FLife.Guard([this] { TellRefusals(); }));
+    if (FTelling) return;
+    FTelling = true;
+    platform::PostToMain(FLife.Guard([this] { TellRefusals(); }));
 }
 
 void TabQueueLoadFromFile::TellRefusals()
 {
-    const platform::Lifetime::Watcher alive = FLife.Watch();
-    while (!FRefusalsToTell.empty()) {
-        const auto [path, why] = FRefusalsToTell.front();
-        // Called from a copy: the queue may go while its box is shown.
-        const auto tell = OnImageRefused;
-        if (tell) {
-            const TabTimeOutTimer::Hold hold(*FWatchdog);
-            tell(path, why);
-        }
-        if (!alive.Alive()) return;
-        FRefusalsToTell.pop_front();
+    if (FRefusalsToTell.empty() || !OnImageRefused) {
+        FRefusalsToTell.clear();
+        FTelling = false;
+        return;
     }
+    const auto [path, why] = std::move(FRefusalsToTell.front());
+    FRefusalsToTell.pop_front();
+    // The box runs the program, which may end the queue: it is shown by a
+    // copy of the teller, the watchdog held by a hold that outlives it, and
+    // the next refusal is told by a guarded call from the main loop.
+    // Nothing of the queue is touched after the box.
+    const auto tell = OnImageRefused;
+    const auto next = FLife.Guard([this] { TellRefusals(); });
+    {
+        const TabTimeOutTimer::Hold hold(*FWatchdog);
+        tell(path, why);
+    }
+    platform::PostToMain(next);
 }
 
 void TabQueueLoadFromFile::StartJudging(TabLoadFromFileContainer& request, bool saidChanged)
@@ -672,11 +692,14 @@ bool TabQueueLoadFromFile::TakeJudgingReply(TabLoadFromFileContainer& request, c
     request.judging = false;
     ++request.judged;
     if (now->FValid == 0) {
-        Judge(request, nullptr,
-              now->FHeadCut && count >= kJudgeBytes
-                  ? "was written again with a header longer than the " + std::to_string(kJudgeBytes >> 20) +
-                        " MiB read of it"
-                  : "was written again and does not read as an image (" + now->FError + ")");
+        // The reader's words name the file and where its head fails: they
+        // are this file's, not the cause.
+        const std::string cause = now->FHeadCut && count >= kJudgeBytes
+                                      ? "has a header longer than the " + std::to_string(kJudgeBytes >> 20) +
+                                            " MiB read of it"
+                                      : "differs from its record and does not read as an image";
+        Judge(request, nullptr, now->FHeadCut && count >= kJudgeBytes ? cause : cause + " (" + now->FError + ")",
+              cause);
     } else {
         Judge(request, std::move(now), std::string());
     }
@@ -691,7 +714,8 @@ bool TabQueueLoadFromFile::TakeJudgingReply(TabLoadFromFileContainer& request, c
 }
 
 void TabQueueLoadFromFile::Judge(const TabLoadFromFileContainer& request,
-                                 std::shared_ptr<const TanImageDicomFileInfo> now, const std::string& refused)
+                                 std::shared_ptr<const TanImageDicomFileInfo> now, const std::string& refused,
+                                 const std::string& cause)
 {
     const std::string key = LearntKey(request);
     if (FJudged.size() >= kLearntFiles && FJudged.find(key) == FJudged.end()) {
@@ -710,6 +734,7 @@ void TabQueueLoadFromFile::Judge(const TabLoadFromFileContainer& request,
     judgement.epoch = FLearntEpoch;
     judgement.now = std::move(now);
     judgement.refused = refused;
+    judgement.cause = cause;
     judgement.saidChanged = request.saidChanged;
     // What the file taught before no longer holds.
     FLearnt.erase(key);
@@ -740,6 +765,10 @@ TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFile
     if (judgement.epoch != FLearntEpoch) return Taking::Again;
     record->FLayoutCheckedAt = judgement.serial;
     std::string why = judgement.refused;
+    // The cause the judgement kept (a head that does not read, without the
+    // reader's words); a value that differs names itself and the record's,
+    // and is its own cause.
+    const std::string cause = judgement.cause;
     request.anotherImage = false;
     if (why.empty() && judgement.now) {
         const TanImageDicomFileInfo::Identity& names = judgement.now->FIdentity;
@@ -750,10 +779,10 @@ TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFile
     }
     if (why.empty() && judgement.now) {
         why = TakeLayout(*record, record->FPixelRepresentation, *judgement.now);
-        if (!why.empty()) why = "was written again with another image: " + why;
+        if (!why.empty()) why = kAnotherImageWhy + why;
     }
     if (!why.empty()) {
-        RefuseLayout(request, judgement, why);
+        RefuseLayout(request, judgement, why, cause.empty() ? why : cause);
         return Taking::Refused;
     }
     if (!judgement.saidTaken) {
@@ -823,7 +852,7 @@ std::optional<bool> TabQueueLoadFromFile::CheckHead(TabLoadFromFileContainer& re
         std::string why = AnotherImage(*record, head.patientId, head.study, head.series);
         if (why.empty()) {
             why = CompareFieldsRead(*record, head);
-            if (!why.empty()) why = "was written again with another image: " + why;
+            if (!why.empty()) why = kAnotherImageWhy + why;
         }
         if (why.empty()) {
             // A value the record does not know and the walk cannot reach
@@ -1011,7 +1040,7 @@ void TabQueueLoadFromFile::OnDataRead(std::uint32_t requestId, std::unique_ptr<T
                 return;
             }
             // Taken from its file's head, and still not where the frame lies.
-            Judge(request, nullptr, "was written again with its compressed frames laid out otherwise than its record's");
+            Judge(request, nullptr, kDiffersWith + "its compressed frames laid out otherwise");
             TakeJudgement(request);
         }
         const TnaAvailableDicomObjectBasis* image = request.port->GetOwner();

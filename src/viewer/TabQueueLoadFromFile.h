@@ -78,9 +78,10 @@
 // (TakeLayout: geometry, bits, polarity, compression, frames, rescale,
 // windows, table); its frame request is then shaped anew by its buffer, and
 // its image's lookup table is read again before the frame (its values may
-// be new at the same place). A refusal is said once per judgement ("Image
+// be new at the same place). A refusal is logged once per judgement ("Image
 // not loaded: ..."), and alone: a judgement taken is said once as read as
-// the file lays the images out. The refused images are shown as not loaded,
+// the file lays the images out. On the screen a refusal is told once per
+// series and cause (see OnImageRefused). The refused images are shown as not loaded,
 // nothing of them drawn; compressed frames whose item does not hold after
 // their file was judged refuse the file too. Each judgement replaces the
 // file's last one, so what was refused before is forgotten when the file is
@@ -110,6 +111,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -280,12 +282,19 @@ public:
     // A lookup table whose reply came short or empty: the image stays blank.
     std::function<void(TnaAvailableDicomObjectBasis* image)> OnLUTFailed;
     // Tells the user that a file's images are not loaded: its path and why
-    // (what its head showed that differs from its record), once per
-    // judgement that refused it, whichever read met the judgement. The
-    // program shows a box, whose event loop runs the program: the queue
-    // calls it from the main loop (never inside a read or a reply), one
-    // refusal at a time, its watchdog counting no time meanwhile, and goes
-    // on after it only while it lives. Nothing is told while it is empty.
+    // (what its head showed that differs from its record), once per series
+    // and cause, whichever read met the refusal: the other files of the
+    // series refused for the same cause are only logged. The cause is what
+    // differs without what belongs to one file: a value that differs with
+    // its value and the record's (Patient ID "B" (was "A"), rows 128 (was
+    // 256)), a head that does not read without the reader's words on where;
+    // the series is the record's series node (the request's series without
+    // one). What was told is forgotten with the byte orders, when new records
+    // come. The program shows a box, whose event loop runs the program: the
+    // queue calls it from the main loop (never inside a read or a reply), one
+    // refusal at a time, its watchdog counting no time meanwhile, and
+    // touches nothing of its own after it: the next refusal is told from
+    // the main loop while the queue lives. Nothing is told while it is empty.
     std::function<void(const std::string& path, const std::string& why)> OnImageRefused;
 
 private:
@@ -340,9 +349,10 @@ private:
     // request's requester went (the request ends with an empty reply).
     bool TakeJudgingReply(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
     // Keeps a judgement of the request's file: `now` a record made from its
-    // head, or null with why the file is refused.
+    // head, or null with why the file is refused, and that refusal's cause
+    // (empty: `refused` is the cause whole).
     void Judge(const TabLoadFromFileContainer& request, std::shared_ptr<const TanImageDicomFileInfo> now,
-               const std::string& refused);
+               const std::string& refused, const std::string& cause = std::string());
     // Before a byte request is sent: its record takes its file's judgement
     // when it has not yet (the request shaped anew), or is refused by it;
     // Again when the file must be judged anew first (its judgement was made
@@ -360,10 +370,13 @@ private:
     // The table read of a frame request whose record took a judgement.
     void TakeTableReply(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
     struct Judgement;
-    // The record cannot be drawn from its file (`why`): said once for the
-    // file's judgement, the frame left not loaded.
-    void RefuseLayout(const TabLoadFromFileContainer& request, Judgement& judgement, const std::string& why);
-    // Tells the refusals waiting in FRefusalsToTell through OnImageRefused.
+    // The record cannot be drawn from its file (`why`, for `cause`): logged
+    // once for the file's judgement, told once for its series and cause, the
+    // frame left not loaded.
+    void RefuseLayout(const TabLoadFromFileContainer& request, Judgement& judgement, const std::string& why,
+                      const std::string& cause);
+    // Tells the first refusal waiting in FRefusalsToTell through
+    // OnImageRefused; the next is told after its box, from the main loop.
     void TellRefusals();
     // The source a request reads from: the bytes of its series' route.
     static std::string SourceKey(const TabLoadFromFileContainer& request);
@@ -398,6 +411,7 @@ private:
         std::uint32_t epoch = 0;
         std::shared_ptr<const TanImageDicomFileInfo> now;
         std::string refused;
+        std::string cause;  // of the refusal; empty: `refused` whole
         bool saidTaken = false;
         bool saidRefused = false;
         bool saidChanged = false;  // made on a local source's word
@@ -429,7 +443,11 @@ private:
     // Likewise the sources whose empty head read (a byte order not learnt)
     // was logged.
     std::unordered_set<std::string> FUnreadHeadSources;
-    // Refusals (path, why) to be told by OnImageRefused, the one being told
-    // first.
+    // Refusals (path, why) to be told by OnImageRefused; whether a teller is
+    // posted or its box shown (the next one is told after it).
     std::deque<std::pair<std::string, std::string>> FRefusalsToTell;
+    bool FTelling = false;
+    // The causes told for each series (the series as a key only), until
+    // the byte orders are forgotten.
+    std::set<std::pair<const void*, std::string>> FToldCauses;
 };

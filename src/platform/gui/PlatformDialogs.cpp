@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/gui/PlatformControls.h"
+#include "platform/gui/PlatformWindowOrder.h"
 
 namespace platform {
 
@@ -67,9 +68,10 @@ void PlatformDialogs::ShowMessage(PlatformControl* owner, const std::string& cap
         return;
     }
     QMessageBox box(owner ? owner->Native() : nullptr);
-    // A box over an always-on-top window is raised above it.
-    if (owner && owner->Native() && owner->Native()->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Modal to the whole program, above its stay-on-top windows (About, the
+    // navigator, the tool windows) while it is shown, with the keyboard.
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
     box.setIcon(icon == PlatformMessageIcon::Information ? QMessageBox::Information
@@ -77,6 +79,8 @@ void PlatformDialogs::ShowMessage(PlatformControl* owner, const std::string& cap
                 : icon == PlatformMessageIcon::Error     ? QMessageBox::Critical
                 : icon == PlatformMessageIcon::Question  ? QMessageBox::Question
                                                          : QMessageBox::NoIcon);
+    box.show();
+    const BoxAbove above(&box);
     box.exec();
 }
 
@@ -105,8 +109,7 @@ bool PlatformDialogs::AskRetryCancel(const std::string& caption, const std::stri
     const QSize before = box.size();
     box.show();
     if (place && box.size() != before) moveBox();
-    box.raise();
-    box.activateWindow();
+    const BoxAbove above(&box);
     return box.exec() == QMessageBox::Retry;
 }
 

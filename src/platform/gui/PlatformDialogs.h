@@ -25,8 +25,9 @@ public:
     // The chosen path (with the default extension added when the name has
     // none), or nothing when cancelled.
     static std::optional<std::string> RunSave(const PlatformSaveRequest& request);
-    // An information box with an OK button, modal to the owner; over an
-    // always-on-top owner it stays on top as well.
+    // An information box with an OK button, modal to the whole program,
+    // kept above its windows (the stay-on-top ones too) while it is shown
+    // and given the keyboard; it opens over its owner when it has one.
     static void ShowMessage(PlatformControl* owner, const std::string& caption, const std::string& text,
                             PlatformMessageIcon icon);
     // Moves a window of `width` x `height` from the place it would take, its
@@ -34,9 +35,10 @@ public:
     using PlatformPlacement =
         std::function<void(std::int32_t& left, std::int32_t& top, std::int32_t width, std::int32_t height)>;
     // A warning box with Retry and Cancel, modal to the whole program, kept
-    // above other windows and brought to the front; true for Retry (closing
-    // the box is Cancel). It has no owner: without `place` it opens where the
-    // platform puts such a box, with `place` where that moves it.
+    // above its windows as ShowMessage's box is and given the keyboard;
+    // true for Retry (closing the box is Cancel). It has no owner: without
+    // `place` it opens where the platform puts such a box, with `place`
+    // where that moves it.
     static bool AskRetryCancel(const std::string& caption, const std::string& text,
                                const PlatformPlacement& place = {});
 

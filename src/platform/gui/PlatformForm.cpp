@@ -1,5 +1,7 @@
 #include "platform/gui/PlatformForm.h"
 
+#include "platform/gui/PlatformWindowOrder.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,8 +18,6 @@
 #include <QTextEdit>
 #include <QWheelEvent>
 #include <QWidget>
-#include <algorithm>
-#include <vector>
 
 namespace platform {
 
@@ -49,33 +49,6 @@ std::int32_t VirtualKeyOf(int qtKey)
     case Qt::Key_Insert: return 45;
     default: return 0;
     }
-}
-
-// The shown stay-on-top windows, the one raised last at the end. An X server
-// without a window manager keeps no rule for them: a window raised later
-// would cover them.
-std::vector<QPointer<QWidget>>& StayOnTopOrder()
-{
-    static std::vector<QPointer<QWidget>> order;
-    return order;
-}
-
-// Raises a window where the platform can (the offscreen one cannot); an
-// ordinary window goes below the stay-on-top ones, which keep their own
-// order.
-void RaiseWindow(QWidget* w)
-{
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
-    w->raise();
-    std::vector<QPointer<QWidget>>& order = StayOnTopOrder();
-    order.erase(std::remove_if(order.begin(), order.end(), [w](const QPointer<QWidget>& p) { return !p || p == w; }),
-                order.end());
-    if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-        order.push_back(w);
-        return;
-    }
-    for (const QPointer<QWidget>& p : order)
-        if (p->isVisible() && p->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) p->raise();
 }
 
 bool IsTextEntry(const QObject* o)
@@ -249,7 +222,8 @@ void PlatformForm::Show()
     w->setAttribute(Qt::WA_ShowWithoutActivating, false);
     w->show();
     RaiseWindow(w);
-    w->activateWindow();
+    // A shown box keeps the keyboard.
+    if (!AnyBoxAbove()) w->activateWindow();
 }
 
 void PlatformForm::ShowNoActivate()
@@ -311,7 +285,7 @@ void PlatformForm::Activate()
 {
     if (QWidget* w = Native()) {
         RaiseWindow(w);
-        w->activateWindow();
+        if (!AnyBoxAbove()) w->activateWindow();
     }
 }
 

@@ -140,8 +140,8 @@ public:
     // record's (other rows, columns, bits, frames, polarity...): nothing of
     // it is drawn.
     mutable bool FLayoutRefused = false;
-    // In memory only: why, as the viewer said it ("was written again with
-    // ..."); empty while it is not refused.
+    // In memory only: why, as the viewer said it ("differs from its record,
+    // with ..."); empty while it is not refused.
     mutable std::string FLayoutRefusal;
     // In memory only: the byte length of the LUT Data value at
     // FLUTDataOffset; 0 when not known (a record from "StatInfo.dat").

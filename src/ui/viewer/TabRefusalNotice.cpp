@@ -10,7 +10,9 @@ std::string TabRefusalNotice::Title(const std::string& path)
 
 std::string TabRefusalNotice::Text(const std::string& path, const std::string& why)
 {
-    return "\"" + path + "\" " + why + ".\nNothing of it is drawn.";
+    return "\"" + path + "\" " + why +
+           ".\nNothing of it is drawn. The other files of its series refused for the same cause are not drawn "
+           "either; they are not told one by one.";
 }
 
 void TabRefusalNotice::Tell(const std::string& path, const std::string& why)

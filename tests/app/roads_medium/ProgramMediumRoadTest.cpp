@@ -658,8 +658,9 @@ TEST_F(ProgramMedium, AMultiFrameFileOverwrittenWithAnotherPatientsImageCarrying
 // and image 12 as another patient's image carrying the record's UIDs (another
 // Patient ID of the same length, its pixels inverted, nothing moved):
 // neither is drawn, as it was or as the other patient's, and each is said
-// not loaded once; image 12 for its Patient ID. Each of images 9 to 12 is
-// said so on the screen too, once: a box named after its file.
+// not loaded once; image 12 for its Patient ID. On the screen they are
+// told once per cause: images 9 and 10 (the same rows and columns) by one
+// box named after image 9's file, images 11 and 12 each by a box of its own.
 TEST_F(ProgramMedium, ImagesWrittenAgainWithALongerMetaGroupOrInImplicitVR)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVolume());
@@ -700,7 +701,7 @@ TEST_F(ProgramMedium, ImagesWrittenAgainWithALongerMetaGroupOrInImplicitVR)
     EXPECT_NE(seen, 'B') << "image " << kAnotherPatient + 1 << " of another patient is drawn under the record's";
     for (int i = kLaterFirst; i <= kAnotherPatient; ++i) {
         const std::string name = fs::path(FStack[std::size_t(i)]).filename().string();
-        EXPECT_EQ(NoticesOf(name), 1u) << name << ": \"Image not loaded\" boxes:" << NoticeTitles();
+        EXPECT_EQ(NoticesOf(name), i == kLaterLast ? 0u : 1u) << name << ": \"Image not loaded\" boxes:" << NoticeTitles();
     }
     CloseProgram();
     const std::string err = FProgram.Stderr();

@@ -661,7 +661,7 @@ TEST(RunCommandExport, ViewportWhoseImageIsNotLoadedIsNotSaved)
             const std::size_t from = at + logged.size(), end = r.err.find("; nothing of it is drawn\n", from);
             ASSERT_NE(end, std::string::npos) << r.err;
             why = r.err.substr(from, end - from);
-            EXPECT_EQ(why.rfind("was written again with another image: ", 0), 0u) << why;
+            EXPECT_EQ(why.rfind("differs from its record, with another image: ", 0), 0u) << why;
         }
         const std::string said = "orvenix: no view could be saved: viewport 1 shows no image: \"" + image +
                                  "\" is not loaded: " + why + "\n";
