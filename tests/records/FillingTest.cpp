@@ -56,7 +56,10 @@ struct NativeFrames {
 
 class NativeFrameTable : public ::testing::TestWithParam<NativeFrames> {};
 
-TEST_P(NativeFrameTable, SplitsTheValueEvenly)
+// Frames of 2 x 2 16-bit samples (8 bytes): frame i lies i frames into the
+// value, each of 8 bytes, whatever follows the last; a value shorter than
+// one frame is its one frame.
+TEST_P(NativeFrameTable, PlacesEachFrameOneFrameAfterTheOneBefore)
 {
     const NativeFrames c = GetParam();
     TempDir dir;
@@ -73,11 +76,12 @@ TEST_P(NativeFrameTable, SplitsTheValueEvenly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NativeFrameTable,
-                         ::testing::Values(NativeFrames{"3", 1000, 3, 333}, NativeFrames{nullptr, 8, 1, 8},
+                         ::testing::Values(NativeFrames{"3", 1000, 3, 8}, NativeFrames{nullptr, 8, 1, 8},
                                            NativeFrames{"0", 8, 1, 8}, NativeFrames{"-4", 8, 1, 8},
                                            // More frames than the value holds whole (of 8
-                                           // bytes each): its whole frames, trailing bytes and all.
-                                           NativeFrames{"2000", 10, 1, 10}, NativeFrames{"2", 10, 1, 10}));
+                                           // bytes each): its whole frames, not the bytes after.
+                                           NativeFrames{"2000", 10, 1, 8}, NativeFrames{"2", 10, 1, 8},
+                                           NativeFrames{"2", 6, 1, 6}));
 
 struct FieldCase {
     const char* name;

@@ -2,7 +2,10 @@
 // declared Number of Frames is bounded by the whole frames the Pixel Data
 // value holds, alike by the whole read (both ways, Fill) and by the head read
 // of the file's bytes, whole or up to the value. A count of 2147483647 over
-// 16 frames is 16, not one frame per byte.
+// 16 frames is 16, not one frame per byte; 1-bit frames are counted by their
+// bits, as pydicom unpacks them (one after the other, bit by bit). Each frame
+// lies one frame's size after the one before, whatever the value holds after
+// the last.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,6 +32,8 @@ struct Case {
 
 // 2 x 2 images of 16 bits take 8 bytes a frame; of three 8-bit samples, 12,
 // or 8 for YBR_FULL_422, whose pixels share their chrominance by pairs.
+// 1-bit frames of 64 x 64 take 512 bytes, of 4 x 4 two, of 3 x 5 fifteen bits
+// (frames that do not start on whole bytes).
 const Case kCases[] = {
     {"Bomb", 256, 256, 1, 8, "MONOCHROME2", "2147483647", 16 * 65536, 16},
     {"DeclaredAboveTheWholeFrames", 2, 2, 1, 16, "MONOCHROME2", "10", 32, 4},
@@ -41,24 +46,29 @@ const Case kCases[] = {
     {"Absent", 2, 2, 1, 16, "MONOCHROME2", nullptr, 16, 1},
     {"Colour", 2, 2, 3, 8, "RGB", "100", 36, 3},
     {"Subsampled", 2, 2, 3, 8, "YBR_FULL_422", "100", 32, 4},
+    {"OneBitBomb", 64, 64, 1, 1, "MONOCHROME2", "2147483647", 65536, 128},
+    {"OneBitAsDeclared", 4, 4, 1, 1, "MONOCHROME2", "3", 6, 3},
+    {"OneBitTrailingBytes", 4, 4, 1, 1, "MONOCHROME2", "2", 6, 2},
+    {"OneBitFramesBetweenBytes", 3, 5, 1, 1, "MONOCHROME2", "100", 20, 10},
 };
 
 // pydicom's view of a file written: its Number of Frames text ("-" when
-// absent), len(PixelData), the file offset of the value and the bytes of one
-// frame by pydicom's own rule (get_expected_length of one frame).
+// absent), len(PixelData), the file offset of the value and the bits of one
+// frame by pydicom's own rule (get_expected_length of one frame: its bytes,
+// or its pixels for 1-bit frames, which pydicom unpacks as one run of bits).
 struct View {
     std::string frames;
-    std::uint64_t length = 0, valueAt = 0, frameBytes = 0;
+    std::uint64_t length = 0, valueAt = 0, frameBits = 0;
 };
 
-const char* const kFrameBytesOracle = R"(
+const char* const kFrameBitsOracle = R"(
 import sys
 from pydicom import dcmread
 from pydicom.pixel_data_handlers.util import get_expected_length
 for path in sys.argv[1:]:
     ds = dcmread(path)
     ds.NumberOfFrames = 1
-    print(get_expected_length(ds))
+    print(get_expected_length(ds, "pixels") if ds.BitsAllocated == 1 else 8 * get_expected_length(ds))
 )";
 
 std::map<std::string, View> MakeFiles(const TempDir& dir)
@@ -86,14 +96,14 @@ std::map<std::string, View> MakeFiles(const TempDir& dir)
     View v;
     while (lines >> name >> v.frames >> v.length >> v.valueAt) views[name] = v;
 
-    std::ofstream(dir.File("oracle.py")) << kFrameBytesOracle;
+    std::ofstream(dir.File("oracle.py")) << kFrameBitsOracle;
     std::string paths;
     for (const Case& c : kCases) paths += " " + Quote(dir.File(c.name));
     std::string sizes;
     EXPECT_EQ(testbytes::RunCommand(std::string(Python()) + " " + Quote(dir.File("oracle.py")) + paths, &sizes), 0)
         << sizes;
-    std::istringstream frameBytes(sizes);
-    for (const Case& c : kCases) frameBytes >> views[c.name].frameBytes;
+    std::istringstream frameBits(sizes);
+    for (const Case& c : kCases) frameBits >> views[c.name].frameBits;
     return views;
 }
 
@@ -108,24 +118,29 @@ TEST(NativeFrameCount, DeclaredCountBoundedByTheWholeFramesHeld)
         // The file is as the case says, by pydicom.
         EXPECT_EQ(v.frames, c.frames ? c.frames : "-");
         ASSERT_EQ(v.length, c.length);
-        ASSERT_GT(v.frameBytes, 0u);
+        ASSERT_GT(v.frameBits, 0u);
+        const std::uint64_t bits = v.frameBits, valueBits = 8 * v.length;
         // The frames counted are whole frames by pydicom's measure (one,
         // however short, of a value shorter than one), and fewer than
         // declared only when no further whole frame is held.
-        if (c.count > 1) EXPECT_LE(std::uint64_t(c.count) * v.frameBytes, v.length);
-        if (c.count < (c.frames ? std::atoll(c.frames) : 1))
-            EXPECT_LT(v.length, std::uint64_t(c.count + 1) * v.frameBytes);
+        if (c.count > 1) EXPECT_LE(std::uint64_t(c.count) * bits, valueBits);
+        if (c.count < (c.frames ? std::atoll(c.frames) : 1)) EXPECT_LT(valueBits, std::uint64_t(c.count + 1) * bits);
 
         const std::string path = dir.File(c.name);
         const auto whole = Fill(path);
         ASSERT_EQ(whole->FValid, 1) << whole->FError;
         EXPECT_EQ(whole->FFrameCount, c.count);
         ASSERT_TRUE(whole->HasFrameTables());
-        // An even share of the value each, from where pydicom finds it.
-        const std::uint32_t size = std::uint32_t(v.length / std::uint64_t(c.count));
+        // Frame i from where pydicom finds the value, i frames into it: the
+        // bytes from the one that holds its first bit to the one that holds
+        // its last (the value whole when shorter than one frame); what
+        // follows the last frame belongs to none.
         for (std::int32_t i = 0; whole->FFrameCount == c.count && i < c.count; ++i) {
+            const bool shorter = valueBits < bits;
+            const std::uint64_t first = shorter ? 0 : std::uint64_t(i) * bits / 8;
+            const std::uint64_t size = shorter ? v.length : (std::uint64_t(i + 1) * bits - 1) / 8 - first + 1;
             EXPECT_EQ(whole->FFrameSizes[i], size) << i;
-            EXPECT_EQ(whole->FFrameOffsets[i], v.valueAt + std::uint64_t(i) * size) << i;
+            EXPECT_EQ(whole->FFrameOffsets[i], v.valueAt + first) << i;
         }
 
         // The head read, of the whole file and of its bytes up to the value.

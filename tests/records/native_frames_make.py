@@ -8,7 +8,8 @@ The input is a list of objects: "name" (the file in FOLDER), "rows",
 Number of Frames text, null to leave it out) and "length" (the Pixel Data
 value's bytes, even). Byte i of the value is (x + f * y) % 256, x and y being
 i's column and row of bytes within its frame f of rows x columns x samples x
-bits / 8 bytes: every whole frame spans 0 to 255 and differs from the others.
+bits / 8 bytes: every whole frame spans 0 to 255 and differs from the others;
+of 1 bit, (37 * i) % 256.
 
 For each file, read back by pydicom, one line: the name, Number of Frames
 (its text, "-" when absent), len(PixelData) and the file offset of the Pixel
@@ -28,6 +29,9 @@ SECONDARY_CAPTURE = "1.2.840.10008.5.1.4.1.1.7"
 
 def pixels(spec):
     samples, bits = spec["samples"], spec["bits"]
+    if bits == 1:
+        # Bits packed from frame to frame: a pattern of its own.
+        return (np.arange(spec["length"], dtype=np.int64) * 37 % 256).astype(np.uint8).tobytes()
     row_bytes = spec["columns"] * samples * bits // 8
     frame_bytes = row_bytes * spec["rows"]
     i = np.arange(spec["length"], dtype=np.int64)
@@ -64,7 +68,7 @@ def write(folder, spec):
     ds.HighBit = spec["bits"] - 1
     ds.PixelRepresentation = 0
     ds.PixelData = pixels(spec)
-    ds["PixelData"].VR = "OB" if spec["bits"] == 8 else "OW"
+    ds["PixelData"].VR = "OB" if spec["bits"] <= 8 else "OW"
     path = os.path.join(folder, spec["name"])
     ds.save_as(path, write_like_original=False)
     return path

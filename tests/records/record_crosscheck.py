@@ -19,6 +19,7 @@ import warnings
 
 import pydicom
 from pydicom.multival import MultiValue
+from pydicom.pixel_data_handlers.util import get_expected_length
 
 warnings.simplefilter("ignore")
 FILESET, DICOMLIST, FOLDERS = sys.argv[1], sys.argv[2], sys.argv[3:]
@@ -176,9 +177,19 @@ def check(path):
         data = f.read()
     compression = int(r["FCompression"])
     if not ds.file_meta.TransferSyntaxUID.is_compressed:
-        size = raw.length // n
-        expect("FFrameSizes", sizes, [size] * n)
-        expect("FFrameOffsets", offsets, [raw.value_tell + i * size for i in range(n)])
+        # Frame i lies i frames into the value, each of one frame's length by
+        # pydicom (its bits for 1-bit frames, which follow one another bit
+        # by bit: the bytes that hold them); the value whole when shorter
+        # than one frame.
+        one = pydicom.Dataset(ds)
+        one.NumberOfFrames = 1
+        bits = get_expected_length(one, "pixels") if int(ds.BitsAllocated) == 1 else 8 * get_expected_length(one)
+        if 8 * raw.length < bits:
+            places = [(0, raw.length)] * n
+        else:
+            places = [(i * bits // 8, ((i + 1) * bits - 1) // 8 - i * bits // 8 + 1) for i in range(n)]
+        expect("FFrameSizes", sizes, [size for _, size in places])
+        expect("FFrameOffsets", offsets, [raw.value_tell + at for at, _ in places])
     elif compression in (2, 3):
         for i, o in enumerate(offsets):
             if data[o:o + 2] != b"\xff\xd8":

@@ -81,6 +81,9 @@ instance, its UIDs and pixel values unchanged), or makes a multi-frame MR:
                                           valid IS)
     layout_maker.py declare N IN OUT      Number of Frames N, the Pixel Data
                                           as it was (items over fewer frames)
+    layout_maker.py spare N IN OUT        N spare bytes (even) after the last
+                                          frame in the native Pixel Data
+                                          value (the frames as they were)
     layout_maker.py emptyfirst IN OUT     an empty fragment item before the
                                           encapsulated Pixel Data's first,
                                           the offset table emptied
@@ -169,7 +172,7 @@ def main(argv):
         shape = int(argv[2]), int(argv[3])
         argv = argv[:2] + argv[4:]
     declared = None
-    if kind == "declare":
+    if kind in ("declare", "spare"):
         declared = int(argv[2])
         argv = argv[:2] + argv[3:]
     if kind == "bot":
@@ -287,6 +290,10 @@ def main(argv):
         ds.NumberOfFrames = pydicom.valuerep.IS(str(int(ds.NumberOfFrames)).zfill(10))
     elif kind == "declare":
         ds.NumberOfFrames = declared
+    elif kind == "spare":
+        if ds.file_meta.TransferSyntaxUID.is_compressed or declared % 2:
+            sys.exit("no native Pixel Data, or an odd count, for " + source)
+        ds.PixelData = bytes(ds.PixelData) + bytes((37 * k + 7) % 256 for k in range(declared))
     elif kind == "patientid":
         # A file without one is given one (which moves what follows).
         old = str(ds.get("PatientID", ""))

@@ -297,6 +297,8 @@ TnaMonochromBuffer::TnaMonochromBuffer(const TabDICOMFileInfo* imageRecord, iSho
 std::string TnaMonochromBuffer::CheckRecord() const
 {
     const TabDICOMFileInfo& r = *FInfo;
+    // Samples of fewer than 8 bits (1-bit frames) are kept as 0 bytes.
+    if (r.FBytesPerSample == 0) return "monochrome samples of fewer than 8 bits";
     if (r.FBytesPerSample != 1 && r.FBytesPerSample != 2)
         return "monochrome samples of " + std::to_string(r.FBytesPerSample) + " bytes";
     if (r.FSamplesPerPixel != 1 && r.FSamplesPerPixel != -1)

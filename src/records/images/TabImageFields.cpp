@@ -238,8 +238,9 @@ void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, s
         head.valueLength = length;
         // As a whole read counts a native value's frames: no more than the
         // whole frames it holds (and one frame of an empty value).
-        f.frames = NativeFrameCount(f.frames, length, f.rows, f.columns, f.samplesPerPixel, f.bytesPerSample,
-                                    std::int32_t(f.photometric));
+        f.frames = NativeFrames(f.frames, length, f.rows, f.columns, f.samplesPerPixel, f.bytesPerSample,
+                                std::int32_t(f.photometric))
+                       .count;
         head.status = Status::Read;
         return;
     }

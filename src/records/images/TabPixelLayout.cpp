@@ -1,6 +1,7 @@
 #include "records/images/TabPixelLayout.h"
 
 #include "records/images/TabDICOMFileInfo.h"
+#include "records/images/TabFrameCount.h"
 #include "records/images/TabImageFields.h"
 #include "records/images/TabPixelByteOrder.h"
 #include "records/images/TanImageDicomFileInfo.h"
@@ -25,11 +26,13 @@ bool IsPixelDataTag(const std::uint8_t* p, bool bigEndian)
                      : p[0] == 0xE0 && p[1] == 0x7F && p[2] == 0x10 && p[3] == 0x00;
 }
 
-// A value of `length` bytes divided as a record made from the file divides it.
+// Whether a value of `length` bytes, divided as a record made from the file
+// divides it, holds the record's frames: as many, the first of its size.
 bool ValueHoldsFrames(const TabDICOMFileInfo& record, std::uint32_t length)
 {
-    const std::uint32_t frames = std::uint32_t(record.FFrameCount);
-    return frames > 0 && length != 0xFFFFFFFFu && length / frames == record.FFrameSizes[0];
+    if (record.FFrameCount < 1 || length == 0xFFFFFFFFu) return false;
+    const NativeFrameLayout layout = NativeFrames(record, record.FFrameCount, length);
+    return layout.count == record.FFrameCount && layout.At(0).bytes == record.FFrameSizes[0];
 }
 
 }  // namespace
@@ -187,23 +190,30 @@ std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelReprese
     // length by its items (even under a native syntax). A record of a
     // compressed syntax is judged as native where its frames are the value
     // divided; items are judged as items.
+    // The value divided into the record's frames as a record made from the
+    // file divides it (`now` has as many).
+    const NativeFrameLayout layout = NativeFrames(record, std::int64_t(n), pixels.length);
     bool native = !pixels.encapsulated;
     if (native && record.FCompression != 0) {
         native = pixels.found;
         for (std::size_t i = 0; i < n && native; ++i)
-            native = record.FFrameSizes[i] == pixels.length / std::uint32_t(n);
+            native = record.FFrameSizes[i] == layout.At(std::int64_t(i)).bytes;
     }
+    std::vector<std::uint32_t> sizes(record.FFrameSizes.get(), record.FFrameSizes.get() + n);
     if (native) {
-        // The value divided into the record's frames as a record made from
-        // the file divides it (`now` has as many).
         if (!pixels.found) return "no pixel data";
-        const std::uint32_t size = pixels.length / std::uint32_t(n);
+        if (layout.count != std::int64_t(n)) return differs("frames", n, layout.count);
         for (std::size_t i = 0; i < n; ++i) {
-            if (size != record.FFrameSizes[i])
-                return differs("bytes of frame " + std::to_string(i + 1), record.FFrameSizes[i], size);
-            const std::uint64_t place = pixels.valueOffset + std::uint64_t(i) * size;
+            const NativeFrameLayout::Place at = layout.At(std::int64_t(i));
+            // A frame of a known size is that size wherever the value lies
+            // (a record kept by an earlier rule learns it); one of an even
+            // share of the value is compared.
+            if (!layout.SizeKnown() && at.bytes != record.FFrameSizes[i])
+                return differs("bytes of frame " + std::to_string(i + 1), record.FFrameSizes[i], at.bytes);
+            const std::uint64_t place = pixels.valueOffset + at.offset;
             if (place > 0xFFFFFFFFu) return "frames beyond 4 GiB";
             places[i] = std::uint32_t(place);
+            sizes[i] = std::uint32_t(at.bytes);
         }
     } else {
         if (!pixels.encapsulated || pixels.fragments.empty()) return "pixel data not encapsulated";
@@ -223,9 +233,10 @@ std::string TakeLayout(const TabDICOMFileInfo& record, std::int32_t pixelReprese
             places[i] = std::uint32_t(place);
         }
     }
-    // The tables' entries, the byte order and the tables' places are the
-    // record's learnt part.
+    // The frames' places and sizes, the byte order and the tables' places
+    // are the record's learnt part.
     std::copy(places.begin(), places.end(), record.FFrameOffsets.get());
+    std::copy(sizes.begin(), sizes.end(), record.FFrameSizes.get());
     record.FBigEndianPixels = now.FBigEndianPixels;
     record.FSwappedBytePairs = now.FSwappedBytePairs;
     record.FByteOrderKnown = true;

@@ -23,9 +23,9 @@ std::optional<std::uint64_t> PixelDataHeaderAt(const TabDICOMFileInfo& record);
 // end with the Pixel Data element's header, explicit (OB, OW or UN) or
 // implicit VR, in the
 // record's byte order (either, while the record does not know it), whose
-// value holds the record's frames: FFrameCount frames of FFrameSizes[0]
-// bytes, as a record made from the file divides the value. False when fewer
-// bytes are given.
+// value holds the record's frames as a record made from the file divides it
+// (NativeFrames): FFrameCount frames, the first of FFrameSizes[0] bytes.
+// False when fewer bytes are given.
 bool PixelDataHeaderHolds(const TabDICOMFileInfo& record, const std::uint8_t* bytes, std::size_t size);
 
 // Whether the kPixelDataHeaderBytes at `bytes`, read just before the record's
@@ -54,8 +54,8 @@ bool FragmentItemHolds(const TabDICOMFileInfo& record, std::uint32_t frameSize, 
 
 // Takes into `record` what a record made from its file's head as it now is
 // (`now`, TanImageDicomFileInfo's Head read) says of where the image lies:
-// where each frame lies (a native value as divided into the record's
-// frames, from where it now lies), the byte order, where the lookup table's and the
+// where each frame lies and its size (a native value as divided into the
+// record's frames, from where it now lies), the byte order, where the lookup table's and the
 // icon's data lie. Only when `now` shows the same image as it is drawn:
 // rows, columns, samples, bits allocated, stored and high, pixel
 // representation (`pixelRepresentation`, the one the record is drawn with;

@@ -369,8 +369,7 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
     // As a whole read divides a native value: no more frames than the value
     // holds whole; no tables are made of them.
     if (!FPixels.encapsulated)
-        FFrameCount = static_cast<std::int32_t>(NativeFrameCount(FFrameCount, FPixels.length, FRows, FColumns,
-                                                                 FSamplesPerPixel, FBytesPerSample, FPhotometric));
+        FFrameCount = static_cast<std::int32_t>(NativeFrames(*this, FFrameCount, FPixels.length).count);
     FValid = 1;
     FLayoutChecked = true;
 }
@@ -883,16 +882,15 @@ bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8
         return false;
     }
     if (!pixels.encapsulated) {
-        // No more frames than the value holds whole; each takes an even
-        // share of it.
-        const std::uint32_t n = static_cast<std::uint32_t>(NativeFrameCount(
-            FFrameCount, pixels.length, FRows, FColumns, FSamplesPerPixel, FBytesPerSample, FPhotometric));
-        const std::uint32_t size = pixels.length / n;
-        FFrameCount = static_cast<std::int32_t>(n);
+        // No more frames than the value holds whole, each where the rule
+        // that counts them places it.
+        const NativeFrameLayout layout = NativeFrames(*this, FFrameCount, pixels.length);
+        FFrameCount = static_cast<std::int32_t>(layout.count);
         AllocateFrameTables(FFrameCount);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            FFrameSizes[i] = size;
-            FFrameOffsets[i] = static_cast<std::uint32_t>(pixels.valueOffset + std::uint64_t{i} * size);
+        for (std::int32_t i = 0; i < FFrameCount; ++i) {
+            const NativeFrameLayout::Place place = layout.At(i);
+            FFrameSizes[i] = static_cast<std::uint32_t>(place.bytes);
+            FFrameOffsets[i] = static_cast<std::uint32_t>(pixels.valueOffset + place.offset);
         }
         return true;
     }

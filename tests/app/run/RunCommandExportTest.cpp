@@ -525,8 +525,9 @@ d.PixelData = np.stack([x * 1600, y * 2200, (x + y) * 900], axis=-1).astype("<u2
 save(d, sys.argv[1])
 )";
 
-// Images the viewer does not show, each the only image of its file set: the
-// viewport holds only why ("Not shown: ..."), which is no view of the image.
+// Images the viewer does not show (among them 1-bit frames, many declared),
+// each the only image of its file set: the viewport holds only why ("Not
+// shown: ..."), which is no view of the image.
 // Nothing is saved: the export says why on the standard error and ends with
 // code 2.
 TEST(RunCommandExport, ViewportShowingNoImageIsNotSaved)
@@ -537,11 +538,19 @@ TEST(RunCommandExport, ViewportShowingNoImageIsNotSaved)
         "/usr/bin/python3 -c " + Quote(kRgb16Maker) + " " + Quote(made / "samples/rgb16.dcm") + " " +
         Quote(std::string(ORVENIX_SOURCE_DIR) + "/tests/display"));
     ASSERT_EQ(rgb.status, 0) << rgb.output;
+    // 1-bit frames of 64 x 64, 2147483647 declared over 64 KiB: 128 frames
+    // by their bits (not one a byte).
+    const testsupport::CommandResult oneBit = testsupport::RunCommand(
+        "echo '[{\"name\": \"onebit.dcm\", \"rows\": 64, \"columns\": 64, \"samples\": 1, \"bits\": 1, "
+        "\"photometric\": \"MONOCHROME2\", \"frames\": \"2147483647\", \"length\": 65536}]' | /usr/bin/python3 " +
+        Quote(std::string(ORVENIX_SOURCE_DIR) + "/tests/records/native_frames_make.py") + " " + Quote(made / "samples"));
+    ASSERT_EQ(oneBit.status, 0) << oneBit.output;
     const struct {
         std::string file;
         const char* why;
     } cases[] = {
         {made / "samples/rgb16.dcm", "colour samples of 16 bits"},
+        {made / "samples/onebit.dcm", "monochrome samples of fewer than 8 bits"},
         {std::string(ORVENIX_TESTDATA) + "/derived/derived__PAL__jpll_sv1.dcm",
          "palette colour (PALETTE COLOR) images"},
         {std::string(ORVENIX_TESTDATA) + "/files/pydicom__test_files_SC_ybr_full_422_uncompressed.dcm",
