@@ -223,7 +223,9 @@ void OffscreenExport::Tick()
         const std::string within = " within " + std::to_string(FWait.count() / 1000) + " s";
         if (!FLastProblem.empty()) Fail("no view could be saved" + within + ": " + FLastProblem);
         else if (FSendSeen) Fail("the series sent to view was not drawn" + within);
-        else Fail("nothing was shown" + within + ": the current folder's list holds no series to view");
+        // A list answered with nothing to view ends the export at once
+        // (below): this one was never answered.
+        else Fail("nothing was shown" + within + ": no reply came to the patient list's query");
         return;
     }
     if (UserInterface && UserInterface->IsStopping()) {
@@ -268,6 +270,13 @@ void OffscreenExport::Tick()
 
     const std::vector<std::pair<int, int>> shown = ShownViewports();
     if (shown.empty() && !FSendSeen) {
+        // No list, or one whose reply holds nothing to view: nothing will
+        // be, and the wait would only hold the end.
+        const std::string nothing = sources->WhyNothingToView();
+        if (!nothing.empty()) {
+            Fail("nothing is viewed: " + nothing);
+            return;
+        }
         // The sources' own view of a one-patient list follows their first
         // reply on a short timer: it is given its time before the first
         // series is asked for.

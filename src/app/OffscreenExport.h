@@ -6,8 +6,11 @@
 // is idle, and saves each viewport's view through the view export to
 // FOLDER/viewport_K.bmp (K: its place on the screen, 1-4). The paths go to
 // standard output, one a line, and the program ends with code 0; when
-// nothing could be shown within the wait, the sources gave the series sent
-// to view up (at once, with their reason), or a viewport shows no image but
+// nothing could be shown within the wait, the sources have no list or their
+// list's reply holds no series with images (at once, with what it holds),
+// the sources gave the series sent to view up (at once, with their reason;
+// with the viewer's refusal, what the sources learnt of a series without a
+// frame to show), or a viewport shows no image but
 // only why it is not shown ("Not shown: ..."), the reason goes to standard
 // error, nothing is saved and it ends with kNothingShown. Message boxes are
 // answered at once, their text on standard error.

@@ -615,7 +615,10 @@ TEST(FileSetHarness, RefusedLinkIsMovedAsALinkNeverItsTarget)
 // Instance UID lies past the header read's 102,400 bytes (a private element
 // of 110,000 bytes before it) is refused too, said not to have it within
 // them; one without it whose header ends inside them (a private element of
-// 70,000 bytes) is said to have none.
+// 70,000 bytes) is said to have none. So is one whose first element runs past
+// them (a Language Code Sequence of 2,600 items, an Image Type of 104 KB):
+// its SOP Instance UID, the first key in the file after it, is not within
+// them; the file is not said to be empty.
 TEST(FileSetBuild, FilesWithoutUidsAreRefusedAndMoved)
 {
     struct Case {
@@ -637,6 +640,12 @@ TEST(FileSetBuild, FilesWithoutUidsAreRefusedAndMoved)
          "read."},
         {"NOSTUDYNEAR", R"("omit":["StudyInstanceUID"],"private_bytes":70000)",
          "The file \"NOSTUDYNEAR\" has no Study Instance UID (0020,000D)."},
+        {"FARSOP1", R"("language_items":2600)",
+         "The file \"FARSOP1\" has no SOP Instance UID (0008,0018) within the first 102,400 bytes of its header "
+         "read."},
+        {"FARSOP2", R"("image_type_bytes":104000)",
+         "The file \"FARSOP2\" has no SOP Instance UID (0008,0018) within the first 102,400 bytes of its header "
+         "read."},
     };
     TempDir set, errors;
     std::string json = R"([{"path":"GOOD"})";
@@ -654,6 +663,10 @@ TEST(FileSetBuild, FilesWithoutUidsAreRefusedAndMoved)
     std::string dumped;
     ASSERT_EQ(RunCommand("dcmdump +P 0020,000D " + Quote(errors.File("FARSTUDY")), &dumped), 0);
     EXPECT_NE(dumped.find("[1.2.3.1]"), std::string::npos) << dumped;
+    for (const char* far : {"FARSOP1", "FARSOP2"}) {
+        ASSERT_EQ(RunCommand("dcmdump +P 0008,0018 " + Quote(errors.File(far)), &dumped), 0);
+        EXPECT_NE(dumped.find("[1.2.3.9."), std::string::npos) << far << "\n" << dumped;
+    }
     TanDicomFileSet service("");
     ASSERT_TRUE(service.BuildFromFolder(set.Path()));
     const auto& patients = service.DirObject()->DirectoryInfo().FRecords.FPatient;

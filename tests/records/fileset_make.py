@@ -8,6 +8,9 @@ leaves the element out. "omit" lists keywords of data-set elements to leave
 out (SOPInstanceUID too), "meta_omit" those of the file meta group.
 "private_bytes" puts a private OB element of that many bytes in group 0009,
 after the SOP Instance UID and before the Study Instance UID.
+"language_items" puts a Language Code Sequence (0008,0006) of that many items,
+and "image_type_bytes" an Image Type (0008,0008) of about that many bytes,
+before the SOP Class and Instance UIDs.
 """
 import json
 import os
@@ -80,6 +83,12 @@ def make(folder, entry, index):
         ds.HighBit = 11
         ds.PixelRepresentation = 0
         ds.PixelData = bytes(range(8))
+    if entry.get("language_items"):
+        item = Dataset()
+        item.CodeValue, item.CodingSchemeDesignator, item.CodeMeaning = "eng", "RFC5646", "English"
+        ds.LanguageCodeSequence = [item] * entry["language_items"]
+    if entry.get("image_type_bytes"):
+        ds.ImageType = ["ORIGINAL"] * (entry["image_type_bytes"] // 9)
     if entry.get("private_bytes"):
         block = ds.private_block(0x0009, "ORVENIX TEST", create=True)
         block.add_new(0x10, "OB", bytes(i % 251 for i in range(entry["private_bytes"])))

@@ -171,7 +171,10 @@ std::string TanGeneralDirectoryInfo::AddFileObject(TanDicomFileObject& file, con
     const iDDE* classUid = file.FMeta.Find(0x00020002);
     const std::string sopClass = classUid ? std::string(TrimSpaces(classUid->GetText())) : std::string();
     if (sopClass == "1.2.840.10008.1.3.10") return "The file \"" + fileId + "\" is Dicom Directory File.";
-    if (!HasContent(file)) return "A content of the file \"" + fileId + "\" is empty.";
+    // A header read cut at its window before its first element ended holds
+    // no element, yet the file does: it is judged by its keys below, as any
+    // header read cut short.
+    if (!HasContent(file) && !file.IsHeaderCut()) return "A content of the file \"" + fileId + "\" is empty.";
     TanReestrSOPClassUID registry;
     registry.Classify(sopClass);
     const auto kind = static_cast<TanRecordKind>(registry.FType);
@@ -186,10 +189,12 @@ std::string TanGeneralDirectoryInfo::AddFileObject(TanDicomFileObject& file, con
         std::string value;
         bool inDataSet;
     };
+    // The data set's keys in the order they lie in a file: the first one
+    // missing is said.
     const Key keys[] = {
+        {"SOP Instance UID (0008,0018)", DataText(file, 0x00080018), true},
         {"Study Instance UID (0020,000D)", DataText(file, 0x0020000D), true},
         {"Series Instance UID (0020,000E)", DataText(file, 0x0020000E), true},
-        {"SOP Instance UID (0008,0018)", DataText(file, 0x00080018), true},
         {"Media Storage SOP Instance UID (0002,0003)",
          instanceUid ? std::string(TrimSpaces(instanceUid->GetText())) : std::string(), false},
     };

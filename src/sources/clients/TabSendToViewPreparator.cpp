@@ -1,10 +1,12 @@
 #include "sources/clients/TabSendToViewPreparator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
 #include "platform/FileIdPath.h"
 #include "records/images/TabPixelByteOrder.h"
+#include "records/images/TanImageDicomFileInfo.h"
 #include "records/patients/TabPatientListTools.h"
 #include "records/runtime/TabRequestIds.h"
 #include "sources/clients/TsgBasisLocalGate.h"
@@ -44,6 +46,12 @@ TsgClientBasis::Buffer RouteOf(const TabSeriesContainerNode& series)
     return series.FSourceAddress ? series.FSourceAddress->Clone(true) : nullptr;
 }
 
+// A record with a frame the viewer can show.
+bool HasFrame(const TabDICOMFileInfo& record)
+{
+    return record.FFrameCount > 0 && record.HasFrameTables() && record.FRows > 0 && record.FColumns > 0;
+}
+
 }  // namespace
 
 TabSendToViewPreparator::TabSendToViewPreparator(TsgClientManager& manager, const std::string& mode)
@@ -68,6 +76,7 @@ void TabSendToViewPreparator::Start(const std::vector<const TabSeriesContainerNo
         work.remote = FManager.IsRemoteRoute(node->FSourceAddress.get());
         FWork.push_back(std::move(work));
     }
+    if (FWork.empty()) FWhyNothing = "no series was chosen to view";
     FCurrent = 0;
     ReadNextRecords();
 }
@@ -163,6 +172,18 @@ void TabSendToViewPreparator::TakeRecords(TabDICOMFileInfoList read, std::uint64
         ++FCurrent;
         ReadNextRecords();
         return;
+    }
+    // A series none of whose records has a frame is refused by the viewer:
+    // why its first file has none is said by the record maker that made the
+    // file set's records, reading the file as it is now.
+    if (!work.remote && FWhyNoFrame.empty() &&
+        std::none_of(work.records.begin(), work.records.end(), [](const auto& r) { return HasFrame(*r); })) {
+        const std::string path = series.FilePathOf(work.records.front()->FFileName.View());
+        const TanImageDicomFileInfo judged(path);
+        if (!judged.FValid && !judged.FError.empty()) {
+            FWhyNoFrame = "\"" + path + "\" has no frame to show: " + judged.FError;
+            netlog::Report("preparation: " + FWhyNoFrame);
+        }
     }
     ReadFirstHeader();
 }

@@ -65,6 +65,11 @@ public:
     // what its source said of the file; a series without records); empty
     // when none was met.
     const std::string& WhyNothing() const { return FWhyNothing; }
+    // Why a local series prepared has no frame to show (every record of it
+    // without one, as a file set's placeholder for an image its build could
+    // not read is): its first file named and what the record maker says of
+    // it now; empty when none was met.
+    const std::string& WhyNoFrame() const { return FWhyNoFrame; }
 
     PreparedEvent OnPrepared;
 
@@ -114,6 +119,7 @@ private:
     bool FMediumGone = false;
     std::string FMediumCause;
     std::string FWhyNothing;
+    std::string FWhyNoFrame;
     TsgPreparedRecords FRecords;
     bool FDropped = false;
     platform::Lifetime FLife;

@@ -20,12 +20,21 @@ namespace {
 const char* const kStatInfo = "StatInfo.dat";
 const char* const kDicomDir = "DICOMDIR";
 
-// Why a send's preparation gave nothing to view: what it met, else that the
-// series' records did not read.
+// Whether a list holds a series with images to view.
+bool HoldsImages(const TabPatientList& list)
+{
+    for (const auto& patient : list.FPatients)
+        for (const auto& study : patient->FStudies)
+            for (const auto& series : study->FSeriesList)
+                if (series->GetImageCount() > 0) return true;
+    return false;
+}
+
+// Why a send's preparation gave nothing to view: what it met.
 std::string WhyNothingViewed(const TabSendToViewPreparator& preparation)
 {
     const std::string& why = preparation.WhyNothing();
-    return why.empty() ? "its series' records did not read" : why;
+    return why.empty() ? "the preparation of its series gave no records" : why;
 }
 // The command that makes a folder a file set of this program.
 const char* const kMakeFileSet = "fileset build";
@@ -258,8 +267,12 @@ std::string TabSourceDicomFileManager::Initialization(const std::string& mode)
     // no file set this program opens: the user is told how to make it one.
     if (!wc) {
         const std::string dicomDir = InFolder(kDicomDir);
+        const std::string folder = std::filesystem::path(dicomDir).parent_path().string();
+        // Said when the export finds nothing to view.
+        FFolderNotOpened = "the current folder \"" + folder + "\" holds no \"" + kStatInfo + "\"";
         if (IsFile(dicomDir)) {
-            const std::string folder = std::filesystem::path(dicomDir).parent_path().string();
+            FFolderNotOpened = "the current folder \"" + folder + "\" holds a DICOMDIR but no \"" + kStatInfo +
+                               "\" (\"" + kMakeFileSet + " " + ShellWord(folder) + "\" makes it a file set)";
             netlog::Report("source manager: \"" + folder + "\" holds a DICOMDIR but no \"" + kStatInfo +
                            "\"; it is not opened");
             FWindow->ShowNotice(Translate("This_folder_holds_a_DICOMDIR_but_no_StatInfo.dat") + "\n" +
@@ -327,6 +340,13 @@ void TabSourceDicomFileManager::SetParametersForButtons(const std::string& state
 }
 
 bool TabSourceDicomFileManager::ViewFirstSeries() { return FWindow->SendFirstSeriesToView(); }
+
+std::string TabSourceDicomFileManager::WhyNothingToView()
+{
+    const std::string why = FWindow->WhyFirstListViewsNothing();
+    if (why.empty() || FFolderNotOpened.empty()) return why;
+    return why + "; " + FFolderNotOpened;
+}
 
 void TabSourceDicomFileManager::ReadFileRange(std::uint32_t requestId, const std::string& path,
                                               const TanBufferObject* route, std::int64_t offset, std::int64_t size,
@@ -418,8 +438,10 @@ void TabSourceDicomFileManager::QueryReply(std::uint32_t requestId, TsgClientBas
                                                list->FUnopenedDicomDir);
     if (FCurrentLocal == 1) {
         FCurrentLocal = 0;
-        // The folder's one patient of one modality is shown at once.
-        if (TabPatientListTools().HasSingleModality(*list)) FWindow->SendFirstPatientToView(requestId, *list);
+        // The folder's one patient of one modality is shown at once, when
+        // it has images to show.
+        if (TabPatientListTools().HasSingleModality(*list) && HoldsImages(*list))
+            FWindow->SendFirstPatientToView(requestId, *list);
     }
 }
 
@@ -455,11 +477,16 @@ void TabSourceDicomFileManager::SendToView(const SeriesList& series, std::int32_
         }
         FLoading->ClearProcess();
         FLoading->Initialize(static_cast<std::int32_t>(records.size()));
+        // Taken while the preparator surely lives: the viewer's answer may
+        // open a box.
+        const std::string noFrame = self->WhyNoFrame();
         // A load the viewer refuses (its text shown there) views nothing
-        // either: the screen goes back as the send found it.
+        // either: the screen goes back as the send found it. What the
+        // preparation learnt of a series without a frame follows its text.
         const std::string refusal = OnSendToView ? OnSendToView(std::move(patient), records, viewport, mpr) : "";
         if (!alive.Alive()) return;
-        if (!refusal.empty() && OnSendToViewGivenUp) OnSendToViewGivenUp(send != FSendsBegun, refusal);
+        if (!refusal.empty() && OnSendToViewGivenUp)
+            OnSendToViewGivenUp(send != FSendsBegun, noFrame.empty() ? refusal : refusal + ": " + noFrame);
         if (alive.Alive()) DropFinishedLater();
     };
     FViewPreparations.push_back(std::move(preparator));

@@ -85,6 +85,7 @@ public:
     void SetParametersForButtons(const std::string& state) override;
     TfmLoadingMPR* GetLoadingWindow() override { return FLoading.get(); }
     bool ViewFirstSeries() override;
+    std::string WhyNothingToView() override;
 
     void ReadFileRange(std::uint32_t requestId, const std::string& path, const TanBufferObject* route,
                        std::int64_t offset, std::int64_t size, std::uint8_t flag1, std::uint8_t flag2) override;
@@ -163,6 +164,9 @@ private:
     std::unique_ptr<TabExistsCD> FCDWatcher;
     bool FCDWatcherStarted = false;
     std::string FLocalDBFolder;
+    // Why the current folder gave no list of its own (it holds no
+    // "StatInfo.dat"); "" when it did, or in the workstation-client mode.
+    std::string FFolderNotOpened;
     // The CD drives' clients by root, with the order in which they were
     // last used (a larger number: later).
     struct DriveClient {

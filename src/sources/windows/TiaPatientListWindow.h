@@ -72,6 +72,10 @@ public:
     // The first tab's list frame selects its first series row and views it in
     // viewport 1; false when there is no such row.
     virtual bool SendFirstSeriesToView() { return false; }
+    // Why the first tab's list offers nothing to view once its query has
+    // been answered (no series, or only series without images, their files
+    // named), or that there is no tab; "" while it may still offer a series.
+    virtual std::string WhyFirstListViewsNothing() const { return std::string(); }
 
     // The tab frame's events (with the series events of the base); the
     // source manager binds them all.

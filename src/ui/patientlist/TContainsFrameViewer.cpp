@@ -182,11 +182,16 @@ void TContainsFrameViewer::PictureClicked(PictureKind picture, std::int32_t cell
 void TContainsFrameViewer::SendSinglePatientToView(TabPatientContainerNode*)
 {
     FList->SelectedAll();
+    FOwnViewPending = true;
     FSingleTimer = TabWidgetServices::NewTimer();
     FSingleTimer->SetSingleShot(true);
     FSingleTimer->SetInterval(20);
     FSingleTimer->SetHandler([this] {
         FSingleTimer->Stop();
+        FOwnViewPending = false;
+        // A send made since the rows were selected took the selection with
+        // it: the view sends the whole patient, never what was left of it.
+        FList->SelectedAll();
         PictureClicked(kViewPicture, 1);
     });
     FSingleTimer->Start();

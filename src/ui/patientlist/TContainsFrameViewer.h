@@ -41,8 +41,11 @@ public:
     void FillContainer(TabPatientList* list);
     void AnalizeSelection();
     void BeforeClearingPatientList();
-    // Selects every row, then 20 ms later views them in viewport 1.
+    // Selects every row, then 20 ms later views them in viewport 1 (every
+    // row selected again then: a send made meanwhile took the selection).
     void SendSinglePatientToView(TabPatientContainerNode* patient);
+    // That view is still to be sent.
+    bool IsOwnViewPending() const { return FOwnViewPending; }
     // The access dialog and edit window (not owned).
     void SetDialogs(TabListDialogs* dialogs) { FDialogs = dialogs; }
 
@@ -79,6 +82,7 @@ private:
     std::string FModality;
     TabListDialogs* FDialogs = nullptr;
     std::unique_ptr<platform::PlatformTimer> FSingleTimer;
+    bool FOwnViewPending = false;
     std::int32_t FScreenCursor = 0;
     // A click's work that opens a box (a dialog of its own, or one the send
     // or the source asks) goes on after it only while the frame lives: the

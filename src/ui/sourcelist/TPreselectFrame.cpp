@@ -273,6 +273,13 @@ bool TPreselectFrame::SendFirstSeriesToView()
     return !FTabs.empty() && FTabs.front().Manager->FirstSeriesToView();
 }
 
+std::string TPreselectFrame::WhyFirstListViewsNothing() const
+{
+    if (FTabs.empty()) return "there is no patient list";
+    const std::string why = FTabs.front().Manager->WhyNothingToView();
+    return why.empty() ? why : "the patient list of \"" + FTabs.front().Sheet->GetHint() + "\": " + why;
+}
+
 std::int64_t TPreselectFrame::SearchByPath(const std::string& path) const
 {
     for (const Tab& tab : FTabs)

@@ -57,6 +57,9 @@ public:
     void SendFirstPatientToView(std::uint32_t requestId, const TabPatientList& list);
     // The first tab's list frame views its first series in viewport 1.
     bool SendFirstSeriesToView();
+    // Why the first tab's list offers nothing to view (see the tab's
+    // manager); "there is no patient list" without a tab.
+    std::string WhyFirstListViewsNothing() const;
     std::int64_t SearchByPath(const std::string& path) const;
     void DeleteByIndex(std::uint32_t clientId);
     void Refresh();

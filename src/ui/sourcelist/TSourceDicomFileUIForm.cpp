@@ -144,6 +144,8 @@ void TSourceDicomFileUIForm::Refresh() { FFrame->Refresh(); }
 
 bool TSourceDicomFileUIForm::SendFirstSeriesToView() { return FFrame->SendFirstSeriesToView(); }
 
+std::string TSourceDicomFileUIForm::WhyFirstListViewsNothing() const { return FFrame->WhyFirstListViewsNothing(); }
+
 std::unique_ptr<TiaPatientListWindow> TSourceDicomFileUIFactory::CreatePatientListWindow()
 {
     return std::make_unique<TSourceDicomFileUIForm>(FArea);

@@ -62,6 +62,7 @@ public:
     void DeleteByIndex(std::uint32_t clientId) override;
     void Refresh() override;
     bool SendFirstSeriesToView() override;
+    std::string WhyFirstListViewsNothing() const override;
 
 private:
     std::unique_ptr<platform::PlatformForm> FForm;

@@ -103,6 +103,7 @@ void TabPatientListManager::SendQuery(const TabFiltersContainer& filters, bool r
     if (!life.Alive()) return;
     FFilter->Assign(*copy);
     ClearList();
+    FAnswered = false;
     if (!resend) FRequestId = TabRequestIds::Next();
     platform::PlatformControl::SetScreenCursor(kBusyCursor);
     FWatchdog->Restart();
@@ -138,6 +139,7 @@ void TabPatientListManager::OnQueryResult(const TabPatientList& list)
 {
     FWatchdog->Stop();
     FResendsLeft = kResends;
+    FAnswered = true;
     const TabPatientListTools tools;
     tools.Join(*FPatientList, list);
     tools.Sort(*FPatientList);
@@ -204,12 +206,38 @@ void TabPatientListManager::FirstPatientToView(const TabPatientList& list)
 
 bool TabPatientListManager::FirstSeriesToView()
 {
+    if (GetViewer().IsOwnViewPending()) return true;
     for (const auto& patient : FPatientList->FPatients)
         for (const auto& study : patient->FStudies)
             for (const auto& series : study->FSeriesList) {
+                // A series without images has no row to select.
+                if (series->GetImageCount() == 0) continue;
                 GetViewer().GetList().SelectedSeries(series.get(), true);
                 GetViewer().PictureClicked(TContainsFrameViewer::kViewPicture, 1);
                 return true;
             }
     return false;
+}
+
+std::string TabPatientListManager::WhyNothingToView() const
+{
+    if (!FAnswered) return std::string();
+    // The first few files are named; the others counted.
+    constexpr int kNamed = 3;
+    std::string files;
+    int count = 0;
+    bool anySeries = false;
+    for (const auto& patient : FPatientList->FPatients)
+        for (const auto& study : patient->FStudies)
+            for (const auto& series : study->FSeriesList) {
+                if (series->GetImageCount() > 0) return std::string();
+                anySeries = true;
+                for (const std::string& name : series->FFiles)
+                    if (++count <= kNamed)
+                        files += std::string(files.empty() ? "" : "; ") + "\"" + series->FilePathOf(name) +
+                                 "\" is no image to show (a file of a series of modality " + series->GetField(4) + ")";
+            }
+    if (!anySeries) return "its list holds no series";
+    if (count > kNamed) files += "; and " + std::to_string(count - kNamed) + " other files of no image";
+    return "its list holds no series with images" + (files.empty() ? std::string() : ": " + files);
 }

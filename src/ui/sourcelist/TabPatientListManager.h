@@ -79,9 +79,16 @@ public:
     void SetParametersForButtons(const std::string& text);
     // The list frame selects every series it shows and views them.
     void FirstPatientToView(const TabPatientList& list);
-    // The list frame selects the first series row and views it in viewport
-    // 1; false when the tab's list has no series.
+    // The list frame selects the first series row (a series with images)
+    // and views it in viewport 1; true without a send of its own while the
+    // frame's view of the list's single patient is still to be sent (that is
+    // the view); false when the tab's list has no series row.
     bool FirstSeriesToView();
+    // Why the tab's list offers nothing to view, once a reply to its query
+    // has come: it holds no series, or only series without images (their
+    // files named, with their series' modality); "" before the reply, and
+    // when it offers a series.
+    std::string WhyNothingToView() const;
 
     std::function<void(std::uint32_t requestId)> OnClose;
     std::function<void(std::uint32_t requestId, const TabFiltersContainer& filters, std::uint32_t clientId)> OnQuery;
@@ -103,6 +110,8 @@ private:
     std::int32_t FButtonKind = 0;
     std::uint32_t FRequestId;
     bool FActive = false;
+    // A reply to the tab's query has come since it was sent.
+    bool FAnswered = false;
     // Ends with the manager: handlers left in other objects test it.
     platform::Lifetime FLife;
     std::unique_ptr<platform::PlatformTimer> FQueryLaterTimer;

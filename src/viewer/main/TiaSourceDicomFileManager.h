@@ -31,6 +31,11 @@ public:
     // Sends the first series of the first tab's list to view, as a click on
     // it and View would; false when there is none to send.
     virtual bool ViewFirstSeries() { return false; }
+    // Why the first tab's list offers nothing to view, once that is known:
+    // there is no list, or its query was answered with no series, or with
+    // series without images (their files named); "" while it may still
+    // offer a series.
+    virtual std::string WhyNothingToView() { return std::string(); }
 
     // A series to show in viewport `pageViewport` (1-4) of the page; the
     // receiver takes the node; returns why it cannot be shown, or empty.

@@ -94,7 +94,7 @@ TEST_F(ProgramCommand, QtsOwnOptionsReachQt)
     const testsupport::SplitResult r =
         Run("-platform offscreen --export-views out --export-wait 1", "-u DISPLAY -u QT_QPA_PLATFORM");
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("orvenix: nothing was shown within 1 s"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("orvenix: nothing is viewed: there is no patient list"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("unknown"), std::string::npos) << r.err;
 }
 

@@ -502,7 +502,7 @@ TEST(RunCommandExport, NothingToShowEndsWithTheReasonAndKeepsTheUsersSettings)
     const testsupport::CommandResult r =
         RunCommandWith(s, "--data " + Quote(data) + " --offscreen --out " + Quote(s / "out"), "ORVENIX_EXPORT_WAIT=2");
     EXPECT_EQ(r.status, 2) << r.output;
-    EXPECT_NE(r.output.find("orvenix: nothing was shown within 2 s"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("orvenix: nothing is viewed: there is no patient list"), std::string::npos) << r.output;
     EXPECT_TRUE(Names(s / "out").empty());
     EXPECT_EQ(Names(s / "config/OrveNix"), std::vector<std::string>{"presetwl.ini"});
     EXPECT_EQ(ReadText(s / "config/OrveNix/presetwl.ini"), mine);
@@ -1038,6 +1038,94 @@ d.save_as(path, write_like_original=False)
             EXPECT_NE(why.find(old), std::string::npos) << why;
             EXPECT_NE(why.find(now), std::string::npos) << why;
         }
+    }
+}
+
+// RLE frames of 32 bytes, shorter than an RLE frame's header: a copy of the
+// DICOM file argv[1] written to argv[2] (pydicom).
+const char* const kShortRleMaker = R"(
+import sys, pydicom
+from pydicom.encaps import encapsulate
+d = pydicom.dcmread(sys.argv[1])
+d.PixelData = encapsulate([bytes(32)] * int(getattr(d, "NumberOfFrames", 1)))
+d.save_as(sys.argv[2])
+)";
+
+// Folders whose list gives nothing to view, each ended as soon as that is
+// known, well within a wait of 60 s, with exit code 2 and why on the
+// standard error: a file set of one file that holds no image (an RT plan,
+// a structured report, a 32-bit RT dose: the set lists them under a series
+// without images), a folder with no file set (empty, or with a DICOMDIR but
+// no "StatInfo.dat"), a file set whose only file was refused, and one whose
+// only image's RLE frames are shorter than their header (its file named,
+// with the record maker's words).
+TEST(RunCommandExport, NothingToViewEndsAtOnceWithWhy)
+{
+    const std::string files = std::string(ORVENIX_TESTDATA) + "/files/";
+    const struct {
+        const char* what;
+        const char* sample;  // copied as IM000001 ("" for none)
+        const char* make;    // "set", "short-rle" (then a set), "dicomdir" (a set less its record file), "" (none)
+        std::string said;    // after "orvenix: nothing is viewed: "; DATA stands for the folder
+    } cases[] = {
+        {"RT plan", "pydicom__test_files_rtplan.dcm", "set",
+         "the patient list of \"DATA/\": its list holds no series with images: \"DATA/IM000001\" is no image to "
+         "show (a file of a series of modality RTPLAN)\n"},
+        {"SR", "pydicom__test_files_reportsi.dcm", "set",
+         "the patient list of \"DATA/\": its list holds no series with images: \"DATA/IM000001\" is no image to "
+         "show (a file of a series of modality SR)\n"},
+        {"RT dose", "pydicom__test_files_rtdose.dcm", "set",
+         "the patient list of \"DATA/\": its list holds no series with images: \"DATA/IM000001\" is no image to "
+         "show (a file of a series of modality RTDOSE)\n"},
+        {"empty folder", "", "", "there is no patient list; the current folder \"DATA\" holds no \"StatInfo.dat\"\n"},
+        {"DICOMDIR without StatInfo.dat", "pydicom__test_files_CT_small.dcm", "dicomdir",
+         "there is no patient list; the current folder \"DATA\" holds a DICOMDIR but no \"StatInfo.dat\" "
+         "(\"fileset build DATA\" makes it a file set)\n"},
+        {"every file refused", "pydicom__test_files_ExplVR_BigEndNoMeta.dcm", "set",
+         "there is no patient list; the current folder \"DATA\" holds no \"StatInfo.dat\"\n"},
+        {"RLE frames shorter than their header", "pydicom__test_files_MR_small_RLE.dcm", "short-rle",
+         "No images to show: \"DATA/IM000001\" has no frame to show: An RLE frame is shorter than its 64-byte "
+         "header.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        const std::string data = s / "data";
+        fs::create_directories(data);
+        const std::string image = data + "/IM000001";
+        const std::string make = c.make;
+        if (make == "short-rle") {
+            const testsupport::CommandResult made = testsupport::RunCommand(
+                "/usr/bin/python3 -c " + Quote(kShortRleMaker) + " " + Quote(files + c.sample) + " " + Quote(image));
+            ASSERT_EQ(made.status, 0) << made.output;
+        } else if (*c.sample) {
+            fs::copy_file(files + c.sample, image);
+        }
+        if (!make.empty()) {
+            // Refused and unrecorded files make the build end with 1 (with
+            // a file recorded, its DICOMDIR and record file are written all
+            // the same).
+            const testsupport::CommandResult built =
+                testsupport::RunCommand(Tool("fileset") + " build " + Quote(data) + " --errors " + Quote(s / "refused"));
+            if (make == "dicomdir") {
+                ASSERT_EQ(built.status, 0) << built.output;
+                ASSERT_TRUE(fs::remove(data + "/StatInfo.dat"));
+            }
+        }
+
+        const auto started = std::chrono::steady_clock::now();
+        const testsupport::SplitResult r = testsupport::RunCommandSplit(
+            "cd " + Quote(ORVENIX_SOURCE_DIR) + " && env XDG_CONFIG_HOME=" + Quote(s / "config") +
+            " XDG_CACHE_HOME=" + Quote(s / "cache") + " ORVENIX_RUN_BUILD=" + Quote(ORVENIX_BINARY_DIR) +
+            " ORVENIX_EXPORT_WAIT=60 bash scripts/run --data " + Quote(data) + " --offscreen --out " +
+            Quote(s / "out"));
+        // Ended by what it found, not by the wait.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_TRUE(Names(s / "out").empty());
+        std::string said = "orvenix: nothing is viewed: " + c.said;
+        for (std::size_t at; (at = said.find("DATA")) != std::string::npos;) said.replace(at, 4, data);
+        EXPECT_NE(r.err.find(said), std::string::npos) << said << r.err;
     }
 }
 

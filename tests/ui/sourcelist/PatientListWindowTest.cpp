@@ -543,6 +543,60 @@ TEST_F(PatientListWindowTest, AViewRequestDisablesTabsAndButtonsOnlyWhileItIsHan
     EXPECT_FALSE(views[2].tabsEnabled);
 }
 
+// The view of the single patient of a reply is sent 20 ms on: the first
+// series asked for meanwhile is that view (no send of its own, which would
+// take the rows selected for it), and a send made meanwhile (a click on
+// View) leaves the patient's view whole: every series, never an empty
+// selection. The first list's reply tells why nothing is viewed only when
+// it holds nothing to view.
+TEST_F(PatientListWindowTest, SinglePatientsViewPendingIsTheFirstSeriesView)
+{
+    window->CreateOrveNixCurrentLocalTab("Current Local", "/data/", 1);
+    window->DefaultLoading();
+    clock.Advance(20);
+    EXPECT_EQ(window->WhyFirstListViewsNothing(), "");  // not answered yet
+    const auto reply = MakeList({{"P1", "ADAMS", "1.1", {{"2", "1.1.2"}, {"1", "1.1.1"}}}});
+    Answer(0, *reply);
+    EXPECT_EQ(window->WhyFirstListViewsNothing(), "");
+    const std::vector<std::string> whole{"1.1.1", "1.1.2"};
+
+    window->SendFirstPatientToView(tab(0).GetRequestId(), *reply);
+    EXPECT_TRUE(window->SendFirstSeriesToView());
+    EXPECT_TRUE(views.empty());
+    clock.Advance(20);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].uids, whole);
+
+    window->SendFirstPatientToView(tab(0).GetRequestId(), *reply);
+    tab(0).GetViewer().PictureClicked(TContainsFrameViewer::kViewPicture, 2);
+    clock.Advance(20);
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_EQ(views[1].uids, whole);
+    EXPECT_EQ(views[2].uids, whole);
+    EXPECT_EQ(views[2].viewport, 1);
+
+    // A reply without series (a new query clears the list).
+    tab(0).Query(tab(0).GetFilter());
+    EXPECT_EQ(window->WhyFirstListViewsNothing(), "");
+    Answer(0, *MakeList({}));
+    EXPECT_EQ(window->WhyFirstListViewsNothing(), "the patient list of \"/data/\": its list holds no series");
+    EXPECT_FALSE(window->SendFirstSeriesToView());
+
+    // A reply whose only series holds a file of no image, and no images.
+    auto plan = MakeList({{"P2", "BAKER", "1.2", {{"1", "1.2.1"}}}});
+    TabSeriesContainerNode& series = *plan->FPatients[0]->FStudies[0]->FSeriesList[0];
+    series.FImageCount = 0;
+    series.FFiles = {"RP000001"};
+    series.FFolder = "/data/";
+    series.SetField(4, "RTPLAN");
+    tab(0).Query(tab(0).GetFilter());
+    Answer(0, *plan);
+    EXPECT_EQ(window->WhyFirstListViewsNothing(),
+              "the patient list of \"/data/\": its list holds no series with images: \"/data/RP000001\" is no "
+              "image to show (a file of a series of modality RTPLAN)");
+    EXPECT_FALSE(window->SendFirstSeriesToView());
+}
+
 TEST_F(PatientListWindowTest, WatchdogResendsTwiceThenEndsTheProgramWithCodeOne)
 {
     window->CreateOrveNixRemoteDBTab("Remote DB", "", 8);
