@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "records/patients/TabPatientList.h"
 #include "viewer/TnaDicomPackageMPR.h"
@@ -77,10 +78,13 @@ void TabDicomPackageManager::DropRequestsOf(const TnaDicomPackageBasis& package,
 {
     if (!OnDropRequests) return;
     const TnaDicomPackageBasis* p = &package;
+    // The package's requesters are gathered once: a queue of many requests
+    // is not matched against every frame's view one request at a time.
+    const std::unordered_set<const void*> owned = package.Requesters(localizersOnly);
     // Header requests go with the series they read (the localizer images
     // are never asked for header rows).
-    OnDropRequests([p, localizersOnly](const void* requester) {
-        return p->OwnsRequester(requester, localizersOnly) || (!localizersOnly && p->HoldsSeries(requester));
+    OnDropRequests([p, &owned, localizersOnly](const void* requester) {
+        return owned.count(requester) != 0 || (!localizersOnly && p->HoldsSeries(requester));
     });
 }
 

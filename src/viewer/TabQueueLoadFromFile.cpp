@@ -238,6 +238,7 @@ void TabQueueLoadFromFile::Put(std::unique_ptr<TabLoadFromFileContainer> request
         FRequesters[request->requester]++;
     }
     request->seriesKey = series;
+    if (const TabDICOMFileInfo* record = RecordOf(*request)) request->shapedAt = record->FLayoutCheckedAt;
     request->route = CopyRoute(series, request->path);
     request->id = TabRequestIds::Next();
     request->learntEpoch = FLearntEpoch;
@@ -758,9 +759,16 @@ TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFile
         return lost != FLost.end() && lost->second > record->FLayoutCheckedAt ? Taking::Again : Taking::None;
     }
     Judgement& judgement = found->second;
-    if (judgement.serial == record->FLayoutCheckedAt) return Taking::None;
+    if (judgement.serial == record->FLayoutCheckedAt && judgement.epoch == FLearntEpoch) {
+        // The record took it through another request (the view of another
+        // of its frames) after this one was shaped: this one is shaped again
+        // as the record now lays its file out.
+        if (request.shapedAt != judgement.serial && !record->FLayoutRefused) TakeShape(request, *record, judgement);
+        return Taking::None;
+    }
     // Records were handed over since: this one may be new, made from the
-    // file after it was judged, or one that was there before; either way
+    // file after it was judged, or one that was there before (one that took
+    // it too: the views of all of a record's frames share it); either way
     // the file as it is now decides.
     if (judgement.epoch != FLearntEpoch) return Taking::Again;
     record->FLayoutCheckedAt = judgement.serial;
@@ -792,12 +800,20 @@ TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFile
     record->FLayoutRefused = false;
     record->FLayoutRefusal.clear();
     record->FLayoutChecked = true;
+    TakeShape(request, *record, judgement);
+    return Taking::Taken;
+}
+
+void TabQueueLoadFromFile::TakeShape(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record,
+                                     const Judgement& judgement)
+{
+    request.shapedAt = judgement.serial;
     // A value the record's header rows did not reach is learnt from the head.
     if (judgement.now && request.kind == TabLoadFromFileContainer::kPixels && request.port)
         request.port->TakePixelRepresentation(judgement.now->FPixelRepresentationRead);
     // The request was shaped by the record as it was.
     if (request.kind == TabLoadFromFileContainer::kLUT) {
-        request.offset = record->FLUTDataOffset;
+        request.offset = record.FLUTDataOffset;
     } else if (TnaPixelsBuffer* target = request.port ? request.port->GetPixelsBuffer() : nullptr) {
         if (const auto range = target->ShapeRequest()) {
             request.offset = std::int64_t(range->first);
@@ -808,7 +824,6 @@ TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFile
         const TnaAvailableDicomObjectBasis* image = request.port->GetOwner();
         if (image != nullptr && image->GetLUTProcessing() != nullptr) request.tableFirst = true;
     }
-    return Taking::Taken;
 }
 
 void TabQueueLoadFromFile::TakeTableReply(TabLoadFromFileContainer& request, const std::uint8_t* bytes,
@@ -1087,6 +1102,9 @@ void TabQueueLoadFromFile::CopyPixels(const TabLoadFromFileContainer& request, c
         return;
     }
     if (bytes == nullptr) count = 0;
+    // What the record learnt since the request was sent (through the read
+    // of another of its frames) holds for this frame too.
+    request.port->TakeRecordRepresentation();
     // The request may reach past the frame (a compressed frame's slack for
     // its item headers): only a reply that ends inside the frame is short.
     target->CopyReply(bytes, count);

@@ -203,6 +203,10 @@ struct TabLoadFromFileContainer {
     // image's lookup table first (its values may be new): the read in
     // flight is the table's.
     bool tableFirst = false;
+    // The judgement of its file (its serial; 0: none) its record had taken
+    // when the request was shaped: the views of one record's frames ask
+    // for their frames by what it held then.
+    std::uint32_t shapedAt = 0;
     // Its file was judged on its local source's word that the file changed;
     // the judgement found another image than the record's there: the read
     // goes with the flag that has the source ask about it.
@@ -370,6 +374,9 @@ private:
     // The table read of a frame request whose record took a judgement.
     void TakeTableReply(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
     struct Judgement;
+    // The request, shaped by its record before the record took `judgement`,
+    // is shaped anew: what the head taught, its range, its table read first.
+    void TakeShape(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record, const Judgement& judgement);
     // The record cannot be drawn from its file (`why`, for `cause`): logged
     // once for the file's judgement, told once for its series and cause, the
     // frame left not loaded.

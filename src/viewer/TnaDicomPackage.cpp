@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/pixels/TnaPixelsBuffer.h"
 #include "display/view/TnaDicomProcessingBasis.h"
 #include "display/view/TnaWindowLevel.h"
 #include "records/images/TabDICOMFileInfo.h"
@@ -66,7 +67,6 @@ void TnaDicomPackageBasis::StartLoad(std::unique_ptr<TabPatientContainerNode> no
 {
     FReadyTimer->Stop();
     FNodes.clear();
-    FFrameRecords.clear();
     if (node) FNodes.push_back(std::move(node));
     bool findings = false;
     for (const auto* r : records)
@@ -87,10 +87,12 @@ bool TnaDicomPackageBasis::HoldsSeries(const void* series) const
 
 void TnaDicomPackageBasis::BindReads(TnaAvailableDicomObjectBasis& object)
 {
-    TnaAvailableDicomObjectBasis* image = &object;
     TiaShowPortBasis* port = object.GetShowPort();
-    port->OnLoadFrame = [this, image, port](const std::string& path, std::uint64_t offset, std::uint64_t length,
-                                            TnaPixelsBuffer* destination, TabSeriesContainerNode* series) {
+    // Two pointers: held within the event itself, not in a block of its own
+    // for each frame's view.
+    port->OnLoadFrame = [this, port](const std::string& path, std::uint64_t offset, std::uint64_t length,
+                                     TnaPixelsBuffer* destination, TabSeriesContainerNode* series) {
+        TnaAvailableDicomObjectBasis* image = port->GetOwner();
         // An image whose table came short: unless the table came since (read
         // again with its file judged), it is asked for again before the frame
         // (whose read is not drawn while the table has not come).
@@ -110,17 +112,19 @@ void TnaDicomPackageBasis::CreateObjects(const TnaRecordList& records,
 {
     for (TsgDICOMFileInfoWithPixelRepresentation* record : records) {
         if (record == nullptr) continue;
+        // The record is checked once for all of its frames: an image that
+        // cannot be shown has one view, which says why, and none per frame.
+        const std::int32_t frames =
+            TnaPixelsBuffer::CheckImage(record).empty() ? record->FFrameCount : std::min(record->FFrameCount, 1);
+        into.reserve(into.size() + std::size_t(std::max(frames, 0)));
         // The window of the image's first frame view, which the others share.
         TnaWindowLevel* imageWindow = nullptr;
-        for (std::int32_t i = 0; i < record->FFrameCount; ++i) {
-            const TsgDICOMFileInfoWithPixelRepresentation* frameRecord = record;
-            if (i > 0) {
-                // The frames' views share the image's frame tables: its
-                // frames lie, and move when its file is judged, together.
-                FFrameRecords.push_back(record->CloneSharingFrameTables());
-                frameRecord = FFrameRecords.back().get();
-            }
-            auto object = std::make_unique<Object>(frameRecord);
+        for (std::int32_t i = 0; i < frames; ++i) {
+            // The views of an image's frames share its record: its frames lie,
+            // and move when its file is judged, together, and what its file
+            // teaches (byte order, layout, pixel representation) is learnt
+            // once for all of them.
+            auto object = std::make_unique<Object>(record);
             if (TnaMultiFrame* frames = object->GetShowPort()->GetMultiFrame()) frames->SetFrame(i);
             if (TnaWindowLevel* window = object->GetShowPort()->GetWindowLevel()) {
                 if (imageWindow)
@@ -291,6 +295,19 @@ bool TnaDicomPackageUsual::OwnsRequester(const void* requester, bool localizersO
         return false;
     };
     return in(FLocalizerList) || (!localizersOnly && in(FImagesList));
+}
+
+std::unordered_set<const void*> TnaDicomPackageUsual::Requesters(bool localizersOnly) const
+{
+    std::unordered_set<const void*> owned;
+    for (const TnaObjectList* list : {&FLocalizerList, &FImagesList}) {
+        if (localizersOnly && list == &FImagesList) break;
+        for (TnaAvailableDicomObjectBasis* o : *list) {
+            owned.insert(o);
+            owned.insert(o->GetShowPort());
+        }
+    }
+    return owned;
 }
 
 // Memory view.

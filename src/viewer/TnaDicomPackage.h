@@ -65,6 +65,9 @@ public:
     // Whether a request's requester (a show port or an image) is one of this
     // package's; `localizersOnly` limits it to the localizer images.
     virtual bool OwnsRequester(const void* requester, bool localizersOnly = false) const = 0;
+    // Every requester OwnsRequester owns (images and their show ports), for
+    // whoever asks about many requests at once: one walk of the images.
+    virtual std::unordered_set<const void*> Requesters(bool localizersOnly = false) const = 0;
     // Whether `series` is a series node of the patient nodes this package
     // took with its load (compared by address only).
     bool HoldsSeries(const void* series) const;
@@ -81,8 +84,9 @@ public:
     std::function<void(TnaDicomPackageBasis*)> OnReady;
 
 protected:
-    // Makes one image object per frame of every record (further frames on
-    // copies of the record) and binds its read events to this package.
+    // Makes one image object per frame of every record (all on the record
+    // itself; one object only for a record that cannot be shown) and binds
+    // its read events to this package.
     template <typename Object>
     void CreateObjects(const TnaRecordList& records, std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>& into);
     void BindReads(TnaAvailableDicomObjectBasis& object);
@@ -94,7 +98,6 @@ protected:
     void StartLoad(std::unique_ptr<TabPatientContainerNode> node, const TnaRecordList& records);
 
     std::vector<std::unique_ptr<TabPatientContainerNode>> FNodes;
-    std::vector<std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation>> FFrameRecords;
     std::unique_ptr<TnaZoomManager> FZoom;
     std::unique_ptr<TnaImageProcessingManager> FImageProcessing;
     std::unique_ptr<TnaMeasurementManager> FMeasurement;
@@ -117,6 +120,7 @@ public:
     bool IsLocalizerCapable() const override;
     void Load(std::unique_ptr<TabPatientContainerNode> node, const TnaRecordList& records) override;
     bool OwnsRequester(const void* requester, bool localizersOnly = false) const override;
+    std::unordered_set<const void*> Requesters(bool localizersOnly = false) const override;
 
     // Replaces the localizer images by `records` (held by `node`, which the
     // package takes) and restarts the ready poll.

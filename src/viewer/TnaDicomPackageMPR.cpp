@@ -87,6 +87,18 @@ bool TnaDicomPackageMPR::OwnsRequester(const void* requester, bool localizersOnl
     return false;
 }
 
+std::unordered_set<const void*> TnaDicomPackageMPR::Requesters(bool localizersOnly) const
+{
+    std::unordered_set<const void*> owned;
+    if (localizersOnly) return owned;
+    for (const TnaObjectList* list : {&FSliceList, &FShown})
+        for (TnaAvailableDicomObjectBasis* o : *list) {
+            owned.insert(o);
+            owned.insert(o->GetShowPort());
+        }
+    return owned;
+}
+
 std::int32_t TiaMemoryManagerInterfaceMPR::GetPrimaryFirst() const
 {
     return FPackage->GetMPRManager() ? FPackage->GetMPRManager()->GetFirstSlice() : -1;

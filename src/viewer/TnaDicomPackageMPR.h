@@ -19,6 +19,7 @@ public:
     bool IsMPR() const override { return true; }
     void Load(std::unique_ptr<TabPatientContainerNode> node, const TnaRecordList& records) override;
     bool OwnsRequester(const void* requester, bool localizersOnly = false) const override;
+    std::unordered_set<const void*> Requesters(bool localizersOnly = false) const override;
 
     TnaMPRManager* GetMPRManager() const { return FMPRManager.get(); }
     TnaAvailableDicomObjectBasis* GetFirstSlice() const { return FSliceList.empty() ? nullptr : FSliceList.front(); }

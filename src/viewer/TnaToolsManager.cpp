@@ -224,6 +224,11 @@ TnaMeasurement* TnaMeasurementManager::Of(TnaAvailableDicomObjectBasis* image)
     return image && image->GetShowPort() ? image->GetShowPort()->GetMeasurement() : nullptr;
 }
 
+TnaMeasurement* TnaMeasurementManager::MadeOf(TnaAvailableDicomObjectBasis* image)
+{
+    return image && image->GetShowPort() ? image->GetShowPort()->GetMeasurementIfMade() : nullptr;
+}
+
 TnaMeasurement* TnaMeasurementManager::Current() const { return Of(GetCurrentImage()); }
 
 void TnaMeasurementManager::SetMonochrome(bool on)
@@ -245,8 +250,10 @@ bool TnaMeasurementManager::HasShapes() const { return Current() && Current()->G
 
 bool TnaMeasurementManager::HasShapesOnAnyImage() const
 {
+    // An image's measurements are made when first used: one without them has
+    // no shapes.
     for (std::int32_t i = 0, n = GetImageCount(); i < n; ++i)
-        if (TnaMeasurement* m = Of(GetImage(i)); m && m->GetCount() > 0) return true;
+        if (TnaMeasurement* m = MadeOf(GetImage(i)); m && m->GetCount() > 0) return true;
     return false;
 }
 
@@ -267,7 +274,7 @@ void TnaMeasurementManager::ClearActive()
 void TnaMeasurementManager::ClearAll()
 {
     for (std::int32_t i = 0, n = GetImageCount(); i < n; ++i)
-        if (TnaMeasurement* m = Of(GetImage(i))) m->DeleteAll();
+        if (TnaMeasurement* m = MadeOf(GetImage(i))) m->DeleteAll();
 }
 
 void TnaMeasurementManager::Calibrate(bool allImages, float length, const std::string& unit)

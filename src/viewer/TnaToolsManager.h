@@ -134,5 +134,7 @@ public:
 private:
     TnaMeasurement* Current() const;
     static TnaMeasurement* Of(TnaAvailableDicomObjectBasis* image);
+    // The image's measurements when they were made (null before).
+    static TnaMeasurement* MadeOf(TnaAvailableDicomObjectBasis* image);
     bool FMonochrome = false;
 };

@@ -92,6 +92,11 @@ instance, its UIDs and pixel values unchanged), or makes a multi-frame MR:
                                           compressed files, whose pixels
                                           pydicom does not decode here);
                                           "PATIENT1" where it has none
+    layout_maker.py tiny IN OUT           IN's header over 1,048,576 native
+                                          frames of 2 x 2 8-bit MONOCHROME2
+                                          samples (frame f: 0, 1 above f,
+                                          f + 1, modulo 256), no window or
+                                          rescale
     layout_maker.py identity IN OUT       writes IN's Patient ID, Study and
                                           Series Instance UID to the text
                                           file OUT, one a line
@@ -260,6 +265,23 @@ def main(argv):
         samples = ds.pixel_array
         inverted = samples.max() + samples.min() - samples.astype(np.int64)
         ds.PixelData = np.ascontiguousarray(inverted.astype(samples.dtype)).tobytes()
+    elif kind == "tiny":
+        count = 1 << 20
+        f = np.arange(count, dtype=np.int64)
+        for keyword in ("WindowCenter", "WindowWidth", "RescaleIntercept", "RescaleSlope", "RescaleType",
+                        "PlanarConfiguration", "SmallestImagePixelValue", "LargestImagePixelValue"):
+            if keyword in ds:
+                del ds[keyword]
+        ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
+        ds.is_implicit_VR = False
+        ds.is_little_endian = True
+        ds.SamplesPerPixel = 1
+        ds.PhotometricInterpretation = "MONOCHROME2"
+        ds.Rows, ds.Columns = 2, 2
+        ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 8, 8, 7, 0
+        ds.NumberOfFrames = count
+        ds.PixelData = np.stack([f * 0, f * 0 + 1, f, f + 1], axis=1).astype(np.uint8).tobytes()
+        ds["PixelData"].VR = "OB"
     elif kind == "representation":
         ds.PixelRepresentation = 1 - ds.PixelRepresentation
     elif kind == "mono1":

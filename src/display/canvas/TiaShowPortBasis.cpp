@@ -123,24 +123,43 @@ private:
 };
 
 TiaShowPortBasis::TiaShowPortBasis(TnaAvailableDicomObjectBasis* owner)
-    : FOwner(owner), FGeometry(std::make_unique<BufferGeometry>(this))
+    : FOwner(owner), FMultiFrame(owner ? owner->GetFileInfo() : nullptr), FGeometry(std::make_unique<BufferGeometry>(this))
 {
-    FMultiFrame = std::make_unique<TnaMultiFrame>(GetFileInfo());
-    FMeasurement = std::make_unique<TnaMeasurement>(GetFileInfo(), this);
     FDisplayTools.Detect();
     FBitsPerPixel = FDisplayTools.GetBitsPerPixel() == 24 ? 24 : 8;
     FBytesPerPixel = FBitsPerPixel / 8;
-    std::uint8_t* h = FBitmapInfo.data();
-    Put32(h + 0, 40);
-    Put16(h + 12, 1);
-    Put16(h + 14, std::uint32_t(FBitsPerPixel));
-    Put32(h + 24, 29993);
-    Put32(h + 28, 29993);
-    for (int i = 0; i < 256; ++i) {
-        std::uint8_t* e = h + 40 + 4 * i;
-        e[0] = e[1] = e[2] = std::uint8_t(i);
-        e[3] = 0;
+}
+
+TnaMeasurement* TiaShowPortBasis::GetMeasurement() const
+{
+    // Made when first asked for: the views of a file's many frames that are
+    // never measured hold none (one without shapes draws nothing).
+    if (!FMeasurement) {
+        FMeasurement = std::make_unique<TnaMeasurement>(GetFileInfo(), this);
+        if (FCanvas) FMeasurement->SetCanvas(&FCanvas->GetBitmap()->Picture());
     }
+    return FMeasurement.get();
+}
+
+TiaShowPortBasis::TBitmapInfo& TiaShowPortBasis::BitmapInfo() const
+{
+    // Made when the view is first drawn or asked for: the views of a file's
+    // many frames that are never shown hold none.
+    if (!FBitmapInfo) {
+        FBitmapInfo = std::make_unique<TBitmapInfo>();
+        std::uint8_t* h = FBitmapInfo->data();
+        Put32(h + 0, 40);
+        Put16(h + 12, 1);
+        Put16(h + 14, std::uint32_t(FBitsPerPixel));
+        Put32(h + 24, 29993);
+        Put32(h + 28, 29993);
+        for (int i = 0; i < 256; ++i) {
+            std::uint8_t* e = h + 40 + 4 * i;
+            e[0] = e[1] = e[2] = std::uint8_t(i);
+            e[3] = 0;
+        }
+    }
+    return *FBitmapInfo;
 }
 
 TiaShowPortBasis::~TiaShowPortBasis()
@@ -149,7 +168,6 @@ TiaShowPortBasis::~TiaShowPortBasis()
     FMeasurement.reset();
     FLumeda.reset();
     FBuffer.reset();
-    FMultiFrame.reset();
     if (FView) FView->SetWindowLevel(nullptr);
     FWindowLevel.reset();
     FView.reset();
@@ -176,8 +194,18 @@ std::string TiaShowPortBasis::GetFilePath() const
     return record->FSeries->FilePathOf(record->FFileName.View());
 }
 
+TnaPixelsBuffer* TiaShowPortBasis::GetPixelsBuffer() const
+{
+    if (FBufferDue) {
+        FBufferDue = false;
+        const_cast<TiaShowPortBasis*>(this)->CreateBuffer();
+    }
+    return FBuffer.get();
+}
+
 void TiaShowPortBasis::CreateBuffer()
 {
+    FBufferDue = false;
     FBuffer.reset();
     const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();
     // A record without frames shows nothing.
@@ -186,6 +214,7 @@ void TiaShowPortBasis::CreateBuffer()
     if (!FBuffer) return;
     FBuffer->OnLoadFrame = [this](const std::string& path, std::uint64_t offset, std::uint64_t length,
                                   TnaPixelsBuffer* destination, TabSeriesContainerNode* series) {
+        TakeRecordRepresentation();
         if (OnLoadFrame) OnLoadFrame(path, offset, length, destination, series);
     };
     FBuffer->SetPixelRepresentation(FPixelRepresentation);
@@ -195,7 +224,7 @@ void TiaShowPortBasis::AttachCanvas(TabCanvasBasis* canvas)
 {
     FCanvas = canvas;
     platform::PlatformImage* picture = canvas ? &canvas->GetBitmap()->Picture() : nullptr;
-    FMeasurement->SetCanvas(picture);
+    if (FMeasurement) FMeasurement->SetCanvas(picture);
     if (FLumeda) FLumeda->SetCanvas(picture);
     if (!canvas) return;
     // Shown anew: a frame that could not be read is asked for again.
@@ -223,9 +252,10 @@ TnaRect TiaShowPortBasis::VisibleRect()
 
 void TiaShowPortBasis::SetHeaderSize(std::int32_t w, std::int32_t h)
 {
-    Put32(FBitmapInfo.data() + 4, std::uint32_t(w));
-    Put32(FBitmapInfo.data() + 8, std::uint32_t(h));
-    Put32(FBitmapInfo.data() + 20, std::uint32_t(BitmapRowBytes(w, FBytesPerPixel) * std::size_t(std::max(h, 0))));
+    std::uint8_t* info = BitmapInfo().data();
+    Put32(info + 4, std::uint32_t(w));
+    Put32(info + 8, std::uint32_t(h));
+    Put32(info + 20, std::uint32_t(BitmapRowBytes(w, FBytesPerPixel) * std::size_t(std::max(h, 0))));
 }
 
 bool TiaShowPortBasis::PrepareCanvasOutput(const TnaRect& rect)
@@ -253,7 +283,7 @@ bool TiaShowPortBasis::PrepareCanvasOutput(const TnaRect& rect)
 
 std::string TiaShowPortBasis::GetRefusal() const
 {
-    if (FBuffer) return FBuffer->GetRefusal();
+    if (const TnaPixelsBuffer* buffer = GetPixelsBuffer()) return buffer->GetRefusal();
     const TabDICOMFileInfo* record = GetFileInfo();
     if (!record) return {};
     if (record->FFrameCount < 1) return "image without frames";
@@ -286,6 +316,7 @@ void TiaShowPortBasis::ShowRefusal(const std::string& refusal)
 void TiaShowPortBasis::Draw()
 {
     if (!FCanvas) return;
+    GetPixelsBuffer();
     if (!FBuffer || !FBuffer->GetRefusal().empty()) {
         // Nothing to show: the reason in the image's place.
         ShowRefusal(GetRefusal());
@@ -302,13 +333,14 @@ void TiaShowPortBasis::DrawOverlays()
 {
     if (!FCanvas) return;
     // The paint has covered the old drawings: nothing is erased first.
-    FMeasurement->DrawAll();
+    if (FMeasurement) FMeasurement->DrawAll();
     if (FLumeda && FView && FView->IsLungCADVisible()) FLumeda->Draw();
 }
 
 void TiaShowPortBasis::Paint()
 {
     if (!FCanvas) return;
+    GetPixelsBuffer();
     const std::int32_t w = FBuffer ? FBuffer->GetOutputWidth() : 0;
     const std::int32_t h = FBuffer ? FBuffer->GetOutputHeight() : 0;
     SetHeaderSize(w, h);
@@ -320,7 +352,7 @@ void TiaShowPortBasis::Paint()
 
 void TiaShowPortBasis::OnFrameLoaded()
 {
-    if (!FBuffer) return;
+    if (!GetPixelsBuffer()) return;
     // The canvas image may have changed since the request: the frame is
     // prepared first and rendered by a fresh draw.
     FBuffer->SetOutput(TnaRenderSink{});
@@ -355,10 +387,21 @@ void TiaShowPortBasis::SetPixelRepresentation(std::int32_t value)
 void TiaShowPortBasis::TakePixelRepresentation(std::int32_t value)
 {
     const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();
+    if (record == nullptr) return;
     // Only a record that does not know it learns; 0 and 1 are the values a
     // file can hold (any other teaches nothing: the image stays unsigned).
-    if (record == nullptr || record->FPixelRepresentation >= 0 || (value != 0 && value != 1)) return;
-    record->FPixelRepresentation = value;
+    if (record->FPixelRepresentation < 0 && (value == 0 || value == 1)) record->FPixelRepresentation = value;
+    TakeRecordRepresentation();
+}
+
+void TiaShowPortBasis::TakeRecordRepresentation()
+{
+    // The views of one image's frames share its record: a view made before
+    // the record learnt it (through another frame's read) takes it too.
+    const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();
+    if (record == nullptr || record->FPixelRepresentation < 0 || record->FPixelRepresentation == FPixelRepresentation)
+        return;
+    const std::int32_t value = record->FPixelRepresentation;
     // Taken before the frame's bytes are handed over: the buffer converts
     // the samples by it as they arrive (CopyReply) and when it prepares them,
     // the lookup table maps them from its first value read by it, and the
@@ -389,8 +432,25 @@ std::optional<std::int32_t> TiaShowPortBasis::GetMeasurementPixelValue(std::int3
     return GetPixelValue(x, y);
 }
 
-std::int64_t TiaShowPortBasis::GetBufferSize() const { return FBuffer ? FBuffer->GetFrameSize() : 0; }
-std::int64_t TiaShowPortBasis::AllocateBuffer() { return FBuffer ? FBuffer->AllocateMainBuffer() : 0; }
+std::int64_t TiaShowPortBasis::GetBufferSize() const
+{
+    if (!FBufferDue) return FBuffer ? FBuffer->GetFrameSize() : 0;
+    // The memory manager plans by the size of every image: one whose buffer
+    // is not made yet answers by a buffer made for the asking and let go, so
+    // that the views of a file's frames hold none until they are shown.
+    const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();
+    if (!record || record->FFrameCount < 1) return 0;
+    const std::unique_ptr<TnaPixelsBuffer> probe =
+        TnaPixelsBuffer::Create(record, const_cast<TiaShowPortBasis*>(this), FPixelRepresentation);
+    return probe ? probe->GetFrameSize() : 0;
+}
+
+std::int64_t TiaShowPortBasis::AllocateBuffer()
+{
+    TnaPixelsBuffer* buffer = GetPixelsBuffer();
+    return buffer ? buffer->AllocateMainBuffer() : 0;
+}
+
 std::int64_t TiaShowPortBasis::FreeBuffer() { return FBuffer ? FBuffer->ReleaseMainBuffer() : 0; }
 
 std::size_t TiaShowPortBasis::BitmapRowBytes(std::int32_t w, std::int32_t bytesPerPixel)
@@ -459,7 +519,7 @@ std::string TiaShowPortBasis::WriteViewFile(const std::string& path, const std::
 std::string TiaShowPortBasis::SaveToFile(const std::string& path)
 {
     if (std::string refusal = ExtensionRefusal(path); !refusal.empty()) return refusal;
-    if (!FBuffer) return "There is no image to save";
+    if (!GetPixelsBuffer()) return "There is no image to save";
 
     // Render the view as the canvas shows it into a block of our own, rows
     // bottom first and padded as the bitmap file keeps them.
@@ -489,7 +549,9 @@ TiaShowPortUsual::TiaShowPortUsual(TnaAvailableDicomObjectBasis* owner, bool wit
 {
     const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();
     FPixelRepresentation = record ? record->DrawnPixelRepresentation() : 0;
-    CreateBuffer();
+    // The buffer is made when first asked for (GetPixelsBuffer): the views of
+    // a file's many frames hold none until they are drawn or read.
+    FBufferDue = true;
     auto view = std::make_unique<TnaDicomProcessingUsual>(record ? record->FColumns : 0, record ? record->FRows : 0,
                                                          record && record->FModality == 3);
     FViewUsual = view.get();
@@ -512,7 +574,7 @@ TiaShowPortMPRContainer::TiaShowPortMPRContainer(TnaAvailableDicomObjectMPRConta
 
 void TiaShowPortMPRContainer::OnFrameLoaded()
 {
-    if (!FBuffer) return;
+    if (!GetPixelsBuffer()) return;
     FBuffer->SetOutput(TnaRenderSink{});
     // A slice is prepared for the planes (rows left top first), never painted.
     if (!FBuffer->MarkFrameLoaded()) return;

@@ -55,13 +55,19 @@ public:
     // windowed and measured with it. A known representation is kept, and a
     // value other than 0 or 1 (-1: the head held none) teaches nothing.
     void TakePixelRepresentation(std::int32_t value);
+    // The representation the record learnt, taken by a view made before it
+    // learnt it (the view of another of its frames); nothing when the
+    // record does not know it or the view has it.
+    void TakeRecordRepresentation();
     void OnLUTLoaded(TnaLUTProcessing* lut);
 
     TabCanvasBasis* GetCanvas() const { return FCanvas; }
     TnaDicomProcessingBasis* GetDicomProcessing() { return FView.get(); }
-    TnaMultiFrame* GetMultiFrame() { return FMultiFrame.get(); }
+    TnaMultiFrame* GetMultiFrame() { return &FMultiFrame; }
     TnaWindowLevel* GetWindowLevel() const override { return FWindowLevel.get(); }
-    TnaPixelsBuffer* GetPixelsBuffer() const { return FBuffer.get(); }
+    // The pixel buffer, made when first asked for by an ordinary image's
+    // view (null when the image has no frames or no buffer shows its kind).
+    TnaPixelsBuffer* GetPixelsBuffer() const;
     // The image whose frame the port shows.
     TnaAvailableDicomObjectBasis* GetOwner() const { return FOwner; }
     std::optional<std::int32_t> GetPixelValue(std::int32_t x, std::int32_t y) const;
@@ -71,9 +77,12 @@ public:
     // What the canvas shows in place of an image that is not shown.
     static std::string RefusalText(const std::string& refusal) { return "Not shown: " + refusal; }
     const TsgDICOMFileInfoWithPixelRepresentation* GetFileInfo() const;
-    const TBitmapInfo& GetBitmapInfo() const { return FBitmapInfo; }
+    const TBitmapInfo& GetBitmapInfo() const { return BitmapInfo(); }
     // The image's measurements, driven by the canvas's measurement events.
-    TnaMeasurement* GetMeasurement() const { return FMeasurement.get(); }
+    TnaMeasurement* GetMeasurement() const;
+    // The measurements when they were made (null before: none to draw,
+    // count or clear).
+    TnaMeasurement* GetMeasurementIfMade() const { return FMeasurement.get(); }
     // The partner findings' rings; null for an image without findings.
     TiaLUMEDA* GetLumeda() const { return FLumeda.get(); }
     std::int32_t GetBitsPerPixel() const { return FBitsPerPixel; }
@@ -108,7 +117,7 @@ public:
 
     // iShowPortLink.
     const TnaDicomProcessingBasis* GetDicomProcessing() const override { return FView.get(); }
-    const TnaMultiFrame* GetMultiFrame() const override { return FMultiFrame.get(); }
+    const TnaMultiFrame* GetMultiFrame() const override { return &FMultiFrame; }
     const TnaLUTProcessing* GetLookupTable() const override;
     std::string GetFilePath() const override;
 
@@ -133,20 +142,26 @@ protected:
     // reason logged once.
     void ShowRefusal(const std::string& refusal);
 
-    TBitmapInfo FBitmapInfo{};
+    // The bitmap header, made on first use (BitmapInfo).
+    mutable std::unique_ptr<TBitmapInfo> FBitmapInfo;
+    TBitmapInfo& BitmapInfo() const;
     std::unique_ptr<TnaPaletteManager> FPaletteManager;
     TnaAvailableDicomObjectBasis* FOwner;
     std::unique_ptr<TnaDicomProcessingBasis> FView;
-    std::unique_ptr<TnaMultiFrame> FMultiFrame;
+    // Held within the port (the views of a file's frames each have one).
+    TnaMultiFrame FMultiFrame;
     std::unique_ptr<TnaWindowLevel> FWindowLevel;
-    std::unique_ptr<TnaMeasurement> FMeasurement;
+    // Made on first use (GetMeasurement).
+    mutable std::unique_ptr<TnaMeasurement> FMeasurement;
     TabCanvasBasis* FCanvas = nullptr;
     std::uint8_t FFitMode = 1;
     TnaDisplayTools FDisplayTools;
     std::int32_t FBitsPerPixel = 24;
     std::int32_t FBytesPerPixel = 3;
     std::unique_ptr<TiaLUMEDA> FLumeda;
-    std::unique_ptr<TnaPixelsBuffer> FBuffer;
+    // Made by CreateBuffer; while FBufferDue, at the first GetPixelsBuffer.
+    mutable std::unique_ptr<TnaPixelsBuffer> FBuffer;
+    mutable bool FBufferDue = false;
     std::int32_t FPixelRepresentation = 0;
     bool FRefusalLogged = false;
 

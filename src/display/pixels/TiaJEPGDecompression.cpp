@@ -38,11 +38,12 @@ std::string TiaJEPGDecompression::Decode(const std::uint8_t* stream, std::size_t
                std::to_string(components);
     bool ok = false;
     try {
+        if (!FConverter) FConverter = std::make_unique<TsgImageConverter>();
         if (components == 1)
-            ok = FConverter.LossyDecodeGrey(columns, rows, stream, size, out, outSize);
+            ok = FConverter->LossyDecodeGrey(columns, rows, stream, size, out, outSize);
         else
-            ok = FConverter.LossyDecodeColor(columns, rows, stream, size,
-                                             ycc ? TsgJpegColorCoding::YBR : TsgJpegColorCoding::RGB, out, outSize);
+            ok = FConverter->LossyDecodeColor(columns, rows, stream, size,
+                                               ycc ? TsgJpegColorCoding::YBR : TsgJpegColorCoding::RGB, out, outSize);
     } catch (...) {
         ok = false;
     }

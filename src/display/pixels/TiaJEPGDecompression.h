@@ -29,5 +29,7 @@ public:
     static int StreamComponents(const std::uint8_t* stream, std::size_t size);
 
 private:
-    TsgImageConverter FConverter;
+    // Made at the first decode: a buffer made for each frame's view holds
+    // none until it decodes.
+    std::unique_ptr<TsgImageConverter> FConverter;
 };

@@ -389,12 +389,12 @@ std::string TnaMonochromBuffer::DecodeAndMap()
         try {
             switch (FInfo->FCompression) {
             case 1:
-                ok = FConverter.RLEDecodeMonochrome(int(w), int(h), bps * 8, stream, streamSize, into,
+                ok = Converter().RLEDecodeMonochrome(int(w), int(h), bps * 8, stream, streamSize, into,
                                                     samplesBytes);
                 reason = "RLE frame cannot be decoded";
                 break;
             case 2:
-                ok = FConverter.LosslessDecode(int(w), int(h), bps * 8, stream, streamSize, into,
+                ok = Converter().LosslessDecode(int(w), int(h), bps * 8, stream, streamSize, into,
                                                samplesBytes, bps);
                 reason = "lossless JPEG frame cannot be decoded";
                 break;
@@ -587,4 +587,10 @@ std::optional<std::int32_t> TnaMonochromBuffer::GetPixelValue(std::int32_t x, st
     value = std::clamp<long double>(value, std::numeric_limits<std::int32_t>::min(),
                                     std::numeric_limits<std::int32_t>::max());
     return static_cast<std::int32_t>(value);
+}
+
+TsgImageConverter& TnaMonochromBuffer::Converter()
+{
+    if (!FConverter) FConverter = std::make_unique<TsgImageConverter>();
+    return *FConverter;
 }

@@ -6,6 +6,7 @@
 // MONOCHROME1 is inverted by the grey ramp at the output, never on the
 // samples. Renders map the samples through the view's grey ramp.
 
+#include <memory>
 #include <vector>
 
 #include "display/pixels/TnaOneChanelGroup.h"
@@ -66,7 +67,10 @@ private:
 
     std::int32_t FWindowUsed = 1;
     std::int32_t FCenterUsed = 0;
-    TsgImageConverter FConverter;
+    // Made at the first decode (Converter): a buffer made for each frame's
+    // view holds none until it decodes.
+    std::unique_ptr<TsgImageConverter> FConverter;
+    TsgImageConverter& Converter();
     // The main buffer holds the delivered native samples as their values
     // (TakeNative), not as they were stored.
     bool FValuesTaken = false;

@@ -112,16 +112,43 @@ std::string TnaPixelsBuffer::CheckRecord() const
     if (r.FRows < 1 || r.FColumns < 1 || r.FRows > 65535 || r.FColumns > 65535)
         return "image size " + std::to_string(r.FColumns) + " x " + std::to_string(r.FRows) + " out of range";
     if (r.FFrameCount < 1 || !r.HasFrameTables()) return "image without frames";
+    if (r.FFrameCount > kMaxFrames)
+        return "image of " + std::to_string(r.FFrameCount) + " frames above the limit of " +
+               std::to_string(kMaxFrames) + " frames";
     if (r.FCompression < 0 || r.FCompression > 3) return "unknown compression " + std::to_string(r.FCompression);
     if (GetFrameSize() > kMaxFrameBytes) return "frame of " + std::to_string(GetFrameSize()) + " bytes above the limit";
     if (r.FCompression == 0) {
+        // The frame this buffer shows must hold the whole image it declares:
+        // a buffer is made for each frame's view, so its own frame alone is
+        // checked here (and again when it is asked for, ShapeRequest);
+        // CheckImage walks them all once for the whole record.
+        const std::int32_t frame = std::clamp(ViewFrame(), 0, r.FFrameCount - 1);
+        if (std::string refusal = ShortNativeFrame(frame, r.FFrameSizes[std::size_t(frame)]); !refusal.empty())
+            return refusal;
+    }
+    return {};
+}
+
+std::string TnaPixelsBuffer::ShortNativeFrame(std::int32_t frame, std::uint64_t bytes) const
+{
+    const std::int64_t need = NativeImageBytes();
+    if (bytes >= std::uint64_t(std::max<std::int64_t>(need, 0))) return {};
+    return "native frame " + std::to_string(frame) + " of " + std::to_string(bytes) +
+           " bytes shorter than its image of " + std::to_string(need);
+}
+
+std::string TnaPixelsBuffer::CheckImage(const TabDICOMFileInfo* record)
+{
+    if (std::string refusal = RefusalOf(record); !refusal.empty()) return refusal;
+    if (record->FFrameCount < 1) return "image without frames";
+    const std::unique_ptr<TnaPixelsBuffer> buffer = Create(record, nullptr, 0);
+    if (!buffer) return RefusalOf(record);
+    if (!buffer->FRefusal.empty()) return buffer->FRefusal;
+    if (record->FCompression == 0) {
         // Every native frame must hold the whole image it declares.
-        std::int64_t need = NativeImageBytes();
-        for (std::int32_t i = 0; i < r.FFrameCount; ++i) {
-            if (std::int64_t(r.FFrameSizes[std::size_t(i)]) < need)
-                return "native frame " + std::to_string(i) + " of " + std::to_string(r.FFrameSizes[std::size_t(i)]) +
-                       " bytes shorter than its image of " + std::to_string(need);
-        }
+        for (std::int32_t i = 0; i < record->FFrameCount; ++i)
+            if (std::string refusal = buffer->ShortNativeFrame(i, record->FFrameSizes[std::size_t(i)]); !refusal.empty())
+                return refusal;
     }
     return {};
 }
@@ -275,6 +302,12 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> TnaPixelsBuffer::ShapeReq
         return std::nullopt;
     }
     std::uint64_t offset = *frameOffset, size = *frameSize;
+    if (!Encapsulated()) {
+        if (std::string refusal = ShortNativeFrame(ViewFrame(), size); !refusal.empty()) {
+            Refuse(refusal);
+            return std::nullopt;
+        }
+    }
     std::uint64_t length = size;
     FRequestFrameBytes = size;
     FRequestGather = false;

@@ -41,6 +41,8 @@ public:
     enum class Element { U8, S8, U16, S16, Pixel32 };
     // The largest prepared frame accepted, in bytes.
     static constexpr std::int64_t kMaxFrameBytes = std::int64_t(1) << 30;
+    // The most frames of one image shown: each has a view of its own.
+    static constexpr std::int32_t kMaxFrames = std::int32_t(1) << 20;
 
     TnaPixelsBuffer(const TabDICOMFileInfo* imageRecord, iShowPortLink* showPort);
     virtual ~TnaPixelsBuffer();
@@ -106,6 +108,11 @@ public:
     // Why Create builds no buffer for the record (its photometric
     // interpretation); empty when it builds one.
     static std::string RefusalOf(const TabDICOMFileInfo* imageRecord);
+    // Why no frame of the record is shown (empty when its frames are): what
+    // Create refuses for it (its kind, size, samples, compression), or a
+    // native frame shorter than the image it declares. It walks the record's
+    // frames once: what the views of its frames are made by, once per record.
+    static std::string CheckImage(const TabDICOMFileInfo* imageRecord);
     // Logs the refusal once: "Image not shown: FILE: why".
     void ReportRefusal();
     // True when the frame held is blank (refused, cut short or undecodable).
@@ -173,8 +180,12 @@ protected:
     virtual void Render(const TnaRenderSink& sink) = 0;
     // The element kind of the prepared main buffer.
     virtual Element GetElement() const = 0;
-    // Whether this buffer can show the record (empty) or why not.
+    // Whether this buffer can show the record (empty) or why not, by what the
+    // record says of its image, not by each of its frames.
     virtual std::string CheckRecord() const;
+    // Why native frame `frame` of `bytes` cannot be shown: it is shorter than
+    // the image; empty when it holds it.
+    std::string ShortNativeFrame(std::int32_t frame, std::uint64_t bytes) const;
     // Puts `bytes` delivered bytes of a native frame into the main buffer at
     // `to` (`from` may be `to`: bytes put there already); as they are unless
     // the buffer takes its samples' values on the way.

@@ -222,12 +222,12 @@ std::string TnaThreeChanelGroup::DecodeAndMap()
         try {
             switch (FInfo->FCompression) {
             case 1:
-                ok = FConverter.RLEDecodeRGB(int(w), int(h), false, stream, streamSize, decoded.get(), triplets);
+                ok = Converter().RLEDecodeRGB(int(w), int(h), false, stream, streamSize, decoded.get(), triplets);
                 planar = true;
                 reason = "RLE frame cannot be decoded";
                 break;
             case 2:
-                ok = FConverter.LosslessDecodeRGB(int(w), int(h), stream, streamSize, decoded.get(), triplets);
+                ok = Converter().LosslessDecodeRGB(int(w), int(h), stream, streamSize, decoded.get(), triplets);
                 reason = "lossless JPEG frame cannot be decoded";
                 break;
             case 3:
@@ -308,4 +308,10 @@ void TnaThreeChanelGroup::Render(const TnaRenderSink& sink)
         RenderColourGrey(buf, w, h, FLeft, FBottom, ow, oh, zoom, sink, invert);
         break;
     }
+}
+
+TsgImageConverter& TnaThreeChanelGroup::Converter()
+{
+    if (!FConverter) FConverter = std::make_unique<TsgImageConverter>();
+    return *FConverter;
 }

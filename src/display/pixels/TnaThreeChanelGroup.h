@@ -5,6 +5,8 @@
 // Configuration) and rendered in colour, or as grey luminance into grey
 // images; window/level does not apply.
 
+#include <memory>
+
 #include "codecs/TsgImageConverter.h"
 #include "display/pixels/TnaPixelsBuffer.h"
 
@@ -31,5 +33,8 @@ protected:
         return (std::uint32_t(b) << 24) | (std::uint32_t(g) << 16) | (std::uint32_t(r) << 8);
     }
 
-    TsgImageConverter FConverter;
+    // Made at the first decode (Converter): a buffer made for each frame's
+    // view holds none until it decodes.
+    std::unique_ptr<TsgImageConverter> FConverter;
+    TsgImageConverter& Converter();
 };

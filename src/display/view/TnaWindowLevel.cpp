@@ -31,8 +31,29 @@ struct TnaWindowLevel::ImageFrames {
 
 TnaWindowLevel::~TnaWindowLevel()
 {
-    if (FImage) std::erase(FImage->views, this);
+    LeaveImage();
     TnaColorTable::DestroyShared();
+}
+
+void TnaWindowLevel::JoinImage(const std::shared_ptr<ImageFrames>& image)
+{
+    FImage = image;
+    FImageSlot = image->views.size();
+    image->views.push_back(this);
+}
+
+void TnaWindowLevel::LeaveImage()
+{
+    if (!FImage) return;
+    // The last view takes this one's place: a view leaves in constant time,
+    // however many frames the image has.
+    std::vector<TnaWindowLevel*>& views = FImage->views;
+    if (FImageSlot < views.size() && views[FImageSlot] == this) {
+        views[FImageSlot] = views.back();
+        views[FImageSlot]->FImageSlot = FImageSlot;
+        views.pop_back();
+    }
+    FImage.reset();
 }
 
 void TnaWindowLevel::Attach(const TabDICOMFileInfo* record, const TnaDicomProcessingBasis* view,
@@ -176,13 +197,9 @@ void TnaWindowLevel::SetFrameRange(std::int32_t lowest, std::int32_t highest)
 void TnaWindowLevel::ShareFrameRange(TnaWindowLevel& other)
 {
     if (&other == this || (FImage && FImage == other.FImage)) return;
-    if (FImage) std::erase(FImage->views, this);
-    if (!other.FImage) {
-        other.FImage = std::make_shared<ImageFrames>();
-        other.FImage->views.push_back(&other);
-    }
-    FImage = other.FImage;
-    FImage->views.push_back(this);
+    LeaveImage();
+    if (!other.FImage) other.JoinImage(std::make_shared<ImageFrames>());
+    JoinImage(other.FImage);
     TakeImageRange();
 }
 

@@ -10,6 +10,7 @@
 // inverted when exactly one of "view inverted" and "record is MONOCHROME1"
 // holds, while presets, defaults and read-back stay in the record's units.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -91,6 +92,11 @@ private:
     // The views of the frames of one image and the range they take.
     struct ImageFrames;
     std::shared_ptr<ImageFrames> FImage;
+    // Where this view stands in its image's list of views.
+    std::size_t FImageSlot = 0;
+
+    void JoinImage(const std::shared_ptr<ImageFrames>& image);
+    void LeaveImage();
 
     void TakeFrameRange(std::int32_t lowest, std::int32_t highest);
     // Takes the image's range, when one came in with the same lookup-table

@@ -684,32 +684,45 @@ TEST(RunCommandExport, ViewportWhoseImageIsNotLoadedIsNotSaved)
 // it: 16 frames of 256 x 256 whose Number of Frames says 2147483647 (as
 // frames of one byte, a million views of a million-entry table each), and
 // 10000 frames of 16 x 16 (views of one image's frames that each held a copy
-// of its frame tables would take memory as the square of the frames).
+// of its frame tables would take memory as the square of the frames), and
+// 1,048,576 frames of 2 x 2 (a 4 MiB value: a view per frame that each held
+// kilobytes, or checked every frame of its image, would take gigabytes and
+// minutes).
 TEST(RunCommandExport, NativeFramesAreViewedWithinBoundedMemory)
 {
+    // A million views of a few hundred bytes, and the program: measured
+    // 665 MB at most (release). A sanitized program's allocations each carry
+    // their guard bytes, and its memory its shadow.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kTinyFramesBoundMiB = 2048;
+#else
+    constexpr long kTinyFramesBoundMiB = 1024;
+#endif
     const struct {
         const char* what;
         int size;            // rows and columns, 8-bit samples
         const char* frames;  // Number of Frames
         int held;            // the frames the value holds
+        long boundMiB;       // the bound of the program's peak resident set
     } cases[] = {
-        {"frames declared past the value", 256, "2147483647", 16},
-        {"many small frames", 16, "10000", 10000},
+        {"frames declared past the value", 256, "2147483647", 16, 512},
+        {"many small frames", 16, "10000", 10000, 512},
+        {"a million tiny frames", 2, "1048576", 1048576, kTinyFramesBoundMiB},
     };
-    // The bound, in KiB, and what stops the program past it: AddressSanitizer
-    // reserves far more address space than it uses, so a sanitized program is
-    // stopped by its own watch of its resident set.
-    constexpr long kBoundKiB = 512L * 1024;
-#if defined(__SANITIZE_ADDRESS__)
-    const std::string limit = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=" +
-                              std::to_string(kBoundKiB / 1024) + "\" ";
-    const std::string under;
-#else
-    const std::string limit;
-    const std::string under = "prlimit --as=" + std::to_string(4L << 30) + " -- ";
-#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The bound, in KiB, and what stops the program past it:
+        // AddressSanitizer reserves far more address space than it uses, so a
+        // sanitized program is stopped by its own watch of its resident set.
+        const long boundKiB = c.boundMiB * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+        const std::string limit = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=" +
+                                  std::to_string(boundKiB / 1024) + "\" ";
+        const std::string under;
+#else
+        const std::string limit;
+        const std::string under = "prlimit --as=" + std::to_string(4L << 30) + " -- ";
+#endif
         Scratch s;
         const std::string data = s / "data";
         fs::create_directories(data);
@@ -745,7 +758,7 @@ TEST(RunCommandExport, NativeFramesAreViewedWithinBoundedMemory)
         while (std::getline(said, line))
             if (!line.empty()) last = line;
         ASSERT_FALSE(last.empty()) << ReadText(peak);
-        EXPECT_LE(std::stol(last), kBoundKiB) << "peak resident set " << last << " KiB";
+        EXPECT_LE(std::stol(last), boundKiB) << "peak resident set " << last << " KiB";
 
         const QImage ours(QString::fromStdString(s / "out/viewport_1.bmp"));
         if (ours.isNull()) {
@@ -765,6 +778,55 @@ TEST(RunCommandExport, NativeFramesAreViewedWithinBoundedMemory)
         // The comparison tells the frames apart.
         EXPECT_GT(WorstDifference(ours, dcmtk(2)), 1);
     }
+}
+
+// A native image of one frame more than the viewer shows (1,048,577 frames of
+// 1 x 1), the only image of its file set: refused at once, the export naming
+// the limit, within a small bound of memory (the record is checked once, and
+// a refused image has one view, not one per frame).
+TEST(RunCommandExport, AnImageAboveTheFrameLimitIsRefusedNamingIt)
+{
+    Scratch s;
+    const std::string data = s / "data";
+    fs::create_directories(data);
+    std::ofstream(s / "files.json") << "[{\"name\": \"IM000001\", \"rows\": 1, \"columns\": 1, \"samples\": 1, "
+                                    << "\"bits\": 8, \"photometric\": \"MONOCHROME2\", \"frames\": \"1048577\", "
+                                    << "\"length\": 1048578}]";
+    const testsupport::CommandResult made = testsupport::RunCommand(
+        "/usr/bin/python3 " + Quote(std::string(ORVENIX_SOURCE_DIR) + "/tests/records/native_frames_make.py") + " " +
+        Quote(data) + " < " + Quote(s / "files.json"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    ASSERT_EQ(made.output.rfind("IM000001\t1048577\t1048578\t", 0), 0u) << made.output;
+    const testsupport::CommandResult built = testsupport::RunCommand(Tool("fileset") + " build " + Quote(data));
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    constexpr long kBoundKiB = 256L * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=" +
+                              std::to_string(kBoundKiB / 1024) + "\" ";
+    const std::string under;
+#else
+    const std::string limit;
+    const std::string under = "prlimit --as=" + std::to_string(4L << 30) + " -- ";
+#endif
+    const std::string peak = s / "peak";
+    const testsupport::SplitResult r = testsupport::RunCommandSplit(
+        "cd " + Quote(ORVENIX_SOURCE_DIR) + " && env XDG_CONFIG_HOME=" + Quote(s / "config") +
+        " XDG_CACHE_HOME=" + Quote(s / "cache") + " ORVENIX_RUN_BUILD=" + Quote(ORVENIX_BINARY_DIR) +
+        " ORVENIX_EXPORT_WAIT=60 " + limit + "/usr/bin/time -o " + Quote(peak) + " -f %M " + under +
+        "bash scripts/run --data " + Quote(data) + " --offscreen --out " + Quote(s / "out"));
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_TRUE(Names(s / "out").empty());
+    const std::string said =
+        "orvenix: no view could be saved: viewport 1 shows no image: Not shown: image of 1048577 frames above the "
+        "limit of 1048576 frames\n";
+    EXPECT_NE(r.err.find(said), std::string::npos) << said << r.err;
+    std::istringstream told(ReadText(peak));
+    std::string line, last;
+    while (std::getline(told, line))
+        if (!line.empty()) last = line;
+    ASSERT_FALSE(last.empty()) << ReadText(peak);
+    EXPECT_LE(std::stol(last), kBoundKiB) << "peak resident set " << last << " KiB";
 }
 
 // Writes argv[2], a copy of the DICOM file argv[1] with a private OB element

@@ -357,6 +357,12 @@ INSTANTIATE_TEST_SUITE_P(SignedPastTheHeaderRead, ProgramSweep,
                                          Sample{"derived", "derived__CT__jpll_sv1.dcm", 0, "far"}),
                          CaseName);
 
+// A file of many tiny frames nobody changed after it was made
+// (layout_maker.py's "tiny": 1,048,576 native frames of 2 x 2 samples, as
+// many as the viewer shows): its first frame drawn.
+INSTANTIATE_TEST_SUITE_P(ManyTinyFrames, ProgramSweep,
+                         testing::Values(Sample{"files", "pydicom__test_files_CT_small.dcm", 0, "tiny"}), CaseName);
+
 // Both folders are swept: a missing or emptied folder fails, it is not
 // passed over in silence.
 TEST(ProgramSweepSamples, BothFoldersHoldTheirSamples)

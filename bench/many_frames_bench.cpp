@@ -1,0 +1,187 @@
+// The cost of viewing one file of many tiny frames: a native 2 x 2 8-bit
+// file of 16 Ki, 128 Ki and 1 Mi frames (the Pixel Data value 64 KiB, 512 KiB
+// and 4 MiB) through the viewer core over the viewer tests' source, as the
+// program loads a series: its record made from the file, the series package
+// loaded (a view per frame), the ready poll answered, the memory manager's
+// plan, the middle frame read and prepared, then the package given up.
+//
+// The span timed and counted: all of that, from the record's read to the
+// package's end. Reported: the time, the rise of the peak resident set over
+// the span (the peak reset at its start through /proc/self/clear_refs), the
+// same per frame, and the views made.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ViewerFixture.h"
+
+namespace {
+
+void Put16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    Put16(out, std::uint16_t(v));
+    Put16(out, std::uint16_t(v >> 16));
+}
+// An explicit VR little-endian element with a 2-byte length.
+void Short(std::vector<std::uint8_t>& out, std::uint16_t group, std::uint16_t element, const char* vr,
+           const std::string& value)
+{
+    Put16(out, group);
+    Put16(out, element);
+    out.push_back(std::uint8_t(vr[0]));
+    out.push_back(std::uint8_t(vr[1]));
+    Put16(out, std::uint16_t(value.size()));
+    out.insert(out.end(), value.begin(), value.end());
+}
+void UShort(std::vector<std::uint8_t>& out, std::uint16_t group, std::uint16_t element, std::uint16_t value)
+{
+    std::string bytes(2, '\0');
+    bytes[0] = char(value & 0xFF);
+    bytes[1] = char(value >> 8);
+    Short(out, group, element, "US", bytes);
+}
+std::string Even(std::string text, char pad)
+{
+    if (text.size() % 2 != 0) text.push_back(pad);
+    return text;
+}
+
+// A whole file: `frames` 2 x 2 frames of 8-bit samples, frame f's four
+// samples 0, 1, f and f + 1 (modulo 256).
+void WriteFile(const std::filesystem::path& path, std::uint32_t frames)
+{
+    const std::string sopClass = "1.2.840.10008.5.1.4.1.1.7", instance = "1.2.826.0.1.3680043.9.7433.2.1";
+    std::vector<std::uint8_t> meta;
+    Put16(meta, 0x0002);
+    Put16(meta, 0x0001);
+    meta.insert(meta.end(), {'O', 'B', 0, 0});
+    Put32(meta, 2);
+    meta.push_back(0);
+    meta.push_back(1);
+    Short(meta, 0x0002, 0x0002, "UI", Even(sopClass, '\0'));
+    Short(meta, 0x0002, 0x0003, "UI", Even(instance, '\0'));
+    Short(meta, 0x0002, 0x0010, "UI", Even("1.2.840.10008.1.2.1", '\0'));
+    std::vector<std::uint8_t> out(128, 0);
+    out.insert(out.end(), {'D', 'I', 'C', 'M'});
+    Short(out, 0x0002, 0x0000, "UL", std::string(4, '\0'));
+    const std::uint32_t length = std::uint32_t(meta.size());
+    std::memcpy(out.data() + out.size() - 4, &length, 4);
+    out.insert(out.end(), meta.begin(), meta.end());
+    Short(out, 0x0008, 0x0016, "UI", Even(sopClass, '\0'));
+    Short(out, 0x0008, 0x0018, "UI", Even(instance, '\0'));
+    Short(out, 0x0008, 0x0060, "CS", "OT");
+    Short(out, 0x0010, 0x0010, "PN", "FRAMES^BENCH");
+    Short(out, 0x0020, 0x000D, "UI", Even("1.2.826.0.1.3680043.9.7433.2.2", '\0'));
+    Short(out, 0x0020, 0x000E, "UI", Even("1.2.826.0.1.3680043.9.7433.2.3", '\0'));
+    UShort(out, 0x0028, 0x0002, 1);
+    Short(out, 0x0028, 0x0004, "CS", "MONOCHROME2 ");
+    Short(out, 0x0028, 0x0008, "IS", Even(std::to_string(frames), ' '));
+    UShort(out, 0x0028, 0x0010, 2);
+    UShort(out, 0x0028, 0x0011, 2);
+    UShort(out, 0x0028, 0x0100, 8);
+    UShort(out, 0x0028, 0x0101, 8);
+    UShort(out, 0x0028, 0x0102, 7);
+    UShort(out, 0x0028, 0x0103, 0);
+    Put16(out, 0x7FE0);
+    Put16(out, 0x0010);
+    out.insert(out.end(), {'O', 'B', 0, 0});
+    Put32(out, 4 * frames);
+    for (std::uint32_t f = 0; f < frames; ++f)
+        out.insert(out.end(), {std::uint8_t(0), std::uint8_t(1), std::uint8_t(f), std::uint8_t(f + 1)});
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+}
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long StatusKiB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key) + 1);
+    return -1;
+}
+
+// The peak resident set starts again from the resident set now.
+bool ResetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+void BM_ViewManyTinyFrames(benchmark::State& state)
+{
+    const std::uint32_t frames = std::uint32_t(state.range(0));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orvenix_many_frames_bench";
+    std::filesystem::create_directories(folder);
+    WriteFile(folder / "frames.dcm", frames);
+    long rise = 0;
+    std::int32_t views = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!ResetPeak()) {
+            state.SkipWithError("the peak resident set cannot be reset (/proc/self/clear_refs)");
+            break;
+        }
+        const long base = StatusKiB("VmRSS:");
+        state.ResumeTiming();
+        {
+            viewertest::Road road;
+            TnaRecordList records;
+            auto node = viewertest::MakeSeries(folder.string() + "/", {"frames.dcm"}, "OT", records);
+            if (records.size() != 1 || road.packages->LoadPackage(std::move(node), records, 1, false) != "") {
+                state.SkipWithError("the file did not load");
+                break;
+            }
+            road.Settle();
+            TnaDicomPackageBasis* package = road.packages->GetPackage(1);
+            road.memory.Prepare(package);
+            road.memory.Activate(package);
+            views = package->GetCount();
+            const std::int32_t middle = std::int32_t(frames / 2);
+            package->GetNavigatorManager()->GoTo(middle);
+            road.memory.UpdatePrimary();
+            TnaPixelsBuffer* frame = package->GetObject(middle)->GetShowPort()->GetPixelsBuffer();
+            frame->Load();
+            road.Settle();
+            // Frame f holds 0, 1, f, f + 1.
+            if (frame->GetState() != 2 || frame->IsBlank() || frame->GetBuffer() == nullptr) {
+                state.SkipWithError("the frame was not drawn");
+                break;
+            }
+            road.packages->ReleasePackage(package);
+        }
+        state.PauseTiming();
+        rise = StatusKiB("VmHWM:") - base;
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = double(frames);
+    state.counters["views"] = double(views);
+    state.counters["peak_rise_MiB"] = double(rise) / 1024.0;
+    state.counters["peak_rise_B_per_frame"] = double(rise) * 1024.0 / double(frames);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ViewManyTinyFrames)
+    ->Arg(16 << 10)
+    ->Arg(128 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();
