@@ -18,38 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "ElementBytes.h"
 #include "ViewerFixture.h"
 
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v)
-{
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    Put16(out, std::uint16_t(v));
-    Put16(out, std::uint16_t(v >> 16));
-}
-// An explicit VR little-endian element with a 2-byte length.
-void Short(std::vector<std::uint8_t>& out, std::uint16_t group, std::uint16_t element, const char* vr,
-           const std::string& value)
-{
-    Put16(out, group);
-    Put16(out, element);
-    out.push_back(std::uint8_t(vr[0]));
-    out.push_back(std::uint8_t(vr[1]));
-    Put16(out, std::uint16_t(value.size()));
-    out.insert(out.end(), value.begin(), value.end());
-}
-void UShort(std::vector<std::uint8_t>& out, std::uint16_t group, std::uint16_t element, std::uint16_t value)
-{
-    std::string bytes(2, '\0');
-    bytes[0] = char(value & 0xFF);
-    bytes[1] = char(value >> 8);
-    Short(out, group, element, "US", bytes);
-}
+using namespace benchbytes;
+
 std::string Even(std::string text, char pad)
 {
     if (text.size() % 2 != 0) text.push_back(pad);
@@ -100,25 +75,6 @@ void WriteFile(const std::filesystem::path& path, std::uint32_t frames)
         out.insert(out.end(), {std::uint8_t(0), std::uint8_t(1), std::uint8_t(f), std::uint8_t(f + 1)});
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-}
-
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long StatusKiB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key) + 1);
-    return -1;
-}
-
-// The peak resident set starts again from the resident set now.
-bool ResetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return bool(clear);
 }
 
 void BM_ViewManyTinyFrames(benchmark::State& state)

@@ -116,7 +116,6 @@ void TnaDicomPackageBasis::CreateObjects(const TnaRecordList& records,
         // cannot be shown has one view, which says why, and none per frame.
         const std::int32_t frames =
             TnaPixelsBuffer::CheckImage(record).empty() ? record->FFrameCount : std::min(record->FFrameCount, 1);
-        into.reserve(into.size() + std::size_t(std::max(frames, 0)));
         // The window of the image's first frame view, which the others share.
         TnaWindowLevel* imageWindow = nullptr;
         for (std::int32_t i = 0; i < frames; ++i) {

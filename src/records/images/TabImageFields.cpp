@@ -10,6 +10,7 @@
 #include "dicom/elements/iDDE.h"
 #include "dicom/encoding/TanDDEFactory.h"
 #include "dicom/encoding/TanTransferSyntax.h"
+#include "platform/TextFormat.h"
 #include "records/images/TabDICOMFileInfo.h"
 #include "records/images/TabElementText.h"
 #include "records/images/TabFrameCount.h"
@@ -183,36 +184,59 @@ void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, s
             pos += std::size_t(extent);
             continue;
         }
-        if (!reader) reader = QVN_dicom::TanDDEFactory::Make(head.syntaxCode);
-        const std::unique_ptr<QVN_dicom::iDDE> e(
-            reader ? reader->ReadElement(bytes + pos, bytes + pos + std::size_t(extent)) : nullptr);
-        // An element the data set's reader does not take: a whole read does not read the file.
-        if (!e || !e->IsValid()) return;
+        // The shapes nearly every file has are taken as the data set's
+        // reader takes them, without making its element: an explicit US of
+        // one value is that value, and an explicit CS, UI or LO (a string of
+        // characters) is its bytes trimmed. Any other shape is read by the
+        // reader itself.
+        std::unique_ptr<QVN_dicom::iDDE> e;
+        std::uint16_t number = 0;
+        std::string text;
+        const std::uint8_t* vrAt = bytes + pos + 4;
+        const bool explicitShort = info->explicitVR && extent >= 8;
+        const std::uint32_t valueLength = explicitShort ? Get16(bytes + pos + 6, bigEndian) : 0;
+        const bool plainNumber =
+            explicitShort && vrAt[0] == 'U' && vrAt[1] == 'S' && valueLength == 2 && extent == 10;
+        const bool plainText = explicitShort && extent == 8 + std::uint64_t{valueLength} &&
+                               ((vrAt[0] == 'C' && vrAt[1] == 'S') || (vrAt[0] == 'U' && vrAt[1] == 'I') ||
+                                (vrAt[0] == 'L' && vrAt[1] == 'O'));
+        if (plainNumber) {
+            number = Get16(bytes + pos + 8, bigEndian);
+        } else if (plainText) {
+            text = platform::Trim(std::string_view(reinterpret_cast<const char*>(bytes) + pos + 8, valueLength));
+        } else {
+            if (!reader) reader = QVN_dicom::TanDDEFactory::Make(head.syntaxCode);
+            e.reset(reader ? reader->ReadElement(bytes + pos, bytes + pos + std::size_t(extent)) : nullptr);
+            // An element the data set's reader does not take: a whole read does not read the file.
+            if (!e || !e->IsValid()) return;
+        }
+        const auto ushort = [&]() -> std::int64_t { return e ? e->GetUShort() : number; };
+        const auto textOf = [&]() -> std::string { return e ? ElementText(*e) : text; };
         pos += std::size_t(extent);
         if (name >= 0) {
             head.named[name] = true;
             std::string& into = name == 0 ? head.patientId : name == 1 ? head.study : head.series;
-            into = std::string(TrimSpaces(ElementText(*e)));
+            into = std::string(TrimSpaces(textOf()));
             continue;
         }
         switch (element) {
         case 0x0002:
-            f.samplesPerPixel = e->GetUShort();
+            f.samplesPerPixel = ushort();
             if (f.samplesPerPixel == 1) f.planarConfiguration = 0;
             break;
         case 0x0004:
-            f.photometric = PhotometricCode(ElementText(*e));
+            f.photometric = PhotometricCode(textOf());
             head.photometricRead = true;
             break;
-        case 0x0006: f.planarConfiguration = e->GetUShort(); break;
-        case 0x0008: f.frames = QVN_utility::TanStr2Int(ElementText(*e).c_str()).AsInt(); break;
-        case 0x0010: f.rows = e->GetUShort(); break;
-        case 0x0011: f.columns = e->GetUShort(); break;
-        case 0x0100: f.bytesPerSample = e->GetUShort() / 8; break;
-        case 0x0101: f.bitsStored = e->GetUShort(); break;
-        case 0x0102: f.highBit = e->GetUShort(); break;
+        case 0x0006: f.planarConfiguration = ushort(); break;
+        case 0x0008: f.frames = QVN_utility::TanStr2Int(textOf().c_str()).AsInt(); break;
+        case 0x0010: f.rows = ushort(); break;
+        case 0x0011: f.columns = ushort(); break;
+        case 0x0100: f.bytesPerSample = ushort() / 8; break;
+        case 0x0101: f.bitsStored = ushort(); break;
+        case 0x0102: f.highBit = ushort(); break;
         case 0x0103:
-            f.pixelRepresentation = e->GetUShort();
+            f.pixelRepresentation = ushort();
             head.pixelRepresentationRead = std::int32_t(f.pixelRepresentation);
             break;
         default: break;
