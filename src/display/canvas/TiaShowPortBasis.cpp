@@ -438,11 +438,15 @@ std::int64_t TiaShowPortBasis::GetBufferSize() const
     // The memory manager plans by the size of every image: one whose buffer
     // is not made yet answers by a buffer made for the asking and let go, so
     // that the views of a file's frames hold none until they are shown.
+    // Found once: the plan asks at every step, and a frame's size does not
+    // change while its record holds.
+    if (FDueBufferSize >= 0) return FDueBufferSize;
     const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();
     if (!record || record->FFrameCount < 1) return 0;
     const std::unique_ptr<TnaPixelsBuffer> probe =
         TnaPixelsBuffer::Create(record, const_cast<TiaShowPortBasis*>(this), FPixelRepresentation);
-    return probe ? probe->GetFrameSize() : 0;
+    FDueBufferSize = probe ? probe->GetFrameSize() : 0;
+    return FDueBufferSize;
 }
 
 std::int64_t TiaShowPortBasis::AllocateBuffer()

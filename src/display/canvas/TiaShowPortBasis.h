@@ -162,6 +162,8 @@ protected:
     // Made by CreateBuffer; while FBufferDue, at the first GetPixelsBuffer.
     mutable std::unique_ptr<TnaPixelsBuffer> FBuffer;
     mutable bool FBufferDue = false;
+    // The frame size a buffer not made yet would have, found once (-1: not yet).
+    mutable std::int64_t FDueBufferSize = -1;
     std::int32_t FPixelRepresentation = 0;
     bool FRefusalLogged = false;
 

@@ -52,21 +52,11 @@ constexpr std::string_view kPhotographicUID = "1.2.840.10008.5.1.4.1.1.77.1.4";
 constexpr const char* kUltrasoundUnits[] = {"",          "Percent", "dB",        "cm",   "seconds",   "hertz", "dB/seconds",
                                             "cm/sec",    "cm 2",    "cm 2 /sec", "cm 3", "cm 3 /sec", "degrees"};
 
-// An element of VR UN (a text element whose VR the writer did not know) holds
-// the text's bytes: they are read as the text (one rule with the head's
-// step-over, TabElementText).
-bool IsUnknown(iDDE& e) { return IsUnknownElement(e); }
-
-std::string UnknownText(iDDE& e) { return UnknownElementText(e); }
-
-// The whole value as text.
-std::string Text(iDDE& e) { return ElementText(e); }
-
 // Number of values (0 or more).
 int Count(iDDE& e)
 {
-    if (!IsUnknown(e)) return std::max(QVN_dicom::ValueCount(e).value_or(0), 0);
-    const std::string text = UnknownText(e);
+    if (!IsUnknownElement(e)) return std::max(QVN_dicom::ValueCount(e).value_or(0), 0);
+    const std::string text = UnknownElementText(e);
     return text.empty() ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.end(), '\\'));
 }
 
@@ -362,7 +352,7 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
     Fill(file, name);
     const auto text = [&file](std::uint32_t tag) {
         iDDE* element = file.FData.Find(tag);
-        return element ? std::string(TrimSpaces(Text(*element))) : std::string();
+        return element ? std::string(TrimSpaces(ElementText(*element))) : std::string();
     };
     FIdentity = {text(0x00100020), text(0x0020000D), text(0x0020000E)};
     if (FFrameCount < 1) FFrameCount = 1;
@@ -670,35 +660,35 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
     for (int i = 0; i < data.Count(); ++i) {
         iDDE& e = *data.At(i);
         switch (e.Tag()) {
-            case tags::ImageType: FImageType.Set(Text(e)); break;
-            case tags::InstanceCreationTime: FTime.Set(Text(e)); break;
+            case tags::ImageType: FImageType.Set(ElementText(e)); break;
+            case tags::InstanceCreationTime: FTime.Set(ElementText(e)); break;
             case tags::AcquisitionTime:
                 if (photographic) {
-                    FTime.Set(Text(e));
+                    FTime.Set(ElementText(e));
                     acquisitionTime = true;
                 }
                 break;
             case tags::ContentTime:
-                if (!acquisitionTime) FTime.Set(Text(e));
+                if (!acquisitionTime) FTime.Set(ElementText(e));
                 break;
-            case tags::Modality: FModality = TanReestrModalities::IndexOf(Text(e)); break;
+            case tags::Modality: FModality = TanReestrModalities::IndexOf(ElementText(e)); break;
             case tags::RecommendedDisplayFrameRate: {
-                const std::int32_t rate = IntOf(Text(e));
+                const std::int32_t rate = IntOf(ElementText(e));
                 FRecommendedFrameTime = rate;
                 if (rate != 0) FRecommendedFrameTime = 1000 / rate;
                 break;
             }
-            case tags::ContrastBolusAgent: FContrastAgent.Set(Text(e)); break;
+            case tags::ContrastBolusAgent: FContrastAgent.Set(ElementText(e)); break;
             case tags::CineRate: {
-                const std::int32_t rate = IntOf(Text(e));
+                const std::int32_t rate = IntOf(ElementText(e));
                 if (rate != 0) FFrameTime = 1000 / rate;
                 break;
             }
-            case tags::SliceThickness: FSliceThickness = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::SliceThickness: FSliceThickness = static_cast<float>(FloatOf(ElementText(e))); break;
             case tags::FrameTime:
-                if (FFrameTime < 0) FFrameTime = Truncate(FloatOf(Text(e)));
+                if (FFrameTime < 0) FFrameTime = Truncate(FloatOf(ElementText(e)));
                 break;
-            case tags::SpacingBetweenSlices: FSpacingBetweenSlices = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::SpacingBetweenSlices: FSpacingBetweenSlices = static_cast<float>(FloatOf(ElementText(e))); break;
             case tags::ImagerPixelSpacing:
             case tags::PixelSpacing:
                 FRowSpacing = static_cast<float>(FloatOf(TextAt(e, 0)));
@@ -710,24 +700,24 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
                 if (FShutterShape < 0) ReadShutter(data, e);
                 break;
             case tags::SequenceOfUltrasoundRegions: ReadUltrasoundRegions(e); break;
-            case tags::InstanceNumber: FInstanceNumber.Set(QVN_utility::TanStr2Int(Text(e).c_str()).AsText()); break;
+            case tags::InstanceNumber: FInstanceNumber.Set(QVN_utility::TanStr2Int(ElementText(e).c_str()).AsText()); break;
             case tags::ImagePositionPatient:
                 for (int k = 0; k < 3; ++k) FImagePosition[k] = static_cast<float>(FloatOf(TextAt(e, k)));
                 break;
             case tags::ImageOrientationPatient:
                 for (int k = 0; k < 6; ++k) FImageOrientation[k] = static_cast<float>(FloatOf(TextAt(e, k)));
                 break;
-            case tags::SliceLocation: FSliceLocation = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::SliceLocation: FSliceLocation = static_cast<float>(FloatOf(ElementText(e))); break;
             case tags::SamplesPerPixel:
                 FSamplesPerPixel = e.GetUShort();
                 if (FSamplesPerPixel == 1) FPlanarConfiguration = 0;
                 break;
             case tags::PhotometricInterpretation: {
-                FPhotometric = PhotometricCode(Text(e));
+                FPhotometric = PhotometricCode(ElementText(e));
                 break;
             }
             case tags::PlanarConfiguration: FPlanarConfiguration = e.GetUShort(); break;
-            case tags::NumberOfFrames: FFrameCount = IntOf(Text(e)); break;
+            case tags::NumberOfFrames: FFrameCount = IntOf(ElementText(e)); break;
             case tags::Rows: FRows = e.GetUShort(); break;
             case tags::Columns: FColumns = e.GetUShort(); break;
             case tags::BitsAllocated: FBytesPerSample = e.GetUShort() / 8; break;
@@ -746,8 +736,8 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
                 for (int k = 0; k < FWindowCount && k < 5; ++k) FWindowWidth[k] = FloatOf(TextAt(e, k));
                 break;
             }
-            case tags::RescaleIntercept: FRescaleIntercept = static_cast<float>(FloatOf(Text(e))); break;
-            case tags::RescaleSlope: FRescaleSlope = static_cast<float>(FloatOf(Text(e))); break;
+            case tags::RescaleIntercept: FRescaleIntercept = static_cast<float>(FloatOf(ElementText(e))); break;
+            case tags::RescaleSlope: FRescaleSlope = static_cast<float>(FloatOf(ElementText(e))); break;
             case tags::ModalityLUTSequence:
             case tags::VOILUTSequence: ReadLUT(data, e.Tag(), pos); break;
             case tags::IconImageSequence: ReadIcon(e, pos); break;
@@ -759,7 +749,7 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
 
 void TanImageDicomFileInfo::ReadShutter(TanIOD& data, iDDE& shape)
 {
-    const std::string text = Text(shape);
+    const std::string text = ElementText(shape);
     const std::uint32_t s = shape.Tag();
     if (text.find("RECTANGULAR") != std::string::npos) {
         FShutterShape = 0;
@@ -775,10 +765,10 @@ void TanImageDicomFileInfo::ReadShutter(TanIOD& data, iDDE& shape)
 
 void TanImageDicomFileInfo::ReadRectangularShutter(TanIOD& data, std::uint32_t s)
 {
-    if (iDDE* e = data.FindNext(s + 2)) FShutterX1 = IntOf(Text(*e));
-    if (iDDE* e = data.FindNext(s + 4)) FShutterX2 = IntOf(Text(*e));
-    if (iDDE* e = data.FindNext(s + 6)) FShutterY1 = IntOf(Text(*e));
-    if (iDDE* e = data.FindNext(s + 8)) FShutterY2 = IntOf(Text(*e));
+    if (iDDE* e = data.FindNext(s + 2)) FShutterX1 = IntOf(ElementText(*e));
+    if (iDDE* e = data.FindNext(s + 4)) FShutterX2 = IntOf(ElementText(*e));
+    if (iDDE* e = data.FindNext(s + 6)) FShutterY1 = IntOf(ElementText(*e));
+    if (iDDE* e = data.FindNext(s + 8)) FShutterY2 = IntOf(ElementText(*e));
 }
 
 void TanImageDicomFileInfo::ReadCircularShutter(TanIOD& data, std::uint32_t s)
@@ -787,7 +777,7 @@ void TanImageDicomFileInfo::ReadCircularShutter(TanIOD& data, std::uint32_t s)
         FShutterY1 = IntOf(TextAt(*e, 0));
         FShutterX1 = IntOf(TextAt(*e, 1));
     }
-    if (iDDE* e = data.FindNext(s + 18)) FShutterX2 = IntOf(Text(*e));
+    if (iDDE* e = data.FindNext(s + 18)) FShutterX2 = IntOf(ElementText(*e));
 }
 
 void TanImageDicomFileInfo::ReadPolygonalShutter(TanIOD& data, std::uint32_t s)
