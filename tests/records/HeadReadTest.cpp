@@ -423,6 +423,26 @@ TEST(HeadRead, StepOverTakesWhatTheWholeReadTakesAndGoesOnWhereItWasCut)
     const Bytes mono2 = Explicit(0x0028, 0x0004, "CS", Even("MONOCHROME2"));
     const Bytes rows = Explicit(0x0028, 0x0010, "US", U16(2));
     const Bytes two = Explicit(0x0028, 0x0008, "IS", Even("2"));
+    // A private sequence of undefined length before the image's group: items
+    // of undefined and of defined length, a sequence nested in one, elements
+    // of the image's own tags (an icon's) inside, an explicit UN sequence
+    // whose items are in implicit VR.
+    const Bytes icon = Join({Explicit(0x0028, 0x0010, "US", U16(9)), Explicit(0x0028, 0x0008, "IS", Even("7")),
+                             Explicit(0x7FE0, 0x0010, "OB", Bytes(40, 0x33))});
+    const Bytes iconImplicit = Join({Implicit(0x0028, 0x0010, U16(9)), Implicit(0x0028, 0x0008, Even("7")),
+                                     Implicit(0x7FE0, 0x0010, Bytes(40, 0x33))});
+    const Bytes nested = Explicit(0x0009, 0x1002, "SQ", Join({Item(icon, true), SequenceEnd()}), kUndefined);
+    const Bytes sequence = Join(
+        {Explicit(0x0009, 0x0010, "LO", Even("MAKER")),
+         Explicit(0x0009, 0x1001, "SQ",
+                  Join({Item(Join({Explicit(0x0009, 0x1010, "OB", Bytes(120, 0x5A)), nested}), true),
+                        Item(Join({Explicit(0x0009, 0x1010, "OB", Bytes(90, 0x5B)), icon})),
+                        Item(Explicit(0x0009, 0x1010, "OB", Bytes(70, 0x5C)), true), SequenceEnd()}),
+                  kUndefined),
+         Explicit(0x0009, 0x1003, "UN",
+                  Join({Item(Join({Implicit(0x0009, 0x1010, Bytes(60, 0x5D)), Implicit(0x0028, 0x0010, U16(5))}), true),
+                        SequenceEnd()}),
+                  kUndefined)});
     const struct {
         const char* what;
         Bytes file;
@@ -445,6 +465,25 @@ TEST(HeadRead, StepOverTakesWhatTheWholeReadTakesAndGoesOnWhereItWasCut)
                       Implicit(0x0028, 0x0101, U16(16)), Implicit(0x0028, 0x0102, U16(15)),
                       Implicit(0x0028, 0x0103, U16(1)), Implicit(0x0029, 0x1010, Bytes(300, 0x5A)),
                       Implicit(0x7FE0, 0x0010, Bytes(16, 0x21))}))},
+        {"frames of VR US", Part10(Meta(kExplicit), image({}, Explicit(0x0028, 0x0008, "US", U16(2)), rows, mono2))},
+        {"frames of VR UN", Part10(Meta(kExplicit), image({}, Explicit(0x0028, 0x0008, "UN", Even("2")), rows, mono2))},
+        {"a sequence of undefined length before the image",
+         Part10(Meta(kExplicit), Join({sequence, image({}, two, rows, mono2)}))},
+        {"a sequence of undefined length in implicit VR before the image",
+         Part10(Meta("1.2.840.10008.1.2"),
+                Join({Implicit(0x0009, 0x1001,
+                               Join({Item(Join({Implicit(0x0009, 0x1010, Bytes(120, 0x5A)),
+                                                Implicit(0x0009, 0x1002, Join({Item(iconImplicit, true), SequenceEnd()}),
+                                                         kUndefined)}),
+                                          true),
+                                     Item(Implicit(0x0028, 0x0010, U16(9))), SequenceEnd()}),
+                               kUndefined),
+                      Implicit(0x0010, 0x0020, Even("P1")), Implicit(0x0028, 0x0002, U16(1)),
+                      Implicit(0x0028, 0x0004, Even("MONOCHROME2")), Implicit(0x0028, 0x0008, Even("2")),
+                      Implicit(0x0028, 0x0010, U16(2)), Implicit(0x0028, 0x0011, U16(2)),
+                      Implicit(0x0028, 0x0100, U16(16)), Implicit(0x0028, 0x0101, U16(16)),
+                      Implicit(0x0028, 0x0102, U16(15)), Implicit(0x0028, 0x0103, U16(1)),
+                      Implicit(0x0029, 0x1010, Bytes(300, 0x5A)), Implicit(0x7FE0, 0x0010, Bytes(16, 0x21))}))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -476,6 +515,22 @@ TEST(HeadRead, StepOverTakesWhatTheWholeReadTakesAndGoesOnWhereItWasCut)
             // before where the walk went on (its header may start there).
             const std::uint64_t back = from - std::min<std::uint64_t>(from, kPixelDataHeaderBytes);
             EXPECT_TRUE(HeadImageHolds(whole, -1, part, file.data() + back, file.size() - back, back));
+            // Read on in parts shorter than the longest value, as reads past
+            // the first read's bound go: each goes on past the one before,
+            // and the walk ends as the whole walk does.
+            constexpr std::size_t kPart = 64;
+            TabHeadImage stepwise = ReadHeadImage(file.data(), cut);
+            while (stepwise.status == TabHeadImage::Status::Cut && stepwise.resumeAt != 0) {
+                const std::uint64_t at = stepwise.resumeAt;
+                ASSERT_LE(at, file.size());
+                ContinueHeadImage(stepwise, file.data() + at, std::min<std::size_t>(kPart, file.size() - at));
+                if (stepwise.status == TabHeadImage::Status::Cut && stepwise.resumeAt != 0)
+                    ASSERT_GT(stepwise.resumeAt, at);
+            }
+            ASSERT_EQ(stepwise.status, TabHeadImage::Status::Read);
+            EXPECT_EQ(stepwise.valueAt, stepped.valueAt);
+            EXPECT_EQ(CompareImageFields(stepped.fields, stepwise.fields), "");
+            EXPECT_EQ(stepwise.patientId, "P1");
         }
         // Cut inside the private element, the walk goes on past its value.
         EXPECT_GT(resumed, 300u);

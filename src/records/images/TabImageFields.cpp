@@ -21,6 +21,9 @@
 namespace {
 
 constexpr std::uint32_t kUndefined = 0xFFFFFFFFu;
+constexpr std::uint32_t kItem = 0xFFFEE000u;
+constexpr std::uint32_t kItemEnd = 0xFFFEE00Du;
+constexpr std::uint32_t kSequenceEnd = 0xFFFEE0DDu;
 
 std::uint16_t Get16(const std::uint8_t* p, bool bigEndian)
 {
@@ -133,8 +136,10 @@ namespace {
 // syntax. The elements whose values the image's fields and names rest on are
 // read by the data set's own reader, as a whole read of the file reads them
 // (an element it does not take is unusual); the others are stepped over by
-// their extent. Bytes that end inside an element leave the walk cut, with
-// where it may go on.
+// their extent. A sequence of undefined length that the bytes end in is
+// stepped through item by item, as the data set's reader walks it (its
+// elements are not the image's). Bytes that end inside an element leave the
+// walk cut, with where it may go on.
 void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, std::uint64_t base, std::size_t pos)
 {
     head.status = Status::Unusual;
@@ -153,8 +158,58 @@ void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, s
         head.resumeAt = from > base ? from : 0;
     };
     std::unique_ptr<QVN_dicom::iDDEFactory> reader;
+    // The element at `pos` of an open body (or the top level) runs past the
+    // bytes: a value of known length is passed by it; one of undefined
+    // length (a sequence or an item) is entered. False when the walk ends.
+    const auto passOrEnter = [&](const Stepper& body, std::uint32_t tag) {
+        std::size_t header = 8;
+        std::uint32_t length = 0;
+        char vr[2] = {0, 0};
+        if (tag == kItem)
+            length = Get32(bytes + pos + 4, body.bigEndian);
+        else if (body.Header(pos, header, length, vr) != Status::Read)
+            return false;
+        if (length != kUndefined) {
+            cut(pos, base + pos + header + length);
+            return false;
+        }
+        if (tag == kItem) {
+            head.open.push_back({true, body.explicitVR, body.bigEndian});
+        } else {
+            const bool un = body.explicitVR && vr[0] == 'U' && vr[1] == 'N';
+            head.open.push_back({false, body.explicitVR && !un, body.bigEndian && !un});
+        }
+        pos += header;
+        return true;
+    };
     for (;;) {
         if (pos + 8 > size) return cut(pos, 0);
+        if (!head.open.empty()) {
+            // Inside a sequence or an item of undefined length: its elements
+            // are stepped over, its delimiters close it.
+            const TabHeadImage::Body body = head.open.back();
+            const std::uint32_t tag = std::uint32_t(Get16(bytes + pos, body.bigEndian)) << 16 |
+                                      Get16(bytes + pos + 2, body.bigEndian);
+            if (tag == (body.item ? kItemEnd : kSequenceEnd)) {
+                pos += 8;
+                head.open.pop_back();
+                continue;
+            }
+            // What the data set's reader does not take either.
+            if (body.item ? tag >> 16 == 0xFFFE : tag != kItem) return;
+            std::uint64_t extent = 0;
+            switch (QVN_dicom::TanElementExtent::Measure(bytes + pos, bytes + size, body.explicitVR, body.bigEndian,
+                                                         extent)) {
+            case QVN_dicom::TanElementExtent::Complete: pos += std::size_t(extent); continue;
+            case QVN_dicom::TanElementExtent::PastEnd:
+                if (!passOrEnter(Stepper{bytes, size, body.bigEndian, body.explicitVR}, tag)) {
+                    if (head.status != Status::Cut) cut(pos, 0);
+                    return;
+                }
+                continue;
+            default: return;
+            }
+        }
         const std::uint16_t group = Get16(bytes + pos, bigEndian);
         const std::uint16_t element = Get16(bytes + pos + 2, bigEndian);
         const std::uint32_t tag = std::uint32_t(group) << 16 | element;
@@ -169,15 +224,14 @@ void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, s
         std::uint64_t extent = 0;
         switch (QVN_dicom::TanElementExtent::Measure(bytes + pos, bytes + size, info->explicitVR, bigEndian, extent)) {
         case QVN_dicom::TanElementExtent::Complete: break;
-        case QVN_dicom::TanElementExtent::PastEnd: {
-            // A value the walk does not read is passed by its length.
-            std::size_t header = 0;
-            std::uint32_t length = 0;
-            char vr[2];
-            if (!read && step.Header(pos, header, length, vr) == Status::Read && length != kUndefined)
-                return cut(pos, base + pos + header + length);
-            return cut(pos, 0);
-        }
+        case QVN_dicom::TanElementExtent::PastEnd:
+            // A value the walk does not read is passed by its length, a
+            // sequence of undefined length stepped through.
+            if (read || !passOrEnter(step, tag)) {
+                if (head.status != Status::Cut) cut(pos, 0);
+                return;
+            }
+            continue;
         default: return;
         }
         if (!read) {
@@ -195,9 +249,12 @@ void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, s
         const std::uint8_t* vrAt = bytes + pos + 4;
         const bool explicitShort = info->explicitVR && extent >= 8;
         const std::uint32_t valueLength = explicitShort ? Get16(bytes + pos + 6, bigEndian) : 0;
-        const bool plainNumber =
-            explicitShort && vrAt[0] == 'U' && vrAt[1] == 'S' && valueLength == 2 && extent == 10;
-        const bool plainText = explicitShort && extent == 8 + std::uint64_t{valueLength} &&
+        // Number of Frames and the Photometric Interpretation are taken as
+        // text (whatever their VR), the others as numbers.
+        const bool asText = name >= 0 || element == 0x0004 || element == 0x0008;
+        const bool plainNumber = !asText && explicitShort && vrAt[0] == 'U' && vrAt[1] == 'S' &&
+                                 valueLength == 2 && extent == 10;
+        const bool plainText = asText && explicitShort && extent == 8 + std::uint64_t{valueLength} &&
                                ((vrAt[0] == 'C' && vrAt[1] == 'S') || (vrAt[0] == 'U' && vrAt[1] == 'I') ||
                                 (vrAt[0] == 'L' && vrAt[1] == 'O'));
         if (plainNumber) {

@@ -91,6 +91,16 @@ struct TabHeadImage {
     // The walk's own: its transfer syntax's code and the names it found.
     std::uint8_t syntaxCode = 0;
     bool named[3] = {false, false, false};
+    // The sequences and items of undefined length the walk is inside where
+    // it was cut (outermost first): it goes on stepping through them item by
+    // item. Each body's own encoding (an explicit UN sequence holds its items
+    // in implicit VR little endian).
+    struct Body {
+        bool item;
+        bool explicitVR;
+        bool bigEndian;
+    };
+    std::vector<Body> open;
 };
 
 TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size);
