@@ -914,6 +914,10 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, con
     request.check = Check::None;
     const TabDICOMFileInfo* record = RecordOf(request);
     if (bytes == nullptr) count = 0;
+    // A reply to a head's read shorter than it asked is the end of the
+    // file's bytes: the walk does not go on past it.
+    const bool ended = (step == Check::Head || step == Check::Rest) && std::uint64_t(count) < request.checkBytes;
+    const std::uint64_t readAt = request.checkAt;
     // The reply starts with the Pixel Data header. An empty one cannot tell:
     // the frame is read (and tells).
     if (record != nullptr && count > 0) {
@@ -928,19 +932,24 @@ bool TabQueueLoadFromFile::TakeCheckReply(TabLoadFromFileContainer& request, con
             // read: its walk goes on past the element that cut it; where it
             // cannot, a native value's header is checked next, and
             // compressed frames are checked by their own items at each read.
-            if (PlanRest(request, *record)) {
-                request.id = TabRequestIds::Next();
-                Send();
-                return false;
+            // Bytes that ended tell no more: the frame is read (and tells).
+            if (!ended) {
+                // Each read of the walk starts past the one before.
+                if (PlanRest(request, *record) && request.checkAt > readAt) {
+                    request.id = TabRequestIds::Next();
+                    Send();
+                    return false;
+                }
+                request.check = Check::None;
+                if (const std::optional<std::uint64_t> at = PixelDataHeaderAt(*record)) {
+                    request.check = Check::Header;
+                    request.checkAt = *at;
+                    request.id = TabRequestIds::Next();
+                    Send();
+                    return false;
+                }
+                MarkChecked(request, *record);
             }
-            if (const std::optional<std::uint64_t> at = PixelDataHeaderAt(*record)) {
-                request.check = Check::Header;
-                request.checkAt = *at;
-                request.id = TabRequestIds::Next();
-                Send();
-                return false;
-            }
-            MarkChecked(request, *record);
         } else if (table ? !LUTDataHeaderHolds(*record, request.size, bytes, count)
                          : request.checkAt == 0 || !PixelDataHeaderHolds(*record, bytes, count)) {
             StartJudging(request);

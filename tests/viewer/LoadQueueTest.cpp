@@ -1480,6 +1480,24 @@ INSTANTIATE_TEST_SUITE_P(
         // bound, and learnt (the frames drawn signed).
         JudgeCase{"FirstReadOfFramesWhoseFieldsLiePastTheBound", "frames.dcm", "pastfar", "asis", Answer::Normal,
                   {}, {{"", {0, 9}, Answer::Normal, Step::Taken}}, true},
+        // Unchanged files as other writers leave them: a sequence of
+        // undefined length of 80 MiB before group 0028 (stepped through
+        // item by item across reads), a Number of Frames written as a US
+        // behind a head past the bound and behind a small one.
+        JudgeCase{"FirstReadOfFramesBehindALongSequenceBeforeTheirFieldsAsTheyAre", "frames.dcm", "longsequence",
+                  "asis", Answer::Normal, {}, {{"", {0, 9}, Answer::Normal, Step::Taken}}, true},
+        JudgeCase{"FirstReadOfFramesCountedByAUSBehindAHeadPastTheBoundAsTheyAre", "frames.dcm",
+                  "usframes;pasthead", "asis", Answer::Normal, {}, {{"", {0, 9}, Answer::Normal, Step::Taken}}},
+        // Cut after its record was made, 1 to 12 bytes before the end of
+        // the element that lies across the bound: the read that goes on past
+        // the bound is answered short (or empty), and the frame is read and
+        // tells, each time; no read is asked for again.
+        JudgeCase{"FirstReadOfAFileCutJustBeforeTheEndOfAnElementPastTheBound", "single.dcm", "pasthead", "",
+                  Answer::Normal, {},
+                  {{"cutpast 1", {0}, Answer::Normal, Step::NotLoaded},
+                   {"cutpast 5", {0}, Answer::Normal, Step::NotLoaded},
+                   {"cutpast 11", {0}, Answer::Normal, Step::NotLoaded},
+                   {"cutpast 12", {0}, Answer::Normal, Step::NotLoaded}}},
         // A refused head teaches nothing: another patient's unsigned image
         // written over the record's signed one before its first read, then
         // the record's own file back, drawn signed.

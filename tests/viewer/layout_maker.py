@@ -73,6 +73,16 @@ instance, its UIDs and pixel values unchanged), or makes a multi-frame MR:
                                           just before group 0028 (the
                                           image's fields past the 64 MiB a
                                           judgement reads)
+    layout_maker.py longsequence IN OUT   a private sequence of undefined
+                                          length just before group 0028,
+                                          five items of undefined length
+                                          each holding a private OB element
+                                          of 16 MiB (80 MiB in all)
+    layout_maker.py usframes IN OUT       Number of Frames written as a US
+                                          (as some writers leave it)
+    layout_maker.py cutpast N IN OUT      a pasthead file cut N bytes before
+                                          the end of its 65 MiB element (as
+                                          an interrupted copy leaves it)
     layout_maker.py emptyplanar IN OUT    an empty Planar Configuration (a
                                           US of length 0, as some writers
                                           leave it)
@@ -177,7 +187,7 @@ def main(argv):
         shape = int(argv[2]), int(argv[3])
         argv = argv[:2] + argv[4:]
     declared = None
-    if kind in ("declare", "spare"):
+    if kind in ("declare", "spare", "cutpast"):
         declared = int(argv[2])
         argv = argv[:2] + argv[3:]
     if kind == "bot":
@@ -211,6 +221,19 @@ def main(argv):
         part = out + ".part"
         with open(part, "wb") as f:
             f.write(bytes(data))
+        os.replace(part, out)
+        return
+    if kind == "cutpast":
+        data = open(source, "rb").read()
+        header = data.find(b"\x29\x00\x10\x10OB\x00\x00")
+        if header < 0:
+            sys.exit("not a pasthead file: " + source)
+        end = header + 12 + int.from_bytes(data[header + 8 : header + 12], "little")
+        if end - declared > len(data):
+            sys.exit("already cut before " + str(end - declared) + ": " + source)
+        part = out + ".part"
+        with open(part, "wb") as f:
+            f.write(data[: end - declared])
         os.replace(part, out)
         return
     if kind == "truncate":
@@ -306,6 +329,19 @@ def main(argv):
         ds.add_new(0x00291010, "OB", b"\x5a" * size)
     elif kind == "pastfar":
         ds.private_block(0x0027, "LAYOUT TEST", create=True).add_new(0x10, "OB", b"\x5a" * (65 << 20))
+    elif kind == "longsequence":
+        items = []
+        for k in range(5):
+            item = Dataset()
+            item.private_block(0x0027, "LAYOUT TEST", create=True).add_new(0x10, "OB", bytes([0x50 + k]) * (16 << 20))
+            item.is_undefined_length_sequence_item = True
+            items.append(item)
+        ds.private_block(0x0027, "LAYOUT TEST", create=True).add_new(0x20, "SQ", items)
+        ds[0x00271020].is_undefined_length = True
+    elif kind == "usframes":
+        count = int(ds.NumberOfFrames)
+        del ds[0x00280008]
+        ds.add_new(0x00280008, "US", count)
     elif kind == "emptyplanar":
         ds.add_new(0x00280006, "US", None)
     elif kind == "zeroframes":
