@@ -995,7 +995,8 @@ TEST(RunCommandExport, FileCutJustBeforeTheEndOfAnElementPastTheFirstReadEndsAtO
         // A program left asking is killed at twice its wait: no later cut is tried.
         ASSERT_EQ(r.status, 2) << seconds << " s\n" << r.err;
         EXPECT_LT(seconds, kWait / 2) << r.err;
-        EXPECT_NE(r.err.find("Frame reply short: 0 of "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Frame not read: nothing came for " + image), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\"" + image + "\" is not loaded: its pixels did not load"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(s / "out/viewport_1.bmp"));
     }
 }
