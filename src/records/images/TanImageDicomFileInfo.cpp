@@ -358,8 +358,14 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
     if (FFrameCount < 1) FFrameCount = 1;
     // As a whole read divides a native value: no more frames than the value
     // holds whole; no tables are made of them.
-    if (!FPixels.encapsulated)
-        FFrameCount = static_cast<std::int32_t>(NativeFrames(*this, FFrameCount, FPixels.length).count);
+    if (!FPixels.encapsulated) {
+        const std::int64_t frames = NativeFrames(*this, FFrameCount, FPixels.length).count;
+        if (frames > kFrameLimit) {
+            FError = FramesAboveLimit(frames);
+            return;
+        }
+        FFrameCount = static_cast<std::int32_t>(frames);
+    }
     FValid = 1;
     FLayoutChecked = true;
 }
@@ -875,6 +881,11 @@ bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8
         // No more frames than the value holds whole, each where the rule
         // that counts them places it.
         const NativeFrameLayout layout = NativeFrames(*this, FFrameCount, pixels.length);
+        // Refused before its tables are made: no tables past the bound.
+        if (layout.count > kFrameLimit) {
+            FError = FramesAboveLimit(layout.count);
+            return false;
+        }
         FFrameCount = static_cast<std::int32_t>(layout.count);
         AllocateFrameTables(FFrameCount);
         for (std::int32_t i = 0; i < FFrameCount; ++i) {
@@ -892,6 +903,10 @@ bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8
     }
     const std::size_t fragments = f.size();
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(FFrameCount), fragments);
+    if (n > static_cast<std::size_t>(kFrameLimit)) {
+        FError = FramesAboveLimit(static_cast<std::int64_t>(n));
+        return false;
+    }
 
     // first[i] is the position of frame i's first fragment; first[n] one past the last frame's.
     std::vector<std::size_t> first(n + 1, 0);

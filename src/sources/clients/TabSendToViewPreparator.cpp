@@ -207,7 +207,7 @@ void TabSendToViewPreparator::OnFileResult(std::uint32_t requestId, TsgClientBas
         if (bytes && bytes->FSize > 0) {
             read = reader.ReadAll(bytes->FBuffer, bytes->FSize);
             if (!reader.ReadAllError().empty())
-                netlog::Report("preparation: record file read stopped: " + reader.ReadAllError());
+                netlog::Report("preparation: record file read: " + reader.ReadAllError());
         }
         bytes.reset();
         TakeRecords(std::move(read), FRunStart);
