@@ -724,8 +724,14 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
             }
             case tags::PlanarConfiguration: FPlanarConfiguration = e.GetUShort(); break;
             case tags::NumberOfFrames: FFrameCount = IntOf(ElementText(e)); break;
-            case tags::Rows: FRows = e.GetUShort(); break;
-            case tags::Columns: FColumns = e.GetUShort(); break;
+            case tags::Rows:
+                FRows = e.GetUShort();
+                FRowsFound = IsUnknownElement(e) ? Dimension::UnknownVR : Dimension::Read;
+                break;
+            case tags::Columns:
+                FColumns = e.GetUShort();
+                FColumnsFound = IsUnknownElement(e) ? Dimension::UnknownVR : Dimension::Read;
+                break;
             case tags::BitsAllocated: FBytesPerSample = e.GetUShort() / 8; break;
             case tags::BitsStored: FBitsStored = e.GetUShort(); break;
             case tags::HighBit: FHighBit = e.GetUShort(); break;
@@ -868,6 +874,21 @@ void TanImageDicomFileInfo::ReadIcon(iDDE& sequence, std::uint64_t elementOffset
     if (!pixels || pixels->Length() == 0) return;
     const std::uint64_t start = elementOffset + sequence.HeaderSize() + item->HeaderSize();
     FIconDataOffset = static_cast<std::int32_t>(ValueOffsetInItem(*elements, kPixelData, start));
+}
+
+std::string TanImageDicomFileInfo::WhyNoFrame() const
+{
+    const auto why = [](const std::string& element, Dimension found, std::int32_t value) {
+        switch (found) {
+            case Dimension::Absent: return "The image has no " + element + ".";
+            case Dimension::UnknownVR: return "The image's " + element + " is stored as UN and is not read.";
+            case Dimension::Read: break;
+        }
+        return "The image's " + element + " is " + std::to_string(value) + ".";
+    };
+    if (FRows < 1) return why("Rows (0028,0010)", FRowsFound, FRows);
+    if (FColumns < 1) return why("Columns (0028,0011)", FColumnsFound, FColumns);
+    return std::string();
 }
 
 bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8_t syntax)

@@ -180,8 +180,9 @@ void TabSendToViewPreparator::TakeRecords(TabDICOMFileInfoList read, std::uint64
         std::none_of(work.records.begin(), work.records.end(), [](const auto& r) { return HasFrame(*r); })) {
         const std::string path = series.FilePathOf(work.records.front()->FFileName.View());
         const TanImageDicomFileInfo judged(path);
-        if (!judged.FValid && !judged.FError.empty()) {
-            FWhyNoFrame = "\"" + path + "\" has no frame to show: " + judged.FError;
+        const std::string why = judged.FValid ? judged.WhyNoFrame() : judged.FError;
+        if (!why.empty()) {
+            FWhyNoFrame = "\"" + path + "\" has no frame to show: " + why;
             netlog::Report("preparation: " + FWhyNoFrame);
         }
     }

@@ -1209,21 +1209,49 @@ d.PixelData = encapsulate([bytes(32)] * int(getattr(d, "NumberOfFrames", 1)))
 d.save_as(sys.argv[2])
 )";
 
+// A copy of the DICOM file argv[1] written to argv[2] in explicit VR little
+// endian (pydicom) without Rows ("no-rows"), with Rows 0 ("rows-0"), or with
+// every element of group 0028 stored as UN, its bytes as an implicit VR
+// file holds them ("rows-un").
+const char* const kRowsMaker = R"(
+import sys, pydicom
+from pydicom.filebase import DicomBytesIO
+from pydicom.filewriter import write_data_element
+from pydicom.uid import ExplicitVRLittleEndian
+d = pydicom.dcmread(sys.argv[1])
+d["PixelData"].VR = "OW" if d.BitsAllocated > 8 else "OB"
+if sys.argv[3] == "no-rows":
+    del d.Rows
+elif sys.argv[3] == "rows-0":
+    d.Rows = 0
+else:
+    for e in list(d.group_dataset(0x0028)):
+        f = DicomBytesIO()
+        f.is_little_endian, f.is_implicit_VR = True, True
+        write_data_element(f, e)
+        d[e.tag].VR, d[e.tag].value = "UN", f.getvalue()[8:]
+d.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
+d.is_little_endian, d.is_implicit_VR = True, False
+d.save_as(sys.argv[2], write_like_original=False)
+)";
+
 // Folders whose list gives nothing to view, each ended as soon as that is
 // known, well within a wait of 60 s, with exit code 2 and why on the
 // standard error: a file set of one file that holds no image (an RT plan,
 // a structured report, a 32-bit RT dose: the set lists them under a series
 // without images), a folder with no file set (empty, or with a DICOMDIR but
 // no "StatInfo.dat"), a file set whose only file was refused, and one whose
-// only image's RLE frames are shorter than their header (its file named,
-// with the record maker's words).
+// only image's RLE frames are shorter than their header, or has no Rows,
+// Rows 0 or its Rows stored as UN (its file named, with the record maker's
+// words).
 TEST(RunCommandExport, NothingToViewEndsAtOnceWithWhy)
 {
     const std::string files = std::string(ORVENIX_TESTDATA) + "/files/";
     const struct {
         const char* what;
         const char* sample;  // copied as IM000001 ("" for none)
-        const char* make;    // "set", "short-rle" (then a set), "dicomdir" (a set less its record file), "" (none)
+        const char* make;    // "set", "short-rle" or a kRowsMaker kind (then a set), "dicomdir" (a set less its
+                             // record file), "" (none)
         std::string said;    // after "orvenix: nothing is viewed: "; DATA stands for the folder
     } cases[] = {
         {"RT plan", "pydicom__test_files_rtplan.dcm", "set",
@@ -1244,6 +1272,13 @@ TEST(RunCommandExport, NothingToViewEndsAtOnceWithWhy)
         {"RLE frames shorter than their header", "pydicom__test_files_MR_small_RLE.dcm", "short-rle",
          "No images to show: \"DATA/IM000001\" has no frame to show: An RLE frame is shorter than its 64-byte "
          "header.\n"},
+        {"no Rows", "pydicom__test_files_MR_small_implicit.dcm", "no-rows",
+         "No images to show: \"DATA/IM000001\" has no frame to show: The image has no Rows (0028,0010).\n"},
+        {"Rows 0", "pydicom__test_files_MR_small_implicit.dcm", "rows-0",
+         "No images to show: \"DATA/IM000001\" has no frame to show: The image's Rows (0028,0010) is 0.\n"},
+        {"group 0028 stored as UN", "pydicom__test_files_MR_small_implicit.dcm", "rows-un",
+         "No images to show: \"DATA/IM000001\" has no frame to show: The image's Rows (0028,0010) is stored as UN "
+         "and is not read.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1256,6 +1291,18 @@ TEST(RunCommandExport, NothingToViewEndsAtOnceWithWhy)
             const testsupport::CommandResult made = testsupport::RunCommand(
                 "/usr/bin/python3 -c " + Quote(kShortRleMaker) + " " + Quote(files + c.sample) + " " + Quote(image));
             ASSERT_EQ(made.status, 0) << made.output;
+        } else if (make.starts_with("rows-") || make == "no-rows") {
+            const testsupport::CommandResult made =
+                testsupport::RunCommand("/usr/bin/python3 -c " + Quote(kRowsMaker) + " " + Quote(files + c.sample) +
+                                        " " + Quote(image) + " " + make);
+            ASSERT_EQ(made.status, 0) << made.output;
+            // The Rows as dcmdump reads the copy: none, 0, or of VR UN.
+            const testsupport::CommandResult dump = testsupport::RunCommand("dcmdump " + Quote(image));
+            const std::size_t rows = dump.output.find("(0028,0010)");
+            if (make == "no-rows") EXPECT_EQ(rows, std::string::npos) << dump.output;
+            else ASSERT_NE(rows, std::string::npos) << dump.output;
+            if (make == "rows-0") EXPECT_EQ(dump.output.compare(rows, 16, "(0028,0010) US 0"), 0) << dump.output;
+            if (make == "rows-un") EXPECT_EQ(dump.output.compare(rows, 14, "(0028,0010) UN"), 0) << dump.output;
         } else if (*c.sample) {
             fs::copy_file(files + c.sample, image);
         }
