@@ -158,8 +158,9 @@ TEST(NativeFrameCount, DeclaredCountBoundedByTheWholeFramesHeld)
 }
 
 // Images whose frames, counted as above, pass the 1,048,576 frames an image
-// may have: refused by the whole read and by the head read alike, naming the
-// bound, and no frame tables made; an image of the bound itself is read. 1-bit
+// may have: their records are refused, naming the bound, and no frame tables
+// made (a head read, which makes none, counts them as before); an image of
+// the bound itself is read. 1-bit
 // frames of 1 x 1 are eight a byte; without Rows a frame's size is not known
 // and every byte counts as a frame.
 TEST(NativeFrameCount, FramesAboveTheLimitAreRefused)
@@ -218,16 +219,15 @@ TEST(NativeFrameCount, FramesAboveTheLimitAreRefused)
             EXPECT_EQ(whole->FValid, 0);
             EXPECT_EQ(whole->FError, refusal);
             EXPECT_FALSE(whole->HasFrameTables());
-            EXPECT_EQ(read.FValid, 0);
-            EXPECT_EQ(read.FError, refusal);
         } else {
             ASSERT_EQ(whole->FValid, 1) << whole->FError;
             EXPECT_EQ(whole->FFrameCount, c.counted);
             ASSERT_TRUE(whole->HasFrameTables());
             EXPECT_EQ(whole->FFrameOffsets[c.counted - 1], valueAt + (c.counted - 1) * c.bits / 8);
-            EXPECT_EQ(read.FValid, 1) << read.FError;
-            EXPECT_EQ(read.FFrameCount, c.counted);
         }
+        EXPECT_EQ(read.FValid, 1) << read.FError;
+        EXPECT_EQ(read.FFrameCount, c.counted);
+        EXPECT_FALSE(read.HasFrameTables());
     }
 }
 

@@ -358,14 +358,8 @@ void TanImageDicomFileInfo::ReadHead(const unsigned char* bytes, std::uint64_t s
     if (FFrameCount < 1) FFrameCount = 1;
     // As a whole read divides a native value: no more frames than the value
     // holds whole; no tables are made of them.
-    if (!FPixels.encapsulated) {
-        const std::int64_t frames = NativeFrames(*this, FFrameCount, FPixels.length).count;
-        if (frames > kFrameLimit) {
-            FError = FramesAboveLimit(frames);
-            return;
-        }
-        FFrameCount = static_cast<std::int32_t>(frames);
-    }
+    if (!FPixels.encapsulated)
+        FFrameCount = static_cast<std::int32_t>(NativeFrames(*this, FFrameCount, FPixels.length).count);
     FValid = 1;
     FLayoutChecked = true;
 }
