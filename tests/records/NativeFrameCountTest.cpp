@@ -219,6 +219,7 @@ TEST(NativeFrameCount, FramesAboveTheLimitAreRefused)
             EXPECT_EQ(whole->FValid, 0);
             EXPECT_EQ(whole->FError, refusal);
             EXPECT_FALSE(whole->HasFrameTables());
+            EXPECT_EQ(whole->FFrameCount, -1);
         } else {
             ASSERT_EQ(whole->FValid, 1) << whole->FError;
             EXPECT_EQ(whole->FFrameCount, c.counted);

@@ -896,9 +896,11 @@ bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8
         // No more frames than the value holds whole, each where the rule
         // that counts them places it.
         const NativeFrameLayout layout = NativeFrames(*this, FFrameCount, pixels.length);
-        // Refused before its tables are made: no tables past the bound.
+        // Refused before its tables are made: no tables past the bound, and
+        // a count that says there are none.
         if (layout.count > kFrameLimit) {
             FError = FramesAboveLimit(layout.count);
+            FFrameCount = -1;
             return false;
         }
         FFrameCount = static_cast<std::int32_t>(layout.count);
@@ -920,6 +922,7 @@ bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(FFrameCount), fragments);
     if (n > static_cast<std::size_t>(kFrameLimit)) {
         FError = FramesAboveLimit(static_cast<std::int64_t>(n));
+        FFrameCount = -1;
         return false;
     }
 
