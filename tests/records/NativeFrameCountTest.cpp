@@ -157,4 +157,79 @@ TEST(NativeFrameCount, DeclaredCountBoundedByTheWholeFramesHeld)
     }
 }
 
+// Images whose frames, counted as above, pass the 1,048,576 frames an image
+// may have: their records are refused, naming the bound, and no frame tables
+// made (a head read, which makes none, counts them as before); an image of
+// the bound itself is read. 1-bit
+// frames of 1 x 1 are eight a byte; without Rows a frame's size is not known
+// and every byte counts as a frame.
+TEST(NativeFrameCount, FramesAboveTheLimitAreRefused)
+{
+    const struct {
+        const char* name;
+        int rows;  // 0: no Rows
+        int bits;
+        const char* frames;
+        std::size_t length;
+        std::int64_t counted;
+    } cases[] = {
+        {"OneBitAboveTheLimit", 1, 1, "2147483647", 131074, 1048592},
+        {"OneBitAtTheLimit", 1, 1, "2147483647", 131072, 1048576},
+        {"BytesAboveTheLimit", 1, 8, "1048577", 1048578, 1048577},
+        {"WithoutRowsAboveTheLimit", 0, 8, "2147483647", 1048578, 1048578},
+    };
+    TempDir dir;
+    std::ostringstream json;
+    json << "[";
+    for (const auto& c : cases)
+        json << (&c == cases ? "" : ",") << "{\"name\":\"" << c.name << "\",\"rows\":"
+             << (c.rows ? std::to_string(c.rows) : std::string("null")) << ",\"columns\":1,\"samples\":1,\"bits\":"
+             << c.bits << ",\"photometric\":\"MONOCHROME2\",\"frames\":\"" << c.frames << "\",\"length\":" << c.length
+             << "}";
+    json << "]";
+    std::ofstream(dir.File("files.json")) << json.str();
+    std::string out;
+    ASSERT_EQ(testbytes::RunCommand(std::string(Python()) + " " + Quote(RECORDS_TEST_DIR "/native_frames_make.py") +
+                                        " " + Quote(dir.Path()) + " < " + Quote(dir.File("files.json")),
+                                    &out),
+              0)
+        << out;
+    std::istringstream lines(out);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // pydicom reads the file back as the case says.
+        std::string name, frames;
+        std::size_t length = 0, valueAt = 0;
+        ASSERT_TRUE(lines >> name >> frames >> length >> valueAt) << out;
+        ASSERT_EQ(name, c.name);
+        ASSERT_EQ(frames, c.frames);
+        ASSERT_EQ(length, c.length);
+
+        const std::string path = dir.File(c.name);
+        const bool above = c.counted > 1048576;
+        const std::string refusal =
+            "image of " + std::to_string(c.counted) + " frames above the limit of 1048576 frames";
+        const auto whole = Fill(path);
+        const auto bytes = testbytes::ReadBytes(path);
+        ASSERT_TRUE(bytes);
+        TanImageDicomFileInfo::Head head;
+        head.fileSize = bytes->size();
+        const TanImageDicomFileInfo read(head, bytes->data(), bytes->size(), c.name);
+        if (above) {
+            EXPECT_EQ(whole->FValid, 0);
+            EXPECT_EQ(whole->FError, refusal);
+            EXPECT_FALSE(whole->HasFrameTables());
+            EXPECT_EQ(whole->FFrameCount, -1);
+        } else {
+            ASSERT_EQ(whole->FValid, 1) << whole->FError;
+            EXPECT_EQ(whole->FFrameCount, c.counted);
+            ASSERT_TRUE(whole->HasFrameTables());
+            EXPECT_EQ(whole->FFrameOffsets[c.counted - 1], valueAt + (c.counted - 1) * c.bits / 8);
+        }
+        EXPECT_EQ(read.FValid, 1) << read.FError;
+        EXPECT_EQ(read.FFrameCount, c.counted);
+        EXPECT_FALSE(read.HasFrameTables());
+    }
+}
+
 }  // namespace

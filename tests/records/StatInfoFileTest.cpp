@@ -301,6 +301,44 @@ TEST(StatInfoFile, HostileFrameCountsStopTheReading)
     }
 }
 
+// A record of more frames than an image may have (1,048,576), its tables
+// whole in the file, is taken without them, its frame count -1, and the
+// records after it are read in their places; the reading says which record
+// and the bound. A record of the bound itself is read whole.
+TEST(StatInfoFile, RecordAboveTheFrameLimitIsTakenWithoutItsTables)
+{
+    for (const std::int32_t n : {1048577, 1048576}) {
+        SCOPED_TRACE(n);
+        std::vector<unsigned char> bytes = TabDICOMFileWriteRead::Encode(*DistinctRecord(1));
+        const std::size_t at = bytes.size();
+        auto many = DistinctRecord(n);
+        for (std::int32_t i = 0; i < n; ++i) many->FFrameOffsets[i] = std::uint32_t(i);
+        const auto second = TabDICOMFileWriteRead::Encode(*many);
+        bytes.insert(bytes.end(), second.begin(), second.end());
+        const auto third = TabDICOMFileWriteRead::Encode(*DistinctRecord(2));
+        bytes.insert(bytes.end(), third.begin(), third.end());
+        TabDICOMFileWriteRead reader;
+        const auto back = reader.ReadAll(bytes.data(), bytes.size());
+        ASSERT_EQ(back.size(), 3u);
+        EXPECT_EQ(reader.UnreadBytes(), 0u);
+        EXPECT_EQ(back[2]->FFrameCount, 2);
+        EXPECT_TRUE(back[2]->HasFrameTables());
+        EXPECT_EQ(back[1]->FRows, 0x01020304);
+        if (n > 1048576) {
+            EXPECT_EQ(back[1]->FFrameCount, -1);
+            EXPECT_FALSE(back[1]->HasFrameTables());
+            EXPECT_EQ(reader.ReadAllError(), "Record 2 at byte " + std::to_string(at) +
+                                                 " is taken without its frames: image of 1048577 frames above the "
+                                                 "limit of 1048576 frames.");
+        } else {
+            EXPECT_EQ(back[1]->FFrameCount, n);
+            ASSERT_TRUE(back[1]->HasFrameTables());
+            EXPECT_EQ(back[1]->FFrameOffsets[n - 1], std::uint32_t(n - 1));
+            EXPECT_EQ(reader.ReadAllError(), "");
+        }
+    }
+}
+
 TEST(StatInfoFile, AppendCreatesAndKeepsCallOrder)
 {
     TempFolder dir;

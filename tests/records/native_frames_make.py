@@ -5,7 +5,8 @@ pydicom's view of each file as written.
 Usage: native_frames_make.py FOLDER < files.json
 The input is a list of objects: "name" (the file in FOLDER), "rows",
 "columns", "samples", "bits" (allocated), "photometric", "frames" (the
-Number of Frames text, null to leave it out) and "length" (the Pixel Data
+Number of Frames text, null to leave it out; "rows" null leaves Rows out, its
+frames then taken as of one row) and "length" (the Pixel Data
 value's bytes, even). Byte i of the value is (x + f * y) % 256, x and y being
 i's column and row of bytes within its frame f of rows x columns x samples x
 bits / 8 bytes: every whole frame spans 0 to 255 and differs from the others;
@@ -33,7 +34,7 @@ def pixels(spec):
         # Bits packed from frame to frame: a pattern of its own.
         return (np.arange(spec["length"], dtype=np.int64) * 37 % 256).astype(np.uint8).tobytes()
     row_bytes = spec["columns"] * samples * bits // 8
-    frame_bytes = row_bytes * spec["rows"]
+    frame_bytes = row_bytes * (spec["rows"] or 1)
     i = np.arange(spec["length"], dtype=np.int64)
     frame, within = i // frame_bytes, i % frame_bytes
     return ((within % row_bytes + frame * (within // row_bytes)) % 256).astype(np.uint8).tobytes()
@@ -61,7 +62,8 @@ def write(folder, spec):
         ds.PlanarConfiguration = 0
     if spec["frames"] is not None:
         ds.NumberOfFrames = spec["frames"]
-    ds.Rows = spec["rows"]
+    if spec["rows"] is not None:
+        ds.Rows = spec["rows"]
     ds.Columns = spec["columns"]
     ds.BitsAllocated = spec["bits"]
     ds.BitsStored = spec["bits"]

@@ -112,9 +112,7 @@ std::string TnaPixelsBuffer::CheckRecord() const
     if (r.FRows < 1 || r.FColumns < 1 || r.FRows > 65535 || r.FColumns > 65535)
         return "image size " + std::to_string(r.FColumns) + " x " + std::to_string(r.FRows) + " out of range";
     if (r.FFrameCount < 1 || !r.HasFrameTables()) return "image without frames";
-    if (r.FFrameCount > kMaxFrames)
-        return "image of " + std::to_string(r.FFrameCount) + " frames above the limit of " +
-               std::to_string(kMaxFrames) + " frames";
+    if (r.FFrameCount > kMaxFrames) return FramesAboveLimit(r.FFrameCount);
     if (r.FCompression < 0 || r.FCompression > 3) return "unknown compression " + std::to_string(r.FCompression);
     if (GetFrameSize() > kMaxFrameBytes) return "frame of " + std::to_string(GetFrameSize()) + " bytes above the limit";
     if (r.FCompression == 0) {

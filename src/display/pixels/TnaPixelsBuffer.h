@@ -23,6 +23,7 @@
 #include "display/pixels/TnaRenderSink.h"
 #include "display/pixels/iPixelsGeometry.h"
 #include "display/canvas/iShowPortLink.h"
+#include "records/images/TabFrameCount.h"
 
 class TabDICOMFileInfo;
 class TabSeriesContainerNode;
@@ -41,8 +42,9 @@ public:
     enum class Element { U8, S8, U16, S16, Pixel32 };
     // The largest prepared frame accepted, in bytes.
     static constexpr std::int64_t kMaxFrameBytes = std::int64_t(1) << 30;
-    // The most frames of one image shown: each has a view of its own.
-    static constexpr std::int32_t kMaxFrames = std::int32_t(1) << 20;
+    // The most frames of one image shown (each has a view of its own): the
+    // records' bound, which they hold too.
+    static constexpr std::int32_t kMaxFrames = kFrameLimit;
 
     TnaPixelsBuffer(const TabDICOMFileInfo* imageRecord, iShowPortLink* showPort);
     virtual ~TnaPixelsBuffer();

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "records/images/TabFrameCount.h"
+
 namespace {
 
 // Byte positions of the fixed part.
@@ -298,16 +300,25 @@ std::unique_ptr<TabDICOMFileInfo> TabDICOMFileWriteRead::ReadRecord()
     const unsigned char* p = FStart + FCursor;
     const std::int64_t n = GetInt(p + kFrameCount);
     if (n >= 0 && static_cast<std::uint64_t>(n) > (remaining - kRecordSize) / 8) return nullptr;
+    // A record of more frames than an image may have is taken without its
+    // tables, as a record of an image the set has no frames of, so that the
+    // records after it keep their places; its tables are stepped over unread.
+    FRefusedFrames = n > kFrameLimit ? n : 0;
 
     std::unique_ptr<TabDICOMFileInfo> record;
     try {
         record = std::make_unique<TabDICOMFileInfo>();
         DecodeFixed(p, *record);
-        if (n >= 0) record->AllocateFrameTables(static_cast<std::int32_t>(n));
+        if (FRefusedFrames != 0) record->FFrameCount = -1;
+        else if (n >= 0) record->AllocateFrameTables(static_cast<std::int32_t>(n));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     FCursor += kRecordSize;
+    if (FRefusedFrames != 0) {
+        FCursor += static_cast<std::size_t>(8 * n);
+        return record;
+    }
     if (n > 0) {
         const unsigned char* sizes = FStart + FCursor;
         const unsigned char* offsets = sizes + 4 * n;
@@ -328,17 +339,23 @@ TabDICOMFileInfoList TabDICOMFileWriteRead::ReadAll(const void* start, std::size
     FReadAllError.clear();
     bool outOfMemory = false;
     try {
-        while (std::unique_ptr<TabDICOMFileInfo> record = ReadRecord()) records.push_back(std::move(record));
+        for (std::size_t at = FCursor; std::unique_ptr<TabDICOMFileInfo> record = ReadRecord(); at = FCursor) {
+            records.push_back(std::move(record));
+            if (FRefusedFrames != 0)
+                FReadAllError += "Record " + std::to_string(records.size()) + " at byte " + std::to_string(at) +
+                                 " is taken without its frames: " + FramesAboveLimit(FRefusedFrames) + ". ";
+        }
     } catch (const std::bad_alloc&) {
         // Keeps the records read so far.
         outOfMemory = true;
     }
     if (FCursor < FSize) {
         FUnread = FSize - FCursor;
-        FReadAllError = (outOfMemory ? "Not enough memory for record " : "Record ") + std::to_string(records.size() + 1) +
+        FReadAllError += (outOfMemory ? "Not enough memory for record " : "Record ") + std::to_string(records.size() + 1) +
                         " at byte " + std::to_string(FCursor) + " cannot be read: " + std::to_string(FUnread) +
                         " byte(s) left unread.";
     }
+    if (!FReadAllError.empty() && FReadAllError.back() == ' ') FReadAllError.pop_back();
     Detach();
     return records;
 }

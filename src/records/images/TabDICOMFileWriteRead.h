@@ -47,7 +47,9 @@ public:
     void AttachMemory(const void* start, std::size_t size);
     void Detach();
     // The next record, or null at the end of the memory or at a record whose
-    // fixed part or tables would run past its end.
+    // fixed part or tables would run past its end. A record of more frames
+    // than kFrameLimit is given without tables and with a frame count of -1
+    // (nothing is allocated for them), and the reading goes on after it.
     std::unique_ptr<TabDICOMFileInfo> ReadRecord();
     // Every record of the memory in file order; the memory is detached after.
     // When a record cannot be read, the reading stops there: UnreadBytes()
@@ -55,7 +57,9 @@ public:
     TabDICOMFileInfoList ReadAll(const void* start, std::size_t size);
     // Bytes the last ReadAll left unread (0 when it read to the end).
     std::size_t UnreadBytes() const { return FUnread; }
-    // "" when the last ReadAll read every byte, else what stopped it.
+    // "" when the last ReadAll read every byte and took every record whole,
+    // else which records it took without their frames (above the bound) and
+    // what stopped it.
     const std::string& ReadAllError() const { return FReadAllError; }
 
     // A new file name "<time stamp><number>_StatInfo.dat" in a folder private
@@ -68,5 +72,7 @@ private:
     std::size_t FSize = 0;
     std::size_t FCursor = 0;
     std::size_t FUnread = 0;
+    // The frames the last record read claimed above the bound; 0 when none.
+    std::int64_t FRefusedFrames = 0;
     std::string FReadAllError;
 };

@@ -24,6 +24,12 @@ std::uint64_t NativeFrameBits(std::int64_t rows, std::int64_t columns, std::int6
 
 }  // namespace
 
+std::string FramesAboveLimit(std::int64_t frames)
+{
+    return "image of " + std::to_string(frames) + " frames above the limit of " + std::to_string(kFrameLimit) +
+           " frames";
+}
+
 NativeFrameLayout::Place NativeFrameLayout::At(std::int64_t i) const
 {
     const std::uint64_t k = std::uint64_t(std::max<std::int64_t>(i, 0));

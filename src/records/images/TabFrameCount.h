@@ -5,8 +5,17 @@
 // of a record against its file as it now is).
 
 #include <cstdint>
+#include <string>
 
 class TabDICOMFileInfo;
+
+// The most frames one image may have, wherever its frames are counted: the
+// record made of its file, a record read back from "StatInfo.dat", and the
+// display, which keeps a view of each frame. An image above it is refused.
+inline constexpr std::int32_t kFrameLimit = std::int32_t(1) << 20;
+
+// Why an image of `frames` frames (above kFrameLimit) is refused.
+std::string FramesAboveLimit(std::int64_t frames);
 
 // A native value's frames: how many, and where each lies in the value.
 struct NativeFrameLayout {

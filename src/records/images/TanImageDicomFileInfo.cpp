@@ -718,8 +718,14 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
             }
             case tags::PlanarConfiguration: FPlanarConfiguration = e.GetUShort(); break;
             case tags::NumberOfFrames: FFrameCount = IntOf(ElementText(e)); break;
-            case tags::Rows: FRows = e.GetUShort(); break;
-            case tags::Columns: FColumns = e.GetUShort(); break;
+            case tags::Rows:
+                FRows = e.GetUShort();
+                FRowsFound = IsUnknownElement(e) ? Dimension::UnknownVR : Dimension::Read;
+                break;
+            case tags::Columns:
+                FColumns = e.GetUShort();
+                FColumnsFound = IsUnknownElement(e) ? Dimension::UnknownVR : Dimension::Read;
+                break;
             case tags::BitsAllocated: FBytesPerSample = e.GetUShort() / 8; break;
             case tags::BitsStored: FBitsStored = e.GetUShort(); break;
             case tags::HighBit: FHighBit = e.GetUShort(); break;
@@ -864,6 +870,21 @@ void TanImageDicomFileInfo::ReadIcon(iDDE& sequence, std::uint64_t elementOffset
     FIconDataOffset = static_cast<std::int32_t>(ValueOffsetInItem(*elements, kPixelData, start));
 }
 
+std::string TanImageDicomFileInfo::WhyNoFrame() const
+{
+    const auto why = [](const std::string& element, Dimension found, std::int32_t value) {
+        switch (found) {
+            case Dimension::Absent: return "The image has no " + element + ".";
+            case Dimension::UnknownVR: return "The image's " + element + " is stored as UN and is not read.";
+            case Dimension::Read: break;
+        }
+        return "The image's " + element + " is " + std::to_string(value) + ".";
+    };
+    if (FRows < 1) return why("Rows (0028,0010)", FRowsFound, FRows);
+    if (FColumns < 1) return why("Columns (0028,0011)", FColumnsFound, FColumns);
+    return std::string();
+}
+
 bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8_t syntax)
 {
     if (FFrameCount < 1) FFrameCount = 1;
@@ -875,6 +896,13 @@ bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8
         // No more frames than the value holds whole, each where the rule
         // that counts them places it.
         const NativeFrameLayout layout = NativeFrames(*this, FFrameCount, pixels.length);
+        // Refused before its tables are made: no tables past the bound, and
+        // a count that says there are none.
+        if (layout.count > kFrameLimit) {
+            FError = FramesAboveLimit(layout.count);
+            FFrameCount = -1;
+            return false;
+        }
         FFrameCount = static_cast<std::int32_t>(layout.count);
         AllocateFrameTables(FFrameCount);
         for (std::int32_t i = 0; i < FFrameCount; ++i) {
@@ -892,6 +920,11 @@ bool TanImageDicomFileInfo::BuildFrameTables(const PixelData& pixels, std::uint8
     }
     const std::size_t fragments = f.size();
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(FFrameCount), fragments);
+    if (n > static_cast<std::size_t>(kFrameLimit)) {
+        FError = FramesAboveLimit(static_cast<std::int64_t>(n));
+        FFrameCount = -1;
+        return false;
+    }
 
     // first[i] is the position of frame i's first fragment; first[n] one past the last frame's.
     std::vector<std::size_t> first(n + 1, 0);

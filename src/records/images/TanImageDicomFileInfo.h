@@ -103,6 +103,10 @@ public:
 
     const PixelData& GetPixelData() const { return FPixels; }
 
+    // Why an image read whole (FValid 1) has no frame to show: its Rows or
+    // Columns missing, stored as UN (not read) or 0; "" when it has both.
+    std::string WhyNoFrame() const;
+
 private:
     void Read(const std::string& path, const std::string& recordName, ReadMode mode);
     bool ReadHeaderPart(const std::string& path, QVN_dicom::TanDicomFileObject& file);
@@ -127,6 +131,11 @@ private:
     void ReadLUT(QVN_dicom::TanIOD& data, std::uint32_t tag, std::uint64_t elementOffset);
     void ReadIcon(QVN_dicom::iDDE& sequence, std::uint64_t elementOffset);
     bool BuildFrameTables(const PixelData& pixels, std::uint8_t syntax);
+
+    // How the walk found Rows and Columns.
+    enum class Dimension : std::uint8_t { Absent, Read, UnknownVR };
+    Dimension FRowsFound = Dimension::Absent;
+    Dimension FColumnsFound = Dimension::Absent;
 
     PixelData FPixels;
     // The file's bytes while a record is read from memory (else null).

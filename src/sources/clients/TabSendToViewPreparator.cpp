@@ -180,8 +180,9 @@ void TabSendToViewPreparator::TakeRecords(TabDICOMFileInfoList read, std::uint64
         std::none_of(work.records.begin(), work.records.end(), [](const auto& r) { return HasFrame(*r); })) {
         const std::string path = series.FilePathOf(work.records.front()->FFileName.View());
         const TanImageDicomFileInfo judged(path);
-        if (!judged.FValid && !judged.FError.empty()) {
-            FWhyNoFrame = "\"" + path + "\" has no frame to show: " + judged.FError;
+        const std::string why = judged.FValid ? judged.WhyNoFrame() : judged.FError;
+        if (!why.empty()) {
+            FWhyNoFrame = "\"" + path + "\" has no frame to show: " + why;
             netlog::Report("preparation: " + FWhyNoFrame);
         }
     }
@@ -207,7 +208,7 @@ void TabSendToViewPreparator::OnFileResult(std::uint32_t requestId, TsgClientBas
         if (bytes && bytes->FSize > 0) {
             read = reader.ReadAll(bytes->FBuffer, bytes->FSize);
             if (!reader.ReadAllError().empty())
-                netlog::Report("preparation: record file read stopped: " + reader.ReadAllError());
+                netlog::Report("preparation: record file read: " + reader.ReadAllError());
         }
         bytes.reset();
         TakeRecords(std::move(read), FRunStart);
