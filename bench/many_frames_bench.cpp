@@ -9,6 +9,11 @@
 // package's end. Reported: the time, the rise of the peak resident set over
 // the span (the peak reset at its start through /proc/self/clear_refs), the
 // same per frame, and the views made.
+//
+// A series of such files of 1 Mi frames each (1, 4 and 8 files, one series)
+// viewed the same way in one package, the span from the records' reads to
+// the package's end: the frames of all its files count against the bound of
+// one view.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -33,9 +38,10 @@ std::string Even(std::string text, char pad)
 
 // A whole file: `frames` 2 x 2 frames of 8-bit samples, frame f's four
 // samples 0, 1, f and f + 1 (modulo 256).
-void WriteFile(const std::filesystem::path& path, std::uint32_t frames)
+void WriteFile(const std::filesystem::path& path, std::uint32_t frames, std::uint32_t number = 1)
 {
-    const std::string sopClass = "1.2.840.10008.5.1.4.1.1.7", instance = "1.2.826.0.1.3680043.9.7433.2.1";
+    const std::string sopClass = "1.2.840.10008.5.1.4.1.1.7",
+                      instance = "1.2.826.0.1.3680043.9.7433.2.1." + std::to_string(number);
     std::vector<std::uint8_t> meta;
     Put16(meta, 0x0002);
     Put16(meta, 0x0001);
@@ -58,6 +64,7 @@ void WriteFile(const std::filesystem::path& path, std::uint32_t frames)
     Short(out, 0x0010, 0x0010, "PN", "FRAMES^BENCH");
     Short(out, 0x0020, 0x000D, "UI", Even("1.2.826.0.1.3680043.9.7433.2.2", '\0'));
     Short(out, 0x0020, 0x000E, "UI", Even("1.2.826.0.1.3680043.9.7433.2.3", '\0'));
+    Short(out, 0x0020, 0x0013, "IS", Even(std::to_string(number), ' '));
     UShort(out, 0x0028, 0x0002, 1);
     Short(out, 0x0028, 0x0004, "CS", "MONOCHROME2 ");
     Short(out, 0x0028, 0x0008, "IS", Even(std::to_string(frames), ' '));
@@ -130,7 +137,72 @@ void BM_ViewManyTinyFrames(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 
+void BM_ViewSeriesOfManyFramedFiles(benchmark::State& state)
+{
+    constexpr std::uint32_t kFrames = 1u << 20;
+    const std::uint32_t files = std::uint32_t(state.range(0));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orvenix_many_frames_series_bench";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> names;
+    for (std::uint32_t i = 1; i <= files; ++i) {
+        names.push_back("frames" + std::to_string(i) + ".dcm");
+        WriteFile(folder / names.back(), kFrames, i);
+    }
+    long rise = 0;
+    std::int32_t views = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!ResetPeak()) {
+            state.SkipWithError("the peak resident set cannot be reset (/proc/self/clear_refs)");
+            break;
+        }
+        const long base = StatusKiB("VmRSS:");
+        state.ResumeTiming();
+        {
+            viewertest::Road road;
+            TnaRecordList records;
+            auto node = viewertest::MakeSeries(folder.string() + "/", names, "OT", records);
+            if (records.size() != files || road.packages->LoadPackage(std::move(node), records, 1, false) != "") {
+                state.SkipWithError("the files did not load");
+                break;
+            }
+            road.Settle();
+            TnaDicomPackageBasis* package = road.packages->GetPackage(1);
+            road.memory.Prepare(package);
+            road.memory.Activate(package);
+            views = package->GetCount();
+            const std::int32_t middle = views / 2;
+            package->GetNavigatorManager()->GoTo(middle);
+            road.memory.UpdatePrimary();
+            TnaPixelsBuffer* frame = package->GetObject(middle)->GetShowPort()->GetPixelsBuffer();
+            frame->Load();
+            road.Settle();
+            if (frame->GetState() != 2 || frame->IsBlank() || frame->GetBuffer() == nullptr) {
+                state.SkipWithError("the frame was not drawn");
+                break;
+            }
+            road.packages->ReleasePackage(package);
+        }
+        state.PauseTiming();
+        rise = StatusKiB("VmHWM:") - base;
+        state.ResumeTiming();
+    }
+    state.counters["files"] = double(files);
+    state.counters["frames"] = double(files) * kFrames;
+    state.counters["views"] = double(views);
+    state.counters["peak_rise_MiB"] = double(rise) / 1024.0;
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
+
+BENCHMARK(BM_ViewSeriesOfManyFramedFiles)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 BENCHMARK(BM_ViewManyTinyFrames)
     ->Arg(16 << 10)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "records/images/TabDICOMFileInfo.h"
 #include "records/patients/TabPatientList.h"
 #include "viewer/TnaDicomPackageMPR.h"
 #include "viewer/TnaMemoryManager.h"
@@ -129,8 +130,21 @@ std::string TabDicomPackageManager::LoadPackage(std::unique_ptr<TabPatientContai
         Release(std::move(old));
     }
     place = std::move(package);
+    place->SetFrameBound(FFrameBound);
     place->Load(std::move(node), records);
+    TellPastBound(*place);
     return {};
+}
+
+void TabDicomPackageManager::TellPastBound(const TnaDicomPackageBasis& package)
+{
+    const TabDICOMFileInfo* first = package.GetFirstFilePastBound();
+    if (first == nullptr) return;
+    const std::string path =
+        first->FSeries ? first->FSeries->FilePathOf(first->FFileName.View()) : std::string(first->FFileName.View());
+    const std::string why = package.PastBoundText();
+    ViewerLog("Frames not shown: \"" + path + "\" " + why);
+    if (OnFramesPastBound) OnFramesPastBound(path, why, first->FSeries);
 }
 
 void TabDicomPackageManager::SetLocalizerImages(std::unique_ptr<TabPatientContainerNode> node,
@@ -144,6 +158,7 @@ void TabDicomPackageManager::SetLocalizerImages(std::unique_ptr<TabPatientContai
     DropRequestsOf(*usual, true);
     if (FMemory) FMemory->Release(usual);
     usual->SetLocalizerImages(std::move(node), records);
+    TellPastBound(*usual);
 }
 
 void TabDicomPackageManager::ReleasePackage(TnaDicomPackageBasis* package)

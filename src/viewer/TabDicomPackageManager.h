@@ -54,6 +54,14 @@ public:
     std::function<void(TnaDicomPackageBasis*)> OnPackageReady;
     // Fired while the old package still lives, just before it is destroyed.
     std::function<void(TnaDicomPackageBasis*)> OnPackageReplaced;
+    // A load or localizer request left files without views, past the frame
+    // bound of one view: the first such file's path, why (the frames and
+    // files past the bound, naming it) and its series node. Fired once per
+    // load or request, after the package has loaded (and logged then).
+    std::function<void(const std::string& path, const std::string& why, const void* series)> OnFramesPastBound;
+    // The frames a package made from now on holds at most
+    // (TnaPixelsBuffer::kMaxFrames unless set).
+    void SetFrameBound(std::int32_t frames) { FFrameBound = frames; }
     // The requests of requesters that are about to go must be forgotten (the
     // load queue's DropRequests).
     std::function<void(const std::function<bool(const void*)>& belongs)> OnDropRequests;
@@ -62,10 +70,13 @@ private:
     void Bind(TnaDicomPackageBasis& package);
     void Release(std::unique_ptr<TnaDicomPackageBasis> package);
     void DropRequestsOf(const TnaDicomPackageBasis& package, bool localizersOnly);
+    // Logs and tells what the package's last load left past its bound.
+    void TellPastBound(const TnaDicomPackageBasis& package);
 
     std::array<std::unique_ptr<TnaDicomPackageBasis>, kSlots> FSlots;
     TnaEnableMPR FMPRChecker;
     TnaMemoryManager* FMemory;
     TnaTimerFactory FTimers;
     const TvsLanguages* FLanguages;
+    std::int32_t FFrameBound = TnaPixelsBuffer::kMaxFrames;
 };

@@ -625,11 +625,23 @@ void TabQueueLoadFromFile::RefuseLayout(const TabLoadFromFileContainer& request,
     // Told once for the series and cause: the box says that the series'
     // other files refused for it are not drawn either.
     const void* series = record->FSeries != nullptr ? static_cast<const void*>(record->FSeries) : request.seriesKey;
+    Tell(request.path, why, series, cause);
+}
+
+void TabQueueLoadFromFile::TellNotShown(const std::string& path, const std::string& why, const void* series)
+{
+    if (!OnImageRefused) return;
+    Tell(path, why, series, why);
+}
+
+void TabQueueLoadFromFile::Tell(const std::string& path, const std::string& why, const void* series,
+                                const std::string& cause)
+{
     if (!FToldCauses.emplace(series, cause).second) return;
     // Told from the main loop: the read that met the refusal goes on now,
     // and the box runs the program. One teller at a time: it tells what
     // comes meanwhile after its box.
-    FRefusalsToTell.emplace_back(request.path, why);
+    FRefusalsToTell.emplace_back(path, why);
     if (FTelling) return;
     FTelling = true;
     platform::PostToMain(FLife.Guard([this] { TellRefusals(); }));

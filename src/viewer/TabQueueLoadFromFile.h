@@ -300,6 +300,10 @@ public:
     // touches nothing of its own after it: the next refusal is told from
     // the main loop while the queue lives. Nothing is told while it is empty.
     std::function<void(const std::string& path, const std::string& why)> OnImageRefused;
+    // Tells, as a refusal is told (OnImageRefused, once per series and
+    // cause, from the main loop), that files of `series` are not shown:
+    // `path` the first of them, `why` naming the cause.
+    void TellNotShown(const std::string& path, const std::string& why, const void* series);
 
 private:
     void Put(std::unique_ptr<TabLoadFromFileContainer> request, const TabSeriesContainerNode* series);
@@ -382,6 +386,9 @@ private:
     // frame left not loaded.
     void RefuseLayout(const TabLoadFromFileContainer& request, Judgement& judgement, const std::string& why,
                       const std::string& cause);
+    // Tells `why` of `path` once for the series and cause: queued in
+    // FRefusalsToTell, told from the main loop.
+    void Tell(const std::string& path, const std::string& why, const void* series, const std::string& cause);
     // Tells the first refusal waiting in FRefusalsToTell through
     // OnImageRefused; the next is told after its box, from the main loop.
     void TellRefusals();

@@ -108,14 +108,27 @@ void TnaDicomPackageBasis::BindReads(TnaAvailableDicomObjectBasis& object)
 
 template <typename Object>
 void TnaDicomPackageBasis::CreateObjects(const TnaRecordList& records,
-                                         std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>& into)
+                                         std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>& into,
+                                         std::size_t made)
 {
+    FPastBound = {};
     for (TsgDICOMFileInfoWithPixelRepresentation* record : records) {
         if (record == nullptr) continue;
+        if (FPastBound.first != nullptr) {
+            // Past the bound: counted by what the record declares, unread.
+            ++FPastBound.files;
+            FPastBound.frames += std::max(record->FFrameCount, 0);
+            continue;
+        }
         // The record is checked once for all of its frames: an image that
         // cannot be shown has one view, which says why, and none per frame.
         const std::int32_t frames =
             TnaPixelsBuffer::CheckImage(record).empty() ? record->FFrameCount : std::min(record->FFrameCount, 1);
+        if (std::int64_t(made) + std::max(frames, 0) > FFrameBound) {
+            FPastBound = {record, 1, std::max(record->FFrameCount, 0)};
+            continue;
+        }
+        made += std::size_t(std::max(frames, 0));
         // The window of the image's first frame view, which the others share.
         TnaWindowLevel* imageWindow = nullptr;
         for (std::int32_t i = 0; i < frames; ++i) {
@@ -139,9 +152,19 @@ void TnaDicomPackageBasis::CreateObjects(const TnaRecordList& records,
 }
 
 template void TnaDicomPackageBasis::CreateObjects<TnaAvailableDicomObjectUsual>(
-    const TnaRecordList&, std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>&);
+    const TnaRecordList&, std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>&, std::size_t);
 template void TnaDicomPackageBasis::CreateObjects<TnaAvailableDicomObjectMPRContainer>(
-    const TnaRecordList&, std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>&);
+    const TnaRecordList&, std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>&, std::size_t);
+
+std::string TnaDicomPackageBasis::PastBoundText() const
+{
+    if (FPastBound.first == nullptr) return {};
+    std::string files = "this file";
+    if (FPastBound.files > 1)
+        files += " and " + std::to_string(FPastBound.files - 1) + " more of its series";
+    return std::to_string(FPastBound.frames) + " frames past the limit of " + std::to_string(FFrameBound) +
+           " frames of one view are not shown (" + files + ")";
+}
 
 TnaObjectList TnaDicomPackageBasis::Pointers(const std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>& objects)
 {
@@ -266,7 +289,8 @@ void TnaDicomPackageUsual::SetLocalizerImages(std::unique_ptr<TabPatientContaine
     FLocalizerList.clear();
     FLocalizers.clear();
     FLocalizerNode = std::move(node);
-    CreateObjects<TnaAvailableDicomObjectUsual>(records, FLocalizers);
+    // The localizer images share the view's bound with its images.
+    CreateObjects<TnaAvailableDicomObjectUsual>(records, FLocalizers, FImages.size());
     FLocalizerList = Pointers(FLocalizers);
     PrepareLocalizers();
     StartReadyPoll();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display/canvas/TnaAvailableDicomObject.h"
+#include "display/pixels/TnaPixelsBuffer.h"
 #include "platform/PlatformTimer.h"
 #include "viewer/TiaMemoryManagerInterface.h"
 #include "viewer/TnaNavigatorManager.h"
@@ -62,6 +63,18 @@ public:
     std::int32_t GetCineInterval() const;
     TabPatientContainerNode* GetPatientNode() const { return FNodes.empty() ? nullptr : FNodes.front().get(); }
 
+    // The frames one package makes views for at most, over all of its files
+    // (images and localizer images): each view costs a few hundred bytes, so
+    // a series of many files of many frames is bounded as one image is.
+    // Taken at the next load; the manager leaves it at the image's bound.
+    void SetFrameBound(std::int32_t frames) { FFrameBound = frames; }
+    std::int32_t GetFrameBound() const { return FFrameBound; }
+    // The first file the last load (or localizer request) left without
+    // views because its frames would pass the bound (null when every file
+    // has its views), and why: the frames and files past the bound.
+    const TabDICOMFileInfo* GetFirstFilePastBound() const { return FPastBound.first; }
+    std::string PastBoundText() const;
+
     // Whether a request's requester (a show port or an image) is one of this
     // package's; `localizersOnly` limits it to the localizer images.
     virtual bool OwnsRequester(const void* requester, bool localizersOnly = false) const = 0;
@@ -86,9 +99,13 @@ public:
 protected:
     // Makes one image object per frame of every record (all on the record
     // itself; one object only for a record that cannot be shown) and binds
-    // its read events to this package.
+    // its read events to this package. Whole records are taken in order
+    // while the views made (`made` before them) stay within the frame
+    // bound; the first that would pass it and every record after it get
+    // none, and are noted in FPastBound.
     template <typename Object>
-    void CreateObjects(const TnaRecordList& records, std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>& into);
+    void CreateObjects(const TnaRecordList& records, std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>& into,
+                       std::size_t made = 0);
     void BindReads(TnaAvailableDicomObjectBasis& object);
     static TnaObjectList Pointers(const std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>& objects);
     bool ComputeHomogeneous() const;
@@ -109,6 +126,14 @@ protected:
     TnaObjectList FShown;
     std::unordered_set<const TnaAvailableDicomObjectBasis*> FLUTFailed;
     bool FHomogeneous = false;
+    std::int32_t FFrameBound = TnaPixelsBuffer::kMaxFrames;
+    // What the last CreateObjects left past the frame bound.
+    struct PastBound {
+        const TabDICOMFileInfo* first = nullptr;
+        std::int32_t files = 0;
+        std::int64_t frames = 0;
+    };
+    PastBound FPastBound;
 };
 
 class TnaDicomPackageUsual : public TnaDicomPackageBasis {

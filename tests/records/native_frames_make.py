@@ -10,7 +10,9 @@ frames then taken as of one row) and "length" (the Pixel Data
 value's bytes, even). Byte i of the value is (x + f * y) % 256, x and y being
 i's column and row of bytes within its frame f of rows x columns x samples x
 bits / 8 bytes: every whole frame spans 0 to 255 and differs from the others;
-of 1 bit, (37 * i) % 256.
+of 1 bit, (37 * i) % 256. Optional "series": files of the same text share one
+study and series, numbered (Instance Number) in the list's order; without it
+each file is a series of its own.
 
 For each file, read back by pydicom, one line: the name, Number of Frames
 (its text, "-" when absent), len(PixelData) and the file offset of the Pixel
@@ -40,6 +42,9 @@ def pixels(spec):
     return ((within % row_bytes + frame * (within // row_bytes)) % 256).astype(np.uint8).tobytes()
 
 
+SHARED = {}
+
+
 def write(folder, spec):
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = SECONDARY_CAPTURE
@@ -54,8 +59,14 @@ def write(folder, spec):
     ds.Modality = "OT"
     ds.PatientName = "FRAMES^NATIVE"
     ds.PatientID = "FRAMES"
-    ds.StudyInstanceUID = generate_uid()
-    ds.SeriesInstanceUID = generate_uid()
+    if spec.get("series") is None:
+        ds.StudyInstanceUID = generate_uid()
+        ds.SeriesInstanceUID = generate_uid()
+    else:
+        shared = SHARED.setdefault(spec["series"], [generate_uid(), generate_uid(), 0])
+        shared[2] += 1
+        ds.StudyInstanceUID, ds.SeriesInstanceUID = shared[0], shared[1]
+        ds.InstanceNumber = shared[2]
     ds.SamplesPerPixel = spec["samples"]
     ds.PhotometricInterpretation = spec["photometric"]
     if spec["samples"] > 1:

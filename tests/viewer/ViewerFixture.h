@@ -85,6 +85,9 @@ struct Road {
         packages->OnDropRequests = [this](const std::function<bool(const void*)>& belongs) {
             queue->DropRequests(belongs);
         };
+        packages->OnFramesPastBound = [this](const std::string& path, const std::string& why, const void* series) {
+            queue->TellNotShown(path, why, series);
+        };
         packages->OnPackageReady = [this](TnaDicomPackageBasis* p) {
             ready.push_back(p);
             memory.Prepare(p);

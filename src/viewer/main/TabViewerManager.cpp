@@ -148,6 +148,10 @@ std::string TabViewerManager::Start()
         FQueue->OnQueueBusy = [this](bool idle) { OnQueueBusy(idle); };
         FQueue->OnLUTFailed = [this](TnaAvailableDicomObjectBasis* image) { FPackages->MarkLUTFailed(image); };
         FQueue->OnImageRefused = FFactories.refusalNotice;
+        // Files past the frame bound of a view are told as refusals are.
+        FPackages->OnFramesPastBound = [this](const std::string& path, const std::string& why, const void* series) {
+            if (FQueue) FQueue->TellNotShown(path, why, series);
+        };
         FQueue->SetResponseTimeOut(timeOut);
         FQueue->SetLoadingWindow(FSourceManager->GetLoadingWindow());
         FQueue->SetLanguages(FFactories.languages);

@@ -925,6 +925,89 @@ TEST(RunCommandExport, ImageFarAboveTheFrameLimitLeavesTheSetBuiltAndItsOtherIma
     }
 }
 
+// A series of native files of 1,048,576 frames of 2 x 2 each (a 4 MiB value
+// apiece), viewed in one view: the frames of all its files count against the
+// bound of one view, so the files past it get no views, and the program's
+// peak resident set stays within the bound of one such file (it took about
+// 625 MB a file, gigabytes over the series; the program is stopped past the
+// bound). The first frame is drawn as dcmj2pnm draws it; the files not
+// shown are said once, naming the limit.
+TEST(RunCommandExport, ASeriesOfManyFramedFilesIsViewedWithinTheBoundOfOneView)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kBoundMiB = 2048;
+    constexpr int kFiles = 3;  // the third past the bound already
+#else
+    constexpr long kBoundMiB = 1024;
+    constexpr int kFiles = 8;
+#endif
+    const long boundKiB = kBoundMiB * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=" +
+                              std::to_string(kBoundMiB) + "\" ";
+    const std::string under;
+#else
+    const std::string limit;
+    const std::string under = "prlimit --as=" + std::to_string(4L << 30) + " -- ";
+#endif
+    Scratch s;
+    const std::string data = s / "data";
+    fs::create_directories(data);
+    {
+        std::ofstream files(s / "files.json");
+        files << "[";
+        for (int i = 1; i <= kFiles; ++i)
+            files << (i > 1 ? ", " : "") << "{\"name\": \"IM00000" << i << "\", \"rows\": 2, \"columns\": 2, "
+                  << "\"samples\": 1, \"bits\": 8, \"photometric\": \"MONOCHROME2\", \"frames\": \"1048576\", "
+                  << "\"length\": 4194304, \"series\": \"one\"}";
+        files << "]";
+    }
+    const testsupport::CommandResult made = testsupport::RunCommand(
+        "/usr/bin/python3 " + Quote(std::string(ORVENIX_SOURCE_DIR) + "/tests/records/native_frames_make.py") + " " +
+        Quote(data) + " < " + Quote(s / "files.json"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    for (int i = 1; i <= kFiles; ++i)
+        EXPECT_NE(made.output.find("IM00000" + std::to_string(i) + "\t1048576\t4194304\t"), std::string::npos)
+            << made.output;
+    const testsupport::CommandResult built = testsupport::RunCommand(Tool("fileset") + " build " + Quote(data));
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    const std::string peak = s / "peak";
+    const testsupport::SplitResult r = testsupport::RunCommandSplit(
+        "cd " + Quote(ORVENIX_SOURCE_DIR) + " && env XDG_CONFIG_HOME=" + Quote(s / "config") +
+        " XDG_CACHE_HOME=" + Quote(s / "cache") + " ORVENIX_RUN_BUILD=" + Quote(ORVENIX_BINARY_DIR) +
+        " ORVENIX_EXPORT_WAIT=120 " + limit + "/usr/bin/time -o " + Quote(peak) + " -f %M " + under +
+        "bash scripts/run --data " + Quote(data) + " --offscreen --out " + Quote(s / "out"));
+    const std::string err = r.err.size() > 2000 ? r.err.substr(r.err.size() - 2000) : r.err;
+    EXPECT_EQ(r.status, 0) << r.out << err;
+    std::istringstream said(ReadText(peak));
+    std::string line, last;
+    while (std::getline(said, line))
+        if (!line.empty()) last = line;
+    ASSERT_FALSE(last.empty()) << ReadText(peak);
+    EXPECT_LE(std::stol(last), boundKiB) << "peak resident set " << last << " KiB";
+
+    // Said once: the second file and those after it are past the limit.
+    const std::string past = "IM000002\" " + std::to_string(std::int64_t(kFiles - 1) << 20) +
+                             " frames past the limit of 1048576 frames of one view are not shown (this file and " +
+                             std::to_string(kFiles - 2) + " more of its series)";
+    EXPECT_NE(r.err.find(past), std::string::npos) << past << "\n" << err;
+    std::size_t told = 0;
+    for (std::size_t at = r.err.find("frames of one view"); at != std::string::npos;
+         at = r.err.find("frames of one view", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << err;
+
+    const QImage ours(QString::fromStdString(s / "out/viewport_1.bmp"));
+    ASSERT_FALSE(ours.isNull()) << "no view saved";
+    const std::string pgm = s / "frame1.pgm";
+    const testsupport::CommandResult d =
+        testsupport::RunCommand("dcmj2pnm -q +Wm +F 1 " + Quote(data + "/IM000001") + " " + Quote(pgm));
+    ASSERT_EQ(d.status, 0) << d.output;
+    const int worst = WorstDifference(ours, QImage(QString::fromStdString(pgm)));
+    EXPECT_TRUE(worst >= 0 && worst <= 1) << "worst difference " << worst;
+}
+
 // Writes argv[2], a copy of the DICOM file argv[1] with a private OB element
 // of argv[3] bytes put after its UIDs (group 0020), before group 0028; prints
 // where its Pixel Representation (0028,0103) lies in the copy.
