@@ -297,10 +297,9 @@ TnaMonochromBuffer::TnaMonochromBuffer(const TabDICOMFileInfo* imageRecord, iSho
 std::string TnaMonochromBuffer::CheckRecord() const
 {
     const TabDICOMFileInfo& r = *FInfo;
-    // Samples of fewer than 8 bits (1-bit frames) are kept as 0 bytes.
-    if (r.FBytesPerSample == 0) return "monochrome samples of fewer than 8 bits";
-    if (r.FBytesPerSample != 1 && r.FBytesPerSample != 2)
-        return "monochrome samples of " + std::to_string(r.FBytesPerSample) + " bytes";
+    // Samples are read as whole bytes, one or two: packed ones (1 bit, or
+    // 12 bits in three bytes for two) and wider ones are not.
+    if (!SamplesInBytes(r, 1) && !SamplesInBytes(r, 2)) return "monochrome samples of " + SampleSize(r);
     if (r.FSamplesPerPixel != 1 && r.FSamplesPerPixel != -1)
         return "monochrome image of " + std::to_string(r.FSamplesPerPixel) + " samples per pixel";
     if (r.FCompression == 3 && r.FBytesPerSample != 1) return "baseline JPEG frames of 16-bit samples";

@@ -151,6 +151,26 @@ std::string TnaPixelsBuffer::CheckImage(const TabDICOMFileInfo* record)
     return {};
 }
 
+bool TnaPixelsBuffer::SamplesInBytes(const TabDICOMFileInfo& record, std::int32_t bytes)
+{
+    return record.FBytesPerSample == bytes && record.FBitsStored <= bytes * 8;
+}
+
+std::string TnaPixelsBuffer::SampleSize(const TabDICOMFileInfo& record)
+{
+    const auto allocated = [](std::int64_t bits) {
+        return std::to_string(bits) + (bits == 1 ? " bit" : " bits") + " allocated";
+    };
+    const std::int64_t bytes = record.FBytesPerSample, stored = record.FBitsStored;
+    if (bytes < 0) return "unknown size";
+    if (bytes == 0) return stored >= 1 && stored < 8 ? allocated(stored) : "fewer than 8 bits allocated";
+    const std::int64_t whole = bytes * 8;
+    if (stored <= whole) return allocated(whole);
+    if (stored < whole + 8) return allocated(stored);
+    return std::to_string(stored) + " bits stored in " + std::to_string(whole) + " to " +
+           std::to_string(whole + 7) + " bits allocated";
+}
+
 std::int64_t TnaPixelsBuffer::NativeImageBytes() const
 {
     return std::int64_t(FInfo->FRows) * FInfo->FColumns * std::max(FInfo->FSamplesPerPixel, 1) *

@@ -185,6 +185,15 @@ protected:
     // Whether this buffer can show the record (empty) or why not, by what the
     // record says of its image, not by each of its frames.
     virtual std::string CheckRecord() const;
+    // The size of the record's samples, as refusals name it ("12 bits
+    // allocated"). The record keeps Bits Allocated in whole bytes
+    // (FBytesPerSample, 0 below 8 bits) beside the bits stored, so a size
+    // between whole bytes shows as more bits stored than its bytes hold: it
+    // is named by its bits stored, the least it can be.
+    static std::string SampleSize(const TabDICOMFileInfo& record);
+    // Whether the record's samples are stored in exactly `bytes` whole bytes
+    // each: allocated in them, with no more bits stored than they hold.
+    static bool SamplesInBytes(const TabDICOMFileInfo& record, std::int32_t bytes);
     // Why native frame `frame` of `bytes` cannot be shown: it is shorter than
     // the image; empty when it holds it.
     std::string ShortNativeFrame(std::int32_t frame, std::uint64_t bytes) const;

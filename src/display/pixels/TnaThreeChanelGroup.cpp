@@ -195,8 +195,7 @@ std::string TnaThreeChanelGroup::CheckRecord() const
 {
     const TabDICOMFileInfo& r = *FInfo;
     if (r.FSamplesPerPixel != 3) return "colour image of " + std::to_string(r.FSamplesPerPixel) + " samples per pixel";
-    if (r.FBytesPerSample == 0) return "colour samples of fewer than 8 bits";
-    if (r.FBytesPerSample != 1) return "colour samples of " + std::to_string(r.FBytesPerSample * 8) + " bits";
+    if (!SamplesInBytes(r, 1)) return "colour samples of " + SampleSize(r);
     if (r.FPhotometric == 9 && r.FCompression != 3) return "YBR_FULL_422 frames other than baseline JPEG";
     return TnaPixelsBuffer::CheckRecord();
 }

@@ -622,7 +622,7 @@ TEST_F(ProgramTools, UnsupportedImagesSayWhyInsteadOfBlack)
         const char* why;
     } cases[] = {
         {"derived/derived__PAL__jpll_sv1.dcm", "palette colour (PALETTE COLOR) images"},
-        {"files/pydicom__test_files_SC_rgb_rle_16bit.dcm", "colour samples of 16 bits"},
+        {"files/pydicom__test_files_SC_rgb_rle_16bit.dcm", "colour samples of 16 bits allocated"},
         {"files/pydicom__test_files_SC_ybr_full_422_uncompressed.dcm", "YBR_FULL_422 frames other than baseline JPEG"},
     };
     for (const auto& c : cases) {

@@ -549,8 +549,8 @@ TEST(RunCommandExport, ViewportShowingNoImageIsNotSaved)
         std::string file;
         const char* why;
     } cases[] = {
-        {made / "samples/rgb16.dcm", "colour samples of 16 bits"},
-        {made / "samples/onebit.dcm", "monochrome samples of fewer than 8 bits"},
+        {made / "samples/rgb16.dcm", "colour samples of 16 bits allocated"},
+        {made / "samples/onebit.dcm", "monochrome samples of 1 bit allocated"},
         {std::string(ORVENIX_TESTDATA) + "/derived/derived__PAL__jpll_sv1.dcm",
          "palette colour (PALETTE COLOR) images"},
         {std::string(ORVENIX_TESTDATA) + "/files/pydicom__test_files_SC_ybr_full_422_uncompressed.dcm",
@@ -567,6 +567,77 @@ TEST(RunCommandExport, ViewportShowingNoImageIsNotSaved)
             std::string("orvenix: no view could be saved: viewport 1 shows no image: Not shown: ") + c.why + "\n";
         EXPECT_NE(r.output.find(said), std::string::npos) << c.file << "\n" << r.output;
         EXPECT_TRUE(Names(s / "out").empty()) << c.file;
+    }
+}
+
+// Every sample size over MONOCHROME1, MONOCHROME2 and RGB: a 16 x 16 image
+// written by pydicom (sample_sizes_make.py), the only image of its file set.
+// Each is drawn as dcmj2pnm draws it (on its smallest to largest value for
+// monochrome, within 1 grey level), or not shown, the export saying why
+// naming its size (nothing saved, code 2).
+TEST(RunCommandExport, EverySampleSizeIsDrawnAsDcmtkDrawsItOrRefusedNamingIt)
+{
+    const struct {
+        int bits;
+        const char* photometric;
+        const char* why;  // null: drawn
+    } cases[] = {
+        {1, "MONOCHROME1", "monochrome samples of 1 bit allocated"},
+        {1, "MONOCHROME2", "monochrome samples of 1 bit allocated"},
+        {1, "RGB", "colour samples of 1 bit allocated"},
+        {4, "MONOCHROME1", "monochrome samples of 4 bits allocated"},
+        {4, "MONOCHROME2", "monochrome samples of 4 bits allocated"},
+        {4, "RGB", "colour samples of 4 bits allocated"},
+        {8, "MONOCHROME1", nullptr},
+        {8, "MONOCHROME2", nullptr},
+        {8, "RGB", nullptr},
+        {12, "MONOCHROME1", "monochrome samples of 12 bits allocated"},
+        {12, "MONOCHROME2", "monochrome samples of 12 bits allocated"},
+        {12, "RGB", "colour samples of 12 bits allocated"},
+        {16, "MONOCHROME1", nullptr},
+        {16, "MONOCHROME2", nullptr},
+        {16, "RGB", "colour samples of 16 bits allocated"},
+        {24, "MONOCHROME1", "monochrome samples of 24 bits allocated"},
+        {24, "MONOCHROME2", "monochrome samples of 24 bits allocated"},
+        {24, "RGB", "colour samples of 24 bits allocated"},
+        {32, "MONOCHROME1", "monochrome samples of 32 bits allocated"},
+        {32, "MONOCHROME2", "monochrome samples of 32 bits allocated"},
+        {32, "RGB", "colour samples of 32 bits allocated"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.bits) + " bits allocated, " + c.photometric;
+        SCOPED_TRACE(what);
+        Scratch s;
+        fs::create_directories(s / "samples");
+        const std::string sample = s / "samples/sample.dcm";
+        const testsupport::CommandResult made = testsupport::RunCommand(
+            "/usr/bin/python3 " + Quote(std::string(ORVENIX_SOURCE_DIR) + "/tests/app/run/sample_sizes_make.py") +
+            " " + Quote(sample) + " " + std::to_string(c.bits) + " " + c.photometric + " 2>&1");
+        ASSERT_EQ(made.status, 0) << made.output;
+        ASSERT_NO_FATAL_FAILURE(MakeFileSet(s / "data", {"sample.dcm"}, s / "samples/"));
+        const testsupport::SplitResult r = testsupport::RunCommandSplit(
+            "cd " + Quote(ORVENIX_SOURCE_DIR) + " && env XDG_CONFIG_HOME=" + Quote(s / "config") +
+            " XDG_CACHE_HOME=" + Quote(s / "cache") + " ORVENIX_RUN_BUILD=" + Quote(ORVENIX_BINARY_DIR) +
+            " ORVENIX_EXPORT_WAIT=30 bash scripts/run --data " + Quote(s / "data") + " --offscreen --out " +
+            Quote(s / "out"));
+        if (c.why) {
+            EXPECT_EQ(r.status, 2) << r.out << r.err;
+            EXPECT_TRUE(Names(s / "out").empty());
+            const std::string said =
+                std::string("orvenix: no view could be saved: viewport 1 shows no image: Not shown: ") + c.why + "\n";
+            EXPECT_NE(r.err.find(said), std::string::npos) << said << r.err;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string pgm = s / "dcmtk.pnm";
+        const std::string image = s / "data/IM000001";
+        const testsupport::CommandResult d = testsupport::RunCommand(
+            std::string("dcmj2pnm -q ") + (std::string(c.photometric) == "RGB" ? "" : "+Wm ") + Quote(image) + " " +
+            Quote(pgm));
+        ASSERT_EQ(d.status, 0) << d.output;
+        const int worst = WorstDifference(QImage(QString::fromStdString(s / "out/viewport_1.bmp")),
+                                          QImage(QString::fromStdString(pgm)));
+        EXPECT_TRUE(worst >= 0 && worst <= 1) << "worst difference " << worst;
     }
 }
 
