@@ -57,39 +57,67 @@ bool FragmentItemOfRequestHolds(const TabLoadFromFileContainer& request, const T
 const std::string kDiffersWith = "differs from its record, with ";
 const std::string kAnotherImageWhy = kDiffersWith + "another image: ";
 
+// The names a file set's list gives `series`' images, trimmed; none for
+// another source's list (see AnotherImage).
+TabListedNames ListedNames(const TabSeriesContainerNode* series)
+{
+    TabListedNames listed;
+    if (series == nullptr || series->FFileSetFolder.empty()) return listed;
+    const TabStudyContainerNode* study = series->FStudy;
+    const TabPatientContainerNode* patient = study ? study->FPatient : nullptr;
+    if (patient) listed.patientId = TrimSpaces(patient->GetField(0));
+    if (study) listed.studyUid = TrimSpaces(study->GetField(1));
+    listed.seriesUid = TrimSpaces(series->GetField(1));
+    return listed;
+}
+
 // Why the file's head as it now is (naming `patientId`, `studyUid` and
 // `seriesUid`) shows another image than the record's: another patient,
-// study or series than the record's list names (what its source verified
+// study or series than `listed` names (what its source verified
 // at its read; the instance itself is the source's to check). "" when the
 // same, or where either names none. Only a file set's list is compared: it
 // was made from its files' own headers, trimmed as a head read trims them;
 // another source's list is that source's word (an archive may keep a
 // patient under another ID than the files carry), which a file's head
 // cannot judge.
+std::string AnotherImage(const TabListedNames& listed, const std::string& patientId, const std::string& studyUid,
+                         const std::string& seriesUid)
+{
+    const struct {
+        const char* what;
+        const std::string& was;
+        const std::string& is;
+    } names[] = {
+        {"another patient's image: Patient ID", listed.patientId, patientId},
+        {"another study's image: Study Instance UID", listed.studyUid, studyUid},
+        {"another series' image: Series Instance UID", listed.seriesUid, seriesUid},
+    };
+    for (const auto& name : names) {
+        if (name.was.empty() || name.is.empty() || name.was == name.is) continue;
+        return kDiffersWith + std::string(name.what) + " \"" + name.is + "\" (was \"" + name.was + "\")";
+    }
+    return std::string();
+}
+
+// As above, for the names the record's list gives.
 std::string AnotherImage(const TabDICOMFileInfo& record, const std::string& patientId, const std::string& studyUid,
                          const std::string& seriesUid)
 {
-    const TabSeriesContainerNode* series = record.FSeries;
-    if (series == nullptr || series->FFileSetFolder.empty()) return std::string();
-    const TabStudyContainerNode* study = series ? series->FStudy : nullptr;
-    const TabPatientContainerNode* patient = study ? study->FPatient : nullptr;
-    const struct {
-        const char* what;
-        const std::string* was;
-        const std::string& is;
-    } names[] = {
-        {"another patient's image: Patient ID", patient ? &patient->GetField(0) : nullptr, patientId},
-        {"another study's image: Study Instance UID", study ? &study->GetField(1) : nullptr, studyUid},
-        {"another series' image: Series Instance UID", series ? &series->GetField(1) : nullptr, seriesUid},
+    return AnotherImage(ListedNames(record.FSeries), patientId, studyUid, seriesUid);
+}
+
+// Why header rows (a file's listing as it now is) show another image than
+// the one whose list names are `listed`: as AnotherImage judges a file's
+// head. "" when the same, or where either names none.
+std::string AnotherImage(const TabListedNames& listed, QVN_dicom::TanDicomFileObjectInfo& rows)
+{
+    if (listed.patientId.empty() && listed.studyUid.empty() && listed.seriesUid.empty()) return std::string();
+    const auto value = [&rows](const char* tag) {
+        return rows.FindTag(tag) < 0 ? std::string() : std::string(TrimSpaces(rows.GetValue()));
     };
-    for (const auto& name : names) {
-        if (name.was == nullptr) continue;
-        const std::string_view was = TrimSpaces(*name.was);
-        if (was.empty() || name.is.empty() || was == name.is) continue;
-        return kDiffersWith + std::string(name.what) + " \"" + name.is + "\" (was \"" +
-               std::string(was) + "\")";
-    }
-    return std::string();
+    const std::string why = AnotherImage(listed, value("(0010,0020)"), value("(0020,000D)"), value("(0020,000E)"));
+    rows.SetRow(0);
+    return why;
 }
 
 // The bytes from a file's start that reach the Pixel Data where the record
@@ -213,6 +241,7 @@ void TabQueueLoadFromFile::RequestHeader(const std::string& path, TiaHeaderRowsT
             waiting.path = path;
             waiting.seriesKey = series;
             waiting.route = CopyRoute(series, path);
+            waiting.listed = ListedNames(series);
             return;
         }
     }
@@ -221,6 +250,7 @@ void TabQueueLoadFromFile::RequestHeader(const std::string& path, TiaHeaderRowsT
     request->path = path;
     request->requester = requester;
     request->header = requester;
+    request->listed = ListedNames(series);
     if (!FQueue.empty() && FQueue.front()->header == requester) {
         // Only the one in flight is of this requester: this one waits behind it.
         request->requester = nullptr;
@@ -1181,6 +1211,12 @@ void TabQueueLoadFromFile::OnHeaderRead(std::uint32_t requestId, std::unique_ptr
         else
             CopyLUT(request, nullptr, 0);
     } else if (request.header && rows) {
+        // Rows of another image than the one asked for (its file written
+        // anew) are not that image's: it is answered as a file that is gone.
+        if (const std::string why = AnotherImage(request.listed, *rows); !why.empty()) {
+            ViewerLog("Header rows not shown: \"" + request.path + "\" " + why);
+            rows->Clear();
+        }
         // The rows may open a box (the image not loaded), whose event loop
         // runs the program: meanwhile the watchdog counts no time and a late
         // reply to this request (a resend's) no longer matches it; after it,

@@ -145,6 +145,13 @@ public:
     virtual void ShowHeaderRows(const QVN_dicom::TanDicomFileObjectInfo& rows) = 0;
 };
 
+// What a file set's list names a series' images by (empty: another
+// source's list, or none): a file whose own header names another patient,
+// study or series holds another image than the list's.
+struct TabListedNames {
+    std::string patientId, studyUid, seriesUid;
+};
+
 // One request.
 struct TabLoadFromFileContainer {
     enum Kind { kPixels = 0, kLUT = 1, kHeader = 2 };
@@ -165,6 +172,9 @@ struct TabLoadFromFileContainer {
     std::unique_ptr<TanBufferObject> route;
     // Its requester is gone: the reply is read and discarded.
     bool orphaned = false;
+    // Header rows: the names the series' list gives its images, copied when
+    // the request is queued; rows naming others are not the image's.
+    TabListedNames listed;
     // The read in flight while the record learns its byte order: the
     // wanted bytes widened to start at 0, the file's head before them, or
     // the Pixel Data header.

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,7 +78,10 @@ public:
         std::uint32_t id = a == Answer::WrongId ? r.id + 1000 : r.id;
         if (r.header) {
             auto rows = std::make_unique<QVN_dicom::TanDicomFileObjectInfo>();
-            rows->AddRow("(0002,0010)", "UI", "0", "path", r.path);
+            if (headerRows)
+                headerRows(r.path, *rows);
+            else
+                rows->AddRow("(0002,0010)", "UI", "0", "path", r.path);
             if (OnHeaderInfoResult) OnHeaderInfoResult(id, std::move(rows));
             return;
         }
@@ -92,6 +96,9 @@ public:
     }
 
     std::deque<Answer> answers;  // used in order by Turn, then Normal
+    // When set, fills the rows of a header read of `path` (else one row
+    // naming the path).
+    std::function<void(const std::string& path, QVN_dicom::TanDicomFileObjectInfo& rows)> headerRows;
     // Range reads sent with the flag kAnotherImage (a local source asks then).
     std::size_t anotherImageReads = 0;
     std::vector<Read> reads;

@@ -25,12 +25,16 @@ void TiaInfoInterface::ShowHeaderRows(const QVN_dicom::TanDicomFileObjectInfo& r
 {
     TanIInfo* ui = Ui();
     if (!ui || !ui->IsVisible()) return;
-    // The window makes rows current while it fills its grid; the queue's
-    // table stays as it came.
-    if (rows.GetRowCount() == 0 && IsImageNotLoaded && IsImageNotLoaded()) {
+    // A refused image's file holds another image: its rows are never shown
+    // as this image's; the image is answered as one whose file is gone.
+    const bool refused = IsImageRefused && IsImageRefused();
+    if ((refused || rows.GetRowCount() == 0) && IsImageNotLoaded && IsImageNotLoaded()) {
         ui->ShowImageNotLoaded();
         return;
     }
-    QVN_dicom::TanDicomFileObjectInfo table = rows;
+    // The window makes rows current while it fills its grid; the queue's
+    // table stays as it came.
+    QVN_dicom::TanDicomFileObjectInfo table;
+    if (!refused) table = rows;
     ui->ShowFileInfo(table);
 }

@@ -30,6 +30,11 @@ public:
     // are not loaded. Rows that come empty for such an image tell the window
     // that the image is not loaded, not that its file is invalid.
     std::function<bool()> IsImageNotLoaded;
+    // Filled by the display controller: whether the current image was
+    // refused as differing from its record (its file now holds another
+    // image). Such an image has no rows of its own: whatever its file gives
+    // is answered as the rows of a file that is gone.
+    std::function<bool()> IsImageRefused;
 
 private:
     platform::Lifetime FLife;

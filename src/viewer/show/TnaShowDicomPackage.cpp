@@ -51,6 +51,7 @@ TnaShowDicomPackage::TnaShowDicomPackage(std::int32_t slot, TnaTimerFactory time
     FTools.push_back(FInfoTool.get());
     FInfoTool->OnRequestHeader = [this](TiaHeaderRowsTarget* requester) { OnInfoRequested(requester); };
     FInfoTool->IsImageNotLoaded = [this] { return IsInfoImageNotLoaded(); };
+    FInfoTool->IsImageRefused = [this] { return IsInfoImageRefused(); };
     FImageProcessingTool = std::make_unique<TnaImageProcessingInterface>();
     FTools.push_back(FImageProcessingTool.get());
     FWindowLevelTool = std::make_unique<TnaWindowLevelInterface>();
@@ -441,6 +442,15 @@ bool TnaShowDicomPackage::IsInfoImageNotLoaded()
     const TiaShowPortBasis* port = image ? image->GetShowPort() : nullptr;
     const TnaPixelsBuffer* buffer = port ? port->GetPixelsBuffer() : nullptr;
     return buffer && buffer->GetState() == 0;
+}
+
+bool TnaShowDicomPackage::IsInfoImageRefused()
+{
+    if (!FPackage) return false;
+    TnaAvailableDicomObjectBasis* image = CurrentObject();
+    if (auto* mpr = dynamic_cast<TnaDicomPackageMPR*>(FPackage)) image = mpr->GetFirstSlice();
+    const TabDICOMFileInfo* record = image ? image->GetFileInfo() : nullptr;
+    return record && record->FLayoutRefused;
 }
 
 void TnaShowDicomPackage::OnInfoRequested(TiaHeaderRowsTarget* requester)

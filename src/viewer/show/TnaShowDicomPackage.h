@@ -111,6 +111,8 @@ public:
     // Whether the image the header window lists (as OnInfoRequested picks it)
     // has its pixels not loaded.
     bool IsInfoImageNotLoaded();
+    // Whether that image was refused as differing from its record.
+    bool IsInfoImageRefused();
 
     std::function<void(std::int32_t slot)> OnActivate;
     std::function<void()> OnShown;

@@ -11,6 +11,11 @@
 // series and cause. Each refused file is still said on standard error.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -29,6 +34,23 @@ using testsupport::ShellQuote;
 using testsupport::WindowGeometry;
 
 namespace {
+
+// A cell of the header window's grid as it draws it: `text` in Arial 8 pt at
+// the cell's top left, on `background`.
+QImage TextCell(const std::string& text, QColor background)
+{
+    testsupport::EnsureGuiApplication();
+    const QFont font(QStringLiteral("Arial"), 8);
+    const QString s = QString::fromStdString(text);
+    QImage cell(QFontMetrics(font).horizontalAdvance(s) + 1, 20, QImage::Format_RGB32);
+    cell.fill(background);
+    QPainter p(&cell);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(cell.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+    p.end();
+    return cell;
+}
 
 // Images (from 0) overwritten for each cause.
 constexpr int kAnotherPatient = 0;
@@ -207,6 +229,67 @@ TEST_F(ProgramRefusalBox, AboveAboutAndToldOncePerCauseSteppingAndInCine)
         for (std::size_t at = err.find(said); at != std::string::npos; at = err.find(said, at + 1)) ++count;
         EXPECT_EQ(count, 1u) << Name(i, FStack) << "; standard error:\n" << err;
     }
+}
+
+// Images 3 to 20 overwritten under the view by another patient's images
+// carrying the record's UIDs: the step to image 3 brings its box, and the
+// header window opened after it lists nothing of the file as it now is (the
+// other patient's) as image 3's: it says that the image is not loaded (a box
+// with its caption) and its grid stays empty.
+TEST_F(ProgramRefusalBox, TheHeaderWindowOfARefusedImageListsNotTheOtherPatient)
+{
+    constexpr int kFirst = 2;
+    ASSERT_NO_FATAL_FAILURE(MakeVolume());
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    for (int i = kFirst; i < int(FStack.size()); ++i) ASSERT_NO_FATAL_FAILURE(Rewrite("patient", FStack[std::size_t(i)]));
+    const std::string otherId = testsupport::DumpValue(FStack[kFirst], "0010,0020");
+    ASSERT_FALSE(otherId.empty());
+    ASSERT_NE(otherId, testsupport::DumpValue(FStack[0], "0010,0020"));
+
+    // Two steps: the box for image 3, closed.
+    testsupport::ClickAt(200, 300);
+    testsupport::KeyPress("Next");
+    AnswerBoxes(1500);
+    testsupport::KeyPress("Next");
+    AnswerBoxes(6000);
+    ASSERT_EQ(FTitles.size(), 1u) << "boxes while stepping:" << Listed(FTitles);
+    EXPECT_TRUE(TitleOf(FTitles[0], Name(kFirst, FStack))) << FTitles[0];
+
+    // Info: its header window, and a box with its caption above it.
+    ClickToolBar(kInfoButton);
+    std::optional<WindowGeometry> info, box;
+    for (int waited = 0; waited < 6000 && !(info && box); waited += 100) {
+        testsupport::SleepMs(100);
+        for (long id : testsupport::FindWindows(FProgram.Pid(), "^ *Info( |$)")) {
+            const std::optional<WindowGeometry> g = testsupport::GeometryOf(id);
+            if (!g) continue;
+            // The header window holds a grid of 420 x 300; the box is smaller.
+            if (g->width >= 420 && g->height >= 300) info = g;
+            else box = g;
+        }
+    }
+    ASSERT_TRUE(info) << "Info opened no header window";
+    Grab("info_opened");
+    EXPECT_TRUE(box) << "the header window did not say that image 3 is not loaded";
+    if (box) {
+        testsupport::Xdotool("windowfocus --sync " + std::to_string(box->id), 100);
+        testsupport::KeyPress("Return");
+        for (int i = 0; i < 30 && IsShown(box->id); ++i) testsupport::SleepMs(100);
+        EXPECT_FALSE(IsShown(box->id)) << "the box stayed up";
+    }
+
+    // The grid (420 x 300 under the title) lists no element of the file as
+    // it now is: none of the first rows' tag cells is drawn.
+    const QRect grid(info->x + 1, info->y + 1 + kToolTitle, 420, 300);
+    const QColor grey(0xC0, 0xC0, 0xC0);
+    const QImage screen = Grab("info_after_box");
+    for (const char* tag : {"0002,0013", "0008,0020", "0008,0021"}) {
+        const std::pair<QPoint, int> at = testsupport::FindPicture(
+            screen, TextCell(std::string(" (") + tag + ")", grey), [](int, int, QRgb) { return false; }, grid);
+        EXPECT_NE(at.second, 0) << "the header window lists " << tag << " of the file that now holds patient "
+                                << otherId;
+    }
+    CloseProgram();
 }
 
 }  // namespace

@@ -168,4 +168,78 @@ TEST(InfoRows, NoRowsForAnImageNotLoadedSayItIsNotLoaded)
     EXPECT_TRUE(listed) << "image 2's empty listing did not reach the window";
 }
 
+// An image refused as differing from its record (its file now holds another
+// patient's image) is answered as an image whose file is gone: the window is
+// told that it is not loaded, or, when its pixels were loaded before, gets the
+// empty listing; it never lists the other file's rows as this image's. An
+// image not refused lists the rows its file gives.
+struct RefusedCase {
+    const char* label;
+    std::int32_t image;  // 0: its frame came empty (not loaded); 1: loaded
+    bool refused;
+    int notLoaded;         // times the window was told the image is not loaded
+    std::int32_t listed;  // rows of the last listing; -1: none was given
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
+
+class InfoRowsOfARefusedImage : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(InfoRowsOfARefusedImage, AreAnsweredAsForAFileThatIsGone)
+{
+    const RefusedCase& c = GetParam();
+    Bench b(4, {}, "MR");
+    b.road.memory.Activate(b.package);
+    const auto load = [&](std::int32_t index) {
+        b.package->GetNavigatorManager()->GoTo(index);
+        b.road.memory.UpdatePrimary();
+        TnaPixelsBuffer* buffer = b.package->GetObject(index)->GetShowPort()->GetPixelsBuffer();
+        buffer->Load();
+        b.road.Settle();
+        return buffer;
+    };
+    b.road.source.answers = {TestSource::Answer::Empty};
+    ASSERT_EQ(load(0)->GetState(), 0);
+    ASSERT_EQ(load(1)->GetState(), 2);
+    b.package->GetObject(c.image)->GetFileInfo()->FLayoutRefused = c.refused;
+
+    auto timers = [&b] { return b.road.clock.NewTimer(); };
+    TnaShowDicomPackage show(1, timers, nullptr, timers);
+    b.ui.canvas->MakeUsualViewport1();
+    show.SetUserInterface(&b.ui);
+    show.SetCanvasManager(b.ui.canvas->GetViewport1());
+    show.SetPackage(b.package);
+    // The file under the image's name as it now is: another patient's.
+    show.OnReadHeader = [&](const std::string&, TiaHeaderRowsTarget* requester, TabSeriesContainerNode*) {
+        QVN_dicom::TanDicomFileObjectInfo rows;
+        rows.AddRow("(0010,0010)", "PN", "6", "Patient's Name", "BRAVO");
+        rows.AddRow("(0010,0020)", "LO", "6", "Patient ID", "B00002");
+        requester->ShowHeaderRows(rows);
+    };
+    show.ActivateTools(true);
+    b.ui.info->visible = true;
+
+    b.package->GetNavigatorManager()->GoTo(c.image);
+    b.ui.info->notLoaded = 0;
+    b.ui.info->shown = {"none"};
+    b.ui.log.Take();
+    b.ui.info->OnRefresh();
+    std::int32_t listed = -1;
+    for (const std::string& line : b.ui.log.Take())
+        if (line.find("ShowFileInfo") != std::string::npos) listed = std::int32_t(b.ui.info->shown.size());
+    EXPECT_EQ(b.ui.info->notLoaded, c.notLoaded);
+    EXPECT_EQ(listed, c.listed);
+    for (const std::string& row : c.refused ? b.ui.info->shown : std::vector<std::string>{}) {
+        EXPECT_EQ(row.find("BRAVO"), std::string::npos) << row;
+        EXPECT_EQ(row.find("B00002"), std::string::npos) << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, InfoRowsOfARefusedImage,
+    ::testing::Values(RefusedCase{"RefusedNotLoaded", 0, true, 1, -1}, RefusedCase{"RefusedLoaded", 1, true, 0, 0},
+                      RefusedCase{"NotRefusedNotLoaded", 0, false, 0, 2},
+                      RefusedCase{"NotRefusedLoaded", 1, false, 0, 2}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
+
 }  // namespace
