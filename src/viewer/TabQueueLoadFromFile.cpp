@@ -1,6 +1,7 @@
 #include "viewer/TabQueueLoadFromFile.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "display/canvas/TnaAvailableDicomObject.h"
@@ -57,11 +58,15 @@ bool FragmentItemOfRequestHolds(const TabLoadFromFileContainer& request, const T
 const std::string kDiffersWith = "differs from its record, with ";
 const std::string kAnotherImageWhy = kDiffersWith + "another image: ";
 
-// The names a file set's list gives `series`' images, trimmed; none for
-// another source's list (see AnotherImage).
-TabListedNames ListedNames(const TabSeriesContainerNode* series)
+// The names a file set's list gives `series`' images, trimmed, viewed where
+// the list keeps them; none for another source's list (see AnotherImage).
+struct ListedViews {
+    std::string_view patientId, studyUid, seriesUid;
+};
+
+ListedViews ListedOf(const TabSeriesContainerNode* series)
 {
-    TabListedNames listed;
+    ListedViews listed;
     if (series == nullptr || series->FFileSetFolder.empty()) return listed;
     const TabStudyContainerNode* study = series->FStudy;
     const TabPatientContainerNode* patient = study ? study->FPatient : nullptr;
@@ -69,6 +74,13 @@ TabListedNames ListedNames(const TabSeriesContainerNode* series)
     if (study) listed.studyUid = TrimSpaces(study->GetField(1));
     listed.seriesUid = TrimSpaces(series->GetField(1));
     return listed;
+}
+
+// The same names copied, for a request that may outlive its series' list.
+TabListedNames ListedNames(const TabSeriesContainerNode* series)
+{
+    const ListedViews listed = ListedOf(series);
+    return {std::string(listed.patientId), std::string(listed.studyUid), std::string(listed.seriesUid)};
 }
 
 // Why the file's head as it now is (naming `patientId`, `studyUid` and
@@ -80,12 +92,12 @@ TabListedNames ListedNames(const TabSeriesContainerNode* series)
 // another source's list is that source's word (an archive may keep a
 // patient under another ID than the files carry), which a file's head
 // cannot judge.
-std::string AnotherImage(const TabListedNames& listed, const std::string& patientId, const std::string& studyUid,
+std::string AnotherImage(const ListedViews& listed, const std::string& patientId, const std::string& studyUid,
                          const std::string& seriesUid)
 {
     const struct {
         const char* what;
-        const std::string& was;
+        std::string_view was;
         const std::string& is;
     } names[] = {
         {"another patient's image: Patient ID", listed.patientId, patientId},
@@ -94,7 +106,8 @@ std::string AnotherImage(const TabListedNames& listed, const std::string& patien
     };
     for (const auto& name : names) {
         if (name.was.empty() || name.is.empty() || name.was == name.is) continue;
-        return kDiffersWith + std::string(name.what) + " \"" + name.is + "\" (was \"" + name.was + "\")";
+        return kDiffersWith + std::string(name.what) + " \"" + name.is + "\" (was \"" + std::string(name.was) +
+               "\")";
     }
     return std::string();
 }
@@ -103,7 +116,7 @@ std::string AnotherImage(const TabListedNames& listed, const std::string& patien
 std::string AnotherImage(const TabDICOMFileInfo& record, const std::string& patientId, const std::string& studyUid,
                          const std::string& seriesUid)
 {
-    return AnotherImage(ListedNames(record.FSeries), patientId, studyUid, seriesUid);
+    return AnotherImage(ListedOf(record.FSeries), patientId, studyUid, seriesUid);
 }
 
 // Why header rows (a file's listing as it now is) show another image than
@@ -115,7 +128,8 @@ std::string AnotherImage(const TabListedNames& listed, QVN_dicom::TanDicomFileOb
     const auto value = [&rows](const char* tag) {
         return rows.FindTag(tag) < 0 ? std::string() : std::string(TrimSpaces(rows.GetValue()));
     };
-    const std::string why = AnotherImage(listed, value("(0010,0020)"), value("(0020,000D)"), value("(0020,000E)"));
+    const std::string why = AnotherImage(ListedViews{listed.patientId, listed.studyUid, listed.seriesUid},
+                                         value("(0010,0020)"), value("(0020,000D)"), value("(0020,000E)"));
     rows.SetRow(0);
     return why;
 }
