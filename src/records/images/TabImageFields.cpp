@@ -195,7 +195,7 @@ void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, s
         const std::uint16_t depth = head.open.empty() ? 0 : head.open.back().depth;
         const auto tooDeep = [&](const char* what, int bound) {
             head.why = std::string("has ") + what + " nested too deeply in its header (deeper than " +
-                       std::to_string(bound) + " levels, as its reader reads them)";
+                       std::to_string(bound) + " levels)";
             return false;
         };
         if (tag == kItem) {
