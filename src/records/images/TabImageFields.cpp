@@ -201,7 +201,8 @@ void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, s
         if (tag == kItem) {
             // An explicit item counts, as deep as its reader reads items.
             if (body.explicitVR && depth >= kExplicitNesting) return tooDeep("items", kExplicitNesting);
-            head.open.push_back({true, body.explicitVR, body.bigEndian, std::uint16_t(depth + (body.explicitVR ? 1 : 0))});
+            const std::uint16_t inside = std::uint16_t(depth + (body.explicitVR ? 1 : 0));
+            head.open.push_back({true, body.explicitVR, body.bigEndian, inside});
         } else if (!body.explicitVR) {
             // An implicit sequence counts, as deep as its reader reads sequences.
             if (depth >= kImplicitNesting) return tooDeep("sequences", kImplicitNesting);
