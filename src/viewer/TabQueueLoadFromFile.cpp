@@ -914,6 +914,13 @@ std::optional<bool> TabQueueLoadFromFile::CheckHead(TabLoadFromFileContainer& re
         return std::nullopt;
     }
     request.headSoFar.reset();
+    if (head.status == TabHeadImage::Status::Unusual && !head.why.empty()) {
+        // A head the data set's reader does not read either, for a cause the
+        // walk names (its record was not made from it): refused by it.
+        Judge(request, nullptr, head.why);
+        TakeJudgement(request);
+        return true;
+    }
     if (head.status == TabHeadImage::Status::Cut && !HoldsPixelDataPlace(*record, at + count)) {
         // Bytes that end before the Pixel Data where the record says it
         // lies (a head past the judging bound, or a file cut short) still

@@ -9,7 +9,10 @@
 // image, and gives its pixel representation, as a record made from the head
 // does. A walk cut there goes on from where it says with the input's further
 // bytes and ends as the whole walk does (a head past the first read's bound
-// is read on past it).
+// is read on past it). A walk that names its cause (nesting deeper than the
+// data set's reader reads) is unusual, and so is the walk of any part of the
+// same bytes that goes on from where it was cut; the ordinary reader reads
+// neither the file nor its head (a file nobody changed is never refused).
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +21,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const TabHeadImage head = ReadHeadImage(data, size);
+  if (!head.why.empty()) {
+    if (head.status != TabHeadImage::Status::Unusual) __builtin_trap();
+    TabHeadImage part = ReadHeadImage(data, size * data[size - 1] / 255);
+    if (part.status == TabHeadImage::Status::Cut && part.resumeAt != 0) {
+      if (part.resumeAt > size) __builtin_trap();
+      const std::size_t from = std::size_t(part.resumeAt);
+      ContinueHeadImage(part, data + from, size - from);
+      if (part.status != TabHeadImage::Status::Unusual || part.why != head.why) __builtin_trap();
+    }
+    const TanImageDicomFileInfo named(TanImageDicomFileInfo::Head{size}, data, size, "head.dcm");
+    const TanImageDicomFileInfo file(data, size, "file.dcm");
+    if (named.FValid != 0 || file.FValid != 0) __builtin_trap();
+    return 0;
+  }
   if (head.status != TabHeadImage::Status::Read) return 0;
   if (head.valueAt > size) __builtin_trap();
   if (head.encapsulated && head.firstItemAt + 8 > size) __builtin_trap();

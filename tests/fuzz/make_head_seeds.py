@@ -12,6 +12,16 @@ head), small files of the kinds a head must judge:
     not_dicom.dcm         bytes without the DICM prefix
     element_past_end.dcm  an element before the Pixel Data claiming nearly 4 GiB
     native_ok.dcm         a valid native image of three frames
+    nest_64.dcm           private sequences of undefined length, each holding
+                          an item of undefined length, 64 levels deep (as deep
+                          as the data set's reader reads), closed, before the
+                          image
+    nest_65.dcm           the same 65 levels deep
+    nest_implicit_65.dcm  the same in implicit VR
+    nest_un.dcm           an explicit UN sequence of undefined length in the
+                          63rd item, holding 64 implicit levels
+    nest_open_1k.dcm      1,024 levels, never closed (the file ends inside)
+    nest_open_4k.dcm      4,096 levels, never closed
 
     make_head_seeds.py OUT
 """
@@ -99,6 +109,42 @@ def empty_elements(count, nested):
     return part10(EXPLICIT, creator + elements + image(1) + explicit(0x7FE0, 0x10, 'OW', b'\x21' * 8))
 
 
+IMPLICIT = '1.2.840.10008.1.2'
+UNDEFINED = 0xFFFFFFFF
+
+
+def nest(levels, explicit_vr=True, closed=True, innermost=b''):
+    if explicit_vr:
+        sequence = struct.pack('<HH2s2xI', 0x0009, 0x1001, b'SQ', UNDEFINED)
+    else:
+        sequence = struct.pack('<HHI', 0x0009, 0x1001, UNDEFINED)
+    opened = (sequence + struct.pack('<HHI', 0xFFFE, 0xE000, UNDEFINED)) * levels
+    closing = (struct.pack('<HHI', 0xFFFE, 0xE00D, 0) + struct.pack('<HHI', 0xFFFE, 0xE0DD, 0)) * levels
+    return opened + innermost + (closing if closed else b'')
+
+
+def implicit_image():
+    out = b''
+    for elem, value in ((2, struct.pack('<H', 1)), (4, even('MONOCHROME2')), (0x10, struct.pack('<H', 2)),
+                        (0x11, struct.pack('<H', 2)), (0x100, struct.pack('<H', 16)), (0x101, struct.pack('<H', 16)),
+                        (0x102, struct.pack('<H', 15))):
+        out += struct.pack('<HHI', 0x0028, elem, len(value)) + value
+    return out + struct.pack('<HHI', 0x7FE0, 0x10, 8) + b'\x21' * 8
+
+
+def nested(levels, explicit_vr=True, closed=True, innermost=b''):
+    if not explicit_vr:
+        return part10(IMPLICIT, nest(levels, False, closed, innermost) + (implicit_image() if closed else b''))
+    tail = image(1) + explicit(0x7FE0, 0x10, 'OW', b'\x21' * 8) if closed else b''
+    return part10(EXPLICIT, explicit(0x0008, 0x60, 'CS', even('CT')) + nest(levels, True, closed, innermost) + tail)
+
+
+def nested_un():
+    body = struct.pack('<HHI', 0xFFFE, 0xE000, UNDEFINED) + nest(64, False) + struct.pack('<HHI', 0xFFFE, 0xE00D, 0)
+    un = explicit(0x0009, 0x1003, 'UN', body + struct.pack('<HHI', 0xFFFE, 0xE0DD, 0), UNDEFINED)
+    return nested(63, innermost=un)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -112,6 +158,12 @@ def main():
         'element_past_end.dcm': part10(EXPLICIT, explicit(0x0009, 0x1002, 'OB', b'\1' * 16, 0xFFFFFFF0) + image(1) +
                                        explicit(0x7FE0, 0x10, 'OW', b'\x21' * 8)),
         'native_ok.dcm': part10(EXPLICIT, image(3) + explicit(0x7FE0, 0x10, 'OW', bytes(range(24)))),
+        'nest_64.dcm': nested(64),
+        'nest_65.dcm': nested(65),
+        'nest_implicit_65.dcm': nested(65, explicit_vr=False),
+        'nest_un.dcm': nested_un(),
+        'nest_open_1k.dcm': nested(1024, closed=False),
+        'nest_open_4k.dcm': nested(4096, closed=False),
     }
     for name, data in seeds.items():
         with open(os.path.join(out, name), 'wb') as f:

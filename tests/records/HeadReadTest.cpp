@@ -6,6 +6,8 @@
 // the first read's step-over of the same heads.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -534,6 +536,162 @@ TEST(HeadRead, StepOverTakesWhatTheWholeReadTakesAndGoesOnWhereItWasCut)
         }
         // Cut inside the private element, the walk goes on past its value.
         EXPECT_GT(resumed, 300u);
+    }
+}
+
+// Private sequences of undefined length nested `levels` deep, each holding
+// an item of undefined length that holds the next (in explicit VR, or
+// implicit), with `innermost` inside the last item; closed, or left open
+// (the file ends inside them).
+Bytes Nest(std::size_t levels, bool explicitVR, bool closed, const Bytes& innermost = {})
+{
+    const Bytes open = explicitVR ? Join({U16(0x0009), U16(0x1001), Text("SQ"), U16(0), U32(kUndefined)})
+                                  : Join({U16(0x0009), U16(0x1001), U32(kUndefined)});
+    const Bytes item = Join({U16(0xFFFE), U16(0xE000), U32(kUndefined)});
+    const Bytes close = Join({ItemEnd(), SequenceEnd()});
+    Bytes out;
+    out.reserve(levels * (open.size() + item.size() + (closed ? close.size() : 0)) + innermost.size());
+    for (std::size_t k = 0; k < levels; ++k) {
+        out.insert(out.end(), open.begin(), open.end());
+        out.insert(out.end(), item.begin(), item.end());
+    }
+    out.insert(out.end(), innermost.begin(), innermost.end());
+    if (closed)
+        for (std::size_t k = 0; k < levels; ++k) out.insert(out.end(), close.begin(), close.end());
+    return out;
+}
+
+// The processor time this thread has taken, in seconds.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Heads nested in sequences of undefined length, as deep as the data set's
+// reader reads (64 items in explicit VR, 64 sequences in implicit VR, counted
+// anew inside an explicit UN sequence, whose items are implicit) and deeper,
+// closed before the image or never closed (the file ends inside them, 1 Ki
+// to 100 Ki levels deep). The step-over ends as the whole read does: a head
+// it reads holds for the whole read's record; one the whole read refuses is
+// unusual, naming the nesting, never cut (no further bytes could make it
+// read), whole or read on in parts, and from any cut of it that it goes on
+// from. Each header is stepped over once: the walks of each head take well
+// under a second of processor time, where a walk that measured each level to
+// the end of the bytes took minutes at 100 Ki levels.
+TEST(HeadRead, NestedHeadsEndAsTheWholeReadEndsAtOnce)
+{
+    const Bytes image = Join({Explicit(0x0028, 0x0002, "US", U16(1)), Explicit(0x0028, 0x0004, "CS", Even("MONOCHROME2")),
+                              Explicit(0x0028, 0x0010, "US", U16(2)), Explicit(0x0028, 0x0011, "US", U16(2)),
+                              Explicit(0x0028, 0x0100, "US", U16(16)), Explicit(0x0028, 0x0101, "US", U16(16)),
+                              Explicit(0x0028, 0x0102, "US", U16(15)), Explicit(0x7FE0, 0x0010, "OW", Bytes(8, 0x21))});
+    const Bytes imageImplicit =
+        Join({Implicit(0x0028, 0x0002, U16(1)), Implicit(0x0028, 0x0004, Even("MONOCHROME2")),
+              Implicit(0x0028, 0x0010, U16(2)), Implicit(0x0028, 0x0011, U16(2)), Implicit(0x0028, 0x0100, U16(16)),
+              Implicit(0x0028, 0x0101, U16(16)), Implicit(0x0028, 0x0102, U16(15)), Implicit(0x7FE0, 0x0010, Bytes(8, 0x21))});
+    const Bytes modality = Explicit(0x0008, 0x0060, "CS", Even("CT"));
+    const auto explicitFile = [&](const Bytes& nest, bool closed) {
+        return Part10(Meta(kExplicit), Join({modality, nest, closed ? image : Bytes{}}));
+    };
+    const auto implicitFile = [&](const Bytes& nest, bool closed) {
+        return Part10(Meta("1.2.840.10008.1.2"),
+                      Join({Implicit(0x0008, 0x0060, Even("CT")), nest, closed ? imageImplicit : Bytes{}}));
+    };
+    // An explicit UN sequence of undefined length in the innermost of
+    // `outer` explicit items, holding an item with `inner` implicit levels.
+    const auto throughUN = [&](std::size_t outer, std::size_t inner) {
+        const Bytes un = Explicit(0x0009, 0x1003, "UN", Join({Item(Nest(inner, false, true), true), SequenceEnd()}),
+                                  kUndefined);
+        return explicitFile(Nest(outer, true, true, un), true);
+    };
+    const struct {
+        const char* what;
+        Bytes file;
+        bool read;  // the whole read reads it
+        const char* why;  // a part of the walk's cause otherwise
+        bool timed;  // deep: its walks' processor time is bounded
+    } cases[] = {
+        {"64 explicit levels, closed", explicitFile(Nest(64, true, true), true), true, "", false},
+        {"65 explicit levels, closed", explicitFile(Nest(65, true, true), true), false, "items nested too deeply", false},
+        // The explicit reader counts items: an empty sequence in the 64th item is read.
+        {"an empty sequence in the 64th explicit item",
+         explicitFile(Nest(64, true, true, Explicit(0x0009, 0x1002, "SQ", SequenceEnd(), kUndefined)), true), true, "", false},
+        {"64 implicit levels, closed", implicitFile(Nest(64, false, true), true), true, "", false},
+        {"65 implicit levels, closed", implicitFile(Nest(65, false, true), true), false, "sequences nested too deeply", false},
+        {"64 implicit levels in a UN sequence in the 63rd explicit item", throughUN(63, 64), true, "", false},
+        {"65 implicit levels in a UN sequence", throughUN(63, 65), false, "sequences nested too deeply", false},
+        {"a UN sequence in the 64th explicit item", throughUN(64, 1), false, "items nested too deeply", false},
+        {"1 Ki explicit levels, closed", explicitFile(Nest(1024, true, true), true), false, "items nested too deeply",
+         true},
+        {"1 Ki explicit levels, never closed", explicitFile(Nest(1024, true, false), false), false,
+         "items nested too deeply", true},
+        {"10 Ki explicit levels, never closed", explicitFile(Nest(10240, true, false), false), false,
+         "items nested too deeply", true},
+        {"100 Ki explicit levels, never closed", explicitFile(Nest(102400, true, false), false), false,
+         "items nested too deeply", true},
+        {"100 Ki implicit levels, never closed", implicitFile(Nest(102400, false, false), false), false,
+         "sequences nested too deeply", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes& file = c.file;
+        const TanImageDicomFileInfo whole(file.data(), file.size(), "f.dcm");
+        ASSERT_EQ(whole.FValid, c.read ? 1 : 0) << whole.FError;
+        const double started = ThreadSeconds();
+        const TabHeadImage stepped = ReadHeadImage(file.data(), file.size());
+        // Read on in parts, as reads past the first read's bound go: each
+        // goes on past the one before, and the walk ends as the whole walk.
+        for (const std::size_t part : {std::size_t(64), std::size_t(4096)}) {
+            SCOPED_TRACE("parts of " + std::to_string(part) + " bytes");
+            // (The first read holds the meta group.)
+            TabHeadImage stepwise = ReadHeadImage(file.data(), std::min<std::size_t>(512, file.size()));
+            while (stepwise.status == TabHeadImage::Status::Cut && stepwise.resumeAt != 0) {
+                const std::uint64_t at = stepwise.resumeAt;
+                ASSERT_LE(at, file.size());
+                ContinueHeadImage(stepwise, file.data() + at, std::min<std::size_t>(part, file.size() - at));
+                if (stepwise.status == TabHeadImage::Status::Cut && stepwise.resumeAt != 0) {
+                    ASSERT_GT(stepwise.resumeAt, at);
+                }
+            }
+            EXPECT_EQ(stepwise.status, stepped.status);
+            EXPECT_EQ(stepwise.why, stepped.why);
+            EXPECT_EQ(stepwise.valueAt, stepped.valueAt);
+        }
+        const double seconds = ThreadSeconds() - started;
+        if (c.timed) {
+            EXPECT_LT(seconds, 1.0);
+        }
+        if (c.read) {
+            ASSERT_EQ(stepped.status, TabHeadImage::Status::Read) << stepped.why;
+            EXPECT_TRUE(HeadImageHolds(whole, -1, stepped, file.data(), file.size()));
+        } else {
+            EXPECT_EQ(stepped.status, TabHeadImage::Status::Unusual);
+            EXPECT_NE(stepped.why.find(c.why), std::string::npos) << stepped.why;
+            EXPECT_NE(stepped.why.find("deeper than 64 levels"), std::string::npos) << stepped.why;
+        }
+        if (c.timed) continue;
+        // Cut anywhere, the walk goes on from where it says and ends as the
+        // whole walk does.
+        for (std::size_t cut = 132; cut < std::min<std::size_t>(file.size(), stepped.valueAt ? stepped.valueAt : file.size());
+             ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            TabHeadImage part = ReadHeadImage(file.data(), cut);
+            if (part.status != TabHeadImage::Status::Cut) {
+                // Refused within the bytes before the cut, as the whole walk.
+                ASSERT_FALSE(c.read);
+                EXPECT_EQ(part.status, TabHeadImage::Status::Unusual);
+                EXPECT_EQ(part.why, stepped.why);
+                continue;
+            }
+            if (part.resumeAt == 0) continue;
+            ASSERT_LE(part.resumeAt, file.size());
+            const std::uint64_t from = part.resumeAt;
+            ContinueHeadImage(part, file.data() + from, file.size() - from);
+            ASSERT_EQ(part.status, stepped.status);
+            EXPECT_EQ(part.why, stepped.why);
+            EXPECT_EQ(part.valueAt, stepped.valueAt);
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include "dicom/elements/TanStr2Int.h"
 #include "dicom/elements/iDDE.h"
 #include "dicom/encoding/TanDDEFactory.h"
+#include "dicom/encoding/TanExplicitDDEFactory.h"
+#include "dicom/encoding/TanImplicitDDEFactory.h"
 #include "dicom/encoding/TanTransferSyntax.h"
 #include "platform/TextFormat.h"
 #include "records/images/TabDICOMFileInfo.h"
@@ -131,19 +133,27 @@ std::string CompareImageFields(const TabImageFields& was, const TabImageFields& 
 
 namespace {
 
+// The deepest nesting the data set's reader reads: items in explicit VR,
+// sequences in implicit VR (TanExplicitDDEFactory, TanImplicitDDEFactory).
+constexpr int kExplicitNesting = QVN_dicom::TanExplicitDDEFactory<QVN_dicom::TanLEV>::kMaxNesting;
+constexpr int kImplicitNesting = QVN_dicom::TanImplicitDDEFactory::kMaxNesting;
+
 // Walks the data set's top-level elements in `size` bytes (the file's from
 // `base`), from `pos` up to the Pixel Data, into `head`, in its transfer
 // syntax. The elements whose values the image's fields and names rest on are
 // read by the data set's own reader, as a whole read of the file reads them
-// (an element it does not take is unusual); the others are stepped over by
-// their extent. A sequence of undefined length that the bytes end in is
-// stepped through item by item, as the data set's reader walks it (its
-// elements are not the image's). Bytes that end inside an element leave the
-// walk cut, with where it may go on.
+// (an element it does not take is unusual); the others are stepped over: a
+// value of defined length passed by its length, a sequence or an item of
+// undefined length entered and stepped through element by element, as the
+// data set's reader walks it (its elements are not the image's), each header
+// read once whatever the nesting, within a read and across reads (`open`).
+// Nesting deeper than the reader reads is unusual, by name. Bytes that end
+// inside an element leave the walk cut, with where it may go on.
 void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, std::uint64_t base, std::size_t pos)
 {
     head.status = Status::Unusual;
     head.resumeAt = 0;
+    head.why.clear();
     const QVN_dicom::TanTransferSyntaxInfo* info = QVN_dicom::TransferSyntaxInfo(head.syntaxCode);
     if (info == nullptr || !info->readable) return;
     const bool bigEndian = info->bigEndian;
@@ -158,26 +168,52 @@ void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, s
         head.resumeAt = from > base ? from : 0;
     };
     std::unique_ptr<QVN_dicom::iDDEFactory> reader;
-    // The element at `pos` of an open body (or the top level) runs past the
-    // bytes: a value of known length is passed by it; one of undefined
-    // length (a sequence or an item) is entered. False when the walk ends.
-    const auto passOrEnter = [&](const Stepper& body, std::uint32_t tag) {
+    // Steps over the element at `pos` of the open body (or the top level)
+    // read by `body`: a value of defined length is passed by its length (cut
+    // past its end when the bytes end in it); one of undefined length (a
+    // sequence or an item) is entered, as deep as the data set's reader
+    // reads. False when the walk ends.
+    const auto stepOver = [&](const Stepper& body, std::uint32_t tag) {
         std::size_t header = 8;
         std::uint32_t length = 0;
         char vr[2] = {0, 0};
-        if (tag == kItem)
-            length = Get32(bytes + pos + 4, body.bigEndian);
-        else if (body.Header(pos, header, length, vr) != Status::Read)
-            return false;
-        if (length != kUndefined) {
-            cut(pos, base + pos + header + length);
-            return false;
-        }
         if (tag == kItem) {
-            head.open.push_back({true, body.explicitVR, body.bigEndian});
+            length = Get32(bytes + pos + 4, body.bigEndian);
         } else {
-            const bool un = body.explicitVR && vr[0] == 'U' && vr[1] == 'N';
-            head.open.push_back({false, body.explicitVR && !un, body.bigEndian && !un});
+            const Status s = body.Header(pos, header, length, vr);
+            if (s == Status::Cut) cut(pos, 0);
+            if (s != Status::Read) return false;
+        }
+        if (length != kUndefined) {
+            if (length > size - pos - header) {
+                cut(pos, base + pos + header + length);
+                return false;
+            }
+            pos += header + length;
+            return true;
+        }
+        const std::uint16_t depth = head.open.empty() ? 0 : head.open.back().depth;
+        const auto tooDeep = [&](const char* what, int bound) {
+            head.why = std::string("has ") + what + " nested too deeply in its header (deeper than " +
+                       std::to_string(bound) + " levels)";
+            return false;
+        };
+        if (tag == kItem) {
+            // An explicit item counts, as deep as its reader reads items.
+            if (body.explicitVR && depth >= kExplicitNesting) return tooDeep("items", kExplicitNesting);
+            const std::uint16_t inside = std::uint16_t(depth + (body.explicitVR ? 1 : 0));
+            head.open.push_back({true, body.explicitVR, body.bigEndian, inside});
+        } else if (!body.explicitVR) {
+            // An implicit sequence counts, as deep as its reader reads sequences.
+            if (depth >= kImplicitNesting) return tooDeep("sequences", kImplicitNesting);
+            head.open.push_back({false, false, body.bigEndian, std::uint16_t(depth + 1)});
+        } else if (vr[0] == 'U' && vr[1] == 'N') {
+            // Its items are read by an implicit reader of their own, which
+            // counts anew; the sequence stands as deep as an item may.
+            if (depth >= kExplicitNesting) return tooDeep("items", kExplicitNesting);
+            head.open.push_back({false, false, false, 0});
+        } else {
+            head.open.push_back({false, true, body.bigEndian, depth});
         }
         pos += header;
         return true;
@@ -197,18 +233,8 @@ void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, s
             }
             // What the data set's reader does not take either.
             if (body.item ? tag >> 16 == 0xFFFE : tag != kItem) return;
-            std::uint64_t extent = 0;
-            switch (QVN_dicom::TanElementExtent::Measure(bytes + pos, bytes + size, body.explicitVR, body.bigEndian,
-                                                         extent)) {
-            case QVN_dicom::TanElementExtent::Complete: pos += std::size_t(extent); continue;
-            case QVN_dicom::TanElementExtent::PastEnd:
-                if (!passOrEnter(Stepper{bytes, size, body.bigEndian, body.explicitVR}, tag)) {
-                    if (head.status != Status::Cut) cut(pos, 0);
-                    return;
-                }
-                continue;
-            default: return;
-            }
+            if (!stepOver(Stepper{bytes, size, body.bigEndian, body.explicitVR}, tag)) return;
+            continue;
         }
         const std::uint16_t group = Get16(bytes + pos, bigEndian);
         const std::uint16_t element = Get16(bytes + pos + 2, bigEndian);
@@ -221,22 +247,17 @@ void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, s
                                                 (element >= 0x0100 && element <= 0x0103));
         // A name given twice is the first one's, as a data set finds it.
         const bool read = wanted || (name >= 0 && !head.named[name]);
+        if (!read) {
+            if (!stepOver(step, tag)) return;
+            continue;
+        }
+        // An element the walk reads is read whole: the bytes hold it, or the
+        // walk goes on from it.
         std::uint64_t extent = 0;
         switch (QVN_dicom::TanElementExtent::Measure(bytes + pos, bytes + size, info->explicitVR, bigEndian, extent)) {
         case QVN_dicom::TanElementExtent::Complete: break;
-        case QVN_dicom::TanElementExtent::PastEnd:
-            // A value the walk does not read is passed by its length, a
-            // sequence of undefined length stepped through.
-            if (read || !passOrEnter(step, tag)) {
-                if (head.status != Status::Cut) cut(pos, 0);
-                return;
-            }
-            continue;
+        case QVN_dicom::TanElementExtent::PastEnd: return cut(pos, 0);
         default: return;
-        }
-        if (!read) {
-            pos += std::size_t(extent);
-            continue;
         }
         // The shapes nearly every file has are taken as the data set's
         // reader takes them, without making its element: an explicit US of

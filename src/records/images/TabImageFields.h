@@ -49,7 +49,10 @@ std::string CompareImageFields(const TabImageFields& was, const TabImageFields& 
 // the fields and names rest on are read by the data set's own reader and
 // taken as a whole read of the file takes them (an empty value, a number
 // written with leading zeros, a value of another VR); the others are
-// stepped over by their extent. Every read stays inside the bytes given.
+// stepped over, each header once: a value of defined length by its length,
+// a sequence or item of undefined length entered, as deep as the data set's
+// reader reads (deeper is unusual, its cause in `why`). Every read stays
+// inside the bytes given.
 struct TabHeadImage {
     enum class Status {
         Read,      // the fields below are the file's
@@ -94,13 +97,20 @@ struct TabHeadImage {
     // The sequences and items of undefined length the walk is inside where
     // it was cut (outermost first): it goes on stepping through them item by
     // item. Each body's own encoding (an explicit UN sequence holds its items
-    // in implicit VR little endian).
+    // in implicit VR little endian), and the nesting the data set's reader
+    // counts for the elements in it: in explicit VR the items around them, in
+    // implicit VR the sequences around them (counted anew inside an explicit
+    // UN sequence, whose items a reader of their own reads).
     struct Body {
         bool item;
         bool explicitVR;
         bool bigEndian;
+        std::uint16_t depth = 0;
     };
     std::vector<Body> open;
+    // Unusual: the cause, when the walk names it (items or sequences nested
+    // deeper than the data set's reader reads them); "" otherwise.
+    std::string why;
 };
 
 TabHeadImage ReadHeadImage(const std::uint8_t* bytes, std::size_t size);
