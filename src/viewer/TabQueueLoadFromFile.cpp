@@ -53,107 +53,9 @@ bool FragmentItemOfRequestHolds(const TabLoadFromFileContainer& request, const T
     return true;
 }
 
-// The words of a refusal for what its file's head shows that differs from
-// its record: that is all the queue knows, not how the file came to differ.
-const std::string kDiffersWith = "differs from its record, with ";
-const std::string kAnotherImageWhy = kDiffersWith + "another image: ";
+const std::string& kDiffersWith = TabFirstReadJudge::kDiffersWith;
 
-// The names a file set's list gives `series`' images, trimmed, viewed where
-// the list keeps them; none for another source's list (see AnotherImage).
-struct ListedViews {
-    std::string_view patientId, studyUid, seriesUid;
-};
-
-ListedViews ListedOf(const TabSeriesContainerNode* series)
-{
-    ListedViews listed;
-    if (series == nullptr || series->FFileSetFolder.empty()) return listed;
-    const TabStudyContainerNode* study = series->FStudy;
-    const TabPatientContainerNode* patient = study ? study->FPatient : nullptr;
-    if (patient) listed.patientId = TrimSpaces(patient->GetField(0));
-    if (study) listed.studyUid = TrimSpaces(study->GetField(1));
-    listed.seriesUid = TrimSpaces(series->GetField(1));
-    return listed;
-}
-
-// The same names copied, for a request that may outlive its series' list.
-TabListedNames ListedNames(const TabSeriesContainerNode* series)
-{
-    const ListedViews listed = ListedOf(series);
-    return {std::string(listed.patientId), std::string(listed.studyUid), std::string(listed.seriesUid)};
-}
-
-// Why the file's head as it now is (naming `patientId`, `studyUid` and
-// `seriesUid`) shows another image than the record's: another patient,
-// study or series than `listed` names (what its source verified
-// at its read; the instance itself is the source's to check). "" when the
-// same, or where either names none. Only a file set's list is compared: it
-// was made from its files' own headers, trimmed as a head read trims them;
-// another source's list is that source's word (an archive may keep a
-// patient under another ID than the files carry), which a file's head
-// cannot judge.
-std::string AnotherImage(const ListedViews& listed, const std::string& patientId, const std::string& studyUid,
-                         const std::string& seriesUid)
-{
-    const struct {
-        const char* what;
-        std::string_view was;
-        const std::string& is;
-    } names[] = {
-        {"another patient's image: Patient ID", listed.patientId, patientId},
-        {"another study's image: Study Instance UID", listed.studyUid, studyUid},
-        {"another series' image: Series Instance UID", listed.seriesUid, seriesUid},
-    };
-    for (const auto& name : names) {
-        if (name.was.empty() || name.is.empty() || name.was == name.is) continue;
-        return kDiffersWith + std::string(name.what) + " \"" + name.is + "\" (was \"" + std::string(name.was) +
-               "\")";
-    }
-    return std::string();
-}
-
-// As above, for the names the record's list gives.
-std::string AnotherImage(const TabDICOMFileInfo& record, const std::string& patientId, const std::string& studyUid,
-                         const std::string& seriesUid)
-{
-    return AnotherImage(ListedOf(record.FSeries), patientId, studyUid, seriesUid);
-}
-
-// Why header rows (a file's listing as it now is) show another image than
-// the one whose list names are `listed`: as AnotherImage judges a file's
-// head. "" when the same, or where either names none.
-std::string AnotherImage(const TabListedNames& listed, QVN_dicom::TanDicomFileObjectInfo& rows)
-{
-    if (listed.patientId.empty() && listed.studyUid.empty() && listed.seriesUid.empty()) return std::string();
-    const auto value = [&rows](const char* tag) {
-        return rows.FindTag(tag) < 0 ? std::string() : std::string(TrimSpaces(rows.GetValue()));
-    };
-    const std::string why = AnotherImage(ListedViews{listed.patientId, listed.studyUid, listed.seriesUid},
-                                         value("(0010,0020)"), value("(0020,000D)"), value("(0020,000E)"));
-    rows.SetRow(0);
-    return why;
-}
-
-// The bytes from a file's start that reach the Pixel Data where the record
-// says it lies: to its value's start (native), or past its first fragment
-// item's header (encapsulated). Nothing without frame tables.
-std::optional<std::uint64_t> HeadEnd(const TabDICOMFileInfo& record)
-{
-    if (!record.HasFrameTables() || record.FFrameCount < 1) return std::nullopt;
-    const std::uint64_t first = record.FFrameOffsets[0];
-    if (record.FCompression == 0) return first;
-    const std::uint64_t lead = FragmentLead(record);
-    if (first < lead) return std::nullopt;
-    return first - lead + 8;
-}
-
-// Whether `count` bytes from a file's start reach the Pixel Data where the
-// record says it lies. False without frame tables.
-bool HoldsPixelDataPlace(const TabDICOMFileInfo& record, std::size_t count)
-{
-    const std::optional<std::uint64_t> end = HeadEnd(record);
-    return end && *end <= count;
-}
+std::optional<std::uint64_t> HeadEnd(const TabDICOMFileInfo& record) { return TabFirstReadJudge::HeadEnd(record); }
 
 // The head a record's first read checks: the bytes from the file's start to
 // its Pixel Data, whatever their length, up to the judging bound (beyond it,
@@ -195,6 +97,7 @@ TabQueueLoadFromFile::TabQueueLoadFromFile(TabSourceDicomFileManagerBasis* sourc
     FWatchdog = std::make_unique<TabTimeOutTimer>(timers());
     FWatchdog->SetInterval(GetWatchdogInterval());
     FWatchdog->OnTimeOut = [this] { OnTimeOut(); };
+    FTeller = std::make_unique<TabRefusalTeller>(OnImageRefused, *FWatchdog);
     if (!FErrorBox) FErrorBox = [](const std::string& title, const std::string& text) {
         platform::PlatformDialogs::ShowMessage(nullptr, title, text, platform::PlatformMessageIcon::Error);
     };
@@ -255,7 +158,7 @@ void TabQueueLoadFromFile::RequestHeader(const std::string& path, TiaHeaderRowsT
             waiting.path = path;
             waiting.seriesKey = series;
             waiting.route = CopyRoute(series, path);
-            waiting.listed = ListedNames(series);
+            waiting.listed = TabFirstReadJudge::ListedNames(series);
             return;
         }
     }
@@ -264,7 +167,7 @@ void TabQueueLoadFromFile::RequestHeader(const std::string& path, TiaHeaderRowsT
     request->path = path;
     request->requester = requester;
     request->header = requester;
-    request->listed = ListedNames(series);
+    request->listed = TabFirstReadJudge::ListedNames(series);
     if (!FQueue.empty() && FQueue.front()->header == requester) {
         // Only the one in flight is of this requester: this one waits behind it.
         request->requester = nullptr;
@@ -410,11 +313,11 @@ void TabQueueLoadFromFile::ForgetByteOrders()
     FLearnt.clear();
     // New records may name files that changed unsaid (a list read anew):
     // they check their files themselves.
-    FHeld.clear();
+    FJudge.ForgetHeld();
     ++FLearntEpoch;
     // The series handed over from now on are told their refusals anew (a
     // series key may then be another series').
-    FToldCauses.clear();
+    FTeller->Forget();
 }
 
 void TabQueueLoadFromFile::PlanLearning(TabLoadFromFileContainer& request)
@@ -547,20 +450,11 @@ void TabQueueLoadFromFile::MarkChecked(TabLoadFromFileContainer& request, const 
     record.FLayoutChecked = true;
     // Only the frames of a multi-frame file share a file.
     if (record.FFrameCount <= 1) return;
-    if (FHeld.size() >= kLearntFiles) FHeld.clear();
     // What the head taught the record (its pixel representation) holds for
     // the file's other frames, which read no head.
     const TsgDICOMFileInfoWithPixelRepresentation* drawn = request.port ? request.port->GetFileInfo() : nullptr;
-    FHeld[LearntKey(request)] = Held{TablesKey(record), drawn ? drawn->FPixelRepresentation : -1};
-}
-
-std::string TabQueueLoadFromFile::TablesKey(const TabDICOMFileInfo& record)
-{
-    std::string key = std::to_string(record.FFrameCount);
-    if (record.HasFrameTables() && record.FFrameCount > 0)
-        key += "," + std::to_string(record.FFrameOffsets[0]) + "," + std::to_string(record.FFrameSizes[0]) + "," +
-               std::to_string(record.FFrameOffsets[record.FFrameCount - 1]);
-    return key;
+    FJudge.KeepHeld(LearntKey(request), TabFirstReadJudge::Held{TabFirstReadJudge::TablesKey(record),
+                                                                drawn ? drawn->FPixelRepresentation : -1});
 }
 
 void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
@@ -578,12 +472,12 @@ void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
         request.check = TabLoadFromFileContainer::Check::Widened;
         return;
     }
-    if (record->FFrameCount > 1 && !FHeld.empty()) {
+    if (record->FFrameCount > 1) {
         // Another frame of the file found these tables to hold.
-        const auto held = FHeld.find(LearntKey(request));
-        if (held != FHeld.end() && held->second.tables == TablesKey(*record)) {
+        const TabFirstReadJudge::Held* held = FJudge.FindHeld(LearntKey(request));
+        if (held != nullptr && held->tables == TabFirstReadJudge::TablesKey(*record)) {
             // What the head taught, for a record that does not know it.
-            if (request.port) request.port->TakePixelRepresentation(held->second.representation);
+            if (request.port) request.port->TakePixelRepresentation(held->representation);
             record->FLayoutChecked = true;
             return;
         }
@@ -669,48 +563,13 @@ void TabQueueLoadFromFile::RefuseLayout(const TabLoadFromFileContainer& request,
     // Told once for the series and cause: the box says that the series'
     // other files refused for it are not drawn either.
     const void* series = record->FSeries != nullptr ? static_cast<const void*>(record->FSeries) : request.seriesKey;
-    Tell(request.path, why, series, cause);
+    FTeller->Tell(request.path, why, series, cause);
 }
 
 void TabQueueLoadFromFile::TellNotShown(const std::string& path, const std::string& why, const void* series)
 {
     if (!OnImageRefused) return;
-    Tell(path, why, series, why);
-}
-
-void TabQueueLoadFromFile::Tell(const std::string& path, const std::string& why, const void* series,
-                                const std::string& cause)
-{
-    if (!FToldCauses.emplace(series, cause).second) return;
-    // Told from the main loop: the read that met the refusal goes on now,
-    // and the box runs the program. One teller at a time: it tells what
-    // comes meanwhile after its box.
-    FRefusalsToTell.emplace_back(path, why);
-    if (FTelling) return;
-    FTelling = true;
-    platform::PostToMain(FLife.Guard([this] { TellRefusals(); }));
-}
-
-void TabQueueLoadFromFile::TellRefusals()
-{
-    if (FRefusalsToTell.empty() || !OnImageRefused) {
-        FRefusalsToTell.clear();
-        FTelling = false;
-        return;
-    }
-    const auto [path, why] = std::move(FRefusalsToTell.front());
-    FRefusalsToTell.pop_front();
-    // The box runs the program, which may end the queue: it is shown by a
-    // copy of the teller, the watchdog held by a hold that outlives it, and
-    // the next refusal is told by a guarded call from the main loop.
-    // Nothing of the queue is touched after the box.
-    const auto tell = OnImageRefused;
-    const auto next = FLife.Guard([this] { TellRefusals(); });
-    {
-        const TabTimeOutTimer::Hold hold(*FWatchdog);
-        tell(path, why);
-    }
-    platform::PostToMain(next);
+    FTeller->Tell(path, why, series, why);
 }
 
 void TabQueueLoadFromFile::StartJudging(TabLoadFromFileContainer& request, bool saidChanged)
@@ -775,88 +634,37 @@ void TabQueueLoadFromFile::Judge(const TabLoadFromFileContainer& request,
                                  const std::string& cause)
 {
     const std::string key = LearntKey(request);
-    if (FJudged.size() >= kLearntFiles && FJudged.find(key) == FJudged.end()) {
-        // The records that did not take what is let go judge their files
-        // anew.
-        if (FLost.size() + FJudged.size() > kLostFiles) {
-            FLost.clear();
-            FLostBelow = FJudgements + 1;
-        }
-        for (const auto& [file, kept] : FJudged) FLost[std::hash<std::string>{}(file)] = kept.serial;
-        FJudged.clear();
-    }
-    Judgement& judgement = FJudged[key];
-    judgement = Judgement{};
-    judgement.serial = ++FJudgements;
-    judgement.epoch = FLearntEpoch;
-    judgement.now = std::move(now);
-    judgement.refused = refused;
-    judgement.cause = cause;
-    judgement.saidChanged = request.saidChanged;
+    FJudge.Keep(key, std::move(now), refused, cause, request.saidChanged, FLearntEpoch);
     // What the file taught before no longer holds.
     FLearnt.erase(key);
-    FHeld.erase(key);
 }
 
 TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFileContainer& request)
 {
     if (request.kind == TabLoadFromFileContainer::kHeader || request.orphaned) return Taking::None;
-    if (FJudged.empty() && FLost.empty() && FLostBelow == 0) return Taking::None;
     const TsgDICOMFileInfoWithPixelRepresentation* record =
         request.kind == TabLoadFromFileContainer::kPixels ? (request.port ? request.port->GetFileInfo() : nullptr)
                                                           : (request.image ? request.image->GetFileInfo() : nullptr);
     if (record == nullptr) return Taking::None;
-    const std::string key = LearntKey(request);
-    const auto found = FJudged.find(key);
-    if (found == FJudged.end()) {
-        if (record->FLayoutCheckedAt < FLostBelow) return Taking::Again;
-        if (FLost.empty()) return Taking::None;
-        const auto lost = FLost.find(std::hash<std::string>{}(key));
-        return lost != FLost.end() && lost->second > record->FLayoutCheckedAt ? Taking::Again : Taking::None;
-    }
-    Judgement& judgement = found->second;
-    if (judgement.serial == record->FLayoutCheckedAt && judgement.epoch == FLearntEpoch) {
-        // The record took it through another request (the view of another
-        // of its frames) after this one was shaped: this one is shaped again
-        // as the record now lays its file out.
-        if (request.shapedAt != judgement.serial && !record->FLayoutRefused) TakeShape(request, *record, judgement);
+    TabFirstReadJudge::Verdict verdict =
+        FJudge.Consider(LearntKey(request), *record, record->FPixelRepresentation, request.shapedAt, FLearntEpoch);
+    switch (verdict.taking) {
+    case Taking::None:
+        if (verdict.reshape) TakeShape(request, *record, *verdict.judgement);
         return Taking::None;
-    }
-    // Records were handed over since: this one may be new, made from the
-    // file after it was judged, or one that was there before (one that took
-    // it too: the views of all of a record's frames share it); either way
-    // the file as it is now decides.
-    if (judgement.epoch != FLearntEpoch) return Taking::Again;
-    record->FLayoutCheckedAt = judgement.serial;
-    std::string why = judgement.refused;
-    // The cause the judgement kept (a head that does not read, without the
-    // reader's words); a value that differs names itself and the record's,
-    // and is its own cause.
-    const std::string cause = judgement.cause;
-    request.anotherImage = false;
-    if (why.empty() && judgement.now) {
-        const TanImageDicomFileInfo::Identity& names = judgement.now->FIdentity;
-        why = AnotherImage(*record, names.patientId, names.study, names.series);
-        // Asked about once for the judgement, by the source that said it.
-        request.anotherImage =
-            !why.empty() && judgement.saidChanged && !judgement.saidRefused;
-    }
-    if (why.empty() && judgement.now) {
-        why = TakeLayout(*record, record->FPixelRepresentation, *judgement.now);
-        if (!why.empty()) why = kAnotherImageWhy + why;
-    }
-    if (!why.empty()) {
-        RefuseLayout(request, judgement, why, cause.empty() ? why : cause);
+    case Taking::Again: return Taking::Again;
+    case Taking::Refused:
+        request.anotherImage = verdict.anotherImage;
+        RefuseLayout(request, *verdict.judgement, verdict.why, verdict.cause);
         return Taking::Refused;
+    case Taking::Taken: break;
     }
-    if (!judgement.saidTaken) {
-        judgement.saidTaken = true;
+    request.anotherImage = false;
+    if (!verdict.judgement->saidTaken) {
+        verdict.judgement->saidTaken = true;
         ViewerLog("\"" + request.path + "\" was judged by its header as it now is; its images are read as it lays them out");
     }
-    record->FLayoutRefused = false;
-    record->FLayoutRefusal.clear();
-    record->FLayoutChecked = true;
-    TakeShape(request, *record, judgement);
+    TakeShape(request, *record, *verdict.judgement);
     return Taking::Taken;
 }
 
@@ -914,57 +722,25 @@ std::optional<bool> TabQueueLoadFromFile::CheckHead(TabLoadFromFileContainer& re
         return std::nullopt;
     }
     request.headSoFar.reset();
-    if (head.status == TabHeadImage::Status::Unusual && !head.why.empty()) {
-        // A head the data set's reader does not read either, for a cause the
-        // walk names (its record was not made from it): refused by it.
-        Judge(request, nullptr, head.why);
-        TakeJudgement(request);
-        return true;
-    }
-    if (head.status == TabHeadImage::Status::Cut && !HoldsPixelDataPlace(*record, at + count)) {
-        // Bytes that end before the Pixel Data where the record says it
-        // lies (a head past the judging bound, or a file cut short) still
-        // tell who the image is and the fields they reach: one that differs
-        // refuses the file, as a judgement of it would. What they do not
-        // reach is no difference.
-        std::string why = AnotherImage(*record, head.patientId, head.study, head.series);
-        if (why.empty()) {
-            why = CompareFieldsRead(*record, head);
-            if (!why.empty()) why = kAnotherImageWhy + why;
-        }
-        if (why.empty()) {
-            // A value the record does not know and the walk cannot reach
-            // (it cannot go on past these bytes) is not assumed.
-            if (head.resumeAt == 0 && record->HasFrameTables() && record->FPixelRepresentation < 0 &&
-                head.pixelRepresentationRead < 0)
-                why = "has its Pixel Representation past the " + std::to_string(kJudgeBytes >> 20) +
-                      " MiB read of its head";
-        }
-        if (why.empty()) {
-            // The walk goes on past these bytes (PlanRest), or they are all
-            // it has: what it read is learnt once the head holds.
-            request.headSoFar = std::make_unique<TabHeadImage>(std::move(head));
-            return std::nullopt;
-        }
+    std::string why;
+    switch (TabFirstReadJudge::CheckHead(*record, head, bytes, count, at, kJudgeBytes, why)) {
+    case TabFirstReadJudge::HeadCheck::GoesOn:
+        // The walk goes on past these bytes (PlanRest), or they are all it
+        // has: what it read is learnt once the head holds.
+        request.headSoFar = std::make_unique<TabHeadImage>(std::move(head));
+        return std::nullopt;
+    case TabFirstReadJudge::HeadCheck::Refused:
         Judge(request, nullptr, why);
         TakeJudgement(request);
         return true;
-    }
-    // Bytes that hold that place and still end the step-over inside an
-    // element show a head the record was not made from.
-    // The record's pixel representation is its series' first image's (the
-    // whole series is drawn with it): a file of its own that differs is not
-    // another image, so it is not compared here.
-    if (HeadImageHolds(*record, -1, head, bytes, count, at) &&
-        AnotherImage(*record, head.patientId, head.study, head.series).empty()) {
+    case TabFirstReadJudge::HeadCheck::Holds:
         // A value the record's header rows did not reach is learnt from the
         // head that holds, before any of its frames is drawn.
         request.port->TakePixelRepresentation(head.pixelRepresentationRead);
         MarkChecked(request, *record);
         return true;
+    case TabFirstReadJudge::HeadCheck::Judge: break;
     }
-    // Another image, one laid out otherwise, or a head the step-over cannot
-    // read: judged as a file said changed is.
     StartJudging(request);
     return false;
 }
@@ -1234,7 +1010,7 @@ void TabQueueLoadFromFile::OnHeaderRead(std::uint32_t requestId, std::unique_ptr
     } else if (request.header && rows) {
         // Rows of another image than the one asked for (its file written
         // anew) are not that image's: it is answered as a file that is gone.
-        if (const std::string why = AnotherImage(request.listed, *rows); !why.empty()) {
+        if (const std::string why = TabFirstReadJudge::AnotherImage(request.listed, *rows); !why.empty()) {
             ViewerLog("Header rows not shown: \"" + request.path + "\" " + why);
             rows->Clear();
         }

@@ -123,6 +123,8 @@
 #include "records/images/TabDICOMFileInfo.h"
 #include "records/images/TabImageFields.h"
 #include "records/runtime/TabTimeOutTimer.h"
+#include "viewer/TabFirstReadJudge.h"
+#include "viewer/TabRefusalTeller.h"
 
 class TabSourceDicomFileManagerBasis;
 class TabDICOMFileInfo;
@@ -143,13 +145,6 @@ class TiaHeaderRowsTarget {
 public:
     virtual ~TiaHeaderRowsTarget() = default;
     virtual void ShowHeaderRows(const QVN_dicom::TanDicomFileObjectInfo& rows) = 0;
-};
-
-// What a file set's list names a series' images by (empty: another
-// source's list, or none): a file whose own header names another patient,
-// study or series holds another image than the list's.
-struct TabListedNames {
-    std::string patientId, studyUid, seriesUid;
 };
 
 // One request.
@@ -290,7 +285,7 @@ public:
     // Judgements of its file one request waits for at most.
     static constexpr std::uint32_t kJudgesPerRequest = 3;
     // Judgements made so far (the files judged, each change counted).
-    std::uint32_t GetJudgementCount() const { return FJudgements; }
+    std::uint32_t GetJudgementCount() const { return FJudge.GetCount(); }
 
     std::function<void(bool idle)> OnQueueBusy;
     // A lookup table whose reply came short or empty: the image stays blank.
@@ -347,8 +342,6 @@ private:
     // A head cut before the Pixel Data whose walk can go on: the rest of it
     // is read (Check::Rest). False when it cannot.
     bool PlanRest(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record);
-    // The frame tables a record holds, as a key of what was found to hold.
-    static std::string TablesKey(const TabDICOMFileInfo& record);
     // Before a frame request is sent: a record not checked plans its check.
     void PlanCheck(TabLoadFromFileContainer& request);
     // The Pixel Data header found in `count` bytes read from `at` in the
@@ -375,7 +368,7 @@ private:
     // when it has not yet (the request shaped anew), or is refused by it;
     // Again when the file must be judged anew first (its judgement was made
     // before the latest records were handed over, or was let go).
-    enum class Taking { None, Taken, Refused, Again };
+    using Taking = TabFirstReadJudge::Taking;
     Taking TakeJudgement(TabLoadFromFileContainer& request);
     // The first read's bytes from the file's start hold its head: the record
     // is checked by its image's fields and places (true), or its file is
@@ -387,7 +380,7 @@ private:
                                   std::uint64_t at = 0);
     // The table read of a frame request whose record took a judgement.
     void TakeTableReply(TabLoadFromFileContainer& request, const std::uint8_t* bytes, std::size_t count);
-    struct Judgement;
+    using Judgement = TabFirstReadJudge::Judgement;
     // The request, shaped by its record before the record took `judgement`,
     // is shaped anew: what the head taught, its range, its table read first.
     void TakeShape(TabLoadFromFileContainer& request, const TabDICOMFileInfo& record, const Judgement& judgement);
@@ -396,12 +389,6 @@ private:
     // frame left not loaded.
     void RefuseLayout(const TabLoadFromFileContainer& request, Judgement& judgement, const std::string& why,
                       const std::string& cause);
-    // Tells `why` of `path` once for the series and cause: queued in
-    // FRefusalsToTell, told from the main loop.
-    void Tell(const std::string& path, const std::string& why, const void* series, const std::string& cause);
-    // Tells the first refusal waiting in FRefusalsToTell through
-    // OnImageRefused; the next is told after its box, from the main loop.
-    void TellRefusals();
     // The source a request reads from: the bytes of its series' route.
     static std::string SourceKey(const TabLoadFromFileContainer& request);
     void KeepLearnt(const TabLoadFromFileContainer& request, bool bigEndian, bool words);
@@ -426,40 +413,8 @@ private:
     std::unordered_map<std::string, Learnt> FLearnt;
     // Counts ForgetByteOrders; a request keeps the count it was queued at.
     std::uint32_t FLearntEpoch = 0;
-    // The last judgement of each file (by LearntKey): its serial, the count
-    // of ForgetByteOrders it was made at, and the record made from its head,
-    // or why it was refused; whether a record was seen to take it, and to be
-    // refused by it, was said.
-    struct Judgement {
-        std::uint32_t serial = 0;
-        std::uint32_t epoch = 0;
-        std::shared_ptr<const TanImageDicomFileInfo> now;
-        std::string refused;
-        std::string cause;  // of the refusal; empty: `refused` whole
-        bool saidTaken = false;
-        bool saidRefused = false;
-        bool saidChanged = false;  // made on a local source's word
-    };
-    // Kept through ForgetByteOrders: the records handed over before a
-    // judgement that have not taken it have their file judged anew, and so
-    // have new records of a file judged before they came.
-    std::unordered_map<std::string, Judgement> FJudged;
-    std::uint32_t FJudgements = 0;
-    // Judgements let go to keep at most kLearntFiles: each file's key hashed,
-    // with the serial of its last judgement; a record that took none as new
-    // has its file judged anew. Beyond kLostFiles of them, all go and every
-    // record that took no judgement since FLostBelow has its file judged.
-    std::unordered_map<std::uint64_t, std::uint32_t> FLost;
-    std::uint32_t FLostBelow = 0;
-    static constexpr std::size_t kLostFiles = 8 * kLearntFiles;
-    // The frame tables (TablesKey) found to hold for each file (LearntKey)
-    // not judged since, and the pixel representation the file's head taught
-    // (-1: none).
-    struct Held {
-        std::string tables;
-        std::int32_t representation = -1;
-    };
-    std::unordered_map<std::string, Held> FHeld;
+    // The judgements of files and the tables found to hold, by LearntKey.
+    TabFirstReadJudge FJudge{kLearntFiles};
     // The sources (SourceKey) whose empty frame reply was logged and none of
     // whose reads has brought bytes since: their empty replies are not
     // logged again.
@@ -467,11 +422,7 @@ private:
     // Likewise the sources whose empty head read (a byte order not learnt)
     // was logged.
     std::unordered_set<std::string> FUnreadHeadSources;
-    // Refusals (path, why) to be told by OnImageRefused; whether a teller is
-    // posted or its box shown (the next one is told after it).
-    std::deque<std::pair<std::string, std::string>> FRefusalsToTell;
-    bool FTelling = false;
-    // The causes told for each series (the series as a key only), until
-    // the byte orders are forgotten.
-    std::set<std::pair<const void*, std::string>> FToldCauses;
+    // Tells refusals through OnImageRefused, once per series and cause.
+    // (made with the watchdog; goes before it).
+    std::unique_ptr<TabRefusalTeller> FTeller;
 };
