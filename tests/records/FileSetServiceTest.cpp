@@ -879,8 +879,9 @@ EOF)"),
         EXPECT_EQ(out.find("norecord\tCUT\tAn RLE frame is shorter than its 64-byte header.\n") != std::string::npos,
                   c.cutFrame)
             << out;
-        // Each image is listed once: by its norecord line when it has no record.
-        EXPECT_EQ(out.find("added\tNOPIXELS\n"), std::string::npos) << out;
+        // An image whose record is missing for a failure is listed once, by
+        // its norecord line; a file without Pixel Data is added as well.
+        EXPECT_NE(out.find("added\tNOPIXELS\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("added\tCUT\n"), std::string::npos) << out;
         EXPECT_NE(out.find("added\tIM1\n"), std::string::npos) << out;
         EXPECT_EQ(ReadText(logs.File("err")), c.said);

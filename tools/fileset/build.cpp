@@ -6,8 +6,9 @@
 //   displaced<TAB>NAME<TAB>by<TAB>KEPT[<TAB>moved<TAB>DESTINATION]
 //   skipped<TAB>NAME<TAB>TEXT             (no regular file: not read)
 //   norecord<TAB>FILE ID<TAB>TEXT         (an image "StatInfo.dat" holds no record of)
-// An image of the directory that "StatInfo.dat" holds no record of is listed
-// by its norecord line alone, in place of its added line. The service's log
+// An image of the directory whose record "StatInfo.dat" lacks (but for a file
+// without Pixel Data, whose norecord line follows its added line) is listed by
+// its norecord line alone, in place of its added line. The service's log
 // lines go to standard error.
 // Exits 1, with the service's text on standard error, when a file was refused,
 // a file could not be saved or a record that should exist is not in
@@ -71,10 +72,14 @@ int RunBuild(int argc, char** argv)
     };
     // Records missing for another reason than a file without an image.
     int missing = 0;
-    std::vector<std::pair<std::string, std::string>> norecords;  // file ID, line
+    // The file ID of a record missing for a failure ("" for a file without
+    // Pixel Data), and the line.
+    std::vector<std::pair<std::string, std::string>> norecords;
     set.OnImageWithoutRecord = [&](const std::string& fileId, const std::string& text) {
-        norecords.emplace_back(fileId, "norecord\t" + fileId + "\t" + text);
-        if (text != TanImageDicomFileInfo::kNoPixelData) ++missing;
+        // A file without Pixel Data is no failure: its added line stays.
+        const bool failure = text != TanImageDicomFileInfo::kNoPixelData;
+        norecords.emplace_back(failure ? fileId : std::string(), "norecord\t" + fileId + "\t" + text);
+        if (failure) ++missing;
     };
     set.OnLog = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     bool ok = set.BuildFromFolder(folder);
@@ -96,7 +101,8 @@ int RunBuild(int argc, char** argv)
         }
     }
     std::map<std::string, std::size_t> without;
-    for (std::size_t i = 0; i < norecords.size(); ++i) without.emplace(norecords[i].first, i);
+    for (std::size_t i = 0; i < norecords.size(); ++i)
+        if (!norecords[i].first.empty()) without.emplace(norecords[i].first, i);
     std::vector<bool> listed(norecords.size(), false);
     for (const Line& line : lines) {
         const auto found = line.addedId.empty() ? without.end() : without.find(line.addedId);
