@@ -851,7 +851,7 @@ TEST(FileSetHarness, OnlyImagesWithoutTheirRecordFailTheBuild)
         const char* said;
     } cases[] = {
         {"no image in two files", false, 0, ""},
-        {"and an image without its record", true, 1, "Error of saving StatInfo.dat.\n"},
+        {"and an image without its record", true, 1, "\"StatInfo.dat\" is saved without the records of 1 image.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -879,6 +879,11 @@ EOF)"),
         EXPECT_EQ(out.find("norecord\tCUT\tAn RLE frame is shorter than its 64-byte header.\n") != std::string::npos,
                   c.cutFrame)
             << out;
+        // An image whose record is missing for a failure is listed once, by
+        // its norecord line; a file without Pixel Data is added as well.
+        EXPECT_NE(out.find("added\tNOPIXELS\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("added\tCUT\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("added\tIM1\n"), std::string::npos) << out;
         EXPECT_EQ(ReadText(logs.File("err")), c.said);
         EXPECT_TRUE(fs::is_regular_file(set.File("DICOMDIR")));
         EXPECT_TRUE(fs::is_regular_file(set.File("StatInfo.dat")));

@@ -1,6 +1,10 @@
 // The fileset harness's record and statinfo commands.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "RecordFixtures.h"
 
 namespace {
@@ -9,6 +13,7 @@ using namespace recordtest;
 using testbytes::Quote;
 using testbytes::RunCommand;
 using testbytes::TempDir;
+namespace fs = std::filesystem;
 
 std::string Fileset(const std::string& arguments, int& status)
 {
@@ -95,6 +100,79 @@ TEST(FilesetTool, RecordsFromFilesAreNotMarkedInTheFile)
     auto back = reader.ReadAll(bytes.data(), bytes.size());
     ASSERT_EQ(back.size(), 1u);
     EXPECT_FALSE(back[0]->FByteOrderKnown);
+}
+
+// A "StatInfo.dat" of an older version: a record of 134,217,728 frames (an
+// image of 16 MiB of 1-bit frames) whose 1 GiB of tables lie in the file (a
+// sparse one here) between two ordinary records. The statinfo command reads
+// it record by record within a small bound of memory: the record is printed
+// without its frames and said once, naming the bound, and the record after
+// it is read in its place; the file is whole. Cut inside those tables, the
+// file ends in bytes that make no whole record, said with how many.
+TEST(FilesetTool, StatinfoReadsARecordAboveTheBoundWithoutItsTables)
+{
+    constexpr std::uint64_t kFrames = std::uint64_t(1) << 27;
+    const struct {
+        const char* what;
+        bool cut;
+    } cases[] = {{"whole", false}, {"cut inside the tables", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string file = dir.File("StatInfo.dat");
+        TabDICOMFileInfo a;
+        a.FFileName.Set("IM1");
+        a.FFrameCount = 2;
+        a.AllocateFrameTables(2);
+        TabDICOMFileInfo b;
+        b.FFileName.Set("IM2");
+        b.FRows = 1;
+        TabDICOMFileInfo d;
+        d.FFileName.Set("IM3");
+        Bytes bytes = TabDICOMFileWriteRead::Encode(a);
+        const std::size_t second = bytes.size();
+        const Bytes many = TabDICOMFileWriteRead::Encode(b);
+        bytes.insert(bytes.end(), many.begin(), many.end());
+        for (int i = 0; i < 4; ++i) bytes[second + 256 + i] = static_cast<unsigned char>(kFrames >> (8 * i));
+        ASSERT_TRUE(testbytes::WriteBytes(file, bytes));
+        const std::uint64_t third = bytes.size() + 8 * kFrames;
+        if (c.cut) {
+            fs::resize_file(file, bytes.size() + 1000);
+        } else {
+            fs::resize_file(file, third);
+            const Bytes last = TabDICOMFileWriteRead::Encode(d);
+            std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+            out.seekp(static_cast<std::streamoff>(third));
+            out.write(reinterpret_cast<const char*>(last.data()), static_cast<std::streamsize>(last.size()));
+        }
+        std::string out;
+        const int status = RunCommand("/usr/bin/time -o " + Quote(dir.File("peak")) + " -f %M " +
+                                          std::string(FILESET_EXE) + " statinfo " + Quote(file) + " 2>" +
+                                          Quote(dir.File("err")),
+                                      &out);
+        std::ifstream errIn(dir.File("err"));
+        const std::string err((std::istreambuf_iterator<char>(errIn)), {});
+        EXPECT_EQ(status, c.cut ? 1 : 0) << err;
+        const std::string without = file + ": Record 2 at byte " + std::to_string(second) +
+                                    " is taken without its frames: image of 134217728 frames above the limit of "
+                                    "1048576 frames.\n";
+        if (c.cut) {
+            EXPECT_NE(out.find(file + "#0\n"), std::string::npos) << out;
+            EXPECT_EQ(out.find(file + "#1\n"), std::string::npos) << out;
+            EXPECT_EQ(err, file + ": 1696 bytes after the last whole record, from byte " + std::to_string(second) +
+                               "\n");
+        } else {
+            EXPECT_NE(out.find(file + "#1\nFFileName\tIM2\nFFrameCount\t-1\nFRows\t1\n"), std::string::npos) << out;
+            EXPECT_NE(out.find(file + "#2\nFFileName\tIM3\n"), std::string::npos) << out;
+            EXPECT_EQ(err, without);
+        }
+        std::ifstream peakIn(dir.File("peak"));
+        std::string line, last;
+        while (std::getline(peakIn, line))
+            if (!line.empty()) last = line;
+        ASSERT_FALSE(last.empty());
+        EXPECT_LT(std::stol(last), 200L * 1024) << "peak resident set in KiB";
+    }
 }
 
 }  // namespace

@@ -9,17 +9,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "RecordFixtures.h"
+#include "records/images/TabDICOMFileWriteRead.h"
 
 namespace {
 
 using namespace recordtest;
 using testbytes::Quote;
 using testbytes::TempDir;
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 struct Case {
     const char* name;
@@ -230,6 +241,72 @@ TEST(NativeFrameCount, FramesAboveTheLimitAreRefused)
         EXPECT_EQ(read.FFrameCount, c.counted);
         EXPECT_FALSE(read.HasFrameTables());
     }
+}
+
+// The frames of a whole file set are bounded (8,388,608: eight images of the
+// most frames one may have). Nine 1-bit images of 1,048,576 frames of 1 x 1
+// (128 KiB each) come before a small one of 3 frames in the folder: the
+// small one is recorded, and seven of the nine, the fewest frames first; the
+// two that would pass the bound get no record, each named once (its norecord
+// line, no added line), and the build says what it saved, once. Read back,
+// "StatInfo.dat" holds the ten places and the frames of the eight recorded.
+TEST(NativeFrameCount, TheFramesOfAFileSetAreBoundedAndTheFewestRecordedFirst)
+{
+    TempDir dir, logs;
+    std::ostringstream json;
+    json << "[";
+    for (int i = 1; i <= 9; ++i)
+        json << "{\"name\":\"IM00000" << i << "\",\"rows\":1,\"columns\":1,\"samples\":1,\"bits\":1,"
+             << "\"photometric\":\"MONOCHROME2\",\"frames\":\"1048576\",\"length\":131072,\"series\":\"one\"},";
+    json << "{\"name\":\"IM000010\",\"rows\":2,\"columns\":2,\"samples\":1,\"bits\":8,"
+         << "\"photometric\":\"MONOCHROME2\",\"frames\":\"3\",\"length\":12}]";
+    std::ofstream(dir.File("files.json")) << json.str();
+    std::string made;
+    ASSERT_EQ(testbytes::RunCommand(std::string(Python()) + " " + Quote(RECORDS_TEST_DIR "/native_frames_make.py") +
+                                        " " + Quote(dir.Path()) + " < " + Quote(dir.File("files.json")),
+                                    &made),
+              0)
+        << made;
+    fs::remove(dir.File("files.json"));
+
+    std::string out;
+    EXPECT_EQ(testbytes::RunCommand(std::string(FILESET_EXE) + " build " + Quote(dir.Path()) + " 2>" +
+                                        Quote(logs.File("err")),
+                                    &out),
+              1);
+    EXPECT_EQ(ReadText(logs.File("err")), "\"StatInfo.dat\" is saved without the records of 2 images.\n");
+    const std::string past =
+        "\timage of 1048576 frames past the limit of 8388608 frames of one file set (its other images hold " +
+        std::to_string(7 * 1048576 + 3) + ")\n";
+    int refused = 0;
+    for (int i = 1; i <= 10; ++i) {
+        const std::string name = i < 10 ? "IM00000" + std::to_string(i) : "IM000010";
+        SCOPED_TRACE(name);
+        const bool added = out.find("added\t" + name + "\n") != std::string::npos;
+        const bool norecord = out.find("norecord\t" + name + past) != std::string::npos;
+        EXPECT_NE(added, norecord) << out;
+        EXPECT_EQ(out.find("norecord\t" + name), norecord ? out.find("norecord\t" + name + past) : std::string::npos)
+            << out;
+        refused += norecord;
+        if (i == 10) EXPECT_TRUE(added) << out;
+    }
+    EXPECT_EQ(refused, 2) << out;
+
+    const auto bytes = testbytes::ReadBytes(dir.File("StatInfo.dat"));
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), 10 * TabDICOMFileWriteRead::kRecordSize + 8 * std::size_t(7 * 1048576 + 3));
+    TabDICOMFileWriteRead reader;
+    const auto records = reader.ReadAll(bytes->data(), bytes->size());
+    ASSERT_EQ(records.size(), 10u);
+    EXPECT_EQ(reader.ReadAllError(), "");
+    std::int64_t frames = 0;
+    int placeholders = 0;
+    for (const auto& record : records) {
+        if (record->FFrameCount > 0) frames += record->FFrameCount;
+        placeholders += record->FFrameCount == -1;
+    }
+    EXPECT_EQ(frames, 7 * 1048576 + 3);
+    EXPECT_EQ(placeholders, 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <iterator>
 
 #include "records/images/TabDICOMFileWriteRead.h"
+#include "records/images/TabStatInfoReader.h"
 
 namespace {
 
@@ -423,4 +425,145 @@ TEST(StatInfoFile, ReadAllSaysHowManyBytesItLeftUnread)
         EXPECT_EQ(reader.UnreadBytes(), c.records == 2 ? c.extra : 0u);
     }
     EXPECT_EQ(whole, 1400u);
+}
+
+// The frames of all the records of one file are bounded as one file set's
+// (8,388,608): a file of another writer, or of an older version, that holds
+// more has the records that would pass the bound taken without their tables
+// (frame count -1), each named once, and the records after them in their
+// places; the records within it are whole. Counted in file order over the
+// records within the bound of one image.
+TEST(StatInfoFile, TheFramesOfAWholeFileAreBoundedAsOneFileSets)
+{
+    constexpr std::int32_t kMost = 1048576;
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> frames;  // each record's frame count
+        std::vector<int> without;          // the records taken without their frames (from 1)
+    };
+    const Case cases[] = {
+        {"eight of the most frames", {kMost, kMost, kMost, kMost, kMost, kMost, kMost, kMost, 2, -1}, {9}},
+        {"seven and a little", {kMost, kMost, kMost, kMost, kMost, kMost, kMost - 3, kMost, 2, 1, 1}, {11}},
+        {"nine, one above the bound of one image", {kMost, kMost, kMost + 1, kMost, kMost, kMost, kMost, kMost, kMost},
+         {3}},
+        {"ten", {kMost, kMost, kMost, kMost, kMost, kMost, kMost, kMost, kMost, kMost, 0}, {9, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bytes;
+        std::vector<std::size_t> at;
+        for (const std::int32_t n : c.frames) {
+            at.push_back(bytes.size());
+            // The fixed part with the count, then zeros for the tables.
+            std::vector<unsigned char> encoded = TabDICOMFileWriteRead::Encode(*DistinctRecord(-1));
+            for (int i = 0; i < 4; ++i) encoded[256 + i] = static_cast<unsigned char>(std::uint32_t(n) >> (8 * i));
+            bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+            if (n > 0) bytes.resize(bytes.size() + 8 * std::size_t(n), 0);
+        }
+        TabDICOMFileWriteRead reader;
+        const auto back = reader.ReadAll(bytes.data(), bytes.size());
+        ASSERT_EQ(back.size(), c.frames.size());
+        EXPECT_EQ(reader.UnreadBytes(), 0u);
+        std::string said;
+        std::int64_t held = 0;
+        for (std::size_t i = 0; i < back.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            const std::int32_t n = c.frames[i];
+            const bool without = std::find(c.without.begin(), c.without.end(), int(i + 1)) != c.without.end();
+            EXPECT_EQ(back[i]->FRows, 0x01020304);
+            if (without) {
+                EXPECT_EQ(back[i]->FFrameCount, -1);
+                EXPECT_FALSE(back[i]->HasFrameTables());
+                said += std::string(said.empty() ? "" : " ") + "Record " + std::to_string(i + 1) + " at byte " +
+                        std::to_string(at[i]) + " is taken without its frames: image of " + std::to_string(n) +
+                        (n > kMost ? " frames above the limit of 1048576 frames."
+                                   : " frames past the limit of 8388608 frames of one file set (its other images "
+                                     "hold " + std::to_string(held) + ").");
+                continue;
+            }
+            EXPECT_EQ(back[i]->FFrameCount, n);
+            EXPECT_EQ(back[i]->HasFrameTables(), n >= 0);
+            if (n > 0) held += n;
+        }
+        EXPECT_EQ(reader.ReadAllError(), said);
+    }
+}
+
+// A run of records is read as the whole file reads it, from pieces of the
+// file asked for one after another: the records before the run for their
+// fixed part alone (the tables of a record of the most frames before it are
+// stepped over unread), none after it. Each cut of the file ends the run at
+// the last whole record before the cut, as the whole read does.
+TEST(StatInfoFile, ARunIsReadFromPiecesWithoutTheTablesBeforeIt)
+{
+    std::vector<unsigned char> bytes;
+    for (const std::int32_t n : {1048576, 3, -1, 2, 0, 5}) {
+        const auto record = TabDICOMFileWriteRead::Encode(*DistinctRecord(n));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    TabDICOMFileWriteRead whole;
+    const auto all = whole.ReadAll(bytes.data(), bytes.size());
+    ASSERT_EQ(all.size(), 6u);
+    // Reads the run [first, first + count) of the first `size` bytes; the
+    // bytes handed over go into `handed`.
+    const auto readRun = [](const std::vector<unsigned char>& bytes, std::uint64_t first, std::uint64_t count,
+                            std::size_t size, std::uint64_t& handed) {
+        TabStatInfoReader reader(first, count);
+        handed = 0;
+        TabDICOMFileInfoList run;
+        for (int pieces = 0; !reader.Done(); ++pieces) {
+            if (pieces > 100) {
+                ADD_FAILURE() << "the reading does not end";
+                break;
+            }
+            const TabStatInfoReader::Piece piece = reader.Next();
+            const std::size_t from = std::min<std::size_t>(piece.offset, size);
+            const std::size_t length = std::min<std::size_t>(piece.size, size - from);
+            // A copy of exactly the piece, so that AddressSanitizer sees any read past it.
+            const std::vector<unsigned char> copy(bytes.begin() + from, bytes.begin() + from + length);
+            handed += length;
+            reader.Take(copy.data(), copy.size());
+            for (auto& record : reader.TakeRecords()) run.push_back(std::move(record));
+        }
+        return run;
+    };
+    const struct {
+        std::uint64_t first, count;
+        std::size_t records;
+    } runs[] = {{1, 3, 3}, {3, 3, 3}, {0, 1, 1}, {5, 9, 1}, {6, 1, 0}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.first);
+        std::uint64_t handed = 0;
+        const auto run = readRun(bytes, r.first, r.count, bytes.size(), handed);
+        ASSERT_EQ(run.size(), r.records);
+        for (std::size_t i = 0; i < run.size(); ++i)
+            EXPECT_EQ(TabDICOMFileWriteRead::Encode(*run[i]), TabDICOMFileWriteRead::Encode(*all[r.first + i]));
+        // The 8 MiB of tables of the first record are read only for a run
+        // that holds it.
+        if (r.first > 0) EXPECT_LT(handed, std::uint64_t(2) << 20);
+    }
+    // Cuts about the end of the tables stepped over.
+    const std::size_t bigRecord = TabDICOMFileWriteRead::kRecordSize + 8 * 1048576;
+    for (const std::size_t cut : {bigRecord - 1, bigRecord, bigRecord + 1, bigRecord + 719, bigRecord + 720}) {
+        TabDICOMFileWriteRead reader;
+        const std::size_t expected = reader.ReadAll(bytes.data(), cut).size();
+        std::uint64_t handed = 0;
+        const auto run = readRun(bytes, 1, 9, cut, handed);
+        ASSERT_EQ(run.size() + (cut >= bigRecord ? 1 : 0), expected) << "cut at " << cut;
+        EXPECT_EQ(expected, cut < bigRecord ? 0u : cut < bigRecord + 720 ? 1u : 2u) << "cut at " << cut;
+    }
+    std::vector<unsigned char> small;
+    for (const std::int32_t n : {100, 3, -1, 2, 0, 5}) {
+        const auto record = TabDICOMFileWriteRead::Encode(*DistinctRecord(n));
+        small.insert(small.end(), record.begin(), record.end());
+    }
+    const std::size_t firstRecord = TabDICOMFileWriteRead::kRecordSize + 8 * 100;
+    for (std::size_t cut = 0; cut <= small.size(); ++cut) {
+        std::vector<unsigned char> part(small.begin(), small.begin() + cut);
+        TabDICOMFileWriteRead reader;
+        const std::size_t expected = reader.ReadAll(part.empty() ? nullptr : part.data(), part.size()).size();
+        std::uint64_t handed = 0;
+        const auto run = readRun(small, 1, 9, cut, handed);
+        ASSERT_EQ(run.size() + (cut >= firstRecord ? 1 : 0), expected) << "cut at " << cut;
+    }
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include "platform/FileIdPath.h"
 #include "platform/FolderEntries.h"
 #include "records/images/TabDICOMFileWriteRead.h"
+#include "records/images/TabFrameCount.h"
 #include "records/patients/TabFiltersContainer.h"
 #include "records/patients/TabPatientList.h"
 #include "records/runtime/TiaFileManager.h"
@@ -389,38 +391,93 @@ bool TanDicomFileSet::SaveStatInfo()
         return false;
     }
     // Every record is encoded first; the file is then written whole under a
-    // temporary name and renamed over the old one.
+    // temporary name and renamed over the old one. The frames of all the
+    // images are bounded together (kFileSetFrameLimit): the images of the
+    // fewest frames are recorded first, in directory order among equals, so
+    // that an image of many frames never costs the others their records.
+    // While the records made stay within the bound they are kept as made;
+    // past it only an image's frame count is kept, and the few such images
+    // that the bound admits after all are made again.
+    struct Entry {
+        const TanImageIE* image = nullptr;
+        std::int64_t frames = 0;
+        std::string error;
+        std::vector<unsigned char> bytes;  // empty: not kept
+        bool recorded = false;
+    };
+    const auto make = [this](const TanImageIE& image, std::unique_ptr<TanImageRecordFileInfo>& info) {
+        std::string error;
+        try {
+            error = image.CreateFileInfo(FFolder, info);
+        } catch (const std::bad_alloc&) {
+            error = "out of memory";
+        }
+        if (error.empty() && !info) error = "no image record";
+        return error;
+    };
     std::vector<unsigned char> bytes;
     bool placeholders = false;
     try {
+        std::vector<Entry> entries;
+        std::int64_t kept = 0;
         for (const TanDirectoryRecord* p : FDirObject->DirectoryInfo().FRecords.FPatient.Records())
             for (const TanDirectoryRecord* st : static_cast<const TanPatientIE*>(p)->FStudy.Records())
                 for (const TanDirectoryRecord* se : static_cast<const TanStudyIE*>(st)->FSeries.Records())
                     for (const TanDirectoryRecord* im : static_cast<const TanSeriesIE*>(se)->FImage.Records()) {
-                        const auto* image = static_cast<const TanImageIE*>(im);
+                        Entry entry;
+                        entry.image = static_cast<const TanImageIE*>(im);
                         std::unique_ptr<TanImageRecordFileInfo> info;
-                        std::string error;
-                        try {
-                            error = image->CreateFileInfo(FFolder, info);
-                        } catch (const std::bad_alloc&) {
-                            error = "out of memory";
+                        entry.error = make(*entry.image, info);
+                        if (entry.error.empty()) {
+                            entry.frames = std::max<std::int64_t>(info->FFrameCount, 0);
+                            if (kept + entry.frames <= kFileSetFrameLimit) {
+                                kept += entry.frames;
+                                entry.bytes = TabDICOMFileWriteRead::Encode(*info);
+                            }
                         }
-                        if (error.empty() && !info) error = "no image record";
-                        std::vector<unsigned char> record;
-                        if (error.empty()) {
-                            record = TabDICOMFileWriteRead::Encode(*info);
-                        } else {
-                            // A placeholder keeps the records of later images
-                            // at their indices.
-                            placeholders = true;
-                            if (OnImageWithoutRecord) OnImageWithoutRecord(image->GetReferencedFileID(), error);
-                            TabDICOMFileInfo placeholder;
-                            placeholder.FFileName.Set(image->GetReferencedFileID());
-                            placeholder.FFrameCount = -1;
-                            record = TabDICOMFileWriteRead::Encode(placeholder);
-                        }
-                        bytes.insert(bytes.end(), record.begin(), record.end());
+                        entries.push_back(std::move(entry));
                     }
+        // The images admitted within the bound, fewest frames first.
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].error.empty()) order.push_back(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&entries](std::size_t a, std::size_t b) { return entries[a].frames < entries[b].frames; });
+        std::int64_t held = 0;
+        for (const std::size_t i : order)
+            if (held + entries[i].frames <= kFileSetFrameLimit) {
+                held += entries[i].frames;
+                entries[i].recorded = true;
+            }
+        for (Entry& entry : entries) {
+            if (entry.recorded && entry.bytes.empty()) {
+                // Admitted after all: made again, and kept only as admitted
+                // (the file may have changed since).
+                std::unique_ptr<TanImageRecordFileInfo> info;
+                entry.error = make(*entry.image, info);
+                if (entry.error.empty()) {
+                    const std::int64_t frames = std::max<std::int64_t>(info->FFrameCount, 0);
+                    if (frames <= entry.frames) entry.bytes = TabDICOMFileWriteRead::Encode(*info);
+                    else entry.error = FramesPastFileSetLimit(frames, held - entry.frames);
+                }
+            } else if (entry.error.empty() && !entry.recorded) {
+                entry.error = FramesPastFileSetLimit(entry.frames, held);
+            }
+            if (entry.error.empty()) {
+                bytes.insert(bytes.end(), entry.bytes.begin(), entry.bytes.end());
+            } else {
+                // A placeholder keeps the records of later images at their
+                // indices.
+                placeholders = true;
+                if (OnImageWithoutRecord) OnImageWithoutRecord(entry.image->GetReferencedFileID(), entry.error);
+                TabDICOMFileInfo placeholder;
+                placeholder.FFileName.Set(entry.image->GetReferencedFileID());
+                placeholder.FFrameCount = -1;
+                const std::vector<unsigned char> record = TabDICOMFileWriteRead::Encode(placeholder);
+                bytes.insert(bytes.end(), record.begin(), record.end());
+            }
+            std::vector<unsigned char>().swap(entry.bytes);
+        }
     } catch (const std::bad_alloc&) {
         FLastError = std::string(kStatInfoError) + " Not enough memory for its records.";
         if (FDicomDirPending) RestoreDicomDir();

@@ -47,7 +47,11 @@ public:
     // SaveStatInfo of the same build has written "StatInfo.dat".
     bool SaveDicomDir();
     // Writes FFolder + "StatInfo.dat": one record per IMAGE record in
-    // directory order. The new file replaces the old one only when every
+    // directory order. The frames of all its records stay within
+    // kFileSetFrameLimit: the images of the fewest frames are recorded
+    // first, and an image that would pass the bound gets a placeholder, as an
+    // image whose file gives no record does (OnImageWithoutRecord names the
+    // bound). The new file replaces the old one only when every
     // record was written and the DICOMDIR of this build (or the one opened)
     // is on disk; when it cannot be written, the DICOMDIR saved by this build
     // gives way to the one it replaced, so both files stay as they were.

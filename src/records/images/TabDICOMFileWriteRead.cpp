@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "records/images/TabFrameCount.h"
+#include "records/images/TabStatInfoReader.h"
 
 namespace {
 
@@ -235,6 +237,8 @@ void TabDICOMFileWriteRead::DecodeFixed(const unsigned char* in, TabDICOMFileInf
     r.FIconDataOffset = GetInt(in + kIconDataOffset);
 }
 
+std::int32_t TabDICOMFileWriteRead::FrameCountOf(const unsigned char* in) { return GetInt(in + kFrameCount); }
+
 std::vector<unsigned char> TabDICOMFileWriteRead::Encode(const TabDICOMFileInfo& record)
 {
     const std::size_t n = record.FFrameCount > 0 ? static_cast<std::size_t>(record.FFrameCount) : 0;
@@ -333,31 +337,27 @@ std::unique_ptr<TabDICOMFileInfo> TabDICOMFileWriteRead::ReadRecord()
 
 TabDICOMFileInfoList TabDICOMFileWriteRead::ReadAll(const void* start, std::size_t size)
 {
-    TabDICOMFileInfoList records;
-    AttachMemory(start, size);
+    Detach();
     FUnread = 0;
     FReadAllError.clear();
-    bool outOfMemory = false;
-    try {
-        for (std::size_t at = FCursor; std::unique_ptr<TabDICOMFileInfo> record = ReadRecord(); at = FCursor) {
-            records.push_back(std::move(record));
-            if (FRefusedFrames != 0)
-                FReadAllError += "Record " + std::to_string(records.size()) + " at byte " + std::to_string(at) +
-                                 " is taken without its frames: " + FramesAboveLimit(FRefusedFrames) + ". ";
-        }
-    } catch (const std::bad_alloc&) {
-        // Keeps the records read so far.
-        outOfMemory = true;
+    const auto* bytes = static_cast<const unsigned char*>(start);
+    if (!bytes) size = 0;
+    TabStatInfoReader reader;
+    while (!reader.Done()) {
+        const TabStatInfoReader::Piece piece = reader.Next();
+        const std::uint64_t from = std::min<std::uint64_t>(piece.offset, size);
+        const std::uint64_t length = std::min<std::uint64_t>(piece.size, size - from);
+        reader.Take(bytes ? bytes + from : nullptr, static_cast<std::size_t>(length));
     }
-    if (FCursor < FSize) {
-        FUnread = FSize - FCursor;
-        FReadAllError += (outOfMemory ? "Not enough memory for record " : "Record ") + std::to_string(records.size() + 1) +
-                        " at byte " + std::to_string(FCursor) + " cannot be read: " + std::to_string(FUnread) +
-                        " byte(s) left unread.";
+    FReadAllError = reader.Notes();
+    if (const auto stopped = reader.StoppedAt(); stopped && *stopped < size) {
+        FUnread = size - static_cast<std::size_t>(*stopped);
+        if (!FReadAllError.empty()) FReadAllError += ' ';
+        FReadAllError += (reader.OutOfMemory() ? "Not enough memory for record " : "Record ") +
+                         std::to_string(reader.RecordsMet() + 1) + " at byte " + std::to_string(*stopped) +
+                         " cannot be read: " + std::to_string(FUnread) + " byte(s) left unread.";
     }
-    if (!FReadAllError.empty() && FReadAllError.back() == ' ') FReadAllError.pop_back();
-    Detach();
-    return records;
+    return reader.TakeRecords();
 }
 
 std::string TabDICOMFileWriteRead::TemporaryFileName()

@@ -33,6 +33,8 @@ public:
     // text is taken up to its first zero and at most width - 1 bytes. The frame
     // tables are left alone.
     static void DecodeFixed(const unsigned char* in, TabDICOMFileInfo& record);
+    // The frame count of the fixed part at `in` (kRecordSize bytes).
+    static std::int32_t FrameCountOf(const unsigned char* in);
     // The whole record as it stands in the file: the fixed part, then both
     // tables when FFrameCount > 0 (zeros for a table the record lacks).
     static std::vector<unsigned char> Encode(const TabDICOMFileInfo& record);
@@ -49,11 +51,15 @@ public:
     // The next record, or null at the end of the memory or at a record whose
     // fixed part or tables would run past its end. A record of more frames
     // than kFrameLimit is given without tables and with a frame count of -1
-    // (nothing is allocated for them), and the reading goes on after it.
+    // (nothing is allocated for them), and the reading goes on after it. One
+    // record is judged alone: a reading of a whole file goes through
+    // ReadAll or TabStatInfoReader, which bound the frames of all its records.
     std::unique_ptr<TabDICOMFileInfo> ReadRecord();
-    // Every record of the memory in file order; the memory is detached after.
-    // When a record cannot be read, the reading stops there: UnreadBytes()
-    // and ReadAllError() then say how much of the memory was left.
+    // Every record of the memory in file order, read as TabStatInfoReader
+    // reads a file (the frames of the whole file bounded as one file set's);
+    // the memory is detached after. When a record cannot be read, the
+    // reading stops there: UnreadBytes() and ReadAllError() then say how much
+    // of the memory was left.
     TabDICOMFileInfoList ReadAll(const void* start, std::size_t size);
     // Bytes the last ReadAll left unread (0 when it read to the end).
     std::size_t UnreadBytes() const { return FUnread; }

@@ -30,6 +30,12 @@ std::string FramesAboveLimit(std::int64_t frames)
            " frames";
 }
 
+std::string FramesPastFileSetLimit(std::int64_t frames, std::int64_t others)
+{
+    return "image of " + std::to_string(frames) + " frames past the limit of " + std::to_string(kFileSetFrameLimit) +
+           " frames of one file set (its other images hold " + std::to_string(others) + ")";
+}
+
 NativeFrameLayout::Place NativeFrameLayout::At(std::int64_t i) const
 {
     const std::uint64_t k = std::uint64_t(std::max<std::int64_t>(i, 0));

@@ -17,6 +17,20 @@ inline constexpr std::int32_t kFrameLimit = std::int32_t(1) << 20;
 // Why an image of `frames` frames (above kFrameLimit) is refused.
 std::string FramesAboveLimit(std::int64_t frames);
 
+// The most frames all the images of one file set may have together: eight
+// times what one view may show. A series of files of that many frames is
+// viewed within the bound of one view (the files past it get no views), and
+// the records of the whole set take at most 64 MiB of frame tables (8 bytes a
+// frame), in "StatInfo.dat" and in memory when read: with one view of the
+// most frames (some 700 MB), still within 1 GB. The images that would pass it
+// get no record ("StatInfo.dat" keeps a placeholder in their place); a record
+// read back past it is taken without its frames.
+inline constexpr std::int64_t kFileSetFrameLimit = std::int64_t(8) * kFrameLimit;
+
+// Why an image of `frames` frames is left without its frames when the other
+// images of its file set already hold `others` of kFileSetFrameLimit.
+std::string FramesPastFileSetLimit(std::int64_t frames, std::int64_t others);
+
 // A native value's frames: how many, and where each lies in the value.
 struct NativeFrameLayout {
     // Where one frame lies: from `offset` bytes into the value, `bytes` long.

@@ -17,6 +17,9 @@ namespace {
 const char* const kStatInfo = "StatInfo.dat";
 const char* const kFindings = "Lumeda.dat";
 const char* const kBigEndianSyntax = "1.2.840.10008.1.2.2";
+// The flags of a plain range read.
+constexpr std::uint8_t kRangeFlag1 = '1';
+constexpr std::uint8_t kRangeFlag2 = '2';
 
 // Whether the folder holds its record file, found as its other files are:
 // by the exact name, else by the name in any case (a disc whose names are
@@ -139,29 +142,43 @@ void TabSendToViewPreparator::ReadNextRecords()
                 TabDICOMFileInfoList own;
                 for (const TabImageRecord& record : series.FImages)
                     if (record) own.push_back(record->Clone());
-                TakeRecords(std::move(own), 0);
+                FRunStart = 0;
+                TakeRecords(std::move(own));
                 return;
             }
         }
     }
     FRunStart = first;
     FStep = Step::Records;
-    FRequestId = TabRequestIds::Next();
-    Sent(file, [&] { FManager.ReadFile(FRequestId, file, RouteOf(series), *this); });
+    FRecordFile = file;
+    const std::int32_t images = FWork[FCurrent].series->GetImageCount();
+    FReader = std::make_unique<TabStatInfoReader>(first, static_cast<std::uint64_t>(std::max(images, 0)));
+    ReadNextPiece();
 }
 
-void TabSendToViewPreparator::TakeRecords(TabDICOMFileInfoList read, std::uint64_t first)
+void TabSendToViewPreparator::ReadNextPiece()
+{
+    const TabSeriesContainerNode& series = *FWork[FCurrent].series;
+    const TabStatInfoReader::Piece piece = FReader->Next();
+    FRequestId = TabRequestIds::Next();
+    Sent(FRecordFile, [&] {
+        FManager.ReadFileRange(FRequestId, FRecordFile, RouteOf(series), piece.offset, piece.size, kRangeFlag1,
+                               kRangeFlag2, *this);
+    });
+}
+
+void TabSendToViewPreparator::TakeRecords(TabDICOMFileInfoList run)
 {
     Work& work = FWork[FCurrent];
     TabSeriesContainerNode& series = *work.series;
     const std::uint64_t count = static_cast<std::uint64_t>(std::max(series.GetImageCount(), 0));
-    const std::uint64_t end = first + count;
-    if (read.size() < end)
+    const std::uint64_t first = FRunStart;
+    if (run.size() < count)
         netlog::Report("preparation: the record file of series \"" + series.GetField(1) + "\" holds " +
-                       std::to_string(read.size()) + " records; its run is " + std::to_string(first) + " to " +
-                       std::to_string(end - 1));
-    for (std::uint64_t i = first; i < end && i < read.size(); ++i) {
-        auto record = std::make_unique<TsgDICOMFileInfoWithPixelRepresentation>(read[i].get());
+                       std::to_string(run.size()) + " records of its run " + std::to_string(first) + " to " +
+                       std::to_string(first + count - 1));
+    for (std::uint64_t i = 0; i < count && i < run.size(); ++i) {
+        auto record = std::make_unique<TsgDICOMFileInfoWithPixelRepresentation>(run[i].get());
         if (IsWC()) record->FFileName.Set(BaseName(record->FFileName.View()));
         record->FSeries = nullptr;
         work.records.push_back(std::move(record));
@@ -202,18 +219,6 @@ void TabSendToViewPreparator::OnFileResult(std::uint32_t requestId, TsgClientBas
 {
     if (requestId != FRequestId) return;
     if (EndedForMedium()) return;
-    if (FStep == Step::Records) {
-        TabDICOMFileWriteRead reader;
-        TabDICOMFileInfoList read;
-        if (bytes && bytes->FSize > 0) {
-            read = reader.ReadAll(bytes->FBuffer, bytes->FSize);
-            if (!reader.ReadAllError().empty())
-                netlog::Report("preparation: record file read: " + reader.ReadAllError());
-        }
-        bytes.reset();
-        TakeRecords(std::move(read), FRunStart);
-        return;
-    }
     if (FStep != Step::Findings) return;
     Work& work = FWork[FCurrent];
     if (bytes && bytes->FSize > 0) {
@@ -227,6 +232,26 @@ void TabSendToViewPreparator::OnFileResult(std::uint32_t requestId, TsgClientBas
     }
     ++FCurrent;
     ReadNextFindings();
+}
+
+void TabSendToViewPreparator::OnFileRangeResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes, std::uint8_t)
+{
+    if (requestId != FRequestId || FStep != Step::Records || !FReader) return;
+    if (EndedForMedium()) return;
+    FReader->Take(bytes ? bytes->FBuffer : nullptr, bytes ? bytes->FSize : 0);
+    bytes.reset();
+    if (!FReader->Done()) {
+        ReadNextPiece();
+        return;
+    }
+    const std::unique_ptr<TabStatInfoReader> reader = std::move(FReader);
+    if (!reader->Notes().empty()) netlog::Report("preparation: record file read: " + reader->Notes());
+    if (const auto stopped = reader->StoppedAt())
+        netlog::Report("preparation: record file read: " +
+                       std::string(reader->OutOfMemory() ? "not enough memory for record " : "record ") +
+                       std::to_string(reader->RecordsMet() + 1) + " at byte " + std::to_string(*stopped) +
+                       " cannot be read");
+    TakeRecords(reader->TakeRecords());
 }
 
 void TabSendToViewPreparator::OnHeaderInfoResult(std::uint32_t requestId, TsgClientBasis::HeaderRows rows)
@@ -355,10 +380,10 @@ void TabSeriesListWithStaticInfoPreparator::Next()
 {
     while (FIndex < FSeries->size()) {
         TabSeriesContainerNode& series = *(*FSeries)[FIndex];
-        const std::string file = series.FFolder + kStatInfo;
         if (HoldsRecordFile(series.FFolder)) {
-            FRequestId = TabRequestIds::Next();
-            FManager.ReadFile(FRequestId, file, RouteOf(series), *this);
+            FReader = std::make_unique<TabStatInfoReader>();
+            FRead.clear();
+            ReadNextPiece();
             return;
         }
         ++FIndex;
@@ -371,16 +396,32 @@ void TabSeriesListWithStaticInfoPreparator::Next()
     if (alive.Alive()) FDropped = true;
 }
 
-void TabSeriesListWithStaticInfoPreparator::OnFileResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes)
+void TabSeriesListWithStaticInfoPreparator::ReadNextPiece()
 {
-    if (requestId != FRequestId || FFinished) return;
     TabSeriesContainerNode& series = *(*FSeries)[FIndex];
-    TabDICOMFileWriteRead reader;
-    TabDICOMFileInfoList read;
-    if (bytes && bytes->FSize > 0) read = reader.ReadAll(bytes->FBuffer, bytes->FSize);
+    const std::string file = series.FFolder + kStatInfo;
+    const TabStatInfoReader::Piece piece = FReader->Next();
+    FRequestId = TabRequestIds::Next();
+    FManager.ReadFileRange(FRequestId, file, RouteOf(series), piece.offset, piece.size, kRangeFlag1, kRangeFlag2,
+                           *this);
+}
+
+void TabSeriesListWithStaticInfoPreparator::OnFileRangeResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes,
+                                                               std::uint8_t)
+{
+    if (requestId != FRequestId || FFinished || !FReader) return;
+    FReader->Take(bytes ? bytes->FBuffer : nullptr, bytes ? bytes->FSize : 0);
     bytes.reset();
+    for (auto& record : FReader->TakeRecords()) FRead.push_back(std::move(record));
+    if (!FReader->Done()) {
+        ReadNextPiece();
+        return;
+    }
+    FReader.reset();
+    TabSeriesContainerNode& series = *(*FSeries)[FIndex];
     series.FImages.clear();
-    for (auto& record : read) series.AddImage(TabImageRecord(std::move(record)));
+    for (auto& record : FRead) series.AddImage(TabImageRecord(std::move(record)));
+    FRead.clear();
     ++FIndex;
     Next();
 }

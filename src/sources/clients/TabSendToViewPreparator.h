@@ -1,6 +1,8 @@
 #pragma once
 // Prepares chosen series for viewing: reads each series' run of image records
-// from its source's "StatInfo.dat", takes the Pixel Representation (and, for
+// from its source's "StatInfo.dat" (record by record, through range reads of
+// the file as TabStatInfoReader asks for them: the records before the run
+// only for their frame counts, none after it), takes the Pixel Representation (and, for
 // a remote series, the byte order) from the first image's header rows,
 // optionally attaches the partner findings of "Lumeda.dat", and hands a
 // patient node holding the prepared series with the list of all records.
@@ -42,6 +44,7 @@
 
 #include "platform/Lifetime.h"
 #include "records/images/TabDICOMFileWriteRead.h"
+#include "records/images/TabStatInfoReader.h"
 #include "sources/clients/TsgClientManager.h"
 #include "sources/clients/TsgRequester.h"
 
@@ -74,6 +77,7 @@ public:
     PreparedEvent OnPrepared;
 
     void OnFileResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes) override;
+    void OnFileRangeResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes, std::uint8_t flag) override;
     void OnHeaderInfoResult(std::uint32_t requestId, TsgClientBasis::HeaderRows rows) override;
 
 private:
@@ -86,7 +90,10 @@ private:
 
     bool IsWC() const { return FMode == "WC"; }
     void ReadNextRecords();
-    void TakeRecords(TabDICOMFileInfoList read, std::uint64_t first);
+    // Asks for the piece of the record file the reader needs next.
+    void ReadNextPiece();
+    // The records of the current series' run (`run`, read from its first).
+    void TakeRecords(TabDICOMFileInfoList run);
     void ReadFirstHeader();
     void ReadNextFindings();
     // Sends the read of `path` through `send`, noting whether the source
@@ -112,6 +119,9 @@ private:
     Step FStep = Step::Idle;
     std::uint32_t FRequestId = 0;
     std::uint64_t FRunStart = 0;
+    // The record file of the current series and its reader.
+    std::string FRecordFile;
+    std::unique_ptr<TabStatInfoReader> FReader;
     std::unique_ptr<TabPatientContainerNode> FPatient;
     std::vector<Work> FWork;
     std::size_t FCurrent = 0;
@@ -126,7 +136,8 @@ private:
 };
 
 // Gives each series of a list its full image records from its source's
-// "StatInfo.dat" (before the series go into the local database). A series
+// "StatInfo.dat" (before the series go into the local database), read record
+// by record through range reads as the view's preparator reads them. A series
 // whose folder holds no "StatInfo.dat" keeps the records it has.
 class TabSeriesListWithStaticInfoPreparator : public TsgRequester {
 public:
@@ -143,15 +154,18 @@ public:
 
     PreparedEvent OnPrepared;
 
-    void OnFileResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes) override;
+    void OnFileRangeResult(std::uint32_t requestId, TsgClientBasis::Buffer bytes, std::uint8_t flag) override;
 
 private:
     void Next();
+    void ReadNextPiece();
 
     TsgClientManager& FManager;
     std::vector<TabSeriesContainerNode*>* FSeries = nullptr;
     std::size_t FIndex = 0;
     std::uint32_t FRequestId = 0;
+    std::unique_ptr<TabStatInfoReader> FReader;
+    TabDICOMFileInfoList FRead;
     bool FFinished = false;
     bool FDropped = false;
     platform::Lifetime FLife;

@@ -47,8 +47,10 @@ public:
     void ReadFileRange(std::uint32_t id, const std::string& path, Buffer route, std::uint64_t offset,
                        std::uint64_t size, std::uint8_t flag1, std::uint8_t flag2) override
     {
-        ranges.push_back(std::filesystem::path(path).filename().string() + " " + std::to_string(offset) + " " +
-                         std::to_string(size));
+        const std::string name = std::filesystem::path(path).filename().string();
+        // The record file is read in pieces; the other range reads are of images.
+        if (name == "StatInfo.dat") requests.push_back("records " + name + " " + std::to_string(offset));
+        else ranges.push_back(name + " " + std::to_string(offset) + " " + std::to_string(size));
         TsgLocalClient::ReadFileRange(id, path, std::move(route), offset, size, flag1, flag2);
     }
     std::vector<std::string> ranges;
@@ -182,8 +184,8 @@ TEST_F(PreparatorTest, TwoSeriesGiveTwoRecordReadsTwoHeaderReadsAndOneDoneEvent)
     const auto& list = tree->FStudies[0]->FSeriesList;
     // Chosen out of tree order: the records still go to their own series.
     const Prepared done = Prepare({list[1].get(), list[0].get()}, "OrveNix");
-    EXPECT_EQ(spy->requests, (std::vector<std::string>{"file StatInfo.dat", "header IMG00", "file StatInfo.dat",
-                                                       "header IMG10"}));
+    EXPECT_EQ(spy->requests, (std::vector<std::string>{"records StatInfo.dat 0", "header IMG00",
+                                                       "records StatInfo.dat 0", "header IMG10"}));
     EXPECT_EQ(Names(done.records),
               (std::vector<std::string>{"IMG00", "IMG01", "IMG02", "IMG10", "IMG11", "IMG12", "IMG13", "IMG14"}));
     ASSERT_TRUE(done.patient);
