@@ -541,7 +541,10 @@ void TabQueueLoadFromFile::MarkChecked(TabLoadFromFileContainer& request, const 
     // A value the record's header rows did not reach is learnt from a head
     // found to hold, before any of its frames is drawn, as the byte order is.
     if (request.headSoFar) {
-        if (request.port) request.port->TakePixelRepresentation(request.headSoFar->pixelRepresentationRead);
+        if (request.port) {
+            request.port->TakePixelRepresentation(request.headSoFar->pixelRepresentationRead);
+            request.port->TakeBitsAllocated(std::int32_t(request.headSoFar->fields.bitsAllocated));
+        }
         request.headSoFar.reset();
     }
     record.FLayoutChecked = true;
@@ -551,7 +554,8 @@ void TabQueueLoadFromFile::MarkChecked(TabLoadFromFileContainer& request, const 
     // What the head taught the record (its pixel representation) holds for
     // the file's other frames, which read no head.
     const TsgDICOMFileInfoWithPixelRepresentation* drawn = request.port ? request.port->GetFileInfo() : nullptr;
-    FHeld[LearntKey(request)] = Held{TablesKey(record), drawn ? drawn->FPixelRepresentation : -1};
+    FHeld[LearntKey(request)] =
+        Held{TablesKey(record), drawn ? drawn->FPixelRepresentation : -1, drawn ? drawn->FBitsAllocated : 0};
 }
 
 std::string TabQueueLoadFromFile::TablesKey(const TabDICOMFileInfo& record)
@@ -583,7 +587,10 @@ void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
         const auto held = FHeld.find(LearntKey(request));
         if (held != FHeld.end() && held->second.tables == TablesKey(*record)) {
             // What the head taught, for a record that does not know it.
-            if (request.port) request.port->TakePixelRepresentation(held->second.representation);
+            if (request.port) {
+                request.port->TakePixelRepresentation(held->second.representation);
+                request.port->TakeBitsAllocated(held->second.bitsAllocated);
+            }
             record->FLayoutChecked = true;
             return;
         }
@@ -865,8 +872,10 @@ void TabQueueLoadFromFile::TakeShape(TabLoadFromFileContainer& request, const Ta
 {
     request.shapedAt = judgement.serial;
     // A value the record's header rows did not reach is learnt from the head.
-    if (judgement.now && request.kind == TabLoadFromFileContainer::kPixels && request.port)
+    if (judgement.now && request.kind == TabLoadFromFileContainer::kPixels && request.port) {
         request.port->TakePixelRepresentation(judgement.now->FPixelRepresentationRead);
+        request.port->TakeBitsAllocated(judgement.now->FBitsAllocated);
+    }
     // The request was shaped by the record as it was.
     if (request.kind == TabLoadFromFileContainer::kLUT) {
         request.offset = record.FLUTDataOffset;
@@ -953,6 +962,7 @@ std::optional<bool> TabQueueLoadFromFile::CheckHead(TabLoadFromFileContainer& re
         // A value the record's header rows did not reach is learnt from the
         // head that holds, before any of its frames is drawn.
         request.port->TakePixelRepresentation(head.pixelRepresentationRead);
+        request.port->TakeBitsAllocated(std::int32_t(head.fields.bitsAllocated));
         MarkChecked(request, *record);
         return true;
     }
@@ -1168,8 +1178,14 @@ void TabQueueLoadFromFile::CopyPixels(const TabLoadFromFileContainer& request, c
     }
     if (bytes == nullptr) count = 0;
     // What the record learnt since the request was sent (through the read
-    // of another of its frames) holds for this frame too.
+    // of another of its frames, or this one's check of its file's head)
+    // holds for this frame too: samples of a size that is not shown are
+    // not taken.
     request.port->TakeRecordRepresentation();
+    if (!target->GetRefusal().empty()) {
+        request.port->Draw();
+        return;
+    }
     // The request may reach past the frame (a compressed frame's slack for
     // its item headers): only a reply that ends inside the frame is short.
     target->CopyReply(bytes, count);

@@ -52,8 +52,10 @@
 // (Check::Rest): what the walk does not reach is no difference, and a pixel
 // representation that neither the record nor the walk reaches is not
 // assumed (the file is refused, naming it and the bound). What the head
-// teaches the record (its pixel representation) is learnt only once the
-// head holds. The offset table is not compared (a whole read
+// teaches the record (its pixel representation, its Bits Allocated, which
+// "StatInfo.dat" keeps only in whole bytes) is learnt only once the head
+// holds; samples of a size that is not shown are then refused by the
+// image's buffer, naming it, and its frame's bytes are not taken. The offset table is not compared (a whole read
 // takes it only where it agrees with the items it walks); each compressed
 // frame's read checks its own item. A frame further in has the Pixel Data
 // header before the first frame checked against the record: read with the
@@ -453,11 +455,12 @@ private:
     std::uint32_t FLostBelow = 0;
     static constexpr std::size_t kLostFiles = 8 * kLearntFiles;
     // The frame tables (TablesKey) found to hold for each file (LearntKey)
-    // not judged since, and the pixel representation the file's head taught
-    // (-1: none).
+    // not judged since, and the pixel representation (-1: none) and Bits
+    // Allocated (0: none) the file's head taught.
     struct Held {
         std::string tables;
         std::int32_t representation = -1;
+        std::int32_t bitsAllocated = 0;
     };
     std::unordered_map<std::string, Held> FHeld;
     // The sources (SourceKey) whose empty frame reply was logged and none of
