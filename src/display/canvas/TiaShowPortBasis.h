@@ -57,10 +57,11 @@ public:
     void TakePixelRepresentation(std::int32_t value);
     // The Bits Allocated (0028,0100) found in the file's head by the image's
     // first read, before its frame's bytes are handed over: a record that
-    // does not know it (one read from "StatInfo.dat", which keeps only its
-    // whole bytes) learns it when it agrees with those bytes, and the image
-    // is refused, naming its size, when its samples are of a size that is
-    // not shown. A known value is kept; 0 or less teaches nothing.
+    // does not know it (one read from an older writer's "StatInfo.dat",
+    // which keeps only its whole bytes) learns it when it agrees with those
+    // bytes, and the image is refused, naming its size, when its samples are
+    // of a size that is not shown. A known value is kept; 0 or less teaches
+    // nothing.
     void TakeBitsAllocated(std::int32_t value);
     // What the record learnt (its representation, its Bits Allocated),
     // taken by a view made before it learnt it (the view of another of its

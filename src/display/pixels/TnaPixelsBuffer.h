@@ -191,11 +191,12 @@ protected:
     virtual std::string CheckRecord() const;
     // The size of the record's samples, as refusals name it ("12 bits
     // allocated", "10 bits stored in 8 bits allocated"): its Bits Allocated
-    // where the record knows it. A record that does not (one read from
-    // "StatInfo.dat" before its file's first read) keeps it in whole bytes
-    // (FBytesPerSample, 0 below 8 bits) beside the bits stored, so a size
-    // between whole bytes may show as more bits stored than its bytes hold:
-    // it is then named by its bits stored, the least it can be.
+    // where the record knows it. A record that does not (one read from an
+    // older writer's "StatInfo.dat" before its file's first read) keeps it
+    // in whole bytes (FBytesPerSample, 0 below 8 bits) beside the bits
+    // stored, so a size between whole bytes may show as more bits stored
+    // than its bytes hold: it is then named by its bits stored, the least
+    // it can be.
     static std::string SampleSize(const TabDICOMFileInfo& record);
     // Whether the record's samples are stored in exactly `bytes` whole bytes
     // each: allocated in them (Bits Allocated is bytes x 8, where the record
