@@ -111,11 +111,13 @@ public:
 
     // The frame tables a record holds, as a key of what was found to hold.
     static std::string TablesKey(const TabDICOMFileInfo& record);
-    // The tables found to hold for file `key` (not judged since) and the
-    // pixel representation its head taught (-1: none).
+    // The tables found to hold for file `key` (not judged since), and the
+    // pixel representation (-1: none) and Bits Allocated (0: none) its head
+    // taught.
     struct Held {
         std::string tables;
         std::int32_t representation = -1;
+        std::int32_t bitsAllocated = 0;
     };
     void KeepHeld(const std::string& key, Held held);
     const Held* FindHeld(const std::string& key) const;

@@ -444,7 +444,10 @@ void TabQueueLoadFromFile::MarkChecked(TabLoadFromFileContainer& request, const 
     // A value the record's header rows did not reach is learnt from a head
     // found to hold, before any of its frames is drawn, as the byte order is.
     if (request.headSoFar) {
-        if (request.port) request.port->TakePixelRepresentation(request.headSoFar->pixelRepresentationRead);
+        if (request.port) {
+            request.port->TakePixelRepresentation(request.headSoFar->pixelRepresentationRead);
+            request.port->TakeBitsAllocated(std::int32_t(request.headSoFar->fields.bitsAllocated));
+        }
         request.headSoFar.reset();
     }
     record.FLayoutChecked = true;
@@ -454,7 +457,8 @@ void TabQueueLoadFromFile::MarkChecked(TabLoadFromFileContainer& request, const 
     // the file's other frames, which read no head.
     const TsgDICOMFileInfoWithPixelRepresentation* drawn = request.port ? request.port->GetFileInfo() : nullptr;
     FJudge.KeepHeld(LearntKey(request), TabFirstReadJudge::Held{TabFirstReadJudge::TablesKey(record),
-                                                                drawn ? drawn->FPixelRepresentation : -1});
+                                                                drawn ? drawn->FPixelRepresentation : -1,
+                                                                drawn ? drawn->FBitsAllocated : 0});
 }
 
 void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
@@ -477,7 +481,10 @@ void TabQueueLoadFromFile::PlanCheck(TabLoadFromFileContainer& request)
         const TabFirstReadJudge::Held* held = FJudge.FindHeld(LearntKey(request));
         if (held != nullptr && held->tables == TabFirstReadJudge::TablesKey(*record)) {
             // What the head taught, for a record that does not know it.
-            if (request.port) request.port->TakePixelRepresentation(held->representation);
+            if (request.port) {
+                request.port->TakePixelRepresentation(held->representation);
+                request.port->TakeBitsAllocated(held->bitsAllocated);
+            }
             record->FLayoutChecked = true;
             return;
         }
@@ -673,8 +680,10 @@ void TabQueueLoadFromFile::TakeShape(TabLoadFromFileContainer& request, const Ta
 {
     request.shapedAt = judgement.serial;
     // A value the record's header rows did not reach is learnt from the head.
-    if (judgement.now && request.kind == TabLoadFromFileContainer::kPixels && request.port)
+    if (judgement.now && request.kind == TabLoadFromFileContainer::kPixels && request.port) {
         request.port->TakePixelRepresentation(judgement.now->FPixelRepresentationRead);
+        request.port->TakeBitsAllocated(judgement.now->FBitsAllocated);
+    }
     // The request was shaped by the record as it was.
     if (request.kind == TabLoadFromFileContainer::kLUT) {
         request.offset = record.FLUTDataOffset;
@@ -737,6 +746,7 @@ std::optional<bool> TabQueueLoadFromFile::CheckHead(TabLoadFromFileContainer& re
         // A value the record's header rows did not reach is learnt from the
         // head that holds, before any of its frames is drawn.
         request.port->TakePixelRepresentation(head.pixelRepresentationRead);
+        request.port->TakeBitsAllocated(std::int32_t(head.fields.bitsAllocated));
         MarkChecked(request, *record);
         return true;
     case TabFirstReadJudge::HeadCheck::Judge: break;
@@ -951,8 +961,14 @@ void TabQueueLoadFromFile::CopyPixels(const TabLoadFromFileContainer& request, c
     }
     if (bytes == nullptr) count = 0;
     // What the record learnt since the request was sent (through the read
-    // of another of its frames) holds for this frame too.
+    // of another of its frames, or this one's check of its file's head)
+    // holds for this frame too: samples of a size that is not shown are
+    // not taken.
     request.port->TakeRecordRepresentation();
+    if (!target->GetRefusal().empty()) {
+        request.port->Draw();
+        return;
+    }
     // The request may reach past the frame (a compressed frame's slack for
     // its item headers): only a reply that ends inside the frame is short.
     target->CopyReply(bytes, count);

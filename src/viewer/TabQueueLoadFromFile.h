@@ -52,8 +52,11 @@
 // (Check::Rest): what the walk does not reach is no difference, and a pixel
 // representation that neither the record nor the walk reaches is not
 // assumed (the file is refused, naming it and the bound). What the head
-// teaches the record (its pixel representation) is learnt only once the
-// head holds. The offset table is not compared (a whole read
+// teaches the record (its pixel representation, its Bits Allocated, which
+// an older writer's "StatInfo.dat" keeps only in whole bytes) is learnt only
+// once the head holds; samples of a size that is not shown are then refused
+// by the image's buffer, naming it, and its frame's bytes are not taken. The
+// offset table is not compared (a whole read
 // takes it only where it agrees with the items it walks); each compressed
 // frame's read checks its own item. A frame further in has the Pixel Data
 // header before the first frame checked against the record: read with the

@@ -202,6 +202,55 @@ TEST(HeadRead, JudgesAsTheWholeReadWithItsChecks)
     }
 }
 
+// A native 2 x 2 image of `allocated` bits allocated and `stored` stored
+// (packed when not whole bytes).
+Bytes OfSampleSize(int allocated, int stored)
+{
+    const Bytes data = Join({Explicit(0x0028, 0x0002, "US", U16(1)), Explicit(0x0028, 0x0004, "CS", Even("MONOCHROME2")),
+                             Explicit(0x0028, 0x0010, "US", U16(2)), Explicit(0x0028, 0x0011, "US", U16(2)),
+                             Explicit(0x0028, 0x0100, "US", U16(std::uint16_t(allocated))),
+                             Explicit(0x0028, 0x0101, "US", U16(std::uint16_t(stored))),
+                             Explicit(0x0028, 0x0102, "US", U16(std::uint16_t(stored - 1)))});
+    const std::size_t bytes = (4 * std::size_t(allocated) + 15) / 16 * 2;
+    return Part10(Meta(kExplicit), Join({data, Explicit(0x7FE0, 0x0010, "OW", Bytes(bytes, 0x21))}));
+}
+
+// A record made from a file knows its Bits Allocated, and so does the head
+// that a first read steps over. A record that keeps only their whole bytes
+// (one of an older "StatInfo.dat") holds with the head of its unchanged file
+// whatever they are (12 bits look like 8 to it), and the head tells them;
+// one that knows them holds only with a head of the same.
+TEST(HeadRead, BitsAllocatedAreReadByBothAndComparedWhereTheRecordKnowsThem)
+{
+    const struct {
+        int allocated, stored;
+    } sizes[] = {{8, 8}, {12, 8}, {12, 12}, {16, 12}, {20, 16}, {1, 1}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.allocated) + " of " + std::to_string(size.stored));
+        const Bytes file = OfSampleSize(size.allocated, size.stored);
+        const TanImageDicomFileInfo whole(file.data(), file.size(), "f.dcm");
+        ASSERT_EQ(whole.FValid, 1) << whole.FError;
+        EXPECT_EQ(whole.FBitsAllocated, size.allocated);
+        EXPECT_EQ(whole.FBytesPerSample, size.allocated / 8);
+        const TabHeadImage head = ReadHeadImage(file.data(), file.size());
+        ASSERT_EQ(head.status, TabHeadImage::Status::Read);
+        EXPECT_EQ(head.fields.bitsAllocated, size.allocated);
+        EXPECT_EQ(head.fields.bytesPerSample, size.allocated / 8);
+        auto record = whole.Clone();
+        ASSERT_TRUE(record->HasFrameTables());
+        EXPECT_TRUE(HeadImageHolds(*record, -1, head, file.data(), file.size()));
+        // Only the whole bytes kept.
+        record->FBitsAllocated = 0;
+        EXPECT_TRUE(HeadImageHolds(*record, -1, head, file.data(), file.size()));
+        EXPECT_EQ(CompareFieldsRead(*record, head), "");
+        // Another size of the same bytes, known.
+        record->FBitsAllocated = size.allocated + 1;
+        EXPECT_FALSE(HeadImageHolds(*record, -1, head, file.data(), file.size()));
+        EXPECT_EQ(CompareFieldsRead(*record, head), "bits allocated " + std::to_string(size.allocated) + " (was " +
+                                                        std::to_string(record->FBitsAllocated) + ")");
+    }
+}
+
 // The RLE sample of two frames with an Extended Offset Table before its Pixel
 // Data (and its Basic Offset Table emptied, as the standard asks), made by
 // byte surgery.

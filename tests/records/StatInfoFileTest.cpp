@@ -258,6 +258,60 @@ TEST(StatInfoFile, ReservedBytesAreIgnoredAndTextsWithoutTerminatorAreCut)
     EXPECT_EQ(back[0]->FIconDataOffset, 4444);
 }
 
+// Bytes 692 to 695 hold the record's Bits Allocated marked "BA" (0x4241) in
+// their high half, 0 for a record that does not know it. Read back, they
+// give it only so marked and agreeing with the bytes per sample: what older
+// writers leave there (0, or any value) gives nothing, and the record keeps
+// its bytes per sample alone.
+TEST(StatInfoFile, BitsAllocatedAreKeptMarkedAndTakenOnlyWhereTheyAgreeWithTheBytes)
+{
+    const struct {
+        std::int32_t bitsAllocated;  // the record's (0: not known)
+        std::int32_t bytesPerSample;
+        std::uint32_t written;  // bytes 692..695
+    } written[] = {
+        {0, 2, 0u}, {1, 0, 0x42410001u}, {8, 1, 0x42410008u}, {12, 1, 0x4241000Cu},
+        {16, 2, 0x42410010u}, {20, 2, 0x42410014u}, {32, 4, 0x42410020u},
+    };
+    for (const auto& w : written) {
+        SCOPED_TRACE(w.bitsAllocated);
+        auto r = DistinctRecord(1);
+        r->FBitsAllocated = w.bitsAllocated;
+        r->FBytesPerSample = w.bytesPerSample;
+        const auto bytes = TabDICOMFileWriteRead::Encode(*r);
+        const std::uint32_t at = std::uint32_t(bytes[692]) | std::uint32_t(bytes[693]) << 8 |
+                                 std::uint32_t(bytes[694]) << 16 | std::uint32_t(bytes[695]) << 24;
+        EXPECT_EQ(at, w.written);
+        TabDICOMFileWriteRead reader;
+        auto back = reader.ReadAll(bytes.data(), bytes.size());
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0]->FBitsAllocated, w.bitsAllocated);
+        EXPECT_EQ(back[0]->FBytesPerSample, w.bytesPerSample);
+    }
+    const struct {
+        std::uint32_t stored;  // bytes 692..695 as found
+        std::int32_t bytesPerSample;
+        std::int32_t bitsAllocated;  // read back
+    } found[] = {
+        {0u, 1, 0},           {0xEEEEEEEEu, 1, 0}, {0x0000000Cu, 1, 0}, {0x4241000Cu, 1, 12},
+        {0x4241000Cu, 2, 0},  {0x42410000u, 0, 0}, {0x42410007u, 0, 7}, {0x4241FFFFu, 1, 0},
+        {0x4142000Cu, 1, 0},  {0x42410017u, 2, 23},
+    };
+    for (const auto& f : found) {
+        SCOPED_TRACE(f.stored);
+        auto r = DistinctRecord(1);
+        r->FBytesPerSample = f.bytesPerSample;
+        auto bytes = TabDICOMFileWriteRead::Encode(*r);
+        for (int k = 0; k < 4; ++k) bytes[std::size_t(692 + k)] = static_cast<unsigned char>(f.stored >> (8 * k));
+        TabDICOMFileWriteRead reader;
+        auto back = reader.ReadAll(bytes.data(), bytes.size());
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0]->FBitsAllocated, f.bitsAllocated);
+        EXPECT_EQ(back[0]->FBytesPerSample, f.bytesPerSample);
+        EXPECT_EQ(back[0]->FFrameSizes[0], 0xA0000000u);
+    }
+}
+
 TEST(StatInfoFile, EmptyMemoryGivesNoRecords)
 {
     TabDICOMFileWriteRead reader;

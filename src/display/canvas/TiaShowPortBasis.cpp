@@ -394,11 +394,21 @@ void TiaShowPortBasis::TakePixelRepresentation(std::int32_t value)
     TakeRecordRepresentation();
 }
 
+void TiaShowPortBasis::TakeBitsAllocated(std::int32_t value)
+{
+    const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();
+    if (record == nullptr) return;
+    if (record->FBitsAllocated <= 0 && value > 0 && value / 8 == record->FBytesPerSample)
+        record->FBitsAllocated = value;
+    TakeRecordRepresentation();
+}
+
 void TiaShowPortBasis::TakeRecordRepresentation()
 {
     // The views of one image's frames share its record: a view made before
     // the record learnt it (through another frame's read) takes it too.
     const TsgDICOMFileInfoWithPixelRepresentation* record = GetFileInfo();
+    if (FBuffer) FBuffer->TakeRecordSampleSize();
     if (record == nullptr || record->FPixelRepresentation < 0 || record->FPixelRepresentation == FPixelRepresentation)
         return;
     const std::int32_t value = record->FPixelRepresentation;

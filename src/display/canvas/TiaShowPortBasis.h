@@ -55,9 +55,17 @@ public:
     // windowed and measured with it. A known representation is kept, and a
     // value other than 0 or 1 (-1: the head held none) teaches nothing.
     void TakePixelRepresentation(std::int32_t value);
-    // The representation the record learnt, taken by a view made before it
-    // learnt it (the view of another of its frames); nothing when the
-    // record does not know it or the view has it.
+    // The Bits Allocated (0028,0100) found in the file's head by the image's
+    // first read, before its frame's bytes are handed over: a record that
+    // does not know it (one read from an older writer's "StatInfo.dat",
+    // which keeps only its whole bytes) learns it when it agrees with those
+    // bytes, and the image is refused, naming its size, when its samples are
+    // of a size that is not shown. A known value is kept; 0 or less teaches
+    // nothing.
+    void TakeBitsAllocated(std::int32_t value);
+    // What the record learnt (its representation, its Bits Allocated),
+    // taken by a view made before it learnt it (the view of another of its
+    // frames); nothing when the record does not know it or the view has it.
     void TakeRecordRepresentation();
     void OnLUTLoaded(TnaLUTProcessing* lut);
 

@@ -102,6 +102,7 @@ std::unique_ptr<TnaPixelsBuffer> TnaPixelsBuffer::Create(const TabDICOMFileInfo*
     default: return nullptr;
     }
     buffer->SetPixelRepresentation(pixelRepresentation);
+    buffer->FCheckedBitsAllocated = info->FBitsAllocated;
     buffer->FRefusal = buffer->CheckRecord();
     return buffer;
 }
@@ -151,9 +152,19 @@ std::string TnaPixelsBuffer::CheckImage(const TabDICOMFileInfo* record)
     return {};
 }
 
+void TnaPixelsBuffer::TakeRecordSampleSize()
+{
+    if (FInfo->FBitsAllocated == FCheckedBitsAllocated) return;
+    FCheckedBitsAllocated = FInfo->FBitsAllocated;
+    if (!FRefusal.empty()) return;
+    FRefusal = CheckRecord();
+    ReportRefusal();
+}
+
 bool TnaPixelsBuffer::SamplesInBytes(const TabDICOMFileInfo& record, std::int32_t bytes)
 {
-    return record.FBytesPerSample == bytes && record.FBitsStored <= bytes * 8;
+    return record.FBytesPerSample == bytes && record.FBitsStored <= bytes * 8 &&
+           (record.FBitsAllocated <= 0 || record.FBitsAllocated == bytes * 8);
 }
 
 std::string TnaPixelsBuffer::SampleSize(const TabDICOMFileInfo& record)
@@ -162,6 +173,10 @@ std::string TnaPixelsBuffer::SampleSize(const TabDICOMFileInfo& record)
         return std::to_string(bits) + (bits == 1 ? " bit" : " bits") + " allocated";
     };
     const std::int64_t bytes = record.FBytesPerSample, stored = record.FBitsStored;
+    if (record.FBitsAllocated > 0) {
+        const std::int64_t bits = record.FBitsAllocated;
+        return stored > bits ? std::to_string(stored) + " bits stored in " + allocated(bits) : allocated(bits);
+    }
     if (bytes < 0) return "unknown size";
     if (bytes == 0) return stored >= 1 && stored < 8 ? allocated(stored) : "fewer than 8 bits allocated";
     const std::int64_t whole = bytes * 8;

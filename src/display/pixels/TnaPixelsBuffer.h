@@ -107,6 +107,10 @@ public:
 
     // Why this image's frames are not shown (empty when they are).
     const std::string& GetRefusal() const { return FRefusal; }
+    // The record learnt its Bits Allocated since the buffer was made (at
+    // its file's first read): the buffer refuses the image when its samples
+    // are of a size it does not show. Nothing when it has not.
+    void TakeRecordSampleSize();
     // Why Create builds no buffer for the record (its photometric
     // interpretation); empty when it builds one.
     static std::string RefusalOf(const TabDICOMFileInfo* imageRecord);
@@ -186,13 +190,17 @@ protected:
     // record says of its image, not by each of its frames.
     virtual std::string CheckRecord() const;
     // The size of the record's samples, as refusals name it ("12 bits
-    // allocated"). The record keeps Bits Allocated in whole bytes
-    // (FBytesPerSample, 0 below 8 bits) beside the bits stored, so a size
-    // between whole bytes shows as more bits stored than its bytes hold: it
-    // is named by its bits stored, the least it can be.
+    // allocated", "10 bits stored in 8 bits allocated"): its Bits Allocated
+    // where the record knows it. A record that does not (one read from an
+    // older writer's "StatInfo.dat" before its file's first read) keeps it
+    // in whole bytes (FBytesPerSample, 0 below 8 bits) beside the bits
+    // stored, so a size between whole bytes may show as more bits stored
+    // than its bytes hold: it is then named by its bits stored, the least
+    // it can be.
     static std::string SampleSize(const TabDICOMFileInfo& record);
     // Whether the record's samples are stored in exactly `bytes` whole bytes
-    // each: allocated in them, with no more bits stored than they hold.
+    // each: allocated in them (Bits Allocated is bytes x 8, where the record
+    // knows it), with no more bits stored than they hold.
     static bool SamplesInBytes(const TabDICOMFileInfo& record, std::int32_t bytes);
     // Why native frame `frame` of `bytes` cannot be shown: it is shorter than
     // the image; empty when it holds it.
@@ -249,6 +257,8 @@ protected:
     TiaJEPGDecompression FJPEG;
     std::string FRefusal;
     bool FRefusalLogged = false;
+    // The record's Bits Allocated when the buffer last checked it.
+    std::int32_t FCheckedBitsAllocated = 0;
     bool FBlank = false;
     std::string FBlankReason;
     // The request in flight.

@@ -8,6 +8,7 @@
 
 #include "display/view/TnaDicomProcessingBasis.h"
 #include "display/pixels/TnaResampling.h"
+#include "display/pixels/TnaStoredBits.h"
 #include "records/images/TabDICOMFileInfo.h"
 #include "platform/CpuClones.h"
 
@@ -212,6 +213,17 @@ std::string TnaThreeChanelGroup::DecodeAndMap()
     if (FInfo->FCompression == 0) {
         samples = FMain.Data();
         planar = FInfo->FPlanarConfiguration == 1;
+        // Fewer than 8 bits stored: each sample's value is its stored bits
+        // (those above them are no part of it), spread over 0 to 255 as the
+        // whole byte's values are.
+        if (const TnaStoredBits bits = TnaStoredBits::Of(*FInfo, 0); !bits.IsWhole()) {
+            const std::uint32_t top = (std::uint32_t(1) << FInfo->FBitsStored) - 1;
+            std::uint8_t spread[256];
+            for (std::uint32_t raw = 0; raw < 256; ++raw)
+                spread[raw] = std::uint8_t(std::uint32_t(bits.ValueOf(raw)) * 255 / top);
+            const std::size_t held = std::min<std::size_t>(triplets, std::size_t(FMain.Size()));
+            for (std::size_t i = 0; i < held; ++i) FMain.Data()[i] = spread[FMain.Data()[i]];
+        }
     } else {
         if (stream == nullptr || streamSize == 0) return "no compressed frame delivered";
         decoded.reset(new (std::nothrow) std::uint8_t[triplets]);

@@ -44,6 +44,7 @@ void TabDICOMFileInfo::CopyFrom(const TabDICOMFileInfo& s, FrameTables tables)
     std::copy(std::begin(s.FImageOrientation), std::end(s.FImageOrientation), FImageOrientation);
     FBitsStored = s.FBitsStored;
     FBytesPerSample = s.FBytesPerSample;
+    FBitsAllocated = s.FBitsAllocated;
     FHighBit = s.FHighBit;
     FModality = s.FModality;
     FCompression = s.FCompression;

@@ -146,6 +146,15 @@ public:
     // In memory only: the byte length of the LUT Data value at
     // FLUTDataOffset; 0 when not known (a record from "StatInfo.dat").
     mutable std::uint32_t FLUTDataLength = 0;
+    // The file's Bits Allocated (0028,0100), of which FBytesPerSample keeps
+    // the whole bytes (a size between them, such as 12, looks like the
+    // bytes below it there); 0 when not known. A record made from the file
+    // knows it, and "StatInfo.dat" keeps it in the fixed part's last four
+    // bytes; one read from a "StatInfo.dat" of an older writer, which left
+    // them 0 or any value, learns it from the file's head at the viewer's
+    // first read of it, through the viewer's read-only hold of the record
+    // (hence mutable), before its pixels are drawn.
+    mutable std::int32_t FBitsAllocated = 0;
 };
 
 // The form the sources hand to the viewer: a record with the Pixel

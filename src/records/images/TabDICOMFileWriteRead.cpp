@@ -62,9 +62,14 @@ enum : std::size_t {
     kLUTFirstValue = 680,
     kLUTDataOffset = 684,
     kIconDataOffset = 688,
-    kReserved = 692,
+    // Bits Allocated, marked by kBitsAllocatedMark in the high half. Older
+    // writers leave these four bytes 0 or any value: a value is taken only
+    // when it is marked and agrees with the bytes per sample.
+    kBitsAllocated = 692,
 };
-static_assert(kReserved + 4 == TabDICOMFileWriteRead::kRecordSize);
+static_assert(kBitsAllocated + 4 == TabDICOMFileWriteRead::kRecordSize);
+
+constexpr std::uint32_t kBitsAllocatedMark = 0x42410000u;  // "BA"
 
 void Put32(unsigned char* p, std::uint32_t v)
 {
@@ -190,7 +195,8 @@ void TabDICOMFileWriteRead::EncodeFixed(const TabDICOMFileInfo& r, unsigned char
     PutInt(out + kLUTFirstValue, r.FLUTFirstValue);
     PutInt(out + kLUTDataOffset, r.FLUTDataOffset);
     PutInt(out + kIconDataOffset, r.FIconDataOffset);
-    PutInt(out + kReserved, 0);
+    const std::int32_t bits = r.FBitsAllocated;
+    Put32(out + kBitsAllocated, bits > 0 && bits <= 0xFFFF ? kBitsAllocatedMark | std::uint32_t(bits) : 0u);
 }
 
 void TabDICOMFileWriteRead::DecodeFixed(const unsigned char* in, TabDICOMFileInfo& r)
@@ -235,6 +241,9 @@ void TabDICOMFileWriteRead::DecodeFixed(const unsigned char* in, TabDICOMFileInf
     r.FLUTFirstValue = GetInt(in + kLUTFirstValue);
     r.FLUTDataOffset = GetInt(in + kLUTDataOffset);
     r.FIconDataOffset = GetInt(in + kIconDataOffset);
+    const std::uint32_t marked = Get32(in + kBitsAllocated);
+    const std::int32_t bits = std::int32_t(marked & 0xFFFFu);
+    r.FBitsAllocated = (marked & 0xFFFF0000u) == kBitsAllocatedMark && bits > 0 && bits / 8 == r.FBytesPerSample ? bits : 0;
 }
 
 std::int32_t TabDICOMFileWriteRead::FrameCountOf(const unsigned char* in) { return GetInt(in + kFrameCount); }

@@ -27,11 +27,15 @@ public:
     static constexpr std::size_t GetRecordSize() { return kRecordSize; }
 
     // Encodes the fixed part into `out` (kRecordSize bytes); bytes 692 to 695
-    // are written 0.
+    // hold the record's Bits Allocated in their low half and "BA" (0x4241) in
+    // their high half, or 0 when the record does not know it.
     static void EncodeFixed(const TabDICOMFileInfo& record, unsigned char* out);
     // Decodes the fixed part from `in` (kRecordSize bytes) into `record`; each
-    // text is taken up to its first zero and at most width - 1 bytes. The frame
-    // tables are left alone.
+    // text is taken up to its first zero and at most width - 1 bytes. Bytes
+    // 692 to 695, which older writers leave 0 or any value, give the Bits
+    // Allocated only when marked "BA" and agreeing with the bytes per sample
+    // (Bits Allocated / 8); else it is not known (0). The frame tables are
+    // left alone.
     static void DecodeFixed(const unsigned char* in, TabDICOMFileInfo& record);
     // The frame count of the fixed part at `in` (kRecordSize bytes).
     static std::int32_t FrameCountOf(const unsigned char* in);

@@ -93,6 +93,7 @@ TabImageFields ImageFieldsOf(const TabDICOMFileInfo& record, std::int32_t pixelR
     f.columns = record.FColumns;
     f.samplesPerPixel = record.FSamplesPerPixel;
     f.bytesPerSample = record.FBytesPerSample;
+    f.bitsAllocated = record.FBitsAllocated > 0 ? record.FBitsAllocated : -1;
     f.bitsStored = record.FBitsStored;
     f.highBit = record.FHighBit;
     f.pixelRepresentation = std::max(pixelRepresentation, 0);
@@ -113,6 +114,8 @@ std::string CompareImageFields(const TabImageFields& was, const TabImageFields& 
         {"columns", was.columns, is.columns},
         {"samples per pixel", was.samplesPerPixel, is.samplesPerPixel},
         {"bytes per sample", was.bytesPerSample, is.bytesPerSample},
+        {"bits allocated", was.bitsAllocated < 0 ? is.bitsAllocated : was.bitsAllocated,
+         is.bitsAllocated < 0 ? was.bitsAllocated : is.bitsAllocated},
         {"bits stored", was.bitsStored, is.bitsStored},
         {"high bit", was.highBit, is.highBit},
         {"pixel representation", representationKnown ? was.pixelRepresentation : 0,
@@ -310,7 +313,10 @@ void WalkHead(TabHeadImage& head, const std::uint8_t* bytes, std::size_t size, s
         case 0x0008: f.frames = QVN_utility::TanStr2Int(textOf().c_str()).AsInt(); break;
         case 0x0010: f.rows = ushort(); break;
         case 0x0011: f.columns = ushort(); break;
-        case 0x0100: f.bytesPerSample = ushort() / 8; break;
+        case 0x0100:
+            f.bitsAllocated = ushort();
+            f.bytesPerSample = f.bitsAllocated / 8;
+            break;
         case 0x0101: f.bitsStored = ushort(); break;
         case 0x0102: f.highBit = ushort(); break;
         case 0x0103:
@@ -452,6 +458,7 @@ std::string CompareFieldsRead(const TabDICOMFileInfo& record, const TabHeadImage
     take(seen.columns, is.columns);
     take(seen.samplesPerPixel, is.samplesPerPixel);
     take(seen.bytesPerSample, is.bytesPerSample);
+    if (was.bitsAllocated >= 0) take(seen.bitsAllocated, is.bitsAllocated);
     take(seen.bitsStored, is.bitsStored);
     take(seen.highBit, is.highBit);
     take(seen.planarConfiguration, is.planarConfiguration);

@@ -19,6 +19,9 @@ struct TabImageFields {
     std::int64_t columns = -1;
     std::int64_t samplesPerPixel = -1;
     std::int64_t bytesPerSample = -1;
+    // Bits Allocated itself (bytesPerSample is its whole bytes); -1 when not
+    // known (a record read from "StatInfo.dat" keeps only the bytes).
+    std::int64_t bitsAllocated = -1;
     std::int64_t bitsStored = -1;
     std::int64_t highBit = -1;
     // As the record is drawn: 0 when not known.
@@ -39,7 +42,8 @@ TabImageFields ImageFieldsOf(const TabDICOMFileInfo& record, std::int32_t pixelR
 
 // The first field in which `is` differs from `was`, as "rows 128 (was 512)";
 // "" when they agree. With `representationKnown` false the pixel
-// representation is not compared.
+// representation is not compared; bits allocated are compared only where
+// both sides know them (the bytes per sample always are).
 std::string CompareImageFields(const TabImageFields& was, const TabImageFields& is, bool representationKnown = true);
 
 // What the first `size` bytes of a file (from its start) say of its image

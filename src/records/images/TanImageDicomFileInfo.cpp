@@ -726,7 +726,10 @@ void TanImageDicomFileInfo::Walk(TanIOD& data, std::uint64_t dataStart, bool pho
                 FColumns = e.GetUShort();
                 FColumnsFound = IsUnknownElement(e) ? Dimension::UnknownVR : Dimension::Read;
                 break;
-            case tags::BitsAllocated: FBytesPerSample = e.GetUShort() / 8; break;
+            case tags::BitsAllocated:
+                FBitsAllocated = e.GetUShort();
+                FBytesPerSample = FBitsAllocated / 8;
+                break;
             case tags::BitsStored: FBitsStored = e.GetUShort(); break;
             case tags::HighBit: FHighBit = e.GetUShort(); break;
             case tags::PixelRepresentation: FPixelRepresentationRead = e.GetUShort(); break;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -621,74 +622,203 @@ TEST(RunCommandExport, ViewportShowingNoImageIsNotSaved)
     }
 }
 
-// Every sample size over MONOCHROME1, MONOCHROME2 and RGB: a 16 x 16 image
-// written by pydicom (sample_sizes_make.py), the only image of its file set.
-// Each is drawn as dcmj2pnm draws it (on its smallest to largest value for
-// monochrome, within 1 grey level), or not shown, the export saying why
-// naming its size (nothing saved, code 2).
+// A sample size: Bits Allocated and Stored, and the photometric
+// interpretation.
+struct SampleSize {
+    int allocated;
+    int stored;
+    std::string photometric;
+
+    // As sample_sizes_make.py names its file.
+    std::string Name() const
+    {
+        return std::to_string(allocated) + "_" + std::to_string(stored) + "_" + photometric + ".dcm";
+    }
+    // Why it is not shown: its kind and Bits Allocated; empty when it is
+    // (monochrome of 8 or 16 bits allocated, colour of 8).
+    std::string Why() const
+    {
+        const bool colour = photometric == "RGB";
+        if (colour ? allocated == 8 : allocated == 8 || allocated == 16) return {};
+        return std::string(colour ? "colour" : "monochrome") + " samples of " + std::to_string(allocated) +
+               (allocated == 1 ? " bit" : " bits") + " allocated";
+    }
+};
+
+// The images of `sizes` written by pydicom (sample_sizes_make.py) into
+// `folder`, in one run.
+void MakeSampleSizes(const std::string& folder, const std::vector<SampleSize>& sizes)
+{
+    fs::create_directories(folder);
+    std::string specs;
+    for (const SampleSize& size : sizes)
+        specs += " " + std::to_string(size.allocated) + ":" + std::to_string(size.stored) + ":" + size.photometric;
+    const testsupport::CommandResult made = testsupport::RunCommand(
+        "/usr/bin/python3 " + Quote(std::string(ORVENIX_SOURCE_DIR) + "/tests/app/run/sample_sizes_make.py") + " " +
+        Quote(folder) + specs + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+}
+
+// How the export of a file set of one sample size ended: its code, its
+// standard error and the folder of its views.
+struct ExportOfSize {
+    int status = -1;
+    std::string err;
+    std::string out;
+};
+
+// Builds the file set `case/data` (its one image IM000001 put there
+// already) with our `fileset build`, unless it holds a DICOMDIR, and exports
+// it through the run command into `case/out`, with the configuration and
+// cache folders of the case's own, for every case folder named on standard
+// input, three at a time.
+const char* const kExportEachCase = R"(
+set -u
+export ORVENIX_RUN_BUILD="$1" ORVENIX_EXPORT_WAIT=30
+source="$2" fileset="$3"
+xargs -P 3 -I{} bash -c '
+c="$0"
+[ -f "$c/data/DICOMDIR" ] || "$1" build "$c/data" > "$c/build.out" 2>&1 || { echo "build: $?" > "$c/status"; exit 0; }
+cd "$2" && XDG_CONFIG_HOME="$c/config" XDG_CACHE_HOME="$c/cache" bash scripts/run --data "$c/data" \
+  --offscreen --out "$c/out" > "$c/stdout" 2> "$c/stderr"
+echo $? > "$c/status"' {} "$fileset" "$source"
+)";
+
+// The case folder `folder/name` of the image `name` of `samples`: its
+// "data" holds it as IM000001; returns that folder.
+std::string PutCase(const std::string& folder, const std::string& samples, const std::string& name)
+{
+    const std::string data = folder + "/" + name + "/data";
+    fs::create_directories(data);
+    fs::copy_file(samples + "/" + name, data + "/IM000001");
+    return data;
+}
+
+// The file sets of the case folders `names` in `folder` (PutCase) built
+// and exported (kExportEachCase): how each export ended, in order.
+std::vector<ExportOfSize> ExportEach(const std::string& folder, const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& name : names) list += folder + "/" + name + "\n";
+    std::ofstream(folder + "/cases.txt") << list;
+    std::ofstream(folder + "/export.sh") << kExportEachCase;
+    const testsupport::CommandResult ran = testsupport::RunCommand(
+        "bash " + Quote(folder + "/export.sh") + " " + Quote(ORVENIX_BINARY_DIR) + " " + Quote(ORVENIX_SOURCE_DIR) +
+        " " + Quote(Tool("fileset")) + " < " + Quote(folder + "/cases.txt"));
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    std::vector<ExportOfSize> ended;
+    for (const std::string& name : names) {
+        const std::string c = folder + "/" + name;
+        ExportOfSize e;
+        const std::string status = ReadText(c + "/status");
+        if (!status.empty() && std::isdigit(static_cast<unsigned char>(status[0]))) e.status = std::stoi(status);
+        e.err = status + ReadText(c + "/build.out") + ReadText(c + "/stdout") + ReadText(c + "/stderr");
+        e.out = c + "/out";
+        ended.push_back(e);
+    }
+    return ended;
+}
+
+// The export of the file set `data` (of one image, IM000001) of `size`:
+// drawn as dcmj2pnm draws it (on its smallest to largest value for
+// monochrome, within 1 grey level), or, when its size is not shown, not
+// shown, the export saying why (nothing saved, code 2).
+void ExpectDrawnAsDcmtkOrRefused(const ExportOfSize& r, const std::string& data, const SampleSize& size,
+                                 const std::string& scratch)
+{
+    const std::string why = size.Why();
+    if (!why.empty()) {
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_TRUE(Names(r.out).empty());
+        const std::string said =
+            "orvenix: no view could be saved: viewport 1 shows no image: Not shown: " + why + "\n";
+        EXPECT_NE(r.err.find(said), std::string::npos) << said << r.err;
+        return;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string pnm = scratch + "/dcmtk.pnm";
+    const testsupport::CommandResult d =
+        testsupport::RunCommand(std::string("dcmj2pnm -q ") + (size.photometric == "RGB" ? "" : "+Wm ") +
+                                Quote(data + "/IM000001") + " " + Quote(pnm));
+    ASSERT_EQ(d.status, 0) << d.output;
+    const int worst =
+        WorstDifference(QImage(QString::fromStdString(r.out + "/viewport_1.bmp")), QImage(QString::fromStdString(pnm)));
+    EXPECT_TRUE(worst >= 0 && worst <= 1) << "worst difference " << worst << "\n" << r.err;
+}
+
+// Every Bits Allocated from 1 to 32 over MONOCHROME1, MONOCHROME2 and RGB,
+// with each Bits Stored that its drawing rests on: all its bits; 8 of 9 to
+// 23 (a size between whole bytes, with no more bits stored than the whole
+// bytes below it hold, looks like those bytes to whoever keeps only them);
+// 6 and 7 of 8 (colour spread over 0 to 255); 10 of 12, 12 of 16. Each a
+// 16 x 16 image written by pydicom (sample_sizes_make.py, the bits above
+// those stored set in every other sample), the only image of its file set,
+// exported by a run of its own (three at a time). Each is drawn as dcmj2pnm
+// draws it, or not shown, the export naming its kind and Bits Allocated.
 TEST(RunCommandExport, EverySampleSizeIsDrawnAsDcmtkDrawsItOrRefusedNamingIt)
 {
-    const struct {
-        int bits;
-        const char* photometric;
-        const char* why;  // null: drawn
-    } cases[] = {
-        {1, "MONOCHROME1", "monochrome samples of 1 bit allocated"},
-        {1, "MONOCHROME2", "monochrome samples of 1 bit allocated"},
-        {1, "RGB", "colour samples of 1 bit allocated"},
-        {4, "MONOCHROME1", "monochrome samples of 4 bits allocated"},
-        {4, "MONOCHROME2", "monochrome samples of 4 bits allocated"},
-        {4, "RGB", "colour samples of 4 bits allocated"},
-        {8, "MONOCHROME1", nullptr},
-        {8, "MONOCHROME2", nullptr},
-        {8, "RGB", nullptr},
-        {12, "MONOCHROME1", "monochrome samples of 12 bits allocated"},
-        {12, "MONOCHROME2", "monochrome samples of 12 bits allocated"},
-        {12, "RGB", "colour samples of 12 bits allocated"},
-        {16, "MONOCHROME1", nullptr},
-        {16, "MONOCHROME2", nullptr},
-        {16, "RGB", "colour samples of 16 bits allocated"},
-        {24, "MONOCHROME1", "monochrome samples of 24 bits allocated"},
-        {24, "MONOCHROME2", "monochrome samples of 24 bits allocated"},
-        {24, "RGB", "colour samples of 24 bits allocated"},
-        {32, "MONOCHROME1", "monochrome samples of 32 bits allocated"},
-        {32, "MONOCHROME2", "monochrome samples of 32 bits allocated"},
-        {32, "RGB", "colour samples of 32 bits allocated"},
-    };
-    for (const auto& c : cases) {
-        const std::string what = std::to_string(c.bits) + " bits allocated, " + c.photometric;
-        SCOPED_TRACE(what);
-        Scratch s;
-        fs::create_directories(s / "samples");
-        const std::string sample = s / "samples/sample.dcm";
-        const testsupport::CommandResult made = testsupport::RunCommand(
-            "/usr/bin/python3 " + Quote(std::string(ORVENIX_SOURCE_DIR) + "/tests/app/run/sample_sizes_make.py") +
-            " " + Quote(sample) + " " + std::to_string(c.bits) + " " + c.photometric + " 2>&1");
-        ASSERT_EQ(made.status, 0) << made.output;
-        ASSERT_NO_FATAL_FAILURE(MakeFileSet(s / "data", {"sample.dcm"}, s / "samples/"));
-        const testsupport::SplitResult r = testsupport::RunCommandSplit(
-            "cd " + Quote(ORVENIX_SOURCE_DIR) + " && env XDG_CONFIG_HOME=" + Quote(s / "config") +
-            " XDG_CACHE_HOME=" + Quote(s / "cache") + " ORVENIX_RUN_BUILD=" + Quote(ORVENIX_BINARY_DIR) +
-            " ORVENIX_EXPORT_WAIT=30 bash scripts/run --data " + Quote(s / "data") + " --offscreen --out " +
-            Quote(s / "out"));
-        if (c.why) {
-            EXPECT_EQ(r.status, 2) << r.out << r.err;
-            EXPECT_TRUE(Names(s / "out").empty());
-            const std::string said =
-                std::string("orvenix: no view could be saved: viewport 1 shows no image: Not shown: ") + c.why + "\n";
-            EXPECT_NE(r.err.find(said), std::string::npos) << said << r.err;
-            continue;
+    std::vector<SampleSize> sizes;
+    for (const char* photometric : {"MONOCHROME1", "MONOCHROME2", "RGB"})
+        for (int allocated = 1; allocated <= 32; ++allocated) {
+            std::vector<int> stored{allocated};
+            if (allocated > 8 && allocated < 24) stored.push_back(8);
+            if (allocated == 8) stored.insert(stored.end(), {6, 7});
+            if (allocated == 12) stored.push_back(10);
+            if (allocated == 16) stored.push_back(12);
+            for (int bits : stored) sizes.push_back({allocated, bits, photometric});
         }
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        const std::string pgm = s / "dcmtk.pnm";
-        const std::string image = s / "data/IM000001";
-        const testsupport::CommandResult d = testsupport::RunCommand(
-            std::string("dcmj2pnm -q ") + (std::string(c.photometric) == "RGB" ? "" : "+Wm ") + Quote(image) + " " +
-            Quote(pgm));
-        ASSERT_EQ(d.status, 0) << d.output;
-        const int worst = WorstDifference(QImage(QString::fromStdString(s / "out/viewport_1.bmp")),
-                                          QImage(QString::fromStdString(pgm)));
-        EXPECT_TRUE(worst >= 0 && worst <= 1) << "worst difference " << worst;
+    Scratch s;
+    ASSERT_NO_FATAL_FAILURE(MakeSampleSizes(s / "samples", sizes));
+    std::vector<std::string> names;
+    for (const SampleSize& size : sizes) {
+        names.push_back(size.Name());
+        PutCase(s / "cases", s / "samples", size.Name());
+    }
+    const std::vector<ExportOfSize> ended = ExportEach(s / "cases", names);
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        SCOPED_TRACE(sizes[k].Name());
+        ExpectDrawnAsDcmtkOrRefused(ended[k], s / "cases" + "/" + names[k] + "/data", sizes[k], s.Path());
+    }
+}
+
+// The same sizes in a file set whose "StatInfo.dat" an older writer wrote:
+// its records keep Bits Allocated only in whole bytes (bytes per sample),
+// the four bytes after them left 0 or holding anything. The head that the
+// first read of the image's file brings tells the record its Bits Allocated
+// before any pixel is drawn: each is drawn as dcmj2pnm draws it, or not
+// shown, the export naming its kind and Bits Allocated, whatever those four
+// bytes hold.
+TEST(RunCommandExport, SampleSizeOfARecordOfAnOlderStatInfoIsLearntAtTheFirstRead)
+{
+    const std::vector<SampleSize> sizes = {
+        {12, 8, "MONOCHROME2"}, {10, 8, "RGB"}, {20, 16, "MONOCHROME1"}, {8, 6, "RGB"}, {16, 12, "MONOCHROME2"},
+    };
+    Scratch s;
+    ASSERT_NO_FATAL_FAILURE(MakeSampleSizes(s / "samples", sizes));
+    const std::uint32_t lefts[] = {0u, 0xEEEEEEEEu};
+    std::vector<std::string> names;
+    std::vector<SampleSize> cases;
+    for (const SampleSize& size : sizes)
+        for (const std::uint32_t left : lefts) {
+            const std::string name = (left == 0 ? "0/" : "EE/") + size.Name();
+            fs::create_directories(s / "samples" + "/" + (left == 0 ? "0" : "EE"));
+            fs::copy_file(s / "samples" + "/" + size.Name(), s / "samples" + "/" + name);
+            const std::string data = PutCase(s / "cases", s / "samples", name);
+            const testsupport::CommandResult built = testsupport::RunCommand(Tool("fileset") + " build " + Quote(data));
+            ASSERT_EQ(built.status, 0) << built.output;
+            // Its one record, as an older writer leaves its last four bytes.
+            const std::string statInfo = data + "/StatInfo.dat";
+            std::string records = ReadText(statInfo);
+            ASSERT_GE(records.size(), 696u);
+            for (int k = 0; k < 4; ++k) records[std::size_t(692 + k)] = char((left >> (8 * k)) & 0xFF);
+            std::ofstream(statInfo, std::ios::binary | std::ios::trunc) << records;
+            names.push_back(name);
+            cases.push_back(size);
+        }
+    const std::vector<ExportOfSize> ended = ExportEach(s / "cases", names);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        ExpectDrawnAsDcmtkOrRefused(ended[k], s / "cases" + "/" + names[k] + "/data", cases[k], s.Path());
     }
 }
 
