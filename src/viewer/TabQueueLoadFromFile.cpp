@@ -121,12 +121,14 @@ std::string AnotherImage(const TabDICOMFileInfo& record, const std::string& pati
 
 // Why header rows (a file's listing as it now is) show another image than
 // the one whose list names are `listed`: as AnotherImage judges a file's
-// head. "" when the same, or where either names none.
+// head. "" when the same, or where either names none. The names are the
+// data set's own elements: an item before them (a Referenced Series
+// Sequence's, say) names another image, not this one.
 std::string AnotherImage(const TabListedNames& listed, QVN_dicom::TanDicomFileObjectInfo& rows)
 {
     if (listed.patientId.empty() && listed.studyUid.empty() && listed.seriesUid.empty()) return std::string();
     const auto value = [&rows](const char* tag) {
-        return rows.FindTag(tag) < 0 ? std::string() : std::string(TrimSpaces(rows.GetValue()));
+        return rows.FindTopLevelTag(tag) < 0 ? std::string() : std::string(TrimSpaces(rows.GetValue()));
     };
     const std::string why = AnotherImage(ListedViews{listed.patientId, listed.studyUid, listed.seriesUid},
                                          value("(0010,0020)"), value("(0020,000D)"), value("(0020,000E)"));
