@@ -81,7 +81,7 @@ std::string TabFirstReadJudge::AnotherImage(const TabListedNames& listed, QVN_di
 {
     if (listed.patientId.empty() && listed.studyUid.empty() && listed.seriesUid.empty()) return std::string();
     const auto value = [&rows](const char* tag) {
-        return rows.FindTag(tag) < 0 ? std::string() : std::string(TrimSpaces(rows.GetValue()));
+        return rows.FindTopLevelTag(tag) < 0 ? std::string() : std::string(TrimSpaces(rows.GetValue()));
     };
     const std::string why = AnotherImageThan(ListedViews{listed.patientId, listed.studyUid, listed.seriesUid},
                                              value("(0010,0020)"), value("(0020,000D)"), value("(0020,000E)"));

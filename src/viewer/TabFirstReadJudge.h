@@ -130,7 +130,9 @@ public:
     static TabListedNames ListedNames(const TabSeriesContainerNode* series);
     // Why header rows (a file's listing as it now is) show another image
     // than the one whose list names are `listed`, as a head is judged; ""
-    // when the same, or where either names none.
+    // when the same, or where either names none. The names are the data
+    // set's own elements: an item before them (a Referenced Series
+    // Sequence's, say) names another image, not this one.
     static std::string AnotherImage(const TabListedNames& listed, QVN_dicom::TanDicomFileObjectInfo& rows);
 
 private:

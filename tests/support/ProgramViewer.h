@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -63,7 +64,9 @@ protected:
 
     // The MR volume copied as IM000001, ... and made a file set; FStack holds
     // the copies in the order of their instance numbers (the stack's order).
-    void MakeVolume()
+    // `beforeBuild`, when given, is called with the copies before the set is
+    // built.
+    void MakeVolume(const std::function<void(const std::vector<std::string>& copies)>& beforeBuild = {})
     {
         std::vector<std::string> samples;
         for (const auto& e : std::filesystem::directory_iterator(std::string(ORVENIX_TESTDATA) + "/files"))
@@ -82,6 +85,10 @@ protected:
         for (std::size_t i = 0; i < copies.size(); ++i) byNumber.emplace_back(std::atoi(numbers[i].c_str()), copies[i]);
         std::sort(byNumber.begin(), byNumber.end());
         for (const auto& [number, file] : byNumber) FStack.push_back(file);
+        if (beforeBuild) {
+            beforeBuild(FStack);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
         const CommandResult r = RunCommand(Tool("fileset") + " build " + ShellQuote(Data()));
         ASSERT_EQ(r.status, 0) << r.output;
     }

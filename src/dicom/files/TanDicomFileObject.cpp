@@ -68,9 +68,11 @@ class ListingWriter {
  public:
   explicit ListingWriter(TanDicomFileObjectInfo& info) : FInfo(info) {}
 
-  // The rows of a list, depth first: sequences and items before their
-  // children, encapsulated pixel data with its offset table and fragments.
-  void Set(const TanDDESet& list) {
+  // The rows of a list whose elements lie at `level`, depth first:
+  // sequences and items before their children (one level deeper),
+  // encapsulated pixel data with its offset table and fragments. A
+  // delimiter lies at the level of the item or sequence it ends.
+  void Set(const TanDDESet& list, int level = 0) {
     for (int i = 0; i < list.Count(); ++i) {
       const iDDE& e = *list.At(i);
       const std::uint16_t vr = e.VR();
@@ -78,28 +80,31 @@ class ListingWriter {
       // A UN of undefined length is read as a sequence too.
       const auto* items = vr == VR_SQ || vr == VR_UN ? e.Cast<TanDDESequenceValue>() : nullptr;
       if (vr == VR_SQ || items) {
-        Row(e, {});
-        if (items) Set(*items);
+        Row(e, {}, level);
+        if (items) Set(*items, level + 1);
       } else if (tag == kItemTag) {
-        Row(e, {});
-        if (const auto* elements = e.Cast<TanDDEItemValue>()) Set(*elements);
+        Row(e, {}, level);
+        if (const auto* elements = e.Cast<TanDDEItemValue>()) Set(*elements, level + 1);
       } else if (tag == kPixelDataTag) {
-        PixelData(e);
+        PixelData(e, level);
+      } else if (tag == kItemDelimitationTag || tag == kSequenceDelimitationTag) {
+        Row(e, Value(e), level > 0 ? level - 1 : 0);
       } else {
-        Row(e, Value(e));
+        Row(e, Value(e), level);
       }
     }
   }
 
  private:
-  void PixelData(const iDDE& e) {
-    Row(e, Value(e));
+  void PixelData(const iDDE& e, int level) {
+    Row(e, Value(e), level);
     if (e.Length() != kUndefinedLength) return;
     auto* list = e.Cast<TanEPDValue>();
     if (!list || list->IsEmpty()) return;
     TanFrames& frames = list->FFrames;
     const bool table = frames.HasOffsetTable();
-    Row(*list->At(0), table ? "Basic Offset Table with Item Value " : "Basic Offset Table is not presented");
+    Row(*list->At(0), table ? "Basic Offset Table with Item Value " : "Basic Offset Table is not presented",
+        level + 1);
     const int count = frames.Count();
     for (int k = 0; k < count; ++k) {
       TanFrame frame(frames, k);
@@ -112,15 +117,16 @@ class ListingWriter {
           value += " - Frame : " + platform::ToDecimal(static_cast<std::int32_t>(k));
           if (table) value += " - Offset : " + platform::ToDecimal(frames.Offset(k));
         }
-        Row(*fragment, value);
+        Row(*fragment, value, level + 1);
       }
     }
-    if (list->Count() > 1) Row(*list->At(list->Count() - 1), {});
+    if (list->Count() > 1) Row(*list->At(list->Count() - 1), {}, level);
   }
 
   // Tag in parentheses, VR, length (decimal or "FFFFFFFFh"), dictionary name
-  // ("RETIRED - " in front for retired entries) and the given value.
-  void Row(const iDDE& e, std::string_view value) {
+  // ("RETIRED - " in front for retired entries), the given value and the
+  // row's nesting level.
+  void Row(const iDDE& e, std::string_view value, int level) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const std::uint32_t tag = e.Tag();
     char tagText[11];
@@ -144,7 +150,7 @@ class ListingWriter {
       FName.assign("RETIRED - ").append(entry->name);
       name = FName;
     }
-    FInfo.AddRow(std::string_view(tagText, sizeof tagText), std::string_view(vrText, 2), length, name, value);
+    FInfo.AddRow(std::string_view(tagText, sizeof tagText), std::string_view(vrText, 2), length, name, value, level);
   }
 
   // The value's text, as GetText gives it. The class the VR names is looked

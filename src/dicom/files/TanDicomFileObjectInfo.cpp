@@ -14,7 +14,7 @@ void TanDicomFileObjectInfo::Clear() {
 }
 
 void TanDicomFileObjectInfo::AddRow(std::string_view tag, std::string_view vr, std::string_view length,
-                                    std::string_view name, std::string_view value) {
+                                    std::string_view name, std::string_view value, int level) {
   const auto row = static_cast<std::size_t>(FCount);
   if (row == FTags.size()) {
     FTags.emplace_back();
@@ -22,6 +22,7 @@ void TanDicomFileObjectInfo::AddRow(std::string_view tag, std::string_view vr, s
     FLengths.emplace_back();
     FNames.emplace_back();
     FValues.emplace_back();
+    FLevels.emplace_back();
   }
   auto put = [](std::string& cell, std::string_view text) {
     cell.clear();
@@ -32,6 +33,7 @@ void TanDicomFileObjectInfo::AddRow(std::string_view tag, std::string_view vr, s
   put(FLengths[row], length);
   put(FNames[row], name);
   put(FValues[row], value);
+  FLevels[row] = level;
   ++FCount;
 }
 
@@ -52,9 +54,23 @@ const std::string& TanDicomFileObjectInfo::GetLength() const { return Cell(FLeng
 const std::string& TanDicomFileObjectInfo::GetName() const { return Cell(FNames); }
 const std::string& TanDicomFileObjectInfo::GetValue() const { return Cell(FValues); }
 
+int TanDicomFileObjectInfo::GetLevel() const {
+  return FRow >= 0 && FRow < FCount ? FLevels[static_cast<std::size_t>(FRow)] : 0;
+}
+
 int TanDicomFileObjectInfo::FindTag(const std::string& tag) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(FCount); ++i) {
     if (FTags[i] == tag) {
+      FRow = static_cast<int>(i);
+      return FRow;
+    }
+  }
+  return -1;
+}
+
+int TanDicomFileObjectInfo::FindTopLevelTag(const std::string& tag) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(FCount); ++i) {
+    if (FLevels[i] == 0 && FTags[i] == tag) {
       FRow = static_cast<int>(i);
       return FRow;
     }

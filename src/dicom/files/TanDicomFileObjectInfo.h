@@ -1,7 +1,14 @@
 // The header listing of one DICOM file: one row per element in five text
-// columns (tag in parentheses, VR, length, dictionary name, value), with lookup
-// of a row by its exact tag text. Shared by the file dump, the header window and
-// the header rows built from network replies.
+// columns (tag in parentheses, VR, length, dictionary name, value) and its
+// nesting level, with lookup of a row by its exact tag text. Shared by the file
+// dump, the header window and the header rows built from network replies.
+//
+// The level tells where a row's element lies, as dcmdump indents it: 0 for
+// the elements of the meta group and of the data set themselves; an item of
+// a sequence (or a fragment of encapsulated pixel data) one deeper than its
+// element, the item's elements one deeper than the item; a delimiter at the
+// level of the item or sequence it ends. Rows that come from a network reply
+// carry no nesting: they are all at 0.
 #pragma once
 
 #include <string>
@@ -20,7 +27,7 @@ class TanDicomFileObjectInfo {
   // again allocates little.
   void Clear();
   void AddRow(std::string_view tag, std::string_view vr, std::string_view length, std::string_view name,
-              std::string_view value);
+              std::string_view value, int level = 0);
   int GetRowCount() const { return FCount; }
   // Makes a row current; -1 leaves the current row unchanged.
   void SetRow(int row);
@@ -32,11 +39,16 @@ class TanDicomFileObjectInfo {
   const std::string& GetLength() const;
   const std::string& GetName() const;
   const std::string& GetValue() const;
+  // The current row's nesting level; 0 outside the rows.
+  int GetLevel() const;
   bool GetFlag() const { return FFlag; }
 
   // The first row whose tag column equals `tag` exactly, made current; -1 (the
   // current row unchanged) when no row has it.
   int FindTag(const std::string& tag);
+  // The same among the rows of level 0 only: the data set's (or meta
+  // group's) own element of that tag, never one of an item.
+  int FindTopLevelTag(const std::string& tag);
 
  private:
   const std::string& Cell(const std::vector<std::string>& column) const;
@@ -48,6 +60,7 @@ class TanDicomFileObjectInfo {
   std::vector<std::string> FNames;
   std::vector<std::string> FLengths;
   std::vector<std::string> FValues;
+  std::vector<int> FLevels;
   bool FFlag = true;
 };
 

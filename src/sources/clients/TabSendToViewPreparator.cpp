@@ -264,12 +264,12 @@ void TabSendToViewPreparator::OnHeaderInfoResult(std::uint32_t requestId, TsgCli
     // viewer's first read of the file, and a judgement of the file made
     // before that does not compare it.
     std::int32_t representation = -1;
-    if (rows && rows->FindTag("(0028,0103)") >= 0) {
+    if (rows && rows->FindTopLevelTag("(0028,0103)") >= 0) {
         const std::string_view value = Trimmed(rows->GetValue());
         std::int32_t read = 0;
         if (std::from_chars(value.data(), value.data() + value.size(), read).ec == std::errc()) representation = read;
     }
-    const bool syntax = rows && rows->FindTag("(0002,0010)") >= 0;
+    const bool syntax = rows && rows->FindTopLevelTag("(0002,0010)") >= 0;
     const bool bigEndian = syntax && Trimmed(rows->GetValue()) == kBigEndianSyntax;
     for (std::size_t i = 0; i < work.records.size(); ++i) {
         TsgDICOMFileInfoWithPixelRepresentation& record = *work.records[i];

@@ -64,15 +64,20 @@ TDicomFileInfoFrame::~TDicomFileInfoFrame()
 std::string TDicomFileInfoFrame::ShowInfo(QVN_dicom::TanDicomFileObjectInfo& table)
 {
     const int rows = table.GetRowCount();
-    if (rows <= 0) return "Unknown file name!";
-    // 1. What was selected and searched.
-    const std::string selectedTag = StrGr->GetRow() >= 0 ? StrGr->GetCell(0, StrGr->GetRow()) : std::string();
+    if (rows <= 0) {
+        Clear();
+        return "Unknown file name!";
+    }
+    // 1. What was selected (before the grid was emptied, when it was) and
+    // searched.
+    const std::string selectedTag = StrGr->GetRow() >= 0 ? StrGr->GetCell(0, StrGr->GetRow()) : FClearedTag;
+    FClearedTag.clear();
     const std::string searchText = FSearchText;
     const std::int32_t selectedRow = StrGr->GetRow();
 
     // 2. The rows, their values decoded by the listing's own character set.
     std::string characterSet;
-    if (table.FindTag("(0008,0005)") >= 0) characterSet = table.GetValue();
+    if (table.FindTopLevelTag("(0008,0005)") >= 0) characterSet = table.GetValue();
     const bool decode = !characterSet.empty() && characterSet != "ISO_IR 6";
     const TabConvertCharSet converter;
     SetVisible(false);
@@ -123,6 +128,14 @@ std::string TDicomFileInfoFrame::ShowInfo(QVN_dicom::TanDicomFileObjectInfo& tab
     // 4. The search text stays.
     FSearchText = Lower(searchText);
     return std::string();
+}
+
+void TDicomFileInfoFrame::Clear()
+{
+    if (StrGr->GetRow() >= 0) FClearedTag = StrGr->GetCell(0, StrGr->GetRow());
+    StrGr->SetRowCount(0);
+    StrGr->SetTopRow(0);
+    FSearchPosition = -1;
 }
 
 void TDicomFileInfoFrame::FrameResize()

@@ -2,7 +2,7 @@
 // The listing of one DICOM file's elements in a three-column grid (tag,
 // name, value; every cell text begins with a blank), with a search over the
 // rows. Showing a new listing keeps the element that was selected when the
-// new one has it.
+// new one has it, also across listings without rows in between.
 
 #include <cstdint>
 #include <memory>
@@ -25,8 +25,12 @@ public:
     ~TDicomFileInfoFrame() override;
 
     // An error text: "Unknown file name!" for a listing without rows (the
-    // grid stays as it was); empty when the rows are shown.
+    // grid is emptied, as Clear does); empty when the rows are shown.
     std::string ShowInfo(QVN_dicom::TanDicomFileObjectInfo& table);
+    // Empties the grid: no rows are shown for an image that has none to
+    // show. The element selected is selected again in the next listing that
+    // has it; the search text stays.
+    void Clear();
     bool FindFirst(const std::string& text);
     bool FindNext();
     void SelectRow(std::int32_t row);
@@ -44,6 +48,8 @@ private:
     void FitValueColumn();
     std::int32_t FSearchPosition = -1;
     std::string FSearchText;
+    // The tag of the element selected when the grid was emptied.
+    std::string FClearedTag;
     // Ends first in the destructor: the events it filled are emptied.
     platform::Lifetime FLife;
 };

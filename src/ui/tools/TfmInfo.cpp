@@ -129,6 +129,8 @@ void TfmInfo::ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table)
 
 void TfmInfo::ShowImageNotLoaded()
 {
+    // The grid shows only the current image's rows: this image has none.
+    DicomFileInfoFrame1->Clear();
     platform::PlatformDialogs::ShowMessage(this, GetCaption(), kNotLoadedText, platform::PlatformMessageIcon::None);
 }
 

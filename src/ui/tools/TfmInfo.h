@@ -24,10 +24,10 @@ public:
     TfmInfo();
     ~TfmInfo() override;
 
-    // Shows the rows; a listing without rows keeps the grid and shows the
+    // Shows the rows; a listing without rows empties the grid and shows the
     // "invalid file" message.
     void ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table);
-    // Keeps the grid and says that the current image is not loaded.
+    // Empties the grid and says that the current image is not loaded.
     void ShowImageNotLoaded();
     static constexpr const char* kNotLoadedText = "The image is not loaded!";
 

@@ -11,11 +11,12 @@ class TanIInfo {
 public:
     virtual bool IsVisible() = 0;
     // The element table of the current image's file. The window walks it
-    // (making rows current), so it is handed over changeable.
+    // (making rows current), so it is handed over changeable. A table
+    // without rows empties the grid (and calls the file invalid).
     virtual void ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table) = 0;
     // The current image's pixels are not loaded and its file gave no rows
     // (its file or its medium is gone): the window says that the image is not
-    // loaded, keeping its grid.
+    // loaded, its grid emptied (it shows no other image's rows).
     virtual void ShowImageNotLoaded() = 0;
 
     UiEvent<> OnRefresh;

@@ -799,6 +799,223 @@ TEST_F(ProgramWindows, HeaderWindow)
     CloseProgram();
 }
 
+// The header window's grid as the road finds it: the rows of its first page
+// and the selected row, each a tag cell (the fixed column, grey) with its
+// value cell right of it.
+class HeaderGrid {
+public:
+    explicit HeaderGrid(QRect area) : FArea(area) {}
+
+    // The differing pixels of the value cell's best place in the row of `tag`
+    // ("gggg,eeee"), -2 when no tag cell of it is drawn.
+    int Row(const QImage& screen, const std::string& tag, const std::string& value, bool selected = false) const
+    {
+        std::string shown = tag;
+        std::transform(shown.begin(), shown.end(), shown.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        const QImage tagCell = TextCell(" (" + shown + ")", QColor(0xC0, 0xC0, 0xC0), Qt::black);
+        const std::pair<QPoint, int> t = testsupport::FindPicture(
+            screen, tagCell, [](int, int, QRgb) { return false; }, FArea);
+        if (t.second != 0) return -2;
+        const QPalette palette = QGuiApplication::palette();
+        const QImage valueCell = TextCell(" " + value, selected ? palette.color(QPalette::Highlight) : QColor(Qt::white),
+                                          selected ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
+        const QRect band(t.first.x() + tagCell.width(), t.first.y(), FArea.right() - t.first.x() - tagCell.width(), 20);
+        return testsupport::FindPicture(screen, valueCell, [](int, int, QRgb) { return false; }, band).second;
+    }
+    // Whether any pixel of the grid differs from its white background.
+    bool Empty(const QImage& screen) const
+    {
+        for (int y = FArea.top() + 2; y < FArea.bottom() - 2; ++y)
+            for (int x = FArea.left() + 2; x < FArea.right() - 20; ++x)
+                if ((screen.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) return false;
+        return true;
+    }
+
+private:
+    QRect FArea;
+};
+
+// Adds to each file, before its own names, items of sequences that name
+// another patient, study and series: Referenced Series Sequence (with a
+// Patient ID), Related Series Sequence and Referenced Image Evidence
+// Sequence (its item holding a Referenced Series Sequence of its own).
+const char* const kItemsNamingAnotherImage =
+    "import sys, pydicom\n"
+    "from pydicom.dataset import Dataset\n"
+    "from pydicom.sequence import Sequence\n"
+    "def item(**names):\n"
+    "    d = Dataset()\n"
+    "    for k, v in names.items():\n"
+    "        setattr(d, k, v)\n"
+    "    return d\n"
+    "for name in sys.argv[1:]:\n"
+    "    d = pydicom.dcmread(name)\n"
+    "    for tag in [t for t in d.keys() if t.group == 0]:\n"
+    "        del d[tag]\n"
+    "    d.ReferencedSeriesSequence = Sequence([item(PatientID='OTHER9', StudyInstanceUID='1.2.3.999',\n"
+    "                                                SeriesInstanceUID='1.2.3.999.1')])\n"
+    "    d.RelatedSeriesSequence = Sequence([item(StudyInstanceUID='1.2.3.999', SeriesInstanceUID='1.2.3.999.2')])\n"
+    "    evidence = item(StudyInstanceUID='1.2.3.999')\n"
+    "    evidence.ReferencedSeriesSequence = Sequence([item(SeriesInstanceUID='1.2.3.999.3')])\n"
+    "    d.ReferencedImageEvidenceSequence = Sequence([evidence])\n"
+    "    d.save_as(name)\n";
+
+// Answers the boxes the program shows within `ms` ("Image not loaded" and
+// the header window's own, titled as it): Return to each; their titles.
+std::vector<std::string> AnswerBoxes(testsupport::ChildProgram& program, long info, int ms)
+{
+    std::vector<std::string> titles;
+    std::vector<long> seen;
+    for (int waited = 0; waited < ms; waited += 100) {
+        bool any = false;
+        for (long id : testsupport::FindWindows(program.Pid())) {
+            const std::string name = testsupport::WindowName(id);
+            if (id == info || (name.rfind("Image not loaded: ", 0) != 0 && !std::regex_search(name, std::regex("^ *Info( |$)"))))
+                continue;
+            any = true;
+            if (std::find(seen.begin(), seen.end(), id) == seen.end()) {
+                seen.push_back(id);
+                titles.push_back(name);
+            }
+            Xdotool("windowfocus --sync " + std::to_string(id), 100);
+            KeyPress("Return");
+        }
+        if (!any) SleepMs(100);
+    }
+    return titles;
+}
+
+// Images whose files name another patient, study and series in items of
+// sequences before their own names (written by pydicom before the file set
+// is built) are unchanged: the header window opened on image 1 lists its
+// rows and says nothing, and a step lists image 2's (its Instance Number
+// selected by the search). Then image 3's file goes: the step to it leaves
+// the grid empty, not holding image 2's rows under image 3's view.
+TEST_F(ProgramWindows, HeaderWindowOfFilesNamingOthersInItemsAndOfAFileGone)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeVolume([](const std::vector<std::string>& copies) {
+        std::string command = "/usr/bin/python3 -c " + testsupport::ShellQuote(kItemsNamingAnotherImage);
+        for (const std::string& copy : copies) command += " " + testsupport::ShellQuote(copy);
+        const testsupport::CommandResult r = testsupport::RunCommand(command + " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.output;
+    }));
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    ClickAt(900, 800);
+    const WindowGeometry opened = OpenToolWindow(kInfoButton, " *Info");
+    ASSERT_GT(opened.width, 0);
+    MoveWindow(opened, QPoint(10, 60));
+    const std::optional<WindowGeometry> info = testsupport::GeometryOf(opened.id);
+    ASSERT_TRUE(info);
+    const QRect area(info->x + 1, info->y + 1 + kToolTitle, 420, 300);
+    const HeaderGrid grid(area);
+
+    // Image 1's rows, and no box.
+    const std::vector<std::string> tags = {"0002,0013", "0008,0020", "0008,0021"};
+    QImage screen;
+    bool listed = false;
+    for (int attempt = 0; attempt < 20 && !listed; ++attempt) {
+        screen = Grab("items_0_opened");
+        listed = true;
+        for (const std::string& tag : tags) listed = listed && grid.Row(screen, tag, DumpValue(FStack[0], tag)) == 0;
+    }
+    for (const std::string& tag : tags)
+        EXPECT_EQ(grid.Row(screen, tag, DumpValue(FStack[0], tag)), 0) << "image 1's " << tag;
+    const std::vector<std::string> boxes = AnswerBoxes(FProgram, opened.id, 1500);
+    EXPECT_TRUE(boxes.empty()) << "a box for image 1: " << (boxes.empty() ? "" : boxes[0]);
+    EXPECT_EQ(FProgram.Stderr().find("Header rows not shown"), std::string::npos) << FProgram.Stderr();
+
+    // Its Instance Number found by the search, then image 2's.
+    ClickAt(area.left() + 76 + 20, area.bottom() + 1 + 2 + 11);
+    Xdotool("type --delay 40 0020,0013");
+    int found = -1;
+    for (int attempt = 0; attempt < 10 && found != 0; ++attempt)
+        found = grid.Row(screen = Grab("items_1_found"), "0020,0013", "1", true);
+    EXPECT_EQ(found, 0) << "image 1's Instance Number";
+    ClickAt(900, 800);
+    KeyPress("Right");
+    found = -1;
+    for (int attempt = 0; attempt < 10 && found != 0; ++attempt)
+        found = grid.Row(screen = Grab("items_2_stepped"), "0020,0013", "2", true);
+    ASSERT_EQ(found, 0) << "image 2's Instance Number";
+
+    // Image 3's file gone: the step to it empties the grid.
+    std::filesystem::remove(FStack[2]);
+    KeyPress("Right");
+    const std::vector<std::string> told = AnswerBoxes(FProgram, opened.id, 5000);
+    EXPECT_FALSE(told.empty()) << "nothing said of image 3";
+    bool empty = false;
+    for (int attempt = 0; attempt < 10 && !empty; ++attempt) empty = grid.Empty(screen = Grab("items_3_gone"));
+    EXPECT_TRUE(empty) << "the grid holds rows under image 3";
+    EXPECT_EQ(grid.Row(screen, "0020,0013", "2", true), -2) << "image 2's Instance Number stays";
+    CloseProgram();
+}
+
+// Two patients in one file set (MakeTwoPatients): with the header window
+// open, patient ZZZ's image is viewed and listed (its Patient ID selected
+// by the search); then the other patient's files go and its series is
+// viewed from the list into the same viewport: the window says that the
+// image is not loaded, and its grid is empty, holding nothing of ZZZ's
+// under the other patient's view. (A screen twice as wide keeps the list
+// clear of the header window.)
+TEST_F(ProgramWindows, HeaderWindowOfAnotherPatientsImageGone)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeTwoPatients());
+    ASSERT_TRUE(FProgram.Start(testsupport::ProgramOptions(FRoot, Data()))) << FProgram.Error();
+    ASSERT_EQ(testsupport::AnswerWithEnter(FProgram, testsupport::kProgramTitle, 60000), "");
+    std::optional<WindowGeometry> list = PatientList(60000);
+    ASSERT_TRUE(list) << "no patient list; standard error:\n" << FProgram.Stderr();
+    ASSERT_TRUE(WaitNamed(testsupport::kProgramTitle, 30000)) << "no About with the viewer's start";
+    ASSERT_EQ(testsupport::CloseAbout(FProgram.Pid()), "");
+    ASSERT_NO_FATAL_FAILURE(ViewFromTheList(*list, 1, 0, "two_0_zzz"));
+    const std::optional<WindowGeometry> toolBar = testsupport::WaitForWindowOf(
+        FProgram.Pid(), [](const WindowGeometry& g) { return g.y == 0 && g.height == kToolBarHeight; }, 60000);
+    ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+    FToolBar = *toolBar;
+
+    const WindowGeometry opened = OpenToolWindow(kInfoButton, " *Info");
+    ASSERT_GT(opened.width, 0);
+    MoveWindow(opened, QPoint(10, 60));
+    const std::optional<WindowGeometry> info = testsupport::GeometryOf(opened.id);
+    ASSERT_TRUE(info);
+    const QRect area(info->x + 1, info->y + 1 + kToolTitle, 420, 300);
+    const HeaderGrid grid(area);
+    // The rows listed (the transfer syntax's row drawn), then searched.
+    QImage screen;
+    bool listed = false;
+    for (int attempt = 0; attempt < 40 && !listed; ++attempt)
+        if (!(listed = grid.Row(screen = Grab("two_1_zzz_opened"), "0002,0010", "1.2.840.10008.1.2.1") != -2))
+            SleepMs(250);
+    ASSERT_TRUE(listed) << "no rows of ZZZ's image";
+    ClickAt(area.left() + 76 + 20, area.bottom() + 1 + 2 + 11);
+    Xdotool("type --delay 40 0010,0020");
+    int found = -1;
+    for (int attempt = 0; attempt < 20 && found != 0; ++attempt)
+        found = grid.Row(screen = Grab("two_1_zzz_listed"), "0010,0020", "ZZZ", true);
+    ASSERT_EQ(found, 0) << "ZZZ's Patient ID";
+
+    // The other patient's files gone; its series viewed from the list.
+    for (const auto& e : std::filesystem::directory_iterator(Data())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("IM0000", 0) == 0) std::filesystem::remove(e.path());
+    }
+    if (!(list = PatientList(0))) {
+        ClickToolBar(kSelectPatientButton);
+        list = PatientList(30000);
+    }
+    ASSERT_TRUE(list) << "the patient list did not come back";
+    ASSERT_NO_FATAL_FAILURE(ViewFromTheList(*list, 0, 0, "two_2_other"));
+    const std::vector<std::string> told = AnswerBoxes(FProgram, opened.id, 8000);
+    EXPECT_NE(std::find_if(told.begin(), told.end(),
+                           [](const std::string& t) { return std::regex_search(t, std::regex("^ *Info( |$)")); }),
+              told.end())
+        << "the header window did not say that the image is not loaded";
+    bool empty = false;
+    for (int attempt = 0; attempt < 10 && !empty; ++attempt) empty = grid.Empty(screen = Grab("two_3_other_gone"));
+    EXPECT_TRUE(empty) << "the grid holds rows under the other patient's view";
+    EXPECT_EQ(grid.Row(screen, "0010,0020", "ZZZ", true), -2) << "ZZZ's Patient ID stays";
+    CloseProgram();
+}
+
 // The canvas's pop-up menu, opened by the right button on the image and
 // walked by keys (disabled items such as Link and Localizer are passed over):
 // Rotation's "+90" item, then Invert, then Reset; after each the canvas shows

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <fstream>
+#include <functional>
 
 #include "ToolWindowHelpers.h"
 #include "dicom/files/TanDicomFileObject.h"
@@ -168,21 +169,46 @@ TEST_F(InfoWindowTest, ListingFromTheInfoAdapterFillsTheGrid)
     EXPECT_TRUE(TakeLog().empty());
 }
 
-TEST_F(InfoWindowTest, ListingWithoutRowsKeepsTheGrid)
+// The grid holds only the current image's rows: a listing without rows (its
+// file gone or refused) empties it, with the message that calls the file
+// invalid, and so does the message that the image is not loaded. The
+// element selected before is selected again in the next listing that has it.
+TEST_F(InfoWindowTest, ListingWithoutRowsEmptiesTheGrid)
 {
-    TanDicomFileObjectInfo one = Table({{"(0010,0010)", "Patient's Name", "A^B"}});
-    Manager().ShowFileInfo(one);
-    EXPECT_EQ(Grid().GetRowCount(), 1);
-    EXPECT_EQ(Grid().GetColWidth(0), Grid().TextWidth("U"));  // row 1 is empty
-    TanDicomFileObjectInfo none;
-    Manager().ShowFileInfo(none);
-    EXPECT_EQ(Grid().GetRowCount(), 1);
-    EXPECT_EQ(TakeLog(), std::vector<std::string>{fmInfo->GetCaption() + "|" + ui::Tr("Invalid_DICOM_file_ parameters") + "!"});
-    // An image whose pixels are not loaded is said to be not loaded; the
-    // grid stays.
-    Manager().ShowImageNotLoaded();
-    EXPECT_EQ(Grid().GetRowCount(), 1);
-    EXPECT_EQ(TakeLog(), std::vector<std::string>{fmInfo->GetCaption() + "|The image is not loaded!"});
+    const std::vector<std::array<std::string, 3>> rows = {{"(0010,0010)", "Patient's Name", "BRAVO"},
+                                                          {"(0010,0020)", "Patient ID", "B00002"},
+                                                          {"(0020,0013)", "Instance Number", "2"}};
+    const std::string invalid = fmInfo->GetCaption() + "|" + ui::Tr("Invalid_DICOM_file_ parameters") + "!";
+    const std::string notLoaded = fmInfo->GetCaption() + "|The image is not loaded!";
+    const struct {
+        const char* what;
+        std::function<void()> answer;
+        std::string said;
+    } cases[] = {
+        {"an empty listing", [this] {
+             TanDicomFileObjectInfo none;
+             Manager().ShowFileInfo(none);
+         }, invalid},
+        {"an image not loaded", [this] { Manager().ShowImageNotLoaded(); }, notLoaded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TanDicomFileObjectInfo shown = Table(rows);
+        Manager().ShowFileInfo(shown);
+        ASSERT_EQ(Grid().GetRowCount(), 3);
+        fmInfo->DicomFileInfoFrame1->SelectRow(2);
+        c.answer();
+        EXPECT_EQ(Grid().GetRowCount(), 0);
+        for (std::int32_t r = 0; r < 3; ++r)
+            for (std::int32_t col = 0; col < 3; ++col) EXPECT_EQ(Grid().GetCell(col, r), "");
+        EXPECT_EQ(TakeLog(), std::vector<std::string>{c.said});
+        // The next image's rows: the same element selected.
+        TanDicomFileObjectInfo next = Table({rows[0], rows[1], {"(0020,0012)", "Acquisition Number", "1"}, rows[2]});
+        Manager().ShowFileInfo(next);
+        ASSERT_EQ(Grid().GetRowCount(), 4);
+        EXPECT_EQ(Grid().GetRow(), 3);
+        EXPECT_TRUE(TakeLog().empty());
+    }
 }
 
 TEST_F(InfoWindowTest, SearchFindsGoesOnWrapsAndReportsMisses)
