@@ -908,14 +908,17 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, 
     }
     // Read by the check already when it needed the head.
     if (!range.done) ReadInto(file.Get(), status.size, range, path);
-    KeepOpen(path, std::move(file), status);
+    // A read from the file's start is its head (or a small file whole), a
+    // file's first read; the frames further in are read one after another.
+    if (offset > 0) KeepOpen(path, std::move(file), status);
     return buffer;
 }
 
 platform::FileDescriptor TsgBasisLocalGate::TakeKeptOpen(const std::string& path)
 {
+    if (!FKeptOpen.file.IsOpen()) return platform::FileDescriptor();
     platform::FileDescriptor file = std::move(FKeptOpen.file);
-    if (!file.IsOpen() || FKeptOpen.path != path) return platform::FileDescriptor();
+    if (FKeptOpen.path != path) return platform::FileDescriptor();
     // The path, taken as an open takes it, leads to the kept file still: the
     // open would give that same file (checked beneath the root when it was
     // opened). Anything else (the file replaced, moved, a folder or link on
@@ -934,15 +937,7 @@ void TsgBasisLocalGate::KeepOpen(const std::string& path, platform::FileDescript
     FKeptOpen.file = std::move(file);
     FKeptOpen.device = status.device;
     FKeptOpen.inode = status.inode;
-    const std::uint64_t reads = ++FKeptOpen.reads;
-    // Closed on the turn after the one that delivers this read's reply,
-    // unless a read of it came meanwhile: the reply is posted after this,
-    // and the check after it is posted from a first step run before it.
-    platform::PostToMain(FLife.Guard([this, reads] {
-        platform::PostToMain(FLife.Guard([this, reads] {
-            if (FKeptOpen.reads == reads) FKeptOpen.file = platform::FileDescriptor();
-        }));
-    }));
+    ++FKeptOpen.reads;
 }
 
 TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRangeOfAnother(const std::string& path, std::uint64_t size,
@@ -1025,7 +1020,10 @@ void TsgBasisLocalGate::PostReply(std::function<void()> reply)
     ++FPending;
     auto deliver = FLife.Guard([this, reply = std::move(reply)] {
         --FPending;
+        const std::uint64_t reads = FKeptOpen.reads;
         reply();
+        // No read came from the reply: the file kept open is let go.
+        if (FKeptOpen.reads == reads) FKeptOpen.file = platform::FileDescriptor();
     });
     const int delay = gReplyDelay;
     if (delay <= 0) {

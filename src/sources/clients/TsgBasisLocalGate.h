@@ -361,19 +361,20 @@ private:
     // Asks the medium question for the medium `key`; true for Retry.
     bool Ask(const std::pair<std::string, std::string>& key) const;
 
-    // The file of the last range read, kept open while range reads of it
-    // follow one another from turn to turn of the main loop, so that the
-    // frames of one file are read through one open file. Every check of a
-    // read is made as before, on the kept file as on one opened anew; the
-    // kept file stands for an open only while the path still leads to it
-    // (the same device and inode). It is closed on the first turn without a
-    // read of it (a removable medium is not held), or by a read of another
-    // file.
+    // The file of the last range read past its start, kept open while range
+    // reads of it follow one another, each asked from the reply before (as a
+    // reader asks for the frames of a file one by one), so that the frames
+    // of one file are read through one open file. Every check of a read is made as
+    // before, on the kept file as on one opened anew; the kept file stands
+    // for an open only while the path still leads to it (the same device
+    // and inode). It is closed when a reply is delivered without a read
+    // coming from it (a removable medium is not held), or by a read of
+    // another file.
     struct KeptOpen {
         std::string path;
         platform::FileDescriptor file;
         std::uint64_t device = 0, inode = 0;
-        std::uint64_t reads = 0;  // range reads kept, to tell a turn without one
+        std::uint64_t reads = 0;  // range reads kept, to tell a reply that asked none
     };
     // The kept file when it is the file `path` leads to now (taken out of
     // FKeptOpen); else nothing, the kept file closed.

@@ -1355,9 +1355,9 @@ int OpenDescriptorsOf(const std::filesystem::path& path)
 
 }  // namespace
 
-// The frames of one file are read through one open file: ranges asked one
-// after another, each from the reply before, open the file once and give
-// its bytes; the file is let go on the first turn without a read of it; a
+// The frames of one file are read through one open file: ranges past its
+// head asked one after another, each from the reply before, open the file
+// once and give its bytes; the file is let go on the first turn without a read of it; a
 // file put in its place between two reads is opened anew and its own bytes
 // are read.
 TEST_F(LocalClientTest, RangesOfAFileAskedOneAfterAnotherOpenItOnce)
@@ -1400,22 +1400,23 @@ TEST_F(LocalClientTest, RangesOfAFileAskedOneAfterAnotherOpenItOnce)
         return bytes;
     };
 
-    const auto ranges = readInChain(100, 0, {});
+    // The frames past the file's head.
+    const auto ranges = readInChain(100, kRange, {});
     ASSERT_EQ(ranges.size(), 100u);
     for (std::size_t i = 0; i < ranges.size(); ++i)
-        EXPECT_EQ(ranges[i], FileBytes(file.string(), i * kRange, kRange)) << "range " << i;
+        EXPECT_EQ(ranges[i], FileBytes(file.string(), (i + 1) * kRange, kRange)) << "range " << i;
     EXPECT_EQ(opens, 1) << "the file was opened for each range";
     // A turn without a read lets it go.
     for (int turn = 0; turn < 3; ++turn) platform::ProcessMainEvents();
     EXPECT_EQ(OpenDescriptorsOf(file), 0);
-    readInChain(2, 0, {});
+    readInChain(2, kRange, {});
     EXPECT_EQ(opens, 2);
     for (int turn = 0; turn < 3; ++turn) platform::ProcessMainEvents();
 
     // Another file put in its place between two reads: the second read
     // opens it and reads its bytes.
-    const std::vector<std::uint8_t> otherBytes = FileBytes(other.string(), kRange, kRange);
-    const auto replaced = readInChain(2, 0, [&](int) { fs::rename(other, file); });
+    const std::vector<std::uint8_t> otherBytes = FileBytes(other.string(), 2 * kRange, kRange);
+    const auto replaced = readInChain(2, kRange, [&](int) { fs::rename(other, file); });
     ASSERT_EQ(replaced.size(), 2u);
     EXPECT_EQ(replaced[1], otherBytes);
     EXPECT_EQ(opens, 4);
