@@ -14,6 +14,9 @@
 // viewed the same way in one package, the span from the records' reads to
 // the package's end: the frames of all its files count against the bound of
 // one view.
+//
+// MPR asked of a series of 4 such files: the time and memory to the refusal
+// of its planes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -25,6 +28,7 @@
 
 #include "ElementBytes.h"
 #include "ViewerFixture.h"
+#include "viewer/TnaDicomPackageMPR.h"
 
 namespace {
 
@@ -194,7 +198,83 @@ void BM_ViewSeriesOfManyFramedFiles(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 
+// MPR asked of a series of 4 such files of 1 Mi frames (16 MiB): the View's
+// bound leaves the first file's frames as the slices, a plane 1 Mi rows deep.
+// The span: the records' reads and the MPR's load until its planes are
+// refused: at the load itself when the planes are checked from the records,
+// else once every slice of the window was read (the planes show their
+// refusal only when the slices are ready). Reported: the time, the peak
+// resident set's rise, the reads sent to the source and whether the load
+// itself refused.
+void BM_MPRSeriesOfManyFramedFiles(benchmark::State& state)
+{
+    constexpr std::uint32_t kFrames = 1u << 20;
+    const std::uint32_t files = std::uint32_t(state.range(0));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orvenix_many_frames_mpr_bench";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> names;
+    for (std::uint32_t i = 1; i <= files; ++i) {
+        names.push_back("frames" + std::to_string(i) + ".dcm");
+        WriteFile(folder / names.back(), kFrames, i);
+    }
+    long rise = 0;
+    std::size_t reads = 0;
+    bool atLoad = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!ResetPeak()) {
+            state.SkipWithError("the peak resident set cannot be reset (/proc/self/clear_refs)");
+            break;
+        }
+        const long base = StatusKiB("VmRSS:");
+        state.ResumeTiming();
+        {
+            viewertest::Road road;
+            TnaRecordList records;
+            auto node = viewertest::MakeSeries(folder.string() + "/", names, "OT", records);
+            if (records.size() != files) {
+                state.SkipWithError("the files did not load");
+                break;
+            }
+            const std::string refusal = road.packages->LoadPackage(std::move(node), records, 1, true);
+            std::string planes = refusal;
+            atLoad = !refusal.empty();
+            if (!atLoad) {
+                road.Settle();
+                TnaDicomPackageBasis* package = road.packages->GetPackage(1);
+                road.memory.Prepare(package);
+                road.memory.Activate(package);
+                auto* mpr = dynamic_cast<TnaDicomPackageMPR*>(package);
+                if (mpr == nullptr) {
+                    state.SkipWithError("no MPR package");
+                    break;
+                }
+                mpr->GetMPRManager()->StartLoading();
+                while (road.queue->IsBusy() || !road.source.pending.empty())
+                    if (road.source.Turn() == 0 && road.source.pending.empty()) break;
+                planes = package->GetObject(1)->GetShowPort()->GetPixelsBuffer()->GetRefusal();
+                road.packages->ReleasePackage(package);
+            }
+            reads = road.source.reads.size();
+            if (planes.find("plane size 2 x 1048576 out of range") == std::string::npos) {
+                state.SkipWithError(("the planes were not refused: " + planes).c_str());
+                break;
+            }
+        }
+        state.PauseTiming();
+        rise = StatusKiB("VmHWM:") - base;
+        state.ResumeTiming();
+    }
+    state.counters["files"] = double(files);
+    state.counters["reads"] = double(reads);
+    state.counters["refused_at_load"] = atLoad ? 1.0 : 0.0;
+    state.counters["peak_rise_MiB"] = double(rise) / 1024.0;
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
+
+BENCHMARK(BM_MPRSeriesOfManyFramedFiles)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK(BM_ViewSeriesOfManyFramedFiles)
     ->Arg(1)

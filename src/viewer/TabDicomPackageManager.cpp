@@ -114,6 +114,13 @@ std::string TabDicomPackageManager::LoadPackage(std::unique_ptr<TabPatientContai
         std::string refusal = FMPRChecker.Check(list);
         if (!refusal.empty()) return refusal;
         OrderByZ(records);
+        // The planes are as deep as the slices the package will make: they
+        // are refused here, before a slice is made or read.
+        refusal = FMPRChecker.CheckPlanes(*records.front(), TnaDicomPackageBasis::ViewsWithinBound(records, FFrameBound));
+        if (!refusal.empty()) {
+            ViewerLog("MPR not loaded: " + refusal);
+            return refusal;
+        }
     }
     std::unique_ptr<TnaDicomPackageBasis> package;
     if (mpr)

@@ -106,6 +106,25 @@ void TnaDicomPackageBasis::BindReads(TnaAvailableDicomObjectBasis& object)
     };
 }
 
+std::int32_t TnaDicomPackageBasis::ViewsOf(const TabDICOMFileInfo& record)
+{
+    // The record is checked once for all of its frames: an image that
+    // cannot be shown has one view, which says why, and none per frame.
+    return TnaPixelsBuffer::CheckImage(&record).empty() ? record.FFrameCount : std::min(record.FFrameCount, 1);
+}
+
+std::int64_t TnaDicomPackageBasis::ViewsWithinBound(const TnaRecordList& records, std::int32_t bound)
+{
+    std::int64_t made = 0;
+    for (const TsgDICOMFileInfoWithPixelRepresentation* record : records) {
+        if (record == nullptr) continue;
+        const std::int32_t frames = std::max(ViewsOf(*record), 0);
+        if (made + frames > bound) break;
+        made += frames;
+    }
+    return made;
+}
+
 template <typename Object>
 void TnaDicomPackageBasis::CreateObjects(const TnaRecordList& records,
                                          std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>& into,
@@ -120,10 +139,7 @@ void TnaDicomPackageBasis::CreateObjects(const TnaRecordList& records,
             FPastBound.frames += std::max(record->FFrameCount, 0);
             continue;
         }
-        // The record is checked once for all of its frames: an image that
-        // cannot be shown has one view, which says why, and none per frame.
-        const std::int32_t frames =
-            TnaPixelsBuffer::CheckImage(record).empty() ? record->FFrameCount : std::min(record->FFrameCount, 1);
+        const std::int32_t frames = ViewsOf(*record);
         if (std::int64_t(made) + std::max(frames, 0) > FFrameBound) {
             FPastBound = {record, 1, std::max(record->FFrameCount, 0)};
             continue;

@@ -74,6 +74,9 @@ public:
     // has its views), and why: the frames and files past the bound.
     const TabDICOMFileInfo* GetFirstFilePastBound() const { return FPastBound.first; }
     std::string PastBoundText() const;
+    // The views a load of `records` makes within `bound` frames (see
+    // CreateObjects), counted from the records alone.
+    static std::int64_t ViewsWithinBound(const TnaRecordList& records, std::int32_t bound);
 
     // Whether a request's requester (a show port or an image) is one of this
     // package's; `localizersOnly` limits it to the localizer images.
@@ -107,6 +110,9 @@ protected:
     void CreateObjects(const TnaRecordList& records, std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>& into,
                        std::size_t made = 0);
     void BindReads(TnaAvailableDicomObjectBasis& object);
+    // The views made for a record: one per frame, one only for a record
+    // that cannot be shown.
+    static std::int32_t ViewsOf(const TabDICOMFileInfo& record);
     static TnaObjectList Pointers(const std::vector<std::unique_ptr<TnaAvailableDicomObjectBasis>>& objects);
     bool ComputeHomogeneous() const;
     void StartReadyPoll();

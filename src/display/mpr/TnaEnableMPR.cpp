@@ -1,5 +1,8 @@
 #include "display/mpr/TnaEnableMPR.h"
 
+#include "display/canvas/TiaShowPortBasis.h"
+#include "display/mpr/TnaMonochromBufferMPR.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -164,5 +167,23 @@ std::string TnaEnableMPR::CheckConsistency(const std::vector<const TabDICOMFileI
         if (!sameText(r.FImageType, first.FImageType))
             return "MPR Error! Image types are not equal!";
     }
+    return {};
+}
+
+std::string TnaEnableMPR::CheckPlanes(const TabDICOMFileInfo& first, std::int64_t slices) const
+{
+    // The planes' records as the planes take them from the first slice's
+    // (columns x rows); the sizes are checked first, then the samples and
+    // bytes, as each plane checks its own.
+    const std::int64_t sizes[3][2] = {
+        {first.FColumns, first.FRows}, {first.FColumns, slices}, {first.FRows, slices}};
+    const auto inRange = [](std::int64_t n) { return n >= 1 && n <= TnaMonochromBufferMPR::kMaxPlaneSide; };
+    for (const auto& size : sizes)
+        if (!inRange(size[0]) || !inRange(size[1]))
+            return TiaShowPortBasis::RefusalText(TnaMonochromBufferMPR::CheckPlane(size[0], size[1], 1));
+    for (const auto& size : sizes)
+        if (std::string refusal = TnaMonochromBufferMPR::CheckPlane(size[0], size[1], first.FBytesPerSample);
+            !refusal.empty())
+            return TiaShowPortBasis::RefusalText(refusal);
     return {};
 }

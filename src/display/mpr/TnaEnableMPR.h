@@ -5,6 +5,7 @@
 
 #include "records/images/TabDICOMFileInfo.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ public:
     std::string Check(const std::vector<const TabDICOMFileInfo*>& records) const;
     std::string CheckIncrements(const std::vector<const TabDICOMFileInfo*>& records) const;
     std::string CheckConsistency(const std::vector<const TabDICOMFileInfo*>& records) const;
+    // Whether the three planes of `slices` source slices like `first` can
+    // be shown, before any slice is read: the axial plane is a slice, the
+    // coronal one a row of every slice, the sagittal one a column of every
+    // slice. Empty when they can, otherwise the words a plane would show
+    // ("Not shown: plane size 2 x 1048576 out of range").
+    std::string CheckPlanes(const TabDICOMFileInfo& first, std::int64_t slices) const;
 
     // The distances between the slices' Image Position (Patient) taken
     // along the first slice's normal (row cosines x column cosines), from one

@@ -39,11 +39,17 @@ std::string TnaMonochromBufferMPR::CheckRecord() const
 {
     // A plane has no frames in a file: only its size and sample width count.
     const TabDICOMFileInfo& r = *FInfo;
-    if (r.FRows < 1 || r.FColumns < 1 || r.FRows > 65535 || r.FColumns > 65535)
-        return "plane size " + std::to_string(r.FColumns) + " x " + std::to_string(r.FRows) + " out of range";
-    if (r.FBytesPerSample != 1 && r.FBytesPerSample != 2)
-        return "plane samples of " + std::to_string(r.FBytesPerSample) + " bytes";
-    if (GetFrameSize() > kMaxFrameBytes) return "plane of " + std::to_string(GetFrameSize()) + " bytes above the limit";
+    return CheckPlane(r.FColumns, r.FRows, r.FBytesPerSample);
+}
+
+std::string TnaMonochromBufferMPR::CheckPlane(std::int64_t columns, std::int64_t rows, std::int32_t bytesPerSample)
+{
+    if (rows < 1 || columns < 1 || rows > kMaxPlaneSide || columns > kMaxPlaneSide)
+        return "plane size " + std::to_string(columns) + " x " + std::to_string(rows) + " out of range";
+    if (bytesPerSample != 1 && bytesPerSample != 2)
+        return "plane samples of " + std::to_string(bytesPerSample) + " bytes";
+    const std::int64_t bytes = columns * rows * bytesPerSample;
+    if (bytes > kMaxFrameBytes) return "plane of " + std::to_string(bytes) + " bytes above the limit";
     return {};
 }
 

@@ -73,6 +73,11 @@ public:
     // null.
     static const std::uint8_t* SliceSamples(const TnaPixelsBuffer* slice, std::int32_t rows, std::int32_t columns,
                                             std::int32_t bytesPerSample);
+    // The most rows or columns a plane has.
+    static constexpr std::int64_t kMaxPlaneSide = 65535;
+    // Why a plane of `columns` x `rows` samples of `bytesPerSample` bytes
+    // cannot be shown (its size, its samples, its bytes), or the empty text.
+    static std::string CheckPlane(std::int64_t columns, std::int64_t rows, std::int32_t bytesPerSample);
     // A slice set over slice buffers given by index (null for a slice
     // without a buffer); samples are read as the slices hold them once
     // prepared, signed when `pixelRepresentation` is not 0 and no lookup

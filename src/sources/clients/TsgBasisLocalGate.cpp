@@ -234,6 +234,7 @@ void TsgBasisLocalGate::SetRoot(const std::string& root)
 {
     FRoot = root;
     if (!FRoot.empty() && FRoot.back() != '/') FRoot += '/';
+    FKeptOpen.file = platform::FileDescriptor();
     FLists.clear();
     FLetGo.clear();
 }
@@ -642,7 +643,8 @@ TsgBasisLocalGate::Holds TsgBasisLocalGate::OpenAndCheck(const std::string& path
                                                          FileStatus& status, Range* range)
 {
     if (range != nullptr) range->done = false;
-    file = OpenChecked(path);
+    file = TakeKeptOpen(path);
+    if (!file.IsOpen()) file = OpenChecked(path);
     // A file of the list that is not there, while the root still holds its
     // record file, is a file that does not open: the empty reply. Without
     // the record file, the medium is gone (a mount point left empty).
@@ -899,14 +901,43 @@ TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRange(const std::string& path, 
     auto buffer = std::make_unique<TanBufferObject>();
     Range range{offset, size, buffer.get()};
     FileStatus status;
-    const platform::FileDescriptor file = Admit(path, list, orderChanged, changed, status, &range);
+    platform::FileDescriptor file = Admit(path, list, orderChanged, changed, status, &range);
     if (!file.IsOpen()) {
         buffer->Clear();
         return buffer;
     }
     // Read by the check already when it needed the head.
     if (!range.done) ReadInto(file.Get(), status.size, range, path);
+    // A read from the file's start is its head (or a small file whole), a
+    // file's first read; the frames further in are read one after another.
+    if (offset > 0) KeepOpen(path, std::move(file), status);
     return buffer;
+}
+
+platform::FileDescriptor TsgBasisLocalGate::TakeKeptOpen(const std::string& path)
+{
+    if (!FKeptOpen.file.IsOpen()) return platform::FileDescriptor();
+    platform::FileDescriptor file = std::move(FKeptOpen.file);
+    if (FKeptOpen.path != path) return platform::FileDescriptor();
+    // The path, taken as an open takes it, leads to the kept file still: the
+    // open would give that same file (checked beneath the root when it was
+    // opened). Anything else (the file replaced, moved, a folder or link on
+    // the way changed) is opened and checked anew.
+    const auto native = platform::FileIdToPath(FRoot, std::string_view(path).substr(FRoot.size()));
+    struct stat info{};
+    if (!native || ::stat(native->c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        std::uint64_t(info.st_dev) != FKeptOpen.device || std::uint64_t(info.st_ino) != FKeptOpen.inode)
+        return platform::FileDescriptor();
+    return file;
+}
+
+void TsgBasisLocalGate::KeepOpen(const std::string& path, platform::FileDescriptor file, const FileStatus& status)
+{
+    if (FKeptOpen.path != path) FKeptOpen.path = path;
+    FKeptOpen.file = std::move(file);
+    FKeptOpen.device = status.device;
+    FKeptOpen.inode = status.inode;
+    ++FKeptOpen.reads;
 }
 
 TsgBasisLocalGate::Buffer TsgBasisLocalGate::ReadRangeOfAnother(const std::string& path, std::uint64_t size,
@@ -989,7 +1020,10 @@ void TsgBasisLocalGate::PostReply(std::function<void()> reply)
     ++FPending;
     auto deliver = FLife.Guard([this, reply = std::move(reply)] {
         --FPending;
+        const std::uint64_t reads = FKeptOpen.reads;
         reply();
+        // No read came from the reply: the file kept open is let go.
+        if (FKeptOpen.reads == reads) FKeptOpen.file = platform::FileDescriptor();
     });
     const int delay = gReplyDelay;
     if (delay <= 0) {

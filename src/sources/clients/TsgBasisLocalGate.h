@@ -361,7 +361,30 @@ private:
     // Asks the medium question for the medium `key`; true for Retry.
     bool Ask(const std::pair<std::string, std::string>& key) const;
 
+    // The file of the last range read past its start, kept open while range
+    // reads of it follow one another, each asked from the reply before (as a
+    // reader asks for the frames of a file one by one), so that the frames
+    // of one file are read through one open file. Every check of a read is made as
+    // before, on the kept file as on one opened anew; the kept file stands
+    // for an open only while the path still leads to it (the same device
+    // and inode). It is closed when a reply is delivered without a read
+    // coming from it (a removable medium is not held), or by a read of
+    // another file.
+    struct KeptOpen {
+        std::string path;
+        platform::FileDescriptor file;
+        std::uint64_t device = 0, inode = 0;
+        std::uint64_t reads = 0;  // range reads kept, to tell a reply that asked none
+    };
+    // The kept file when it is the file `path` leads to now (taken out of
+    // FKeptOpen); else nothing, the kept file closed.
+    platform::FileDescriptor TakeKeptOpen(const std::string& path);
+    // Keeps `file`, just read as `path` with the status `status`, for the
+    // next read.
+    void KeepOpen(const std::string& path, platform::FileDescriptor file, const FileStatus& status);
+
     std::string FRoot;
+    KeptOpen FKeptOpen;
     std::unordered_map<std::string, KeptList> FLists;  // by token
     std::unordered_map<std::string, LetGoList> FLetGo;  // by token
     std::uint64_t FListUses = 0;

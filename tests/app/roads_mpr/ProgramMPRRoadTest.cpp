@@ -23,6 +23,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -376,10 +377,24 @@ protected:
     void OpenMPR(bool tilted = false)
     {
         ASSERT_NO_FATAL_FAILURE(MakeFileSet(tilted));
+        // The volume's patient (no name) sorts first.
+        ASSERT_NO_FATAL_FAILURE(ClickMPR(0));
+        const std::optional<WindowGeometry> toolBar = testsupport::WaitForWindowOf(
+            FProgram.Pid(), [](const WindowGeometry& g) { return g.y == 0 && g.height == kToolBarHeight; }, 60000);
+        ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
+        FToolBar = *toolBar;
+        ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(kWidth, kCentre));
+    }
+
+    // The program started in the file set made, the patient of row `row`
+    // (of two) ticked in the patient list and cell 1 of the M_P_R picture
+    // clicked.
+    void ClickMPR(std::size_t row)
+    {
         const WindowGeometry list = StartProgram();
         ASSERT_GT(list.width, 0);
 
-        // Two patient rows; the volume's patient (no name) sorts first.
+        // Two patient rows.
         std::vector<int> rows;
         int rowLeft = 0;
         for (int attempt = 0; attempt < 40 && rows.size() < 2; ++attempt) {
@@ -388,7 +403,7 @@ protected:
         }
         ASSERT_EQ(rows.size(), 2u) << "one row per patient";
         // The row's tick box: 15 x 15 at left 37, centred in the row.
-        testsupport::ClickAt(rowLeft + 37 + 7, rows[0] + 14);
+        testsupport::ClickAt(rowLeft + 37 + 7, rows[row] + 14);
         const std::optional<QPoint> title = ViewPictureTitle(list, "ticked");
         ASSERT_TRUE(title) << "the layout pictures did not show";
         // Cell 1 of the M_P_R picture: its title at (1, 1) of the picture, the
@@ -403,11 +418,6 @@ protected:
         const QPoint cell(mprTitle.x() - 1 + 2 + 28, mprTitle.y() - 1 + 23 + 27);
         testsupport::MoveMouse(cell.x() - 5, cell.y() - 5);
         testsupport::ClickAt(cell.x(), cell.y());
-        const std::optional<WindowGeometry> toolBar = testsupport::WaitForWindowOf(
-            FProgram.Pid(), [](const WindowGeometry& g) { return g.y == 0 && g.height == kToolBarHeight; }, 60000);
-        ASSERT_TRUE(toolBar) << "nothing was viewed; standard error:\n" << FProgram.Stderr();
-        FToolBar = *toolBar;
-        ASSERT_NO_FATAL_FAILURE(TypeWindowLevel(kWidth, kCentre));
     }
 
     // Drags the red slice thumb beside the picture at `place` by `dy`
@@ -630,6 +640,88 @@ TEST_F(ProgramMPR, SettingsWindowRadioButtonsShowTheirCaptions)
             << b.caption << ": dark from " << first << " to " << last << ", the caption is " << width << " wide";
     }
     CloseProgram();
+}
+
+// MPR asked of an MR series of four files of 1,048,576 frames of 2 x 2
+// (4 MiB each, written by pydicom) beside a CT image of another patient: the
+// View's frame bound leaves the first file's frames as the slices, so the
+// sagittal and coronal planes would be 1,048,576 rows deep. The MPR is
+// refused as soon as the records are read, before a frame is read (reading
+// them one by one took minutes): the box says why, in the words a plane
+// would show, Return closes it at once, and the program's peak resident set
+// stays under 1 GB.
+TEST_F(ProgramMPR, APlaneDeeperThanAPlaneCanBeIsRefusedBeforeAFrameIsRead)
+{
+    // pydicom writes the four files: one MR series, 1 Mi frames of 2 x 2.
+    const std::string script = (FRoot / "frames.py").string();
+    std::ofstream(script) << R"(import sys
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+frames = 1 << 20
+study, series = generate_uid(), generate_uid()
+for number in range(1, 5):
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.4"
+    meta.MediaStorageSOPInstanceUID = generate_uid()
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.is_little_endian, ds.is_implicit_VR = True, False
+    ds.SOPClassUID, ds.SOPInstanceUID = meta.MediaStorageSOPClassUID, meta.MediaStorageSOPInstanceUID
+    ds.Modality, ds.PatientName, ds.PatientID = "MR", "FRAMES^MPR", "FRAMES"
+    ds.StudyInstanceUID, ds.SeriesInstanceUID, ds.InstanceNumber = study, series, number
+    ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, "MONOCHROME2"
+    ds.NumberOfFrames, ds.Rows, ds.Columns = frames, 2, 2
+    ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 8, 8, 7, 0
+    ds.PixelData = bytes(range(256)) * (4 * frames // 256)
+    ds.save_as("%s/IM00000%d" % (sys.argv[1], number), write_like_original=False)
+)";
+    const testsupport::CommandResult made =
+        testsupport::RunCommand("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(Data()));
+    ASSERT_EQ(made.status, 0) << made.output;
+    fs::copy_file(std::string(ORVENIX_TESTDATA) + "/files/pydicom__test_files_CT_small.dcm",
+                  FRoot / "data" / "IM000099");
+    const testsupport::CommandResult built = testsupport::RunCommand(Tool("fileset") + " build " + ShellQuote(Data()));
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    // The CT's patient (CompressedSamples^CT1) sorts before FRAMES^MPR.
+    ASSERT_NO_FATAL_FAILURE(ClickMPR(1));
+    const auto asked = std::chrono::steady_clock::now();
+    const std::string refusal = "Not shown: plane size 2 x 1048576 out of range";
+    bool told = false;
+    while (!told && FProgram.Running() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(60)) {
+        told = FProgram.Stderr().find("MPR not loaded: " + refusal) != std::string::npos;
+        if (!told) testsupport::SleepMs(100);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    ASSERT_TRUE(told) << "not refused within " << seconds << " s; standard error:\n" << FProgram.Stderr();
+    // Most of it is the reading of the four files' records (4 Mi frames'
+    // tables) in the sanitizer build; reading the frames took minutes.
+    EXPECT_LT(seconds, 30.0);
+    // The box that tells it (the program's window that is neither the
+    // patient list nor the screen-wide main form) shows, and Return closes it
+    // at once.
+    const auto isBox = [](const WindowGeometry& g) {
+        return !(g.width == kListWidth && g.height == kListHeight) && g.width < 1280;
+    };
+    const std::optional<WindowGeometry> box = testsupport::WaitForWindowOf(FProgram.Pid(), isBox, 5000);
+    ASSERT_TRUE(box) << "no box; standard error:\n" << FProgram.Stderr();
+    const auto typed = std::chrono::steady_clock::now();
+    testsupport::Xdotool("windowfocus --sync " + std::to_string(box->id), 100);
+    testsupport::KeyPress("Return");
+    while (Shown(box->id) && std::chrono::steady_clock::now() - typed < std::chrono::seconds(10))
+        testsupport::SleepMs(50);
+    EXPECT_FALSE(Shown(box->id)) << "Return did not close the box";
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count(), 2.0);
+    const std::string err = FProgram.Stderr();
+    EXPECT_EQ(err.find("Frame not read"), std::string::npos) << err;
+    // The program's peak resident set.
+    std::ifstream status("/proc/" + std::to_string(FProgram.Pid()) + "/status");
+    long peakKiB = -1;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) peakKiB = std::atol(line.c_str() + 6);
+    ASSERT_GT(peakKiB, 0);
+    EXPECT_LT(peakKiB, 1000L * 1000) << "peak resident set " << peakKiB << " KiB";
 }
 
 }  // namespace

@@ -1326,3 +1326,100 @@ TEST(LocalGateInstance, EverySampleFilesInstanceIsThePydicomOne)
     EXPECT_GT(compared, 100);
     EXPECT_GE(twoInstances, 4) << "too few files whose two instances differ";
 }
+
+namespace {
+
+// The replies, each range's handing over the next read, as the viewer's load
+// queue sends its next request from inside the reply before it.
+struct ChainedReplies : Replies {
+    std::function<void(std::uint32_t)> next;
+    void OnFileRangeResult(std::uint32_t id, TsgClientBasis::Buffer bytes, std::uint8_t flag) override
+    {
+        Replies::OnFileRangeResult(id, std::move(bytes), flag);
+        if (next) next(id);
+    }
+};
+
+// How many of this process's open descriptors are the file at `path`.
+int OpenDescriptorsOf(const std::filesystem::path& path)
+{
+    int open = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), linkError);
+        if (!linkError && target == path) ++open;
+    }
+    return open;
+}
+
+}  // namespace
+
+// The frames of one file are read through one open file: ranges past its
+// head asked one after another, each from the reply before, open the file
+// once and give its bytes; the file is let go on the first turn without a read of it; a
+// file put in its place between two reads is opened anew and its own bytes
+// are read.
+TEST_F(LocalClientTest, RangesOfAFileAskedOneAfterAnotherOpenItOnce)
+{
+    namespace fs = std::filesystem;
+    sourcestest::TempFolder dir("clients_kept_open");
+    fs::create_directories(dir.path / "set");
+    const fs::path file = dir.path / "set" / "frames.dcm", other = dir.path / "other.dcm";
+    fs::copy_file(DemoSet().root + "MR_unsigned.dcm", file);
+    fs::copy_file(DemoSet().root + "CT_small.dcm", other);
+    const std::uint32_t client = manager.AddLocalClient((dir.path / "set").string() + "/", "OrveNix");
+    TsgLocalGate& gate = static_cast<TsgLocalClient*>(manager.Client(client))->Gate();
+    int opens = 0;
+    gate.FBeforeOpen = [&](const std::string&) { ++opens; };
+    ChainedReplies chained;
+    constexpr std::uint64_t kRange = 64;
+    // `count` ranges of kRange bytes one after another from `first` on;
+    // `between` runs before each read after the first. The bytes of each.
+    const auto readInChain = [&](int count, std::uint64_t first, const std::function<void(int)>& between) {
+        std::vector<std::uint32_t> ids;
+        int sent = 0;
+        const auto send = [&] {
+            const std::uint32_t id = TabRequestIds::Next();
+            ids.push_back(id);
+            manager.ReadFileRange(id, file.string(), Route(client), first + std::uint64_t(sent) * kRange, kRange, 1, 2,
+                                  chained);
+            ++sent;
+        };
+        chained.next = [&](std::uint32_t) {
+            if (sent >= count) return;
+            if (between) between(sent);
+            send();
+        };
+        send();
+        EXPECT_TRUE(WaitOnMain([&] { return chained.ranges.count(ids.back()) != 0 && sent == count; }));
+        chained.next = nullptr;
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (std::uint32_t id : ids)
+            bytes.push_back(chained.ranges[id].empty() ? std::vector<std::uint8_t>{} : Bytes(chained.ranges[id][0].get()));
+        return bytes;
+    };
+
+    // The frames past the file's head.
+    const auto ranges = readInChain(100, kRange, {});
+    ASSERT_EQ(ranges.size(), 100u);
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        EXPECT_EQ(ranges[i], FileBytes(file.string(), (i + 1) * kRange, kRange)) << "range " << i;
+    EXPECT_EQ(opens, 1) << "the file was opened for each range";
+    // A turn without a read lets it go.
+    for (int turn = 0; turn < 3; ++turn) platform::ProcessMainEvents();
+    EXPECT_EQ(OpenDescriptorsOf(file), 0);
+    readInChain(2, kRange, {});
+    EXPECT_EQ(opens, 2);
+    for (int turn = 0; turn < 3; ++turn) platform::ProcessMainEvents();
+
+    // Another file put in its place between two reads: the second read
+    // opens it and reads its bytes.
+    const std::vector<std::uint8_t> otherBytes = FileBytes(other.string(), 2 * kRange, kRange);
+    const auto replaced = readInChain(2, kRange, [&](int) { fs::rename(other, file); });
+    ASSERT_EQ(replaced.size(), 2u);
+    EXPECT_EQ(replaced[1], otherBytes);
+    EXPECT_EQ(opens, 4);
+    for (int turn = 0; turn < 3; ++turn) platform::ProcessMainEvents();
+    EXPECT_EQ(OpenDescriptorsOf(file), 0);
+}
