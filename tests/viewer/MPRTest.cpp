@@ -215,15 +215,18 @@ TEST(MPRPackage, PlanesPastTheirBoundsAreRefusedBeforeAnySliceIsRead)
         std::int32_t files;
         std::int32_t bound;          // 0: the View's own
         std::int32_t bytesPerSample;  // 0: the file's
+        std::int32_t bitsAllocated;   // 0: the file's
         std::string refusal;          // empty: taken
         std::int32_t slices;          // made when taken
     } cases[] = {
-        {"one slice a file, more than a plane's rows", slice, 65536, 0, 0,
+        {"one slice a file, more than a plane's rows", slice, 65536, 0, 0, 0,
          "Not shown: plane size 256 x 65536 out of range", 0},
-        {"the frames of files, more than a plane's rows", frames, 4097, 0, 0,
+        {"the frames of files, more than a plane's rows", frames, 4097, 0, 0, 0,
          "Not shown: plane size 256 x 65552 out of range", 0},
-        {"the View's bound leaves as many as a plane holds", frames, 4097, 65535, 0, "", 65520},
-        {"samples a plane cannot take", slice, 3, 0, 4, "Not shown: plane samples of 4 bytes", 0},
+        {"the View's bound leaves as many as a plane holds", frames, 4097, 65535, 0, 0, "", 65520},
+        {"samples a plane cannot take", slice, 3, 0, 4, 0, "Not shown: plane samples of 4 bytes", 0},
+        {"samples between whole bytes (12 bits allocated in a byte's record)", slice, 3, 0, 1, 12,
+         "Not shown: plane samples of 12 bits allocated", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,6 +236,7 @@ TEST(MPRPackage, PlanesPastTheirBoundsAreRefusedBeforeAnySliceIsRead)
         auto node = viewertest::MakeSeries(viewertest::DataFolder(), {c.name}, "MR", one);
         ASSERT_EQ(one.size(), 1u);
         if (c.bytesPerSample > 0) one[0]->FBytesPerSample = c.bytesPerSample;
+        if (c.bitsAllocated > 0) one[0]->FBitsAllocated = c.bitsAllocated;
         // Copies of the file's record, z falling by 1 mm: a regular volume.
         std::vector<std::unique_ptr<TsgDICOMFileInfoWithPixelRepresentation>> owned;
         TnaRecordList records;

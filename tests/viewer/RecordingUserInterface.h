@@ -230,6 +230,8 @@ public:
         Log("ShowImageNotLoaded");
         ++notLoaded;
     }
+    void ClearRows() override { ++cleared; }
+    int cleared = 0;
     bool visible = false;
     std::vector<std::string> shown;
     int notLoaded = 0;

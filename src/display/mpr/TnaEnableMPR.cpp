@@ -185,5 +185,7 @@ std::string TnaEnableMPR::CheckPlanes(const TabDICOMFileInfo& first, std::int64_
         if (std::string refusal = TnaMonochromBufferMPR::CheckPlane(size[0], size[1], first.FBytesPerSample);
             !refusal.empty())
             return TiaShowPortBasis::RefusalText(refusal);
+    if (std::string refusal = TnaMonochromBufferMPR::CheckBitsAllocated(first); !refusal.empty())
+        return TiaShowPortBasis::RefusalText(refusal);
     return {};
 }

@@ -39,7 +39,17 @@ std::string TnaMonochromBufferMPR::CheckRecord() const
 {
     // A plane has no frames in a file: only its size and sample width count.
     const TabDICOMFileInfo& r = *FInfo;
-    return CheckPlane(r.FColumns, r.FRows, r.FBytesPerSample);
+    std::string refusal = CheckPlane(r.FColumns, r.FRows, r.FBytesPerSample);
+    return refusal.empty() ? CheckBitsAllocated(r) : refusal;
+}
+
+std::string TnaMonochromBufferMPR::CheckBitsAllocated(const TabDICOMFileInfo& record)
+{
+    // Samples of a size between whole bytes (12 bits allocated look like 8
+    // in the bytes per sample) are not read as whole bytes.
+    if (record.FBitsAllocated > 0 && record.FBitsAllocated != 8 * record.FBytesPerSample)
+        return "plane samples of " + std::to_string(record.FBitsAllocated) + " bits allocated";
+    return {};
 }
 
 std::string TnaMonochromBufferMPR::CheckPlane(std::int64_t columns, std::int64_t rows, std::int32_t bytesPerSample)

@@ -78,6 +78,10 @@ public:
     // Why a plane of `columns` x `rows` samples of `bytesPerSample` bytes
     // cannot be shown (its size, its samples, its bytes), or the empty text.
     static std::string CheckPlane(std::int64_t columns, std::int64_t rows, std::int32_t bytesPerSample);
+    // Why samples of the record's Bits Allocated are not read as planes' samples
+    // ("" when they are: a whole number of the bytes per sample it keeps, or not
+    // known).
+    static std::string CheckBitsAllocated(const TabDICOMFileInfo& record);
     // A slice set over slice buffers given by index (null for a slice
     // without a buffer); samples are read as the slices hold them once
     // prepared, signed when `pixelRepresentation` is not 0 and no lookup

@@ -134,6 +134,8 @@ void TfmInfo::ShowImageNotLoaded()
     platform::PlatformDialogs::ShowMessage(this, GetCaption(), kNotLoadedText, platform::PlatformMessageIcon::None);
 }
 
+void TfmInfo::ClearRows() { DicomFileInfoFrame1->Clear(); }
+
 void TfmInfo::FormShow()
 {
     const std::int32_t depth = platform::PlatformScreens::ActiveDepth();

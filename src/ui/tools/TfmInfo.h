@@ -29,6 +29,8 @@ public:
     void ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table);
     // Empties the grid and says that the current image is not loaded.
     void ShowImageNotLoaded();
+    // Empties the grid (no box): another image became current.
+    void ClearRows();
     static constexpr const char* kNotLoadedText = "The image is not loaded!";
 
     void FormShow() override;

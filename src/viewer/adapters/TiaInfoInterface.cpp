@@ -18,7 +18,11 @@ void TiaInfoInterface::Activate(bool on)
 void TiaInfoInterface::RequestInfo()
 {
     TanIInfo* ui = Ui();
-    if (ui && ui->IsVisible() && OnRequestHeader) OnRequestHeader(this);
+    if (!ui || !ui->IsVisible()) return;
+    std::string current = CurrentImage ? CurrentImage() : std::string();
+    if (current.empty() || current != FRowsOf) ui->ClearRows();
+    FRowsOf = std::move(current);
+    if (OnRequestHeader) OnRequestHeader(this);
 }
 
 void TiaInfoInterface::ShowHeaderRows(const QVN_dicom::TanDicomFileObjectInfo& rows)

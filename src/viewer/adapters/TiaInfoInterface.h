@@ -3,6 +3,7 @@
 // image while it is visible.
 
 #include <functional>
+#include <string>
 
 #include "platform/Lifetime.h"
 #include "viewer/TabQueueLoadFromFile.h"
@@ -35,8 +36,14 @@ public:
     // image). Such an image has no rows of its own: whatever its file gives
     // is answered as the rows of a file that is gone.
     std::function<bool()> IsImageRefused;
+    // Filled by the display controller: the file of the current image
+    // (empty: none). When it is another than the one whose rows the window
+    // was asked for last, the grid is emptied before its own are asked for:
+    // it shows only the current image's rows, or none.
+    std::function<std::string()> CurrentImage;
 
 private:
+    std::string FRowsOf;
     platform::Lifetime FLife;
     TanIInfo* Ui() const;
 };

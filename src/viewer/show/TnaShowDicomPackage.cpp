@@ -52,6 +52,7 @@ TnaShowDicomPackage::TnaShowDicomPackage(std::int32_t slot, TnaTimerFactory time
     FInfoTool->OnRequestHeader = [this](TiaHeaderRowsTarget* requester) { OnInfoRequested(requester); };
     FInfoTool->IsImageNotLoaded = [this] { return IsInfoImageNotLoaded(); };
     FInfoTool->IsImageRefused = [this] { return IsInfoImageRefused(); };
+    FInfoTool->CurrentImage = [this] { return InfoImage(); };
     FImageProcessingTool = std::make_unique<TnaImageProcessingInterface>();
     FTools.push_back(FImageProcessingTool.get());
     FWindowLevelTool = std::make_unique<TnaWindowLevelInterface>();
@@ -444,21 +445,29 @@ bool TnaShowDicomPackage::IsInfoImageNotLoaded()
     return buffer && buffer->GetState() == 0;
 }
 
-bool TnaShowDicomPackage::IsInfoImageRefused()
+const TabDICOMFileInfo* TnaShowDicomPackage::InfoRecord()
 {
-    if (!FPackage) return false;
+    if (!FPackage) return nullptr;
     TnaAvailableDicomObjectBasis* image = CurrentObject();
     if (auto* mpr = dynamic_cast<TnaDicomPackageMPR*>(FPackage)) image = mpr->GetFirstSlice();
-    const TabDICOMFileInfo* record = image ? image->GetFileInfo() : nullptr;
+    return image ? image->GetFileInfo() : nullptr;
+}
+
+bool TnaShowDicomPackage::IsInfoImageRefused()
+{
+    const TabDICOMFileInfo* record = InfoRecord();
     return record && record->FLayoutRefused;
+}
+
+std::string TnaShowDicomPackage::InfoImage()
+{
+    const TabDICOMFileInfo* record = InfoRecord();
+    return record && record->FSeries ? record->FSeries->FilePathOf(record->FFileName.View()) : std::string();
 }
 
 void TnaShowDicomPackage::OnInfoRequested(TiaHeaderRowsTarget* requester)
 {
-    if (!FPackage) return;
-    TnaAvailableDicomObjectBasis* image = CurrentObject();
-    if (auto* mpr = dynamic_cast<TnaDicomPackageMPR*>(FPackage)) image = mpr->GetFirstSlice();
-    const TabDICOMFileInfo* record = image ? image->GetFileInfo() : nullptr;
+    const TabDICOMFileInfo* record = InfoRecord();
     if (!record || !record->FSeries) return;
     const std::string path = record->FSeries->FilePathOf(record->FFileName.View());
     if (OnReadHeader) OnReadHeader(path, requester, record->FSeries);

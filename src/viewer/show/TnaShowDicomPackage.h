@@ -113,6 +113,10 @@ public:
     bool IsInfoImageNotLoaded();
     // Whether that image was refused as differing from its record.
     bool IsInfoImageRefused();
+    // The file whose rows the header window shows (empty: none).
+    std::string InfoImage();
+    // The record of the image the header window lists (null: none).
+    const TabDICOMFileInfo* InfoRecord();
 
     std::function<void(std::int32_t slot)> OnActivate;
     std::function<void()> OnShown;

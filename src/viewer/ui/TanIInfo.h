@@ -18,6 +18,9 @@ public:
     // (its file or its medium is gone): the window says that the image is not
     // loaded, its grid emptied (it shows no other image's rows).
     virtual void ShowImageNotLoaded() = 0;
+    // Empties the grid: the image now current has no rows here yet (they are
+    // asked for), or no image is current.
+    virtual void ClearRows() = 0;
 
     UiEvent<> OnRefresh;
 

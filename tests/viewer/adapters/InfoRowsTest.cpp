@@ -243,3 +243,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+// The window shows only the current image's rows, or none: when another
+// image becomes current, its grid is emptied before that image's rows are
+// asked for (they may come late, or never), and a refresh of the same image
+// leaves what it shows.
+TEST(InfoRows, AnotherImageEmptiesTheGridBeforeItsRowsAreAsked)
+{
+    Bench b(3, {}, "MR");
+    auto timers = [&b] { return b.road.clock.NewTimer(); };
+    TnaShowDicomPackage show(1, timers, nullptr, timers);
+    b.ui.canvas->MakeUsualViewport1();
+    show.SetUserInterface(&b.ui);
+    show.SetCanvasManager(b.ui.canvas->GetViewport1());
+    show.SetPackage(b.package);
+    // The rows are not answered: each read records how often the grid was
+    // emptied before it.
+    std::vector<std::pair<std::string, int>> reads;
+    show.OnReadHeader = [&](const std::string& path, TiaHeaderRowsTarget*, TabSeriesContainerNode*) {
+        reads.emplace_back(path, b.ui.info->cleared);
+    };
+    show.ActivateTools(true);
+    b.ui.info->visible = true;
+
+    b.package->GetNavigatorManager()->GoTo(0);
+    b.ui.info->OnRefresh();
+    ASSERT_FALSE(reads.empty());
+    const int first = reads.back().second;
+    EXPECT_GE(first, 1) << "the grid was not emptied for the first image";
+    b.ui.info->OnRefresh();
+    EXPECT_EQ(reads.back().second, first) << "a refresh of the same image emptied the grid";
+    const std::string firstPath = reads.back().first;
+
+    b.package->GetNavigatorManager()->GoTo(1);
+    b.ui.info->OnRefresh();
+    EXPECT_NE(reads.back().first, firstPath);
+    EXPECT_GT(reads.back().second, first) << "image 2's rows were asked for with image 1's still in the grid";
+
+    // No image current: nothing is asked for, and the grid is empty.
+    const int before = b.ui.info->cleared;
+    const std::size_t asked = reads.size();
+    show.SetPackage(nullptr);
+    b.ui.info->OnRefresh();
+    EXPECT_EQ(reads.size(), asked);
+    EXPECT_GT(b.ui.info->cleared, before) << "the grid kept rows with no image current";
+}

@@ -11,6 +11,8 @@ void TanInfoManager::ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table) { fm
 
 void TanInfoManager::ShowImageNotLoaded() { fmInfo->ShowImageNotLoaded(); }
 
+void TanInfoManager::ClearRows() { fmInfo->ClearRows(); }
+
 void TanInfoManager::Bind()
 {
     fmInfo->OnRefresh = [this] { OnRefresh(); };

@@ -13,5 +13,6 @@ public:
     // The header listing of the current image's file.
     void ShowFileInfo(QVN_dicom::TanDicomFileObjectInfo& table) override;
     void ShowImageNotLoaded() override;
+    void ClearRows() override;
     void Bind();
 };
