@@ -3,6 +3,9 @@
 // memory share: elements appended in explicit VR little endian, and the
 // process's resident set read from /proc.
 
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +77,32 @@ inline bool ResetPeak()
     clear << "5";
     clear.flush();
     return bool(clear);
+}
+
+// The start of a span whose peak resident set is watched, outside the timing:
+// what the heap holds free given back first where `trim` asks it, the peak
+// reset; the resident set then, the timing resumed. -1 with the run skipped
+// where the peak cannot be reset.
+inline long StartPeakSpan(benchmark::State& state, bool trim = false)
+{
+    state.PauseTiming();
+    if (trim) ::malloc_trim(0);
+    if (!ResetPeak()) {
+        state.SkipWithError("the peak resident set cannot be reset (/proc/self/clear_refs)");
+        return -1;
+    }
+    const long base = StatusKiB("VmRSS:");
+    state.ResumeTiming();
+    return base;
+}
+
+// The end of that span, outside the timing: the peak's rise over `base`.
+inline long EndPeakSpan(benchmark::State& state, long base)
+{
+    state.PauseTiming();
+    const long rise = StatusKiB("VmHWM:") - base;
+    state.ResumeTiming();
+    return rise;
 }
 
 }  // namespace benchbytes

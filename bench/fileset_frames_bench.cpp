@@ -14,17 +14,16 @@
 // no record.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ElementBytes.h"
+#include "FramedFileWriter.h"
 #include "records/filesets/TanDicomFileSet.h"
 #include "records/images/TabStatInfoReader.h"
 
@@ -33,58 +32,21 @@ namespace {
 using namespace benchbytes;
 namespace fs = std::filesystem;
 
-std::string Even(std::string text, char pad)
-{
-    if (text.size() % 2 != 0) text.push_back(pad);
-    return text;
-}
-
 // A whole file of 1,048,576 1-bit frames of 1 x 1, the `number`th of one series.
 void WriteOneBitFile(const fs::path& path, std::uint32_t number)
 {
     constexpr std::uint32_t kFrames = 1u << 20;
-    const std::string sopClass = "1.2.840.10008.5.1.4.1.1.7",
-                      instance = "1.2.826.0.1.3680043.9.7433.3.1." + std::to_string(number);
-    std::vector<std::uint8_t> meta;
-    Put16(meta, 0x0002);
-    Put16(meta, 0x0001);
-    meta.insert(meta.end(), {'O', 'B', 0, 0});
-    Put32(meta, 2);
-    meta.push_back(0);
-    meta.push_back(1);
-    Short(meta, 0x0002, 0x0002, "UI", Even(sopClass, '\0'));
-    Short(meta, 0x0002, 0x0003, "UI", Even(instance, '\0'));
-    Short(meta, 0x0002, 0x0010, "UI", Even("1.2.840.10008.1.2.1", '\0'));
-    std::vector<std::uint8_t> out(128, 0);
-    out.insert(out.end(), {'D', 'I', 'C', 'M'});
-    Short(out, 0x0002, 0x0000, "UL", std::string(4, '\0'));
-    const std::uint32_t length = std::uint32_t(meta.size());
-    std::memcpy(out.data() + out.size() - 4, &length, 4);
-    out.insert(out.end(), meta.begin(), meta.end());
-    Short(out, 0x0008, 0x0016, "UI", Even(sopClass, '\0'));
-    Short(out, 0x0008, 0x0018, "UI", Even(instance, '\0'));
-    Short(out, 0x0008, 0x0060, "CS", "OT");
-    Short(out, 0x0010, 0x0010, "PN", "FRAMES^BENCH");
-    Short(out, 0x0010, 0x0020, "LO", "FRAMES");
-    Short(out, 0x0020, 0x000D, "UI", Even("1.2.826.0.1.3680043.9.7433.3.2", '\0'));
-    Short(out, 0x0020, 0x000E, "UI", Even("1.2.826.0.1.3680043.9.7433.3.3", '\0'));
-    Short(out, 0x0020, 0x0013, "IS", Even(std::to_string(number), ' '));
-    UShort(out, 0x0028, 0x0002, 1);
-    Short(out, 0x0028, 0x0004, "CS", "MONOCHROME2 ");
-    Short(out, 0x0028, 0x0008, "IS", Even(std::to_string(kFrames), ' '));
-    UShort(out, 0x0028, 0x0010, 1);
-    UShort(out, 0x0028, 0x0011, 1);
-    UShort(out, 0x0028, 0x0100, 1);
-    UShort(out, 0x0028, 0x0101, 1);
-    UShort(out, 0x0028, 0x0102, 0);
-    UShort(out, 0x0028, 0x0103, 0);
-    Put16(out, 0x7FE0);
-    Put16(out, 0x0010);
-    out.insert(out.end(), {'O', 'B', 0, 0});
-    Put32(out, kFrames / 8);
-    for (std::uint32_t i = 0; i < kFrames / 8; ++i) out.push_back(std::uint8_t(37 * i));
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    const FramedFile spec{.uidStem = "1.2.826.0.1.3680043.9.7433.3",
+                          .patientId = "FRAMES",
+                          .number = number,
+                          .frames = kFrames,
+                          .rows = 1,
+                          .columns = 1,
+                          .bitsAllocated = 1,
+                          .pixelBytes = kFrames / 8};
+    WriteFramedFile(path, spec, [](std::vector<std::uint8_t>& out) {
+        for (std::uint32_t i = 0; i < kFrames / 8; ++i) out.push_back(std::uint8_t(37 * i));
+    });
 }
 
 // The folder of the slice and `files` such files.
@@ -116,21 +78,13 @@ void BM_BuildFileSetOfManyFramedFiles(benchmark::State& state)
     const fs::path folder = MakeFolder(files);
     long rise = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        ::malloc_trim(0);
-        if (!ResetPeak()) {
-            state.SkipWithError("the peak resident set cannot be reset (/proc/self/clear_refs)");
-            break;
-        }
-        const long base = StatusKiB("VmRSS:");
-        state.ResumeTiming();
+        const long base = StartPeakSpan(state, true);
+        if (base < 0) break;
         if (!Build(folder)) {
             state.SkipWithError("the set was not built");
             break;
         }
-        state.PauseTiming();
-        rise = StatusKiB("VmHWM:") - base;
-        state.ResumeTiming();
+        rise = EndPeakSpan(state, base);
     }
     state.counters["files"] = double(files);
     state.counters["peak_rise_MiB"] = double(rise) / 1024.0;
@@ -171,20 +125,12 @@ void BM_ReadRunOfRecords(benchmark::State& state)
     long rise = 0;
     std::size_t records = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         // What the build freed goes back first, so that the read's own
         // memory shows in the resident set.
-        ::malloc_trim(0);
-        if (!ResetPeak()) {
-            state.SkipWithError("the peak resident set cannot be reset (/proc/self/clear_refs)");
-            break;
-        }
-        const long base = StatusKiB("VmRSS:");
-        state.ResumeTiming();
+        const long base = StartPeakSpan(state, true);
+        if (base < 0) break;
         records = ReadRun((folder / "StatInfo.dat").string(), first, count);
-        state.PauseTiming();
-        rise = StatusKiB("VmHWM:") - base;
-        state.ResumeTiming();
+        rise = EndPeakSpan(state, base);
     }
     state.counters["files"] = double(files);
     state.counters["records"] = double(records);

@@ -20,13 +20,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ElementBytes.h"
+#include "FramedFileWriter.h"
 #include "ViewerFixture.h"
 #include "viewer/TnaDicomPackageMPR.h"
 
@@ -34,58 +33,37 @@ namespace {
 
 using namespace benchbytes;
 
-std::string Even(std::string text, char pad)
-{
-    if (text.size() % 2 != 0) text.push_back(pad);
-    return text;
-}
-
 // A whole file: `frames` 2 x 2 frames of 8-bit samples, frame f's four
 // samples 0, 1, f and f + 1 (modulo 256).
 void WriteFile(const std::filesystem::path& path, std::uint32_t frames, std::uint32_t number = 1)
 {
-    const std::string sopClass = "1.2.840.10008.5.1.4.1.1.7",
-                      instance = "1.2.826.0.1.3680043.9.7433.2.1." + std::to_string(number);
-    std::vector<std::uint8_t> meta;
-    Put16(meta, 0x0002);
-    Put16(meta, 0x0001);
-    meta.insert(meta.end(), {'O', 'B', 0, 0});
-    Put32(meta, 2);
-    meta.push_back(0);
-    meta.push_back(1);
-    Short(meta, 0x0002, 0x0002, "UI", Even(sopClass, '\0'));
-    Short(meta, 0x0002, 0x0003, "UI", Even(instance, '\0'));
-    Short(meta, 0x0002, 0x0010, "UI", Even("1.2.840.10008.1.2.1", '\0'));
-    std::vector<std::uint8_t> out(128, 0);
-    out.insert(out.end(), {'D', 'I', 'C', 'M'});
-    Short(out, 0x0002, 0x0000, "UL", std::string(4, '\0'));
-    const std::uint32_t length = std::uint32_t(meta.size());
-    std::memcpy(out.data() + out.size() - 4, &length, 4);
-    out.insert(out.end(), meta.begin(), meta.end());
-    Short(out, 0x0008, 0x0016, "UI", Even(sopClass, '\0'));
-    Short(out, 0x0008, 0x0018, "UI", Even(instance, '\0'));
-    Short(out, 0x0008, 0x0060, "CS", "OT");
-    Short(out, 0x0010, 0x0010, "PN", "FRAMES^BENCH");
-    Short(out, 0x0020, 0x000D, "UI", Even("1.2.826.0.1.3680043.9.7433.2.2", '\0'));
-    Short(out, 0x0020, 0x000E, "UI", Even("1.2.826.0.1.3680043.9.7433.2.3", '\0'));
-    Short(out, 0x0020, 0x0013, "IS", Even(std::to_string(number), ' '));
-    UShort(out, 0x0028, 0x0002, 1);
-    Short(out, 0x0028, 0x0004, "CS", "MONOCHROME2 ");
-    Short(out, 0x0028, 0x0008, "IS", Even(std::to_string(frames), ' '));
-    UShort(out, 0x0028, 0x0010, 2);
-    UShort(out, 0x0028, 0x0011, 2);
-    UShort(out, 0x0028, 0x0100, 8);
-    UShort(out, 0x0028, 0x0101, 8);
-    UShort(out, 0x0028, 0x0102, 7);
-    UShort(out, 0x0028, 0x0103, 0);
-    Put16(out, 0x7FE0);
-    Put16(out, 0x0010);
-    out.insert(out.end(), {'O', 'B', 0, 0});
-    Put32(out, 4 * frames);
-    for (std::uint32_t f = 0; f < frames; ++f)
-        out.insert(out.end(), {std::uint8_t(0), std::uint8_t(1), std::uint8_t(f), std::uint8_t(f + 1)});
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    const FramedFile spec{.uidStem = "1.2.826.0.1.3680043.9.7433.2",
+                          .patientId = {},
+                          .number = number,
+                          .frames = frames,
+                          .rows = 2,
+                          .columns = 2,
+                          .bitsAllocated = 8,
+                          .pixelBytes = 4 * frames};
+    WriteFramedFile(path, spec, [frames](std::vector<std::uint8_t>& out) {
+        for (std::uint32_t f = 0; f < frames; ++f)
+            out.insert(out.end(), {std::uint8_t(0), std::uint8_t(1), std::uint8_t(f), std::uint8_t(f + 1)});
+    });
+}
+
+constexpr std::uint32_t kSeriesFrames = 1u << 20;
+
+// `files` files of kSeriesFrames frames in `folder`, "frames1.dcm" on, the
+// instances 1 on of one series; their names.
+std::vector<std::string> WriteSeries(const std::filesystem::path& folder, std::uint32_t files)
+{
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> names;
+    for (std::uint32_t i = 1; i <= files; ++i) {
+        names.push_back("frames" + std::to_string(i) + ".dcm");
+        WriteFile(folder / names.back(), kSeriesFrames, i);
+    }
+    return names;
 }
 
 void BM_ViewManyTinyFrames(benchmark::State& state)
@@ -97,13 +75,8 @@ void BM_ViewManyTinyFrames(benchmark::State& state)
     long rise = 0;
     std::int32_t views = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        if (!ResetPeak()) {
-            state.SkipWithError("the peak resident set cannot be reset (/proc/self/clear_refs)");
-            break;
-        }
-        const long base = StatusKiB("VmRSS:");
-        state.ResumeTiming();
+        const long base = StartPeakSpan(state);
+        if (base < 0) break;
         {
             viewertest::Road road;
             TnaRecordList records;
@@ -130,9 +103,7 @@ void BM_ViewManyTinyFrames(benchmark::State& state)
             }
             road.packages->ReleasePackage(package);
         }
-        state.PauseTiming();
-        rise = StatusKiB("VmHWM:") - base;
-        state.ResumeTiming();
+        rise = EndPeakSpan(state, base);
     }
     state.counters["frames"] = double(frames);
     state.counters["views"] = double(views);
@@ -143,25 +114,14 @@ void BM_ViewManyTinyFrames(benchmark::State& state)
 
 void BM_ViewSeriesOfManyFramedFiles(benchmark::State& state)
 {
-    constexpr std::uint32_t kFrames = 1u << 20;
     const std::uint32_t files = std::uint32_t(state.range(0));
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orvenix_many_frames_series_bench";
-    std::filesystem::create_directories(folder);
-    std::vector<std::string> names;
-    for (std::uint32_t i = 1; i <= files; ++i) {
-        names.push_back("frames" + std::to_string(i) + ".dcm");
-        WriteFile(folder / names.back(), kFrames, i);
-    }
+    const std::vector<std::string> names = WriteSeries(folder, files);
     long rise = 0;
     std::int32_t views = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        if (!ResetPeak()) {
-            state.SkipWithError("the peak resident set cannot be reset (/proc/self/clear_refs)");
-            break;
-        }
-        const long base = StatusKiB("VmRSS:");
-        state.ResumeTiming();
+        const long base = StartPeakSpan(state);
+        if (base < 0) break;
         {
             viewertest::Road road;
             TnaRecordList records;
@@ -187,12 +147,10 @@ void BM_ViewSeriesOfManyFramedFiles(benchmark::State& state)
             }
             road.packages->ReleasePackage(package);
         }
-        state.PauseTiming();
-        rise = StatusKiB("VmHWM:") - base;
-        state.ResumeTiming();
+        rise = EndPeakSpan(state, base);
     }
     state.counters["files"] = double(files);
-    state.counters["frames"] = double(files) * kFrames;
+    state.counters["frames"] = double(files) * kSeriesFrames;
     state.counters["views"] = double(views);
     state.counters["peak_rise_MiB"] = double(rise) / 1024.0;
     std::filesystem::remove_all(folder);
@@ -208,26 +166,15 @@ void BM_ViewSeriesOfManyFramedFiles(benchmark::State& state)
 // itself refused.
 void BM_MPRSeriesOfManyFramedFiles(benchmark::State& state)
 {
-    constexpr std::uint32_t kFrames = 1u << 20;
     const std::uint32_t files = std::uint32_t(state.range(0));
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orvenix_many_frames_mpr_bench";
-    std::filesystem::create_directories(folder);
-    std::vector<std::string> names;
-    for (std::uint32_t i = 1; i <= files; ++i) {
-        names.push_back("frames" + std::to_string(i) + ".dcm");
-        WriteFile(folder / names.back(), kFrames, i);
-    }
+    const std::vector<std::string> names = WriteSeries(folder, files);
     long rise = 0;
     std::size_t reads = 0;
     bool atLoad = false;
     for (auto _ : state) {
-        state.PauseTiming();
-        if (!ResetPeak()) {
-            state.SkipWithError("the peak resident set cannot be reset (/proc/self/clear_refs)");
-            break;
-        }
-        const long base = StatusKiB("VmRSS:");
-        state.ResumeTiming();
+        const long base = StartPeakSpan(state);
+        if (base < 0) break;
         {
             viewertest::Road road;
             TnaRecordList records;
@@ -261,9 +208,7 @@ void BM_MPRSeriesOfManyFramedFiles(benchmark::State& state)
                 break;
             }
         }
-        state.PauseTiming();
-        rise = StatusKiB("VmHWM:") - base;
-        state.ResumeTiming();
+        rise = EndPeakSpan(state, base);
     }
     state.counters["files"] = double(files);
     state.counters["reads"] = double(reads);
