@@ -550,19 +550,25 @@ TEST_F(RemoteProgram, ArchiveSeriesViewedAsRendered)
     CloseAbout();
     EXPECT_EQ(ShownAsRendered(*toolBar, served.byNumber.front(), "remote_view_viewed"), 0)
         << served.byNumber.front();
-    // What the archive was asked: the record file, then header rows and
-    // frames of the served copies.
+    // What the archive was asked: the record file, read in ranges (never
+    // whole), then header rows and frames of the served copies.
     fake.Poll();
     const QJsonObject records = fake.WaitFor("received", 0);
-    EXPECT_EQ(records.value("type").toInt(), 213);
+    EXPECT_EQ(records.value("type").toInt(), 215);
     EXPECT_EQ(records.value("fields").toObject().value("path").toString(), "mr/StatInfo.dat");
     EXPECT_GE(fake.Count("received"), 4);
     int ranges = 0;
+    bool images = false;
     for (QJsonObject r = records; !r.isEmpty(); r = fake.WaitFor("received", 0)) {
-        ranges += r.value("type").toInt() == 215;
-        if (r.value("type").toInt() != 211 && r.value("type").toInt() != 213) {
-            EXPECT_EQ(r.value("fields").toObject().value("path").toString().left(5), "mr/IM");
+        const QString path = r.value("fields").toObject().value("path").toString();
+        if (path == "mr/StatInfo.dat") {
+            EXPECT_EQ(r.value("type").toInt(), 215) << "the record file read whole";
+            EXPECT_FALSE(images) << "the record file read after the images";
+            continue;
         }
+        images = true;
+        ranges += r.value("type").toInt() == 215;
+        if (r.value("type").toInt() != 211 && r.value("type").toInt() != 213) EXPECT_EQ(path.left(5), "mr/IM");
     }
     EXPECT_GE(ranges, 1);
     EXPECT_EQ(fake.Count("refused"), 0);
