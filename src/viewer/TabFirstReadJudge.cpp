@@ -119,7 +119,7 @@ TabFirstReadJudge::Verdict TabFirstReadJudge::Consider(const std::string& key, c
                                                        std::uint32_t epoch)
 {
     Verdict verdict;
-    if (FJudged.empty() && FLost.empty() && FLostBelow == 0) return verdict;
+    if (!AnyJudged()) return verdict;
     const auto found = FJudged.find(key);
     if (found == FJudged.end()) {
         if (record.FLayoutCheckedAt < FLostBelow) {

@@ -64,6 +64,9 @@ public:
 
     // Judgements made so far (the files judged, each change counted).
     std::uint32_t GetCount() const { return FJudgements; }
+    // Whether any file was judged (kept or let go): without one, no record
+    // has a judgement to consider.
+    bool AnyJudged() const { return !FJudged.empty() || !FLost.empty() || FLostBelow != 0; }
 
     // Keeps a judgement of the file `key`, replacing its last one: `now` a
     // record made from its head, or null with why the file is refused and

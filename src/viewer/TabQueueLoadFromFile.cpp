@@ -648,7 +648,8 @@ void TabQueueLoadFromFile::Judge(const TabLoadFromFileContainer& request,
 
 TabQueueLoadFromFile::Taking TabQueueLoadFromFile::TakeJudgement(TabLoadFromFileContainer& request)
 {
-    if (request.kind == TabLoadFromFileContainer::kHeader || request.orphaned) return Taking::None;
+    if (request.kind == TabLoadFromFileContainer::kHeader || request.orphaned || !FJudge.AnyJudged())
+        return Taking::None;
     const TsgDICOMFileInfoWithPixelRepresentation* record =
         request.kind == TabLoadFromFileContainer::kPixels ? (request.port ? request.port->GetFileInfo() : nullptr)
                                                           : (request.image ? request.image->GetFileInfo() : nullptr);

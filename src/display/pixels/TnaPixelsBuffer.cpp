@@ -156,7 +156,9 @@ void TnaPixelsBuffer::TakeRecordSampleSize()
 {
     if (FInfo->FBitsAllocated == FCheckedBitsAllocated) return;
     FCheckedBitsAllocated = FInfo->FBitsAllocated;
-    if (!FRefusal.empty()) return;
+    // Whole bytes a sample, as the record kept them already: the samples
+    // are judged as they were.
+    if (!FRefusal.empty() || FInfo->FBitsAllocated == 8 * FInfo->FBytesPerSample) return;
     FRefusal = CheckRecord();
     ReportRefusal();
 }
