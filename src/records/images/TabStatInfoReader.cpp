@@ -126,6 +126,14 @@ void TabStatInfoReader::Parse(const unsigned char* data, std::size_t size, bool 
     }
 }
 
+void TabStatInfoReader::ResumeAt(const Place& place)
+{
+    if (FDone || FIndex != 0 || place.index > FFirst) return;
+    FIndex = place.index;
+    FOffset = place.offset;
+    FFramesHeld = place.framesHeld;
+}
+
 void TabStatInfoReader::AddNote(std::string& notes, const std::string& note)
 {
     if (note.empty()) return;

@@ -56,6 +56,19 @@ public:
     TabDICOMFileInfoList TakeRecords();
     // The records met so far, taken or stepped over.
     std::uint64_t RecordsMet() const { return FIndex; }
+    // Where the reading stands: the next record's index and offset, and the
+    // frames the records before it hold against the set's bound. A reader of
+    // a later run of the same file goes on from there (ResumeAt) instead of
+    // stepping over those records again.
+    struct Place {
+        std::uint64_t index = 0;
+        std::uint64_t offset = 0;
+        std::int64_t framesHeld = 0;
+    };
+    Place GetPlace() const { return {FIndex, FOffset, FFramesHeld}; }
+    // Starts at `place` (a finished reading's, of the same file) when it is
+    // not past the run's first record; before any piece is taken.
+    void ResumeAt(const Place& place);
     // The offset of the record the reading stopped at, unread; none when it
     // ended at the end of the file or after the run.
     std::optional<std::uint64_t> StoppedAt() const { return FStoppedAt; }

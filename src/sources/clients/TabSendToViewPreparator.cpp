@@ -153,6 +153,7 @@ void TabSendToViewPreparator::ReadNextRecords()
     FRecordFile = file;
     const std::int32_t images = FWork[FCurrent].series->GetImageCount();
     FReader = std::make_unique<TabStatInfoReader>(first, static_cast<std::uint64_t>(std::max(images, 0)));
+    if (file == FReadFile) FReader->ResumeAt(FReadPlace);
     ReadNextPiece();
 }
 
@@ -245,6 +246,11 @@ void TabSendToViewPreparator::OnFileRangeResult(std::uint32_t requestId, TsgClie
         return;
     }
     const std::unique_ptr<TabStatInfoReader> reader = std::move(FReader);
+    FReadFile.clear();
+    if (!reader->StoppedAt()) {
+        FReadFile = FRecordFile;
+        FReadPlace = reader->GetPlace();
+    }
     if (!reader->Notes().empty()) netlog::Report("preparation: record file read: " + reader->Notes());
     if (const auto stopped = reader->StoppedAt())
         netlog::Report("preparation: record file read: " +

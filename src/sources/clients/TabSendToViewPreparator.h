@@ -122,6 +122,10 @@ private:
     // The record file of the current series and its reader.
     std::string FRecordFile;
     std::unique_ptr<TabStatInfoReader> FReader;
+    // Where the last whole reading of a record file ended: the next series'
+    // run of the same file is read on from there.
+    std::string FReadFile;
+    TabStatInfoReader::Place FReadPlace;
     std::unique_ptr<TabPatientContainerNode> FPatient;
     std::vector<Work> FWork;
     std::size_t FCurrent = 0;

@@ -184,8 +184,10 @@ TEST_F(PreparatorTest, TwoSeriesGiveTwoRecordReadsTwoHeaderReadsAndOneDoneEvent)
     const auto& list = tree->FStudies[0]->FSeriesList;
     // Chosen out of tree order: the records still go to their own series.
     const Prepared done = Prepare({list[1].get(), list[0].get()}, "OrveNix");
+    // The second series' run is read on from where the first one's ended
+    // (three records of 704 bytes), not from the file's start again.
     EXPECT_EQ(spy->requests, (std::vector<std::string>{"records StatInfo.dat 0", "header IMG00",
-                                                       "records StatInfo.dat 0", "header IMG10"}));
+                                                       "records StatInfo.dat 2112", "header IMG10"}));
     EXPECT_EQ(Names(done.records),
               (std::vector<std::string>{"IMG00", "IMG01", "IMG02", "IMG10", "IMG11", "IMG12", "IMG13", "IMG14"}));
     ASSERT_TRUE(done.patient);
